@@ -1,0 +1,69 @@
+#include "PlatMessage.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+class StderrMessageSink : public MessageSink {
+public:
+    void show(const Message& message) override
+    {
+        // One line: line feeds inside the text are written as "\n".
+        std::string line = message.caption + ": ";
+        for (char c : message.text) {
+            if (c == '\n')
+                line += "\\n";
+            else
+                line += c;
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
+};
+
+StderrMessageSink g_stderrSink;
+std::atomic<MessageSink*> g_sink{nullptr};
+
+}  // namespace
+
+MessageSink* setMessageSink(MessageSink* sink)
+{
+    return g_sink.exchange(sink);
+}
+
+void showMessage(const std::string& text, const std::string& caption, MessageIcon icon)
+{
+    MessageSink* sink = g_sink.load();
+    (sink ? sink : &g_stderrSink)->show(Message{text, caption, icon});
+}
+
+void RecordingMessageSink::show(const Message& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back(message);
+}
+
+std::vector<Message> RecordingMessageSink::messages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
+}
+
+void RecordingMessageSink::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.clear();
+}
+
+ScopedMessageRecorder::ScopedMessageRecorder() : m_previous(setMessageSink(&m_recorder)) {}
+
+ScopedMessageRecorder::~ScopedMessageRecorder()
+{
+    setMessageSink(m_previous);
+}
+
+}  // namespace plat

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine for Glimmerhaus and builds it into build/.
+# Safe to run again: installed packages and a configured build are reused.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# Build tools, libraries, and the independent tools the tests compare against.
+PACKAGES=(
+  cmake ninja-build g++ clang pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libtinyxml-dev libminizip-dev libgif-dev
+  libturbojpeg0-dev libvips-dev libvips-tools libpixman-1-dev
+  imagemagick netpbm libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl pngcheck unzip
+  python3 python3-numpy python3-scipy python3-pil
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
