@@ -64,3 +64,10 @@ function(gh_fuzz_target name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   gh_warnings(${name})
 endfunction()
+
+# The sources of a folder: every .cpp in it, so that adding a file needs no
+# edit of a shared list.
+function(gh_folder_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()

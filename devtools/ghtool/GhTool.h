@@ -1,8 +1,10 @@
 #pragma once
-// Shared pieces of ghtool's subcommands. Each subcommand gets its own
-// arguments (without the subcommand name), prints plain text or writes a file,
-// and returns the exit code; failures print one line to stderr.
+// Shared pieces of ghtool's subcommands. Each source file of ghtool keeps one
+// table of its subcommands and registers it with GHTOOL_COMMANDS. A
+// subcommand gets its own arguments (without its name), prints plain text or
+// writes a file, and returns the exit code; failures print one line to stderr.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ struct Command {
     int (*run)(const Args& args);
 };
 
+// Adds a table of commands to the registry that main() dispatches from.
+struct CommandTable {
+    CommandTable(const Command* commands, std::size_t count);
+};
+
 // Prints "ghtool: <reason>" to stderr and returns 1.
 int fail(const std::string& reason);
 // Prints the usage line of the named command to stderr and returns 2.
@@ -26,9 +33,7 @@ int usage(const char* commandName);
 bool parseInt(const std::string& text, long long& value);
 bool parseDouble(const std::string& text, double& value);
 
-// The subcommands, one function per command, grouped by source file.
-int cmdStrReplace(const Args& args);
-int cmdStrSplit(const Args& args);
-int cmdStrFormatLen(const Args& args);
-
 }  // namespace ghtool
+
+#define GHTOOL_COMMANDS(table) \
+    static const ghtool::CommandTable ghtoolCommandTable(table, sizeof(table) / sizeof((table)[0]))

@@ -7,6 +7,7 @@
 #include "GhTool.h"
 
 namespace ghtool {
+namespace {
 
 int cmdStrReplace(const Args& args)
 {
@@ -37,13 +38,23 @@ int cmdStrFormatLen(const Args& args)
         return fail("N must be a count from 0 to 16777216");
     if (args.size() == 3 && (!parseInt(args[2], cap) || cap < 1 || cap > (1 << 24) || (cap & (cap - 1))))
         return fail("CAP must be a power of two from 1 to 16777216");
-    GString s;
-    if (cap)
-        s = std::string(static_cast<size_t>(cap - 1), 'y').c_str();
+    // Built from CAP - 1 characters, the buffer holds exactly CAP bytes.
+    GString s = cap ? GString(std::string(static_cast<size_t>(cap - 1), 'y').c_str()) : GString();
     std::string text(static_cast<size_t>(n), 'x');
     s.format("%s", text.c_str());
     std::printf("%d\n", s.length());
     return 0;
 }
 
+const Command kCommands[] = {
+    {"str-replace", "TEXT FROM TO", "print GString::replaceAll's result", cmdStrReplace},
+    {"str-split", "TEXT SEP", "print each piece of GString::split as [piece]", cmdStrSplit},
+    {"str-format-len", "N [--buf CAP]",
+     "format N characters with vformat into a fresh string (or one whose buffer holds CAP) and print the length",
+     cmdStrFormatLen},
+};
+
+GHTOOL_COMMANDS(kCommands);
+
+}  // namespace
 }  // namespace ghtool

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,22 +10,36 @@
 namespace ghtool {
 namespace {
 
-// Every subcommand, in the order --help lists them.
-const Command kCommands[] = {
-    {"str-replace", "TEXT FROM TO", "print GString::replaceAll's result", cmdStrReplace},
-    {"str-split", "TEXT SEP", "print each piece of GString::split as [piece]", cmdStrSplit},
-    {"str-format-len", "N [--buf CAP]", "format N characters with vformat and print the length",
-     cmdStrFormatLen},
-};
+std::vector<Command>& registry()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+const Command* findCommand(const char* name)
+{
+    for (const Command& c : registry())
+        if (std::strcmp(c.name, name) == 0)
+            return &c;
+    return nullptr;
+}
 
 void printHelp(std::FILE* out)
 {
+    std::vector<Command> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
     std::fprintf(out, "usage: ghtool COMMAND [ARGS]\n\ncommands:\n");
-    for (const Command& c : kCommands)
-        std::fprintf(out, "  %-18s %s\n      %s\n", c.name, c.usage, c.summary);
+    for (const Command& c : sorted)
+        std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
 }
 
 }  // namespace
+
+CommandTable::CommandTable(const Command* commands, std::size_t count)
+{
+    registry().insert(registry().end(), commands, commands + count);
+}
 
 int fail(const std::string& reason)
 {
@@ -33,9 +49,8 @@ int fail(const std::string& reason)
 
 int usage(const char* commandName)
 {
-    for (const Command& c : kCommands)
-        if (std::strcmp(c.name, commandName) == 0)
-            std::fprintf(stderr, "usage: ghtool %s %s\n", c.name, c.usage);
+    if (const Command* c = findCommand(commandName))
+        std::fprintf(stderr, "usage: ghtool %s %s\n", c->name, c->usage);
     return 2;
 }
 
@@ -44,8 +59,9 @@ bool parseInt(const std::string& text, long long& value)
     if (text.empty())
         return false;
     char* end = nullptr;
+    errno = 0;
     value = std::strtoll(text.c_str(), &end, 0);
-    return end && *end == 0;
+    return end && *end == 0 && errno == 0;
 }
 
 bool parseDouble(const std::string& text, double& value)
@@ -66,9 +82,7 @@ int main(int argc, char** argv)
         ghtool::printHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    for (const ghtool::Command& c : ghtool::kCommands) {
-        if (std::strcmp(c.name, argv[1]) == 0)
-            return c.run(ghtool::Args(argv + 2, argv + argc));
-    }
+    if (const ghtool::Command* c = ghtool::findCommand(argv[1]))
+        return c->run(ghtool::Args(argv + 2, argv + argc));
     return ghtool::fail(std::string("unknown command '") + argv[1] + "' (see ghtool --help)");
 }
