@@ -123,16 +123,20 @@ bool EventLoop::killTimer(TimerId id)
     return true;
 }
 
+WatchId EventLoop::addWatch(int fd, bool source, Task handler)
+{
+    m_watches.push_back(std::make_unique<Watch>(Watch{m_nextWatchId, fd, source, false, std::move(handler)}));
+    return m_nextWatchId++;
+}
+
 WatchId EventLoop::watch(int fd, Task onReadable)
 {
-    m_watches.push_back(std::make_unique<Watch>(Watch{m_nextWatchId, fd, false, false, std::move(onReadable)}));
-    return m_nextWatchId++;
+    return addWatch(fd, false, std::move(onReadable));
 }
 
 WatchId EventLoop::watchSource(int fd, Task fetch)
 {
-    m_watches.push_back(std::make_unique<Watch>(Watch{m_nextWatchId, fd, true, false, std::move(fetch)}));
-    return m_nextWatchId++;
+    return addWatch(fd, true, std::move(fetch));
 }
 
 void EventLoop::unwatch(WatchId id)

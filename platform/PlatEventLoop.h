@@ -22,7 +22,7 @@
 // ticks missed while the thread was busy collapse into one; killing a timer
 // drops its pending tick; timer ids are unique in the process and never reused.
 //
-// How the later layers plug in:
+// How the layers above plug in:
 //   - the window manager queues posted messages with post(), cross-thread sent
 //     messages with queue(Kind::Sent, ...) (the sender waits on its own wait
 //     object until the call has run), synthesised or injected input with
@@ -142,6 +142,7 @@ private:
     bool hasQueued() const;
     bool dispatchTimer();
     int msUntilNextTimer() const;
+    WatchId addWatch(int fd, bool source, Task handler);
     Watch* findWatch(WatchId id) const;
 
     int m_wakeFd = -1;

@@ -16,9 +16,9 @@ struct TickCounter {
     }
 };
 
-GTimer* makeTimer(TickCounter& counter, int interval)
+CbTimer* bind(TickCounter& counter)
 {
-    return new GTimer(new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick), interval);
+    return new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick);
 }
 
 struct CountedCallback : CbTimer {
@@ -38,22 +38,20 @@ plat::EventLoop& loop()
 TEST(GTimer, TicksComeFromTheLoopWithTheTimer)
 {
     TickCounter counter;
-    GPtrOwnerVector<GTimer> keep;
-    GTimer* timer = makeTimer(counter, 1);
-    keep.append(timer);
-    EXPECT_FALSE(timer->isRunning());
-    EXPECT_EQ(timer->timerId(), 0u);
-    ASSERT_TRUE(timer->start());
+    GTimer timer(bind(counter), 1);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(timer.timerId(), 0u);
+    ASSERT_TRUE(timer.start());
     plat::sleepMilliseconds(10);
     EXPECT_EQ(counter.ticks, 0);  // nothing ticks outside the loop
     ASSERT_TRUE(loop().pumpUntil([&] { return counter.ticks >= 2; }, 5000));
-    EXPECT_EQ(counter.last, timer);
+    EXPECT_EQ(counter.last, &timer);
 }
 
 TEST(GTimer, StartAndStopReportWhetherTheyChangedAnything)
 {
     TickCounter counter;
-    GTimer timer(new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick), 1000);
+    GTimer timer(bind(counter), 1000);
     EXPECT_FALSE(timer.stop());
     ASSERT_TRUE(timer.start());
     uint32_t id = timer.timerId();
@@ -71,7 +69,7 @@ TEST(GTimer, StartAndStopReportWhetherTheyChangedAnything)
 TEST(GTimer, SetIntervalLeavesTheTimerStopped)
 {
     TickCounter counter;
-    GTimer timer(new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick), 1000);
+    GTimer timer(bind(counter), 1000);
     ASSERT_TRUE(timer.start());
     timer.setInterval(1);
     EXPECT_FALSE(timer.isRunning());
@@ -83,7 +81,7 @@ TEST(GTimer, SetIntervalLeavesTheTimerStopped)
 TEST(GTimer, PendingTickOfAStoppedTimerReachesNoCallback)
 {
     TickCounter counter;
-    GTimer timer(new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick), 1);
+    GTimer timer(bind(counter), 1);
     ASSERT_TRUE(timer.start());
     uint32_t oldId = timer.timerId();
     plat::sleepMilliseconds(10);  // a tick is pending now
@@ -111,7 +109,7 @@ TEST(GTimer, DestructionStopsTheTimerAndDeletesTheCallback)
 TEST(GTimer, NegativeIntervalIsRefused)
 {
     TickCounter counter;
-    GTimer timer(new GFunctor1_void<TickCounter, GTimer*>(&counter, &TickCounter::onTick), -5);
+    GTimer timer(bind(counter), -5);
     EXPECT_FALSE(timer.start());
     EXPECT_FALSE(timer.isRunning());
 }
