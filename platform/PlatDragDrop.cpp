@@ -1,10 +1,11 @@
 #include "PlatDragDrop.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "PlatEventLoop.h"
 
 namespace {
 
@@ -14,15 +15,15 @@ struct DragInput {
     bool escape;
 };
 
+class DragSession;
+
 struct DragManager {
     std::map<HWND, IDropTarget*> targets;  // each holds one reference
     std::vector<std::pair<HWND, plat::DragRect>> bounds;  // bottom first
     plat::DragWindowFinder finder;
-    plat::DragPump pump;
     POINTL point{0, 0};
     DWORD keys = 0;
-    std::deque<DragInput> input;
-    bool dragging = false;
+    DragSession* session = nullptr;  // the running drag
 };
 
 DragManager& manager()
@@ -57,11 +58,37 @@ IDropTarget* targetOf(HWND window)
 // One running drag: the target under the pointer and what it last answered.
 class DragSession {
 public:
-    DragSession(IDataObject* data, IDropSource* source, DWORD okEffects)
-        : m_data(data), m_source(source), m_okEffects(okEffects)
+    DragSession(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect)
+        : m_data(data), m_source(source), m_okEffects(okEffects), m_effect(effect)
     {
+        *m_effect = DROPEFFECT_NONE;
     }
     ~DragSession() { leave(); }
+
+    // One piece of input: the source decides, then the pointer is followed.
+    void step(bool escape)
+    {
+        if (!m_running)
+            return;
+        const DragManager& m = manager();
+        HRESULT answer = m_source->QueryContinueDrag(escape ? TRUE : FALSE, m.keys);
+        if (answer == S_OK)
+            track(m.point, m.keys);
+        else
+            end(answer);
+    }
+
+    // Stops the steps first: a target's Drop may run a loop of its own.
+    void end(HRESULT answer)
+    {
+        m_running = false;
+        m_result = finish(answer, manager().point, manager().keys, m_effect);
+    }
+
+    const bool& running() const { return m_running; }
+    HRESULT result() const { return m_result; }
+
+private:
 
     // Follows the pointer: leave and enter when the target changes, else over.
     void track(POINTL point, DWORD keys)
@@ -106,7 +133,6 @@ public:
         return DRAGDROP_S_DROP;
     }
 
-private:
     void leave()
     {
         if (m_target) {
@@ -121,22 +147,28 @@ private:
     IDataObject* m_data;
     IDropSource* m_source;
     DWORD m_okEffects;
+    DWORD* m_effect;
+    bool m_running = true;
+    HRESULT m_result = DRAGDROP_S_CANCEL;
     IDropTarget* m_target = nullptr;
     HWND m_window = 0;
     DWORD m_lastEffect = DROPEFFECT_NONE;
 };
 
-// Takes the next piece of input, running the loop while none is queued;
-// false when none can come.
-bool nextInput(DragInput& next)
+void deliver(const DragInput& input)
 {
     DragManager& m = manager();
-    while (m.input.empty())
-        if (!m.pump || !m.pump())
-            return false;
-    next = m.input.front();
-    m.input.pop_front();
-    return true;
+    if (!input.escape) {
+        m.point = input.point;
+        m.keys = input.keys;
+    }
+    if (m.session)
+        m.session->step(input.escape);
+}
+
+void post(const DragInput& input)
+{
+    plat::EventLoop::current().queue(plat::EventLoop::Kind::Input, [input] { deliver(input); });
 }
 
 }  // namespace
@@ -146,30 +178,18 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     if (!data || !source || !effect)
         return E_INVALIDARG;
     DragManager& m = manager();
-    if (m.dragging)
+    if (m.session)
         return E_UNEXPECTED;
-    m.dragging = true;
+    DragSession session(data, source, okEffects, effect);
+    m.session = &session;
     struct Running {
-        ~Running() { manager().dragging = false; }
+        ~Running() { manager().session = nullptr; }
     } running;
 
-    DragSession session(data, source, okEffects);
-    bool escape = false;
-    for (;;) {
-        HRESULT answer = source->QueryContinueDrag(escape ? TRUE : FALSE, m.keys);
-        if (answer != S_OK)
-            return session.finish(answer, m.point, m.keys, effect);
-        session.track(m.point, m.keys);
-
-        DragInput next;
-        if (!nextInput(next))
-            return session.finish(DRAGDROP_S_CANCEL, m.point, m.keys, effect);
-        escape = next.escape;
-        if (!next.escape) {
-            m.point = next.point;
-            m.keys = next.keys;
-        }
-    }
+    session.step(false);
+    if (session.running() && !plat::EventLoop::current().runWhile(session.running()))
+        session.end(DRAGDROP_S_CANCEL);
+    return session.result();
 }
 
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target)
@@ -227,27 +247,17 @@ void setDragInputState(POINTL point, DWORD keys)
 
 void postDragPointer(POINTL point, DWORD keys)
 {
-    manager().input.push_back(DragInput{point, keys, false});
+    post(DragInput{point, keys, false});
 }
 
 void postDragEscape()
 {
-    manager().input.push_back(DragInput{POINTL{0, 0}, 0, true});
-}
-
-void clearDragInput()
-{
-    manager().input.clear();
-}
-
-void setDragPump(DragPump pump)
-{
-    manager().pump = std::move(pump);
+    post(DragInput{POINTL{0, 0}, 0, true});
 }
 
 bool dragInProgress()
 {
-    return manager().dragging;
+    return manager().session != nullptr;
 }
 
 }  // namespace plat

@@ -4,12 +4,12 @@
 // RevokeDragDrop over an in-process drag manager. Our own declarations with
 // the values the interfaces define; only what our code uses.
 //
-// The drag runs as a nested modal loop on the GUI thread. Each step takes one
-// piece of input (pointer position and key state, or Escape), asks the source
-// whether to go on, finds the registered target under the pointer and calls
-// its DragEnter, DragOver, DragLeave or Drop. While no input is queued the
-// drag runs the GUI thread's loop for one event at a time, so whatever
-// delivers input (the window layer, a test) runs inside the drag.
+// The drag runs as a nested modal loop on the GUI thread's event loop
+// (EventLoop::runWhile). Each piece of input (pointer position and key state,
+// or Escape) arrives as an input event of that loop and makes one step: the
+// drag asks the source whether to go on, finds the registered target under the
+// pointer and calls its DragEnter, DragOver, DragLeave or Drop. A quit request
+// of the loop cancels the drag.
 // Everything here belongs to the GUI thread.
 
 #include <functional>
@@ -59,9 +59,9 @@ protected:
 
 // Runs one drag. DRAGDROP_S_DROP with the target's effect when the button was
 // released over a target that accepted (DROPEFFECT_NONE when released
-// elsewhere), DRAGDROP_S_CANCEL when the source cancelled or input ran out,
-// E_INVALIDARG for a null argument, E_UNEXPECTED while another drag runs, or
-// the failure the source or the dropping target answered.
+// elsewhere), DRAGDROP_S_CANCEL when the source cancelled or the loop was
+// asked to quit, E_INVALIDARG for a null argument, E_UNEXPECTED while another
+// drag runs, or the failure the source or the dropping target answered.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
 // Makes the target the one of the window, holding a reference until revoked.
 // Any non-zero handle is a window until the window layer exists.
@@ -90,18 +90,13 @@ void setDragWindowFinder(DragWindowFinder finder);
 
 // The pointer and MK_ key state a drag starts from: where the button went down.
 void setDragInputState(POINTL point, DWORD keys);
-// Input for the drag, taken one piece per step in the order posted: a new
+// Queues input as an input event of the calling thread's event loop: a new
 // pointer position with the key state after the event (a move, a button
-// released, Ctrl pressed), or the Escape key.
+// released, Ctrl pressed), or the Escape key. A running drag takes each as one
+// step; outside a drag a pointer event only sets the state the next drag
+// starts from.
 void postDragPointer(POINTL point, DWORD keys);
 void postDragEscape();
-void clearDragInput();
-
-// Runs the GUI thread's loop for one event, waiting for it; false when no
-// event can come, which cancels the drag. The drag calls it while no input is
-// queued.
-using DragPump = std::function<bool()>;
-void setDragPump(DragPump pump);
 
 // True while DoDragDrop runs.
 bool dragInProgress();

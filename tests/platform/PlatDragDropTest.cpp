@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PlatDragDrop.h"
+#include "PlatEventLoop.h"
 
 namespace {
 
@@ -192,28 +193,27 @@ TEST(PlatDragDrop, EscapeCancelsAndLeavesTheTarget)
     plat::setDropTargetBounds(5, {0, 0, 100, 100});
     plat::setDragInputState({10, 10}, MK_LBUTTON);
     plat::postDragEscape();
-    plat::postDragPointer({10, 10}, 0);  // never reached
     DWORD effect = 99;
     EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"}));
-    plat::clearDragInput();
     RevokeDragDrop(5);
 }
 
-TEST(PlatDragDrop, InputRunningOutCancels)
+TEST(PlatDragDrop, QuitRequestCancels)
 {
     FakeData data;
     FakeSource source;
+    FakeTarget target;
+    RegisterDragDrop(8, &target);
+    plat::setDropTargetBounds(8, {0, 0, 100, 100});
     plat::setDragInputState({10, 10}, MK_LBUTTON);
-    DWORD effect = 0;
-    EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL) << "no pump installed";
-
-    int pumped = 0;
-    plat::setDragPump([&pumped] { return ++pumped < 3; });
+    plat::EventLoop::current().postQuit(0);
+    DWORD effect = 99;
     EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL);
-    EXPECT_EQ(pumped, 3);
-    plat::setDragPump(nullptr);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"}));
+    RevokeDragDrop(8);
 }
 
 TEST(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)
@@ -225,27 +225,38 @@ TEST(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)
     // The window layer's answer replaces the rectangles.
     plat::setDragWindowFinder([](POINTL p) { return p.x < 50 ? HWND{6} : HWND{0}; });
     plat::setDragInputState({70, 0}, MK_LBUTTON);
-    int step = 0;
     bool nestedRefused = false;
-    plat::setDragPump([&] {
+    plat::EventLoop::current().post([&] {
         EXPECT_TRUE(plat::dragInProgress());
         DWORD nestedEffect = 0;
         nestedRefused = DoDragDrop(&data, &source, 3, &nestedEffect) == E_UNEXPECTED;
-        if (step == 0)
-            plat::postDragPointer({40, 0}, MK_LBUTTON | MK_CONTROL);
-        else
-            plat::postDragPointer({40, 0}, MK_CONTROL);
-        ++step;
-        return true;
+        plat::postDragPointer({40, 0}, MK_LBUTTON | MK_CONTROL);
+        plat::postDragPointer({40, 0}, MK_CONTROL);
     });
     DWORD effect = 0;
     EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_TRUE(nestedRefused);
     EXPECT_EQ(target.calls, (Calls{"enter 40,0 k9 a3", "drop 40,0 k8 a3"}));
-    plat::setDragPump(nullptr);
     plat::setDragWindowFinder(nullptr);
     RevokeDragDrop(6);
+}
+
+TEST(PlatDragDrop, PointerInputOutsideADragSetsTheStartingState)
+{
+    FakeData data;
+    FakeSource source;
+    FakeTarget target;
+    RegisterDragDrop(9, &target);
+    plat::setDropTargetBounds(9, {0, 0, 10, 10});
+    plat::postDragPointer({5, 5}, MK_LBUTTON);
+    ASSERT_TRUE(plat::EventLoop::current().dispatchOne());
+    EXPECT_FALSE(plat::dragInProgress());
+    plat::postDragPointer({5, 5}, 0);
+    DWORD effect = 0;
+    EXPECT_EQ(DoDragDrop(&data, &source, 1, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(target.calls, (Calls{"enter 5,5 k1 a1", "drop 5,5 k0 a1"}));
+    RevokeDragDrop(9);
 }
 
 TEST(PlatDragDrop, NullArgumentsAreRefused)
