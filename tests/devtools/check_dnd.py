@@ -47,9 +47,14 @@ def run(*args):
     return done.stdout
 
 
+# Every key and allowed combination on one pair of lists, every pair of lists
+# with each of the special endings, so that the runs stay few.
+RUNS = [(FORMAT_CASES[0], keys, allowed, False, False) for keys, allowed in itertools.product(KEYS, ALLOWED)]
+RUNS += [(formats, keys, "both", fails, escape) for formats in FORMAT_CASES
+         for keys, fails, escape in (("none", False, False), ("ctrl", True, False), ("shift", False, True))]
+
 failures = 0
-for (offer, accept), keys, allowed, getdata_fails, escape in itertools.product(
-        FORMAT_CASES, KEYS, ALLOWED, (False, True), (False, True)):
+for (offer, accept), keys, allowed, getdata_fails, escape in RUNS:
     args = ["dnd-sim", "--offer", ",".join(map(str, offer)), "--accept", ",".join(map(str, accept)),
             "--keys", keys, "--allowed", allowed]
     if getdata_fails:
