@@ -184,36 +184,29 @@ TEST(PlatDragDrop, ReleaseWhereNothingAcceptsDropsWithoutEffect)
     }
 }
 
-TEST(PlatDragDrop, EscapeCancelsAndLeavesTheTarget)
+TEST(PlatDragDrop, EscapeAndQuitCancelAndLeaveTheTarget)
 {
-    FakeData data;
-    FakeSource source;
-    FakeTarget target;
-    RegisterDragDrop(5, &target);
-    plat::setDropTargetBounds(5, {0, 0, 100, 100});
-    plat::setDragInputState({10, 10}, MK_LBUTTON);
-    plat::postDragEscape();
-    DWORD effect = 99;
-    EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL);
-    EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"}));
-    RevokeDragDrop(5);
-}
-
-TEST(PlatDragDrop, QuitRequestCancels)
-{
-    FakeData data;
-    FakeSource source;
-    FakeTarget target;
-    RegisterDragDrop(8, &target);
-    plat::setDropTargetBounds(8, {0, 0, 100, 100});
-    plat::setDragInputState({10, 10}, MK_LBUTTON);
-    plat::EventLoop::current().postQuit(0);
-    DWORD effect = 99;
-    EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL);
-    EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"}));
-    RevokeDragDrop(8);
+    struct Case {
+        const char* name;
+        void (*cancel)();
+    } cases[] = {
+        {"escape", [] { plat::postDragEscape(); }},
+        {"quit", [] { plat::EventLoop::current().postQuit(0); }},
+    };
+    for (const Case& c : cases) {
+        FakeData data;
+        FakeSource source;
+        FakeTarget target;
+        RegisterDragDrop(5, &target);
+        plat::setDropTargetBounds(5, {0, 0, 100, 100});
+        plat::setDragInputState({10, 10}, MK_LBUTTON);
+        c.cancel();
+        DWORD effect = 99;
+        EXPECT_EQ(DoDragDrop(&data, &source, 3, &effect), DRAGDROP_S_CANCEL) << c.name;
+        EXPECT_EQ(effect, DROPEFFECT_NONE) << c.name;
+        EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"})) << c.name;
+        RevokeDragDrop(5);
+    }
 }
 
 TEST(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)

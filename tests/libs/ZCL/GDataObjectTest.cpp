@@ -182,12 +182,31 @@ TEST(GDataObjectWrapper, FormatsAreMatchedByNumberAspectAndMedium)
     GlobalFree(block);
 }
 
-TEST(GDataObjectWrapper, CopyThatCannotBeMadeIsOutOfMemory)
-{
-    HGLOBAL block = blockWith("abc");
+// A data object offering a DIB in a block of its own.
+class OneDib : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        block = blockWith("abc");
+        medium.hGlobal = block;
+        data = GDataObjectWrapper::create(&format, &medium, 1);
+        ASSERT_NE(data, nullptr);
+    }
+    void TearDown() override
+    {
+        if (data)
+            data->Release();
+        GlobalFree(block);
+    }
+
+    HGLOBAL block = 0;
     FORMATETC format = describe(8);
-    STGMEDIUM medium{TYMED_HGLOBAL, block, nullptr};
-    GDataObjectWrapper* data = GDataObjectWrapper::create(&format, &medium, 1);
+    STGMEDIUM medium{TYMED_HGLOBAL, 0, nullptr};
+    GDataObjectWrapper* data = nullptr;
+};
+
+TEST_F(OneDib, CopyThatCannotBeMadeIsOutOfMemory)
+{
     STGMEDIUM got{};
     {
         plat::ScopedGlobalAllocFailure failing;
@@ -195,17 +214,10 @@ TEST(GDataObjectWrapper, CopyThatCannotBeMadeIsOutOfMemory)
         EXPECT_EQ(got.hGlobal, 0u);
     }
     EXPECT_EQ(duplicateGlobalMemory(0), 0u);
-    data->Release();
-    GlobalFree(block);
 }
 
-TEST(GDataObjectWrapper, UnsupportedCallsAnswerTheirCodes)
+TEST_F(OneDib, UnsupportedCallsAnswerTheirCodes)
 {
-    HGLOBAL block = blockWith("a");
-    FORMATETC format = describe(8);
-    STGMEDIUM medium{TYMED_HGLOBAL, block, nullptr};
-    GDataObjectWrapper* data = GDataObjectWrapper::create(&format, &medium, 1);
-
     EXPECT_EQ(data->GetDataHere(&format, &medium), DV_E_FORMATETC);
     EXPECT_EQ(data->SetData(&format, &medium, TRUE), E_NOTIMPL);
     FORMATETC canonical = format;
@@ -237,5 +249,5 @@ TEST(GDataObjectWrapper, UnsupportedCallsAnswerTheirCodes)
     EXPECT_EQ(data->Release(), 2u);
     EXPECT_EQ(data->Release(), 1u);
     EXPECT_EQ(data->Release(), 0u);
-    GlobalFree(block);
+    data = nullptr;
 }
