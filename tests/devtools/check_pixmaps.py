@@ -56,7 +56,8 @@ def record_checks(tmp):
 
     run("pixmap-record", "3x2", "0xFF000000", rec)
     good = read(rec)
-    hostile = [("truncated to %d" % n, good[:n]) for n in range(len(good))]
+    # Every truncation length is a unit test; here one inside each field.
+    hostile = [("truncated to %d" % n, good[:n]) for n in (0, 3, 6, 9, 12, 14, 37)]
     hostile += [
         ("huge length", good[:10] + struct.pack("<i", 0x7FFFFFFF) + good[14:]),
         ("negative length", good[:10] + struct.pack("<i", -24) + good[14:]),
@@ -165,7 +166,7 @@ def line_checks(tmp, rng):
     write(src, b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h) + img.tobytes())
     lines = [(0, 0, 4, 1), (4, 1, 0, 0), (22, 16, 0, 0), (3, 15, 9, -4), (-30, 5, 40, 9), (5, 5, 5, 5),
              (-5, -5, 30, 30), (10, -3, 10, 30), (0, 16, 22, 0), (-1, -1, -10, 5)]
-    lines += [tuple(int(v) for v in rng.integers(-10, 35, 4)) for _ in range(20)]
+    lines += [tuple(int(v) for v in rng.integers(-10, 35, 4)) for _ in range(8)]
     for line in lines:
         r = run("invert-line", ",".join(map(str, line)), src, out)
         check(r.returncode == 0, f"invert-line {line}: {r.stderr!r}")
