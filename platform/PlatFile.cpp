@@ -59,6 +59,27 @@ int lockNow(int fd, int how)
     return r;
 }
 
+// Calls move(pointer, count) until n bytes moved, it moves none (the end of the
+// file) or fails; the count moved, or -1 when it failed before any byte.
+template <typename Byte, typename Move>
+int64_t transferAll(Byte* p, int64_t n, Move move)
+{
+    int64_t total = 0;
+    while (total < n) {
+        const int64_t want = n - total < kMaxChunk ? n - total : kMaxChunk;
+        const ssize_t r = move(p + total, static_cast<size_t>(want));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return total ? total : -1;
+        }
+        if (r == 0)
+            break;
+        total += r;
+    }
+    return total;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -151,40 +172,14 @@ bool closeFile(FileHandle file)
 
 int64_t readFile(FileHandle file, void* buffer, int64_t n)
 {
-    char* p = static_cast<char*>(buffer);
-    int64_t total = 0;
-    while (total < n) {
-        int64_t want = n - total < kMaxChunk ? n - total : kMaxChunk;
-        ssize_t r = ::read(file, p + total, static_cast<size_t>(want));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return total ? total : -1;
-        }
-        if (r == 0)
-            break;
-        total += r;
-    }
-    return total;
+    return transferAll(static_cast<char*>(buffer), n,
+                       [file](char* p, size_t count) { return ::read(file, p, count); });
 }
 
 int64_t writeFile(FileHandle file, const void* buffer, int64_t n)
 {
-    const char* p = static_cast<const char*>(buffer);
-    int64_t total = 0;
-    while (total < n) {
-        int64_t want = n - total < kMaxChunk ? n - total : kMaxChunk;
-        ssize_t r = ::write(file, p + total, static_cast<size_t>(want));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return total ? total : -1;
-        }
-        if (r == 0)
-            break;
-        total += r;
-    }
-    return total;
+    return transferAll(static_cast<const char*>(buffer), n,
+                       [file](const char* p, size_t count) { return ::write(file, p, count); });
 }
 
 int64_t seekFile(FileHandle file, int64_t offset, SeekOrigin origin)

@@ -96,7 +96,6 @@ bool GFileStream::open(int openMode, int access)
     m_file = plat::openFile(std::string(m_path.c_str()), creationOf(openMode), rightsOf(access));
     if (!isOpen())
         return false;
-    m_pos = 0;
     if (openMode == OpenAlwaysTruncate && !truncate(0)) {
         closeHandle(false);
         return false;
