@@ -1,7 +1,6 @@
 #include "PlatFileInfo.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -23,34 +22,6 @@ void fillStatus(const struct stat& st, FileStatus& status)
     status.modifiedNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
 }
 
-bool currentFolder(std::string& folder)
-{
-    std::vector<char> buffer(4096);
-    for (;;) {
-        if (getcwd(buffer.data(), buffer.size())) {
-            folder = buffer.data();
-            return true;
-        }
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return false;
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool writeAll(int fd, const char* data, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 std::string folderOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -66,6 +37,16 @@ bool fileStatus(const std::string& path, FileStatus& status)
     status = FileStatus();
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    fillStatus(st, status);
+    return true;
+}
+
+bool fileStatus(FileHandle file, FileStatus& status)
+{
+    status = FileStatus();
+    struct stat st;
+    if (file == kInvalidFile || ::fstat(file, &st) != 0)
         return false;
     fillStatus(st, status);
     return true;
@@ -97,8 +78,11 @@ bool makeAbsolutePath(const std::string& path, std::string& absolute)
     if (path[0] == '/') {
         full = path;
     } else {
-        if (!currentFolder(full))
+        full = currentDir();
+        if (full.empty())
             return false;
+        if (full.back() == '/')
+            full.pop_back();
         full += '/';
         full += path;
     }
@@ -123,58 +107,6 @@ bool makeAbsolutePath(const std::string& path, std::string& absolute)
     if (absolute.empty() || path.back() == '/')
         absolute += '/';
     return true;
-}
-
-ReadFile::~ReadFile()
-{
-    close();
-}
-
-bool ReadFile::open(const std::string& path)
-{
-    close();
-    // Non-blocking only for the open itself, so a FIFO is refused, not waited on.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    return true;
-}
-
-int ReadFile::read(void* buffer, int n)
-{
-    if (m_fd < 0 || n < 0)
-        return -1;
-    for (;;) {
-        ssize_t r = ::read(m_fd, buffer, static_cast<size_t>(n));
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r < 0 ? -1 : static_cast<int>(r);
-    }
-}
-
-bool ReadFile::status(FileStatus& status) const
-{
-    status = FileStatus();
-    struct stat st;
-    if (m_fd < 0 || fstat(m_fd, &st) != 0)
-        return false;
-    fillStatus(st, status);
-    return true;
-}
-
-void ReadFile::close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
 }
 
 bool createTempFileBeside(const std::string& target, std::string& tempPath)
@@ -214,36 +146,23 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
 
 bool copyFileContent(const std::string& from, const std::string& to)
 {
-    ReadFile in;
-    if (!in.open(from))
-        return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0)
-        return false;
+    FileHandle in = openFile(from, FileCreation::OpenExisting, FileAccess::Read);
+    FileHandle out = openFile(to, FileCreation::OpenExisting, FileAccess::Write);
+    bool ok = in != kInvalidFile && out != kInvalidFile && truncateFile(out, 0);
     std::vector<char> buffer(1 << 16);
-    bool ok = true;
-    for (;;) {
-        int n = in.read(buffer.data(), static_cast<int>(buffer.size()));
+    while (ok) {
+        int64_t n = readFile(in, buffer.data(), int64_t(buffer.size()));
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        ok = writeFile(out, buffer.data(), n) == n;
     }
-    return ::close(out) == 0 && ok;
-}
-
-bool replaceFile(const std::string& from, const std::string& to)
-{
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool removeFile(const std::string& path)
-{
-    return ::unlink(path.c_str()) == 0;
+    if (in != kInvalidFile)
+        closeFile(in);
+    if (out != kInvalidFile)
+        ok = closeFile(out) && ok;
+    return ok;
 }
 
 }  // namespace plat

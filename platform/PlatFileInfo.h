@@ -1,10 +1,12 @@
 #pragma once
-// What the archive writer needs of the file system: a file's status and time,
-// lexical absolute paths, an exclusive reader, and the temporary file beside a
-// target that is renamed over it once complete.
+// What the archive writer needs of the file system beside PlatFile.h: a file's
+// status and time, lexical absolute paths, and the temporary file beside a
+// target that is renamed over it (renameFile) once complete.
 
 #include <cstdint>
 #include <string>
+
+#include "PlatFile.h"
 
 namespace plat {
 
@@ -31,6 +33,8 @@ struct FileStatus {
 
 // false when nothing is at the path. Follows symbolic links.
 bool fileStatus(const std::string& path, FileStatus& status);
+// The status of an open file itself, not of whatever its path names now.
+bool fileStatus(FileHandle file, FileStatus& status);
 
 // The calendar fields of a time since 1970, in local time or in UTC.
 bool calendarTime(int64_t seconds, int32_t nanoseconds, bool local, CalendarTime& out);
@@ -41,35 +45,11 @@ bool calendarTime(int64_t seconds, int32_t nanoseconds, bool local, CalendarTime
 // cannot be read or the path is empty.
 bool makeAbsolutePath(const std::string& path, std::string& absolute);
 
-// A file opened for reading. Only regular files open: a directory or a device
-// is refused rather than read (a FIFO would block).
-class ReadFile {
-public:
-    ReadFile() = default;
-    ~ReadFile();
-    ReadFile(const ReadFile&) = delete;
-    ReadFile& operator=(const ReadFile&) = delete;
-
-    bool open(const std::string& path);
-    // The bytes read, 0 at the end, -1 on a read error.
-    int read(void* buffer, int n);
-    // The status of the open file itself (not of whatever the path names now).
-    bool status(FileStatus& status) const;
-    void close();
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 // Creates a new empty file beside target (same folder, so a rename replaces
 // the target atomically) and answers its path. Its permissions are those of
 // an existing target, else those a newly created file gets.
 bool createTempFileBeside(const std::string& target, std::string& tempPath);
 // Copies the whole content of one file over another (existing) file.
 bool copyFileContent(const std::string& from, const std::string& to);
-// Renames from over to, replacing it.
-bool replaceFile(const std::string& from, const std::string& to);
-bool removeFile(const std::string& path);
 
 }  // namespace plat

@@ -6,6 +6,27 @@
 
 namespace {
 
+// The source of an entry, closed on every way out.
+class SourceFile {
+public:
+    explicit SourceFile(const char* path)
+        : m_file(plat::openFile(path, plat::FileCreation::OpenExisting, plat::FileAccess::Read))
+    {
+    }
+    ~SourceFile()
+    {
+        if (m_file != plat::kInvalidFile)
+            plat::closeFile(m_file);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    bool isOpen() const { return m_file != plat::kInvalidFile; }
+    plat::FileHandle handle() const { return m_file; }
+
+private:
+    plat::FileHandle m_file;
+};
+
 // Version made by: Unix host, so readers take the upper half of the external
 // attributes as the file's mode; format version 2.0.
 constexpr uLong kVersionMadeBy = (3u << 8) | 20u;
@@ -99,12 +120,12 @@ bool GZip::open(const char* archivePath, const char* baseFolder, bool append)
         return false;
     bool addToOld = append && exists;
     if (addToOld && !plat::copyFileContent(target, temp)) {
-        plat::removeFile(temp);
+        plat::deleteFile(temp);
         return false;
     }
     zipFile zip = zipOpen64(temp.c_str(), addToOld ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
     if (!zip) {
-        plat::removeFile(temp);
+        plat::deleteFile(temp);
         return false;
     }
     m_archive = zip;
@@ -157,10 +178,11 @@ bool GZip::addFile(const char* path, bool flatten)
     if (!entryName(path, flatten, name, source))
         return false;
 
-    plat::ReadFile in;
+    // Read sharing only: a file that someone is writing is not added.
+    SourceFile in(source.c_str());
     plat::FileStatus status;
     plat::CalendarTime time;
-    if (!in.open(source.c_str()) || !in.status(status) ||
+    if (!in.isOpen() || !plat::fileStatus(in.handle(), status) || !status.isRegular ||
         !plat::calendarTime(status.modifiedSeconds, status.modifiedNanoseconds, true, time))
         return false;
 
@@ -181,7 +203,7 @@ bool GZip::addFile(const char* path, bool flatten)
         ++m_filesAdded;
         char block[kBlockSize];
         for (;;) {
-            int n = in.read(block, kBlockSize);
+            int64_t n = plat::readFile(in.handle(), block, kBlockSize);
             if (n <= 0) {
                 ok = n == 0;
                 break;
@@ -205,9 +227,9 @@ bool GZip::close()
     if (m_archive) {
         ok = zipClose(static_cast<zipFile>(m_archive), nullptr) == ZIP_OK;
         m_archive = nullptr;
-        ok = ok && plat::replaceFile(m_tempPath.c_str(), m_archivePath.c_str());
+        ok = ok && plat::renameFile(m_tempPath.c_str(), m_archivePath.c_str());
         if (!ok)
-            plat::removeFile(m_tempPath.c_str());
+            plat::deleteFile(m_tempPath.c_str());
     }
     resetState();
     return ok;

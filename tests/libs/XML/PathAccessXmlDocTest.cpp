@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
+#include "../../support/ScratchDir.h"
 #include "GString.h"
 #include "PathAccessXmlDoc.h"
 #include "PlatMessage.h"
@@ -52,29 +50,6 @@ const PathCase kPathCases[] = {
     {"", nullptr},
 };
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gh-xml-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    std::string write(const char* name, const std::string& content) const
-    {
-        std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    std::string m_path;
-};
-
 void expectResolves(const PathAccessXmlDoc& doc)
 {
     for (const PathCase& c : kPathCases) {
@@ -103,7 +78,7 @@ TEST(PathAccessXmlDoc, ResolvesPathsInText)
 
 TEST(PathAccessXmlDoc, ResolvesPathsInFile)
 {
-    TempFolder folder;
+    ghtest::ScratchDir folder;
     PathAccessXmlDoc doc(GString(folder.write("skin.xml", kSkin).c_str()));
     expectResolves(doc);
 }
@@ -113,7 +88,7 @@ TEST(PathAccessXmlDoc, CharacterReferencesBecomeUtf8WithoutADeclaration)
     // A declaration naming no encoding already selects UTF-8; without one the
     // parser would otherwise guess.
     const char text[] = "<a><b>&#228;&#x20AC;</b></a>";
-    TempFolder folder;
+    ghtest::ScratchDir folder;
     PathAccessXmlDoc fromText(text);
     PathAccessXmlDoc fromFile(GString(folder.write("a.xml", text).c_str()));
     EXPECT_STREQ(fromText.getString("a:b", "").c_str(), "\xc3\xa4\xe2\x82\xac");
@@ -177,7 +152,7 @@ TEST(PathAccessXmlDoc, BrokenTextShowsLineAndColumnAndThrows)
 
 TEST(PathAccessXmlDoc, BrokenOrMissingFileShowsTheErrorAndThrows)
 {
-    TempFolder folder;
+    ghtest::ScratchDir folder;
     plat::ScopedMessageRecorder recorder;
     EXPECT_THROW(PathAccessXmlDoc doc(GString(folder.write("broken.xml", kBroken).c_str())), ExPathAccessXmlDoc);
     EXPECT_THROW(PathAccessXmlDoc doc(GString("/nonexistent/gh/skin.xml")), ExPathAccessXmlDoc);

@@ -4,8 +4,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 
 #include <minizip/unzip.h>
 
+#include "../../support/ScratchDir.h"
 #include "GString.h"
 #include "GZip.h"
 
@@ -61,14 +60,6 @@ std::vector<std::string> names(const std::vector<Entry>& entries)
     return result;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void setLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second)
 {
     struct tm t = {};
@@ -90,9 +81,8 @@ class GZipTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "gh-zip-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        m_root = pattern;
+        m_root = m_dir.path();
+        ASSERT_FALSE(m_root.empty());
         fs::create_directories(m_root + "/prog/data");
         fs::create_directories(m_root + "/other");
         write("prog/log.ini", "[log]\n");
@@ -104,13 +94,8 @@ protected:
             big += static_cast<char>("glimmer"[i % 7] + i % 3);
         write("prog/big.bin", big);
     }
-    void TearDown() override { fs::remove_all(m_root); }
-
     std::string path(const std::string& relative) const { return m_root + "/" + relative; }
-    void write(const std::string& relative, const std::string& content) const
-    {
-        std::ofstream(path(relative), std::ios::binary) << content;
-    }
+    void write(const std::string& relative, const std::string& content) const { m_dir.write(relative, content); }
     std::string base() const { return path("prog"); }
     std::vector<std::string> folderListing(const std::string& relative) const
     {
@@ -121,6 +106,7 @@ protected:
         return result;
     }
 
+    ghtest::ScratchDir m_dir;
     std::string m_root;
 };
 
@@ -260,7 +246,7 @@ TEST_F(GZipTest, EntryCarriesDeflateLocalTimeAndMode)
     std::vector<Entry> entries;
     ASSERT_TRUE(readArchive(path("prog/out.zip"), entries));
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].content, readFile(path("prog/big.bin")));
+    EXPECT_EQ(entries[0].content, ghtest::readWhole(path("prog/big.bin")));
     EXPECT_EQ(entries[0].info.compression_method, 8u);
     EXPECT_LT(entries[0].info.compressed_size, entries[0].info.uncompressed_size);
     const tm_unz& t = entries[0].info.tmu_date;
@@ -329,6 +315,18 @@ TEST_F(GZipTest, ReadErrorOnTheSourceAnswersFalse)
     EXPECT_EQ(names(entries).back(), "log.ini");
 }
 
+TEST_F(GZipTest, FileBeingWrittenIsNotAdded)
+{
+    plat::FileHandle writer =
+        plat::openFile(path("prog/log.ini"), plat::FileCreation::OpenExisting, plat::FileAccess::Write);
+    ASSERT_NE(writer, plat::kInvalidFile);
+    GZip zip(path("prog/out.zip").c_str(), nullptr, false);
+    EXPECT_FALSE(zip.addFile("log.ini", false));
+    EXPECT_EQ(zip.filesAdded(), 0);
+    plat::closeFile(writer);
+    EXPECT_TRUE(zip.addFile("log.ini", false));
+}
+
 TEST_F(GZipTest, AppendAddsToAnOldArchiveOrCreatesOne)
 {
     std::string archive = path("prog/crm.dat");
@@ -359,7 +357,7 @@ TEST_F(GZipTest, OldFileStaysUntilCloseAndNoTemporaryFileRemains)
     {
         GZip zip(path("prog/crm.dat").c_str(), nullptr, false);
         ASSERT_TRUE(zip.addFile("log.ini", false));
-        EXPECT_EQ(readFile(path("prog/crm.dat")), "old archive");
+        EXPECT_EQ(ghtest::readWhole(path("prog/crm.dat")), "old archive");
         ASSERT_TRUE(zip.close());
     }
     EXPECT_EQ(folderListing("prog"), before);
@@ -370,7 +368,7 @@ TEST_F(GZipTest, OldFileStaysUntilCloseAndNoTemporaryFileRemains)
     write("prog/crm.dat", "no archive");
     GZip zip;
     EXPECT_FALSE(zip.open(path("prog/crm.dat").c_str(), nullptr, true));
-    EXPECT_EQ(readFile(path("prog/crm.dat")), "no archive");
+    EXPECT_EQ(ghtest::readWhole(path("prog/crm.dat")), "no archive");
     EXPECT_EQ(folderListing("prog"), before);
 }
 
