@@ -26,7 +26,7 @@ uint32_t getAppInstance()
     return g_instance;
 }
 
-GString getModuleFileName()
+GFileName getModuleFileName()
 {
     return plat::executablePath().c_str();
 }

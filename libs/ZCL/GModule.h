@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GFileName.h"
 #include "GString.h"
 
 // The program entry calls initAppModule first and exitAppModule last.
@@ -13,7 +14,7 @@ void exitAppModule();
 uint32_t getAppInstance();
 
 // The full path of the running program.
-GString getModuleFileName();
+GFileName getModuleFileName();
 // "6", "6.0", "6.0.0" or "6.0.0.1" for 1 to 4 parts; "" for any other count.
 GString getProductVersion(int parts);
 

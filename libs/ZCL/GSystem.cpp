@@ -60,7 +60,7 @@ GString windowsVersionName(int code)
     return "Unknown";
 }
 
-bool runProgram(const GString& program, const GString& arguments, bool wait, int* exitCode)
+bool runProgram(const GFileName& program, const GString& arguments, bool wait, int* exitCode)
 {
     int pid = plat::startProcess(toStd(program), plat::splitWindowsCommandLine(toStd(arguments)));
     if (pid < 0)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GFileName.h"
 #include "GString.h"
 
 // Memory figures in bytes. They stay below 4 GiB as the system's 32-bit
@@ -30,7 +31,7 @@ GString windowsVersionName(int code);
 // Otherwise waits a bounded time until the program is idle, with `wait` also
 // for its end, and stores its exit code when exitCode is given and the code
 // can be read.
-bool runProgram(const GString& program, const GString& arguments, bool wait, int* exitCode);
+bool runProgram(const GFileName& program, const GString& arguments, bool wait, int* exitCode);
 
 // Opens a document, folder or web address with the desktop; reports nothing.
 void shellOpen(const GString& target);
