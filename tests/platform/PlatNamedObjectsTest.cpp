@@ -1,12 +1,13 @@
 #include "PlatNamedObjects.h"
 
+#include "../support/NamedObjectEntries.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,21 +23,6 @@ namespace {
 std::string uniqueName(const char* what)
 {
     return std::string("platnamed") + std::to_string(getpid()) + " " + what;
-}
-
-// The shm entries whose name holds the encoded form of `name`.
-int entriesFor(const std::string& name)
-{
-    std::string encoded = plat::namedObjectName(NamedObjectKind::Event, name);
-    encoded = encoded.substr(encoded.find('.') + 1);
-    int count = 0;
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (dirent* entry = readdir(dir))
-            if (std::strstr(entry->d_name, encoded.c_str()))
-                ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 // Runs `body` in a child process that then ends without closing anything, as
@@ -94,11 +80,11 @@ TEST(PlatNamedObjects, SecondOpenerAttachesAndLastCloseRemovesEverything)
         ASSERT_EQ(second.lock(), NamedWaitResult::Signalled);
         EXPECT_EQ(second.address()[5], 0x5A);
         EXPECT_TRUE(second.unlock());
-        EXPECT_EQ(entriesFor(name), 3);  // block, mutex, lock object
+        EXPECT_EQ(ghtest::namedObjectEntries(name), 3);  // block, mutex, lock object
         first.close();
-        EXPECT_EQ(entriesFor(name), 3);
+        EXPECT_EQ(ghtest::namedObjectEntries(name), 3);
     }
-    EXPECT_EQ(entriesFor(name), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 0);
 }
 
 TEST(PlatNamedObjects, MutexIsRecursivePerThread)
@@ -158,7 +144,7 @@ TEST(PlatNamedObjects, BlockOfDeadUsersIsMadeAfresh)
         }
         _exit(0);
     });
-    EXPECT_EQ(entriesFor(name), 3);
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 3);
     {
         SharedMemory memory;
         std::string error;
@@ -170,7 +156,7 @@ TEST(PlatNamedObjects, BlockOfDeadUsersIsMadeAfresh)
         EXPECT_EQ(memory.lock(), NamedWaitResult::Signalled);
         memory.unlock();
     }
-    EXPECT_EQ(entriesFor(name), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 0);
 }
 
 TEST(PlatNamedObjects, AutoResetEventReleasesOneWaitPerSet)
@@ -221,7 +207,7 @@ TEST(PlatNamedObjects, EventsOfOneNameAreOneEvent)
         EXPECT_EQ(result, NamedWaitResult::Signalled);
         EXPECT_EQ(again.wait(0), NamedWaitResult::Timeout);  // the wake consumed it
     }
-    EXPECT_EQ(entriesFor(name), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 0);
     EXPECT_FALSE(missing.open(name));
 }
 
@@ -233,10 +219,10 @@ TEST(PlatNamedObjects, EventOfADeadCreatorCannotBeOpened)
         event.create(name, false, true);
         _exit(0);
     });
-    EXPECT_EQ(entriesFor(name), 2);
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 2);
     NamedEvent event;
     EXPECT_FALSE(event.open(name));
-    EXPECT_EQ(entriesFor(name), 0);  // the failed opener was the last to look
+    EXPECT_EQ(ghtest::namedObjectEntries(name), 0);  // the failed opener was the last to look
     ASSERT_TRUE(event.create(name, false, false));
     EXPECT_TRUE(event.created());
     EXPECT_EQ(event.wait(0), NamedWaitResult::Timeout);  // fresh, not the dead one's set state

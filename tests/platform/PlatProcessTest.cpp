@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "../support/ScratchDir.h"
+
 using Strings = std::vector<std::string>;
 
 TEST(PlatProcess, SplitsByWindowsCommandLineRules)
@@ -80,12 +82,13 @@ TEST(PlatProcess, IdleWaitEndsWhenTheProgramSleeps)
 
 TEST(PlatProcess, ShellOpenUsesTheOverride)
 {
-    char folder[] = "/tmp/platprocessXXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string marker = std::string(folder) + "/opened it";
-    setenv("GLIMMERHAUS_SHELL_OPEN", "/usr/bin/touch", 1);
-    plat::shellOpen(marker);
-    unsetenv("GLIMMERHAUS_SHELL_OPEN");
+    ghtest::ScratchDir folder;
+    const std::string marker = folder / "a b.jpg";
+    {
+        ghtest::ScopedEnv opener("GLIMMERHAUS_SHELL_OPEN", "/usr/bin/touch");
+        plat::shellOpen(marker);
+    }
+    // The opener runs on its own: look for its work for a while.
     bool seen = false;
     for (int i = 0; i < 500 && !seen; ++i) {
         seen = access(marker.c_str(), F_OK) == 0;
@@ -93,6 +96,4 @@ TEST(PlatProcess, ShellOpenUsesTheOverride)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(seen);
-    unlink(marker.c_str());
-    rmdir(folder);
 }

@@ -1,14 +1,13 @@
 #include "GModule.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "../../support/ScratchDir.h"
 
 TEST(GModule, ProductVersionComesFromTheProjectVersion)
 {
@@ -38,35 +37,14 @@ TEST(GModule, ModuleFileNameIsTheRunningProgram)
 
 namespace {
 
-// A module folder for one test, and the stand-in's switches.
+// A scratch outbox for one test, the stand-in's folder as the module folder.
 class SendMailTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mkdtemp(m_folder));
-        m_outbox = std::string(m_folder) + "/outbox";
-        setenv("GLIMMERHAUS_MAIL_OUTBOX", m_outbox.c_str(), 1);
-        setenv("GLIMMERHAUS_MODULE_DIR", GH_MAPI32_DIR, 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("GLIMMERHAUS_MAIL");
-        unsetenv("GLIMMERHAUS_MAIL_OUTBOX");
-        unsetenv("GLIMMERHAUS_MODULE_DIR");
-        unlink(m_outbox.c_str());
-        unlink((std::string(m_folder) + "/mapi32.dll").c_str());
-        rmdir(m_folder);
-    }
-    std::string outbox() const
-    {
-        std::ifstream in(m_outbox);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    ghtest::ScratchDir m_folder;
+    ghtest::ScopedEnv m_outbox{"GLIMMERHAUS_MAIL_OUTBOX", m_folder / "outbox"};
+    ghtest::ScopedEnv m_modules{"GLIMMERHAUS_MODULE_DIR", GH_MAPI32_DIR};
 
-    char m_folder[32] = "/tmp/gmoduleXXXXXX";
-    std::string m_outbox;
+    std::string outbox() const { return ghtest::readWhole(m_folder / "outbox"); }
 };
 
 }  // namespace
@@ -78,7 +56,7 @@ TEST_F(SendMailTest, AnswersByTheClientsResult)
         bool result;
     } cases[] = {{"succeed", true}, {"cancel", true}, {"logon", true}, {"fail", false}};
     for (const auto& c : cases) {
-        setenv("GLIMMERHAUS_MAIL", c.mode, 1);
+        ghtest::ScopedEnv mode("GLIMMERHAUS_MAIL", c.mode);
         EXPECT_EQ(sendMail("S", "B"), c.result) << c.mode;
     }
 }
@@ -92,12 +70,12 @@ TEST_F(SendMailTest, HandsSubjectAndBodyToTheSendDialog)
 
 TEST_F(SendMailTest, MissingLibraryOrEntryGivesFalse)
 {
-    setenv("GLIMMERHAUS_MODULE_DIR", m_folder, 1);
+    ghtest::ScopedEnv empty("GLIMMERHAUS_MODULE_DIR", m_folder.path());
     EXPECT_FALSE(sendMail("S", "B"));
     // A library of that name without the entry: the C library will do.
     Dl_info info = {};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info));
-    ASSERT_EQ(symlink(info.dli_fname, (std::string(m_folder) + "/mapi32.dll").c_str()), 0);
+    ASSERT_EQ(symlink(info.dli_fname, (m_folder / "mapi32.dll").c_str()), 0);
     EXPECT_FALSE(sendMail("S", "B"));
     EXPECT_EQ(outbox(), "");
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,26 +11,13 @@
 #include <unistd.h>
 
 #include "PlatNamedObjects.h"
+#include "../../support/NamedObjectEntries.h"
 
 namespace {
 
 std::string uniqueName(const char* what)
 {
     return std::string("gshm") + std::to_string(getpid()) + " " + what;
-}
-
-int entriesFor(const std::string& name)
-{
-    std::string encoded = plat::namedObjectName(plat::NamedObjectKind::Block, name);
-    encoded = encoded.substr(encoded.find('.') + 1);
-    int count = 0;
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (dirent* entry = readdir(dir))
-            if (std::strstr(entry->d_name, encoded.c_str()))
-                ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 // Runs ghtool with its output on a pipe; the caller reads and reaps it.
@@ -102,7 +88,7 @@ TEST(GSharedMemory, CreatorCountsOneAndEveryOpenerOneMore)
         EXPECT_EQ(first.userCount(), 2u);  // never lowered
     }
     // The block ended with its last user.
-    EXPECT_EQ(entriesFor(name.c_str()), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(name.c_str()), 0);
     GSharedMemory again(name, 8);
     EXPECT_TRUE(again.created());
     EXPECT_EQ(again.userCount(), 1u);

@@ -1,14 +1,12 @@
 #include "GSystem.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "PlatSystem.h"
+#include "../../support/ScratchDir.h"
 
 TEST(GSystem, WindowsVersionIsXpAndNamesFollowTheTable)
 {
@@ -39,36 +37,14 @@ TEST(GSystem, RunProgramWaitsForTheEndAndItsCode)
     EXPECT_FALSE(runProgram("/nonexistent/program", "", true, &code));
     EXPECT_EQ(code, 12345);
 
-    char folder[] = "/tmp/gsystemXXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string marker = std::string(folder) + "/done";
+    ghtest::ScratchDir folder;
+    const std::string marker = folder / "done";
     // The arguments are one string, split by Windows rules: the script is one argument.
     const GString args = ("-c \"sleep 0.2; touch '" + marker + "'; exit 4\"").c_str();
     EXPECT_TRUE(runProgram("/bin/sh", args, true, &code));
     EXPECT_EQ(code, 4);
     EXPECT_EQ(access(marker.c_str(), F_OK), 0);
     EXPECT_TRUE(runProgram("/bin/sh", "-c \"exit 0\"", true, nullptr));
-    unlink(marker.c_str());
-    rmdir(folder);
-}
-
-TEST(GSystem, ShellOpenHandsTheTargetToTheOpener)
-{
-    char folder[] = "/tmp/gsystemXXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string target = std::string(folder) + "/a b.jpg";
-    setenv("GLIMMERHAUS_SHELL_OPEN", "/usr/bin/touch", 1);
-    shellOpen(target.c_str());
-    unsetenv("GLIMMERHAUS_SHELL_OPEN");
-    bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
-        seen = access(target.c_str(), F_OK) == 0;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(seen);
-    unlink(target.c_str());
-    rmdir(folder);
 }
 
 TEST(GSystem, WaitCursorsRestoreInReverseOrder)
