@@ -5,6 +5,8 @@
 
 #include "GException.h"
 #include "GStream.h"
+#include "PixRows_p.h"
+#include "SubPixChannel.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "argb() reads the B, G, R, A bytes as one value");
 
@@ -20,7 +22,18 @@ PixMapARGB32::PixMapARGB32(const void* pixels, int width, int height) : PixMap(G
         std::memcpy(bytes(), pixels, size_t(byteCount()));
 }
 
-PixMapARGB32::PixMapARGB32(const PixMapARGB32& other) = default;
+PixMapARGB32::PixMapARGB32(const PixMapARGB32& other) : PixMap(other) {}
+
+PixMapARGB32::~PixMapARGB32() = default;
+
+PixMapARGB32SubPixChannel* PixMapARGB32::channel(int index)
+{
+    if (index != 3)
+        return nullptr;
+    if (!m_alphaView)
+        m_alphaView = std::make_unique<PixMapARGB32SubPixChannel>(*this, index);
+    return m_alphaView.get();
+}
 
 PixMapARGB32* PixMapARGB32::clone() const
 {
@@ -33,35 +46,12 @@ PixMapARGB32* PixMapARGB32::clone() const
     }
 }
 
-namespace {
-
-// Moves the rows of a rectangle inside the map between it and the stream.
-template <typename Row, typename Transfer>
-bool moveRows(Row* first, int32_t width, const ClipRect& rect, GStream& stream, Transfer transfer)
-{
-    const int rowBytes = (rect.right - rect.left) * 4;
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        Row* row = first + (int64_t(y) * width + rect.left) * 4;
-        if (transfer(stream, row, rowBytes) != rowBytes || stream.failed())
-            return false;
-    }
-    return stream.good();
-}
-
-}  // namespace
-
 bool PixMapARGB32::readRect(GStream& stream, const ClipRect& rect)
 {
-    if (!ClipRect(size()).contains(rect))
-        return false;
-    return moveRows(pixels(), width(), rect, stream,
-                    [](GStream& s, uint8_t* row, int n) { return s.read(row, n); });
+    return pixrows::read(pixels(), size(), 4, rect, stream);
 }
 
 bool PixMapARGB32::writeRect(GStream& stream, const ClipRect& rect) const
 {
-    if (!ClipRect(size()).contains(rect))
-        return false;
-    return moveRows(pixels(), width(), rect, stream,
-                    [](GStream& s, const uint8_t* row, int n) { return s.write(row, n); });
+    return pixrows::write(pixels(), size(), 4, rect, stream);
 }

@@ -4,11 +4,14 @@
 // a little-endian 32-bit value it is 0xAARRGGBB. Alpha 255 is opaque.
 
 #include <cstdint>
+#include <memory>
 
+#include "GColor.h"
 #include "GGeometry.h"
 #include "PixMap.h"
 
 class GStream;
+class PixMapARGB32SubPixChannel;
 
 class PixMapARGB32 : public PixMap {
 public:
@@ -19,10 +22,11 @@ public:
     explicit PixMapARGB32(const GSize& size);
     // Copies width * height * 4 bytes from pixels.
     PixMapARGB32(const void* pixels, int width, int height);
-    // Deep copy; throws GExNoMemory.
+    // Deep copy of the pixels (the copy makes its own alpha view when asked);
+    // throws GExNoMemory.
     PixMapARGB32(const PixMapARGB32& other);
     PixMapARGB32& operator=(const PixMapARGB32&) = delete;
-    ~PixMapARGB32() override = default;
+    ~PixMapARGB32() override;
 
     // A new copy the caller owns; null when memory runs out.
     PixMapARGB32* clone() const;
@@ -36,6 +40,27 @@ public:
 
     // The point must lie inside the map.
     uint8_t alphaAt(const GPoint& p) const { return pixels()[(int64_t(p.y) * width() + p.x) * 4 + 3]; }
+
+    // The view of the alpha bytes for index 3, made on the first call and
+    // owned by the map; null for any other index.
+    PixMapARGB32SubPixChannel* channel(int index);
+
+    // Tone and colour (PixMapTone.cpp); alpha stays as it is.
+    // Red, green and blue counts: entry v of table c (red 0, green 256,
+    // blue 512) counts the pixels whose channel is v.
+    static constexpr int kHistogramEntries = 768;
+    void histogram(int32_t* table) const;
+    // Stretch red, green and blue so that the darkest and the brightest 2 %
+    // of the pixels clip: with one range common to the three (autoContrast)
+    // or one range each (autoColor). True.
+    bool autoContrast();
+    bool autoColor();
+    // The pixel with its alpha; opaque black outside the map.
+    GColor colorAt(const GPoint& point) const;
+    // The average of the pixels of the rectangle (normalised first) that lie
+    // inside the map, each channel truncated; alpha 255. Opaque black when
+    // none lies inside.
+    GColor averageColor(const ClipRect& rect) const;
 
     // Raw rows of a rectangle inside the map, (right - left) * 4 bytes a row,
     // top row first; the rectangle itself is not stored. False at once for a
@@ -55,4 +80,7 @@ public:
     void invertRectOutline(const ClipRect& rect);
     // The outline of the ellipse inscribed in the rectangle.
     void invertEllipse(const ClipRect& rect);
+
+private:
+    std::unique_ptr<PixMapARGB32SubPixChannel> m_alphaView;
 };

@@ -4,20 +4,9 @@
 #include <vector>
 
 #include "ProgressListener.h"
+#include "RecordingProgressSink.h"
 
 namespace {
-
-class RecordingProgressSink : public ProgressSink {
-public:
-    RecordingProgressSink() : m_previous(setProgressSink(this)) {}
-    ~RecordingProgressSink() override { setProgressSink(m_previous); }
-    void showProgress(int done, int total) override { calls.emplace_back(done, total); }
-
-    std::vector<std::pair<int, int>> calls;
-
-private:
-    ProgressSink* m_previous;
-};
 
 using Calls = std::vector<std::pair<int, int>>;
 

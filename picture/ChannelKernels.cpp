@@ -1,0 +1,265 @@
+#include "ChannelKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ProgressListener.h"
+#include "ScratchBuffer_p.h"
+
+namespace {
+
+constexpr int kGaussEntries = 1024;
+
+const std::array<double, kGaussEntries>& gaussTable()
+{
+    static const std::array<double, kGaussEntries> table = [] {
+        std::array<double, kGaussEntries> t{};
+        for (int j = 0; j < kGaussEntries; ++j) {
+            const double x = j * 6.6 / kGaussEntries - 3.3;
+            t[std::size_t(j)] = std::exp(-(x * x) / 2) * 0.15915494309189535;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The rows' share of the progress bar, shown at every multiple of 5 %.
+void rowProgress(int32_t y, int32_t height)
+{
+    const int percent = int(int64_t(y) * 100 / height);
+    if (percent % 5 == 0)
+        showProgressPercent(percent);
+}
+
+void gatherLane(uint8_t* dst, const uint8_t* lane, int64_t count, int step)
+{
+    for (int64_t i = 0; i < count; ++i)
+        dst[i] = lane[i * step];
+}
+
+void scatterLane(uint8_t* lane, const uint8_t* src, int64_t count, int step)
+{
+    for (int64_t i = 0; i < count; ++i)
+        lane[i * step] = src[i];
+}
+
+// One row of the blur. Terms whose value lies outside the map are 0 and are
+// left out: adding +0.0 to a non-negative double changes nothing, so the sums
+// are those of the whole kernel, in the same order.
+void blurRow(const uint8_t* src, int32_t width, int32_t height, int32_t y, const GaussTaps& kernel, double* columns,
+             double* sums, uint8_t* out)
+{
+    const int64_t r = int64_t(kernel.taps.size() / 2);
+    const int64_t n = int64_t(kernel.taps.size());
+
+    // Vertical: the column sums of the row, tap by tap in kernel order.
+    std::fill(columns, columns + width, 0.0);
+    const int64_t firstTap = std::max<int64_t>(0, r - y);
+    const int64_t lastTap = std::min<int64_t>(n - 1, r - y + height - 1);
+    for (int64_t i = firstTap; i <= lastTap; ++i) {
+        const uint8_t* row = src + (y - r + i) * width;
+        const double tap = kernel.taps[std::size_t(i)];
+        for (int32_t x = 0; x < width; ++x)
+            columns[x] += tap * row[x];
+    }
+
+    // Horizontal: sum over k = x - r .. x + r of column(k) * tap(k - x + r),
+    // tap by tap; tap j meets the columns x - r + j inside the row.
+    std::fill(sums, sums + width, 0.0);
+    const int64_t firstJ = std::max<int64_t>(0, r - (width - 1));
+    const int64_t lastJ = std::min<int64_t>(n - 1, r + width - 1);
+    for (int64_t j = firstJ; j <= lastJ; ++j) {
+        const double tap = kernel.taps[std::size_t(j)];
+        const int64_t shift = j - r;
+        const int64_t x0 = std::max<int64_t>(0, -shift);
+        const int64_t x1 = std::min<int64_t>(width, width - shift);
+        const double* column = columns + shift;
+        for (int64_t x = x0; x < x1; ++x)
+            sums[x] += column[x] * tap;
+    }
+
+    const double norm = kernel.sum * kernel.sum;
+    for (int32_t x = 0; x < width; ++x)
+        out[x] = norm > 0.001 ? uint8_t(std::min(sums[x] / norm, 255.0)) : 0;
+}
+
+// Extreme (maximum or minimum) of every window of 2a + 1 bytes of a line of
+// width bytes, with 0 beyond both ends, after van Herk and Gil-Werman: the
+// line padded by a zeros on each side is cut into blocks of the window's
+// length; a window is the suffix of one block and the prefix of the next.
+template <typename Extreme>
+void windowExtremes(const uint8_t* line, int64_t width, int64_t a, uint8_t* padded, uint8_t* prefix,
+                    uint8_t* suffix, uint8_t* out, Extreme extreme)
+{
+    const int64_t length = 2 * a + 1;
+    const int64_t m = width + 2 * a;
+    std::memset(padded, 0, std::size_t(m));
+    std::memcpy(padded + a, line, std::size_t(width));
+    for (int64_t i = 0; i < m; ++i)
+        prefix[i] = i % length == 0 ? padded[i] : extreme(prefix[i - 1], padded[i]);
+    for (int64_t i = m - 1; i >= 0; --i)
+        suffix[i] = (i % length == length - 1 || i == m - 1) ? padded[i] : extreme(suffix[i + 1], padded[i]);
+    for (int64_t x = 0; x < width; ++x)
+        out[x] = extreme(suffix[x], prefix[x + length - 1]);
+}
+
+template <typename Extreme>
+void squareFilter(const uint8_t* data, int32_t width, int32_t height, int64_t a, bool clearBorder,
+                  uint8_t* column, uint8_t* line, uint8_t* result, Extreme extreme)
+{
+    uint8_t* padded = line;
+    uint8_t* prefix = line + width + 2 * a;
+    uint8_t* suffix = prefix + width + 2 * a;
+    for (int32_t y = 0; y < height; ++y) {
+        rowProgress(y, height);
+        uint8_t* out = result + int64_t(y) * width;
+        const int64_t top = y - a;
+        const int64_t bottom = y + a;
+        if (clearBorder && (top < 0 || bottom > height - 1)) {
+            std::memset(out, 0, std::size_t(width));
+            continue;
+        }
+        const int64_t first = std::max<int64_t>(top, 0);
+        const int64_t last = std::min<int64_t>(bottom, height - 1);
+        std::memcpy(column, data + first * width, std::size_t(width));
+        for (int64_t row = first + 1; row <= last; ++row) {
+            const uint8_t* __restrict src = data + row * width;
+            uint8_t* __restrict dst = column;
+            for (int32_t x = 0; x < width; ++x)
+                dst[x] = extreme(dst[x], src[x]);
+        }
+        windowExtremes(column, width, a, padded, prefix, suffix, out, extreme);
+    }
+}
+
+}  // namespace
+
+GaussTaps gaussTaps(int radius)
+{
+    GaussTaps kernel;
+    if (radius < 1 || radius > kMaxBlurRadius)
+        return kernel;
+    const int64_t n = 2 * int64_t(radius) + 1;
+    const auto& table = gaussTable();
+    kernel.taps.resize(std::size_t(n));
+    for (int64_t i = 0; i < n; ++i) {
+        kernel.taps[std::size_t(i)] = table[std::size_t(i * kGaussEntries / n)];
+        kernel.sum += kernel.taps[std::size_t(i)];
+    }
+    return kernel;
+}
+
+bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int radius, bool showProgress)
+{
+    if (radius < 1)
+        return true;
+    if (radius > kMaxBlurRadius)
+        return false;
+    const int32_t width = size.width;
+    const int32_t height = size.height;
+    if (width <= 0 || height <= 0)
+        return true;
+    const int64_t count = int64_t(width) * height;
+    ScratchBuffer<uint8_t> result{std::size_t(count)};
+    // A lane of an ARGB map is gathered first, so the sums run over rows of
+    // adjacent bytes.
+    ScratchBuffer<uint8_t> packed{step == 1 ? 0 : std::size_t(count)};
+    ScratchBuffer<double> columns{std::size_t(width)};
+    ScratchBuffer<double> sums{std::size_t(width)};
+    if (!result || !packed || !columns || !sums)
+        return false;
+    if (showProgress)
+        showProgressPercent(0);
+
+    uint8_t* lane = data + offset;
+    const uint8_t* src = lane;
+    if (step != 1) {
+        gatherLane(packed.data(), lane, count, step);
+        src = packed.data();
+    }
+    const GaussTaps kernel = gaussTaps(radius);
+    for (int32_t y = 0; y < height; ++y) {
+        if (showProgress)
+            rowProgress(y, height);
+        blurRow(src, width, height, y, kernel, columns.data(), sums.data(), result.data() + int64_t(y) * width);
+    }
+
+    if (step == 1)
+        std::memcpy(lane, result.data(), std::size_t(count));
+    else
+        scatterLane(lane, result.data(), count, step);
+    if (showProgress)
+        showProgressPercent(0);
+    return true;
+}
+
+bool growChannel(uint8_t* data, const GSize& size, int amount)
+{
+    if (amount == 0)
+        return true;
+    const int32_t width = size.width;
+    const int32_t height = size.height;
+    if (width <= 0 || height <= 0)
+        return true;
+    // A window reaching past the map on every side already covers all of it.
+    const int64_t a = std::min<int64_t>(std::llabs(int64_t(amount)), std::max(width, height));
+    const int64_t count = int64_t(width) * height;
+    ScratchBuffer<uint8_t> result{std::size_t(count)};
+    ScratchBuffer<uint8_t> column{std::size_t(width)};
+    ScratchBuffer<uint8_t> line{std::size_t(3 * (width + 2 * a))};
+    if (!result || !column || !line)
+        return false;
+    showProgressPercent(0);
+    if (amount > 0)
+        squareFilter(data, width, height, a, false, column.data(), line.data(), result.data(),
+                     [](uint8_t p, uint8_t q) { return p > q ? p : q; });
+    else
+        squareFilter(data, width, height, a, true, column.data(), line.data(), result.data(),
+                     [](uint8_t p, uint8_t q) { return p < q ? p : q; });
+    std::memcpy(data, result.data(), std::size_t(count));
+    showProgressPercent(0);
+    return true;
+}
+
+ClipRect nonZeroBounds(const uint8_t* data, const GSize& size, int step, int offset)
+{
+    const int32_t width = size.width;
+    const int32_t height = size.height;
+    const uint8_t* lane = data + offset;
+    auto at = [&](int32_t x, int32_t y) { return lane[(int64_t(y) * width + x) * step]; };
+    auto rowHasValue = [&](int32_t y) {
+        for (int32_t x = 0; x < width; ++x)
+            if (at(x, y))
+                return true;
+        return false;
+    };
+
+    int32_t top = 0;
+    while (top < height && !rowHasValue(top))
+        ++top;
+    if (top == height)
+        return ClipRect();
+    int32_t bottom = height;
+    while (!rowHasValue(bottom - 1))
+        --bottom;
+
+    // Each row only needs looking at outside the columns found so far.
+    int32_t left = width;
+    int32_t right = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = 0; x < left; ++x)
+            if (at(x, y)) {
+                left = x;
+                break;
+            }
+        for (int32_t x = width - 1; x >= right; --x)
+            if (at(x, y)) {
+                right = x + 1;
+                break;
+            }
+    }
+    return ClipRect(left, top, right, bottom);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Channel views: one byte lane of a pixel map presented as a channel, with no
+// storage of their own. PixMapARGB32SubPixChannel views a lane of a
+// PixMapARGB32 (0 blue, 1 green, 2 red, 3 alpha); the maps make the alpha
+// view (PixMapARGB32::channel(3)) and own it.
+//
+// A view has no size of its own either: every operation takes the viewed
+// map's current pixels and size, so the view stays valid when its map is
+// turned, cropped or resized. The size of the BasePixMap part is the map's
+// size when the view was made; width(), height() and size() of the view
+// answer the map's current ones.
+
+#include <cstdint>
+
+#include "GGeometry.h"
+#include "PixMap.h"
+#include "PixMapChannel.h"
+
+class PixMapARGB32;
+
+class SubPixChannel : public BasePixMap, public PixMapChannel {
+public:
+    ~SubPixChannel() override = default;
+
+protected:
+    SubPixChannel(const GSize& size, PixelFormat format) : BasePixMap(size, format) {}
+};
+
+class PixMapARGB32SubPixChannel : public SubPixChannel {
+public:
+    // The view of one lane (0..3) of the map, which it does not own.
+    PixMapARGB32SubPixChannel(PixMapARGB32& map, int lane);
+    PixMapARGB32SubPixChannel(const PixMapARGB32SubPixChannel&) = delete;
+    PixMapARGB32SubPixChannel& operator=(const PixMapARGB32SubPixChannel&) = delete;
+    ~PixMapARGB32SubPixChannel() override = default;
+
+    PixMapARGB32& map() { return m_map; }
+    const PixMapARGB32& map() const { return m_map; }
+    int lane() const { return m_lane; }
+
+    GSize size() const;
+    int32_t width() const { return size().width; }
+    int32_t height() const { return size().height; }
+
+    // The scan of the channels over the viewed byte of every pixel.
+    ClipRect boundingRect() const override;
+    // blurChannel over the lane (step 4) at the map's size.
+    bool blur(int radius, bool showProgress) override;
+    // A view answers 0 at every point: the byte of a pixel is read through
+    // its map.
+    uint8_t valueAt(const GPoint& point) const override;
+
+private:
+    PixMapARGB32& m_map;
+    int m_lane;
+};
