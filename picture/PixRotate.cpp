@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "PixTransform.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,10 +23,49 @@ int32_t truncToInt(double v)
     return int32_t(std::max(-2147483647.0, std::min(2147483647.0, std::trunc(v))));
 }
 
-struct Sample {
-    const uint8_t* pixel;  // null when the sample lies outside the source
-    int64_t index;         // pixel index, for the channel
-};
+// The bilinear step of one pixel on four bytes at once: top = (tl - tr) wx
+// + tr, bottom = (bl - br) wx + br, value = trunc(bottom + (top - bottom) wy)
+// in 32-bit floats. The vector form does the same IEEE operations lane by
+// lane, so both give the same bytes.
+#if defined(__SSE2__)
+inline __m128 loadBytes(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero));
+}
+
+inline void mixPixel(const uint8_t* tl, const uint8_t* tr, const uint8_t* bl, const uint8_t* br, float wx, float wy,
+                     uint8_t* out)
+{
+    const __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
+    const __m128 t0 = loadBytes(tl), t1 = loadBytes(tr), b0 = loadBytes(bl), b1 = loadBytes(br);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(t0, t1), vx), t1);
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b0, b1), vx), b1);
+    const __m128i v = _mm_cvttps_epi32(_mm_add_ps(bottom, _mm_mul_ps(_mm_sub_ps(top, bottom), vy)));
+    const __m128i words = _mm_packs_epi32(v, v);
+    const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out, &packed, 4);
+}
+#else
+inline void mixPixel(const uint8_t* tl, const uint8_t* tr, const uint8_t* bl, const uint8_t* br, float wx, float wy,
+                     uint8_t* out)
+{
+    for (int b = 0; b < 4; ++b) {
+        const float top = (float(tl[b]) - float(tr[b])) * wx + float(tr[b]);
+        const float bottom = (float(bl[b]) - float(br[b])) * wx + float(br[b]);
+        out[b] = uint8_t(int32_t(bottom + (top - bottom) * wy));
+    }
+}
+#endif
+
+inline uint8_t mixValue(float tl, float tr, float bl, float br, float wx, float wy)
+{
+    const float top = (tl - tr) * wx + tr;
+    const float bottom = (bl - br) * wx + br;
+    return uint8_t(int32_t(bottom + (top - bottom) * wy));
+}
 
 }  // namespace
 
@@ -154,29 +198,22 @@ void rotateRow(const RotationPlan& plan, const uint8_t* src, int32_t y, uint8_t*
         const float wx = float(sx >= 0 ? 1 - (sx - x0) : x0 - sx);
         const float wy = float(sy >= 0 ? 1 - (sy - y0) : y0 - sy);
 
-        auto at = [&](int32_t px, int32_t py) {
-            const bool inside = px >= 0 && px < w && py >= 0 && py < h;
-            const int64_t index = int64_t(py) * w + px;
-            return Sample{inside ? src + index * 4 : nullptr, index};
-        };
-        const Sample s[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
-        auto mix = [wx, wy](float tl, float tr, float bl, float br) {
-            const float top = (tl - tr) * wx + tr;
-            const float bottom = (bl - br) * wx + br;
-            return uint8_t(int32_t(bottom + (top - bottom) * wy));
-        };
-        if (s[0].pixel && s[1].pixel && s[2].pixel && s[3].pixel) {
-            for (int b = 0; b < 4; ++b)
-                dstRow[b] = mix(s[0].pixel[b], s[1].pixel[b], s[2].pixel[b], s[3].pixel[b]);
-        } else {
-            for (int b = 0; b < 4; ++b) {
-                auto byteOf = [&](const Sample& k) { return float(k.pixel ? k.pixel[b] : fill[b]); };
-                dstRow[b] = mix(byteOf(s[0]), byteOf(s[1]), byteOf(s[2]), byteOf(s[3]));
-            }
-        }
+        // A missing sample reads the fill bytes, so one path serves all.
+        const bool in[4] = {uint32_t(x0) < uint32_t(w) && uint32_t(y0) < uint32_t(h),
+                            uint32_t(x1) < uint32_t(w) && uint32_t(y0) < uint32_t(h),
+                            uint32_t(x0) < uint32_t(w) && uint32_t(y1) < uint32_t(h),
+                            uint32_t(x1) < uint32_t(w) && uint32_t(y1) < uint32_t(h)};
+        const int64_t index[4] = {int64_t(y0) * w + x0, int64_t(y0) * w + x1, int64_t(y1) * w + x0,
+                                  int64_t(y1) * w + x1};
+        const uint8_t* p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = in[k] ? src + index[k] * 4 : fill;
+        mixPixel(p[0], p[1], p[2], p[3], wx, wy, dstRow);
         if (srcChannel) {
-            auto valueOf = [srcChannel](const Sample& k) { return float(k.pixel ? srcChannel[k.index] : 0); };
-            dstChannelRow[x] = mix(valueOf(s[0]), valueOf(s[1]), valueOf(s[2]), valueOf(s[3]));
+            float v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = in[k] ? srcChannel[index[k]] : 0;
+            dstChannelRow[x] = mixValue(v[0], v[1], v[2], v[3], wx, wy);
         }
     }
 }

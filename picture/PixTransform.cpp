@@ -78,10 +78,18 @@ void mirrorRows(uint8_t* data, int32_t width, int32_t height, int bytesPerPixel)
 void mirrorColumns(uint8_t* data, int32_t width, int32_t height, int bytesPerPixel)
 {
     const int64_t rowBytes = int64_t(width) * bytesPerPixel;
+    // Rows are exchanged through a small buffer in memcpy's pieces, the
+    // fastest block move the library has.
+    uint8_t buffer[4096];
     for (int32_t y = 0; y < height / 2; ++y) {
         uint8_t* top = data + y * rowBytes;
         uint8_t* bottom = data + (height - 1 - y) * rowBytes;
-        std::swap_ranges(top, top + rowBytes, bottom);
+        for (int64_t at = 0; at < rowBytes; at += int64_t(sizeof buffer)) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(sizeof buffer), rowBytes - at));
+            std::memcpy(buffer, top + at, n);
+            std::memcpy(top + at, bottom + at, n);
+            std::memcpy(bottom + at, buffer, n);
+        }
     }
 }
 
