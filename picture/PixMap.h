@@ -19,6 +19,7 @@
 #include "GGeometry.h"
 #include "MemSrv.h"
 
+class GProgressListener;
 class GStream;
 
 class BasePixMap {
@@ -71,6 +72,9 @@ public:
     // Both flips; true.
     bool rotate180();
     bool rotateClockwise();
+    // Rescales the map (interpolation 0 nearest, 1 linear, 2 cubic; a smaller
+    // size averages areas) into a new block; progress may be null.
+    bool scale(const GSize& size, int interpolation, GProgressListener* progress);
 
 protected:
     // The concrete class allocates the storage (allocateStorage).

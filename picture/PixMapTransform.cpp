@@ -7,6 +7,7 @@
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "ProgressListener.h"
+#include "Resample.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ bool PixMap::rotate180()
 {
     flipHorizontal();
     flipVertical();
+    return true;
+}
+
+bool PixMap::scale(const GSize& newSize, int interpolation, GProgressListener* progress)
+{
+    const int bpp = wholeBytesPerPixel(bitsPerPixel());
+    std::unique_ptr<MemChunk> block = bpp ? newStorage(newSize) : nullptr;
+    if (!block || !resampleImage(bytes(), block->data(), newSize.width, newSize.height, width(), height(), bpp,
+                                 interpolation, progress))
+        return false;
+    adoptStorage(std::move(block), newSize);
     return true;
 }
 

@@ -100,6 +100,27 @@ int cmdCanvas(const Args& args)
     return transformFile(args, "canvas", [&](PixMapARGB32& m) { return m.resizeCanvas(size, int(anchor), colour); });
 }
 
+int cmdScale(const Args& args)
+{
+    if (args.size() != 3 && args.size() != 4)
+        return usage("scale");
+    static const char* const kInterpolations[] = {"nearest", "linear", "cubic"};
+    GSize size;
+    if (!parseSize(args[1], size))
+        return fail("size must be WxH with two counts");
+    int interpolation = 2;
+    if (args.size() == 4) {
+        interpolation = -1;
+        for (int i = 0; i < 3; ++i)
+            if (args[3] == kInterpolations[i])
+                interpolation = i;
+        if (interpolation < 0)
+            return fail("the interpolation must be nearest, linear or cubic");
+    }
+    const Args files = {args[0], args[2]};
+    return transformFile(files, "scale", [&](PixMapARGB32& m) { return m.scale(size, interpolation, nullptr); });
+}
+
 const Command kCommands[] = {
     {"rotate", "IN DEGREES CROP OUT",
      "turn clockwise by DEGREES about the centre, bilinear, corners opaque black; CROP 1 keeps the inner "
@@ -113,6 +134,8 @@ const Command kCommands[] = {
     {"canvas", "IN WxH ANCHOR 0xAARRGGBB OUT",
      "resize the canvas, content placed by ANCHOR (column ANCHOR / 3, row ANCHOR % 3), new area in the colour",
      cmdCanvas},
+    {"scale", "IN WxH OUT [nearest|linear|cubic]",
+     "rescale (cubic unless told; a smaller size averages the area under each pixel)", cmdScale},
 };
 
 GHTOOL_COMMANDS(kCommands);

@@ -1,7 +1,7 @@
 """ghtool's pixel-map transforms against independent results: the quarter
-turns, flips, crops and even canvas resizes against ImageMagick; odd canvas
-resizes and the free rotation against the rules written out below in numpy
-(the rotation's bilinear step in float32)."""
+turns, flips, crops, even canvas resizes and nearest doubling against
+ImageMagick; odd canvas resizes, the free rotation (its bilinear step in
+float32) and halving against the rules written out below in numpy."""
 import math
 import os
 import subprocess
@@ -223,11 +223,23 @@ def main():
         if run("rotate", path("in.pam"), "0", "1", ours):
             same("rotate by 0", read_pam(ours), img)
 
+        # Rescaling: nearest doubling repeats pixels as ImageMagick's sample
+        # does; halving averages 2 x 2 blocks, rounded half up.
+        img = rng.integers(0, 256, (24, 38, 4), dtype=np.uint8)
+        write_pam(path("in.pam"), img)
+        if run("scale", path("in.pam"), "76x48", ours, "nearest"):
+            im(path("in.pam"), theirs, "-sample", "200%")
+            same("scale nearest 200%", read_pam(ours), read_pam(theirs))
+        if run("scale", path("in.pam"), "19x12", ours):
+            box = img.astype(np.float64).reshape(12, 2, 19, 2, 4).sum(axis=(1, 3)) / 4
+            same("scale to half", read_pam(ours), np.floor(box + 0.5).astype(np.uint8))
+
         # Refused arguments exit with 1 and write nothing.
         for args in [("crop", path("in.pam"), "5,5,2,9", path("no.pam")),
                      ("canvas", path("in.pam"), "3x", "4", "0xFF000000", path("no.pam")),
                      ("rotate", path("in.pam"), "nan", "0", path("no.pam")),
-                     ("rotate90", path("missing.pam"), path("no.pam"))]:
+                     ("rotate90", path("missing.pam"), path("no.pam")),
+                     ("scale", path("in.pam"), "4x4", path("no.pam"), "bicubic")]:
             r = subprocess.run([ghtool, *args], capture_output=True)
             check(r.returncode == 1 and not os.path.exists(path("no.pam")), f"{args[0]} accepted {args[1:]}")
 
