@@ -101,5 +101,7 @@ protected:
     const uint8_t* bytes() const { return m_storage->data(); }
 
 private:
+    bool turnQuarter(bool clockwise);
+
     std::unique_ptr<MemChunk> m_storage;
 };

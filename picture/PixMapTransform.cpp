@@ -33,30 +33,28 @@ void PixMap::adoptStorage(std::unique_ptr<MemChunk> storage, const GSize& size)
     m_size = size;
 }
 
-bool PixMap::rotate90()
+bool PixMap::turnQuarter(bool clockwise)
 {
     const int bpp = wholeBytesPerPixel(bitsPerPixel());
     const GSize turned(height(), width());
     std::unique_ptr<MemChunk> block = bpp ? newStorage(turned) : nullptr;
     if (!block)
         return false;
-    turnQuarter(bytes(), width(), height(), block->data(), bpp, false);
+    ::turnQuarter(bytes(), width(), height(), block->data(), bpp, clockwise);
     adoptStorage(std::move(block), turned);
     return true;
+}
+
+bool PixMap::rotate90()
+{
+    return turnQuarter(false);
 }
 
 // The same result as both flips and a quarter turn counter-clockwise, in one
 // pass, so that a failure leaves the map as it was rather than half turned.
 bool PixMap::rotateClockwise()
 {
-    const int bpp = wholeBytesPerPixel(bitsPerPixel());
-    const GSize turned(height(), width());
-    std::unique_ptr<MemChunk> block = bpp ? newStorage(turned) : nullptr;
-    if (!block)
-        return false;
-    turnQuarter(bytes(), width(), height(), block->data(), bpp, true);
-    adoptStorage(std::move(block), turned);
-    return true;
+    return turnQuarter(true);
 }
 
 bool PixMap::flipHorizontal()

@@ -44,32 +44,24 @@ int cmdRotate(const Args& args)
     });
 }
 
-int cmdRotate90(const Args& args)
-{
-    if (args.size() != 2)
-        return usage("rotate90");
-    return transformFile(args, "rotate90", [](PixMapARGB32& m) { return m.rotate90(); });
-}
+// The transforms without arguments: IN OUT.
+struct PlainTransform {
+    const char* name;
+    bool (PixMap::*op)();
+};
+constexpr PlainTransform kPlain[] = {
+    {"rotate90", &PixMap::rotate90},
+    {"rotate-cw", &PixMap::rotateClockwise},
+    {"flip-h", &PixMap::flipHorizontal},
+    {"flip-v", &PixMap::flipVertical},
+};
 
-int cmdRotateCw(const Args& args)
+template <int I>
+int cmdPlain(const Args& args)
 {
     if (args.size() != 2)
-        return usage("rotate-cw");
-    return transformFile(args, "rotate-cw", [](PixMapARGB32& m) { return m.rotateClockwise(); });
-}
-
-int cmdFlipH(const Args& args)
-{
-    if (args.size() != 2)
-        return usage("flip-h");
-    return transformFile(args, "flip-h", [](PixMapARGB32& m) { return m.flipHorizontal(); });
-}
-
-int cmdFlipV(const Args& args)
-{
-    if (args.size() != 2)
-        return usage("flip-v");
-    return transformFile(args, "flip-v", [](PixMapARGB32& m) { return m.flipVertical(); });
+        return usage(kPlain[I].name);
+    return transformFile(args, kPlain[I].name, [](PixMapARGB32& m) { return (m.*kPlain[I].op)(); });
 }
 
 int cmdCrop(const Args& args)
@@ -126,10 +118,10 @@ const Command kCommands[] = {
      "turn clockwise by DEGREES about the centre, bilinear, corners opaque black; CROP 1 keeps the inner "
      "rectangle of the picture's aspect, 0 the bounding size",
      cmdRotate},
-    {"rotate90", "IN OUT", "a quarter turn counter-clockwise", cmdRotate90},
-    {"rotate-cw", "IN OUT", "a quarter turn clockwise", cmdRotateCw},
-    {"flip-h", "IN OUT", "mirror left to right", cmdFlipH},
-    {"flip-v", "IN OUT", "mirror top to bottom", cmdFlipV},
+    {kPlain[0].name, "IN OUT", "a quarter turn counter-clockwise", cmdPlain<0>},
+    {kPlain[1].name, "IN OUT", "a quarter turn clockwise", cmdPlain<1>},
+    {kPlain[2].name, "IN OUT", "mirror left to right", cmdPlain<2>},
+    {kPlain[3].name, "IN OUT", "mirror top to bottom", cmdPlain<3>},
     {"crop", "IN L,T,R,B OUT", "keep the rectangle (clamped into the picture)", cmdCrop},
     {"canvas", "IN WxH ANCHOR 0xAARRGGBB OUT",
      "resize the canvas, content placed by ANCHOR (column ANCHOR / 3, row ANCHOR % 3), new area in the colour",
