@@ -33,65 +33,76 @@ void printText(const GString& text)
     std::fputc('\n', stdout);
 }
 
+// FILE SECTION KEY --KIND TEXT, with TEXT checked against the kind.
+struct IniArgs {
+    GString section;
+    GString key;
+    Kind kind = Kind::String;
+    std::string text;
+    int integer = 0;
+    double number = 0;
+};
+
+// 0 when parsed; otherwise the exit code, the reason printed.
+int parseIniArgs(const Args& args, const char* command, IniArgs& out)
+{
+    if (args.size() != 5 || !parseKind(args[3], out.kind))
+        return usage(command);
+    out.section = args[1].c_str();
+    out.key = args[2].c_str();
+    out.text = args[4];
+    long long i = 0;
+    if ((out.kind == Kind::Int || out.kind == Kind::Bool) &&
+        (!parseInt(out.text, i) || i < INT32_MIN || i > INT32_MAX))
+        return fail(args[3] + " needs an integer");
+    if (out.kind == Kind::Double && !parseDouble(out.text, out.number))
+        return fail(args[3] + " needs a number");
+    out.integer = static_cast<int>(i);
+    return 0;
+}
+
 int cmdIniRead(const Args& args)
 {
-    Kind kind;
-    if (args.size() != 5 || !parseKind(args[3], kind))
-        return usage("ini-read");
+    IniArgs a;
+    if (int rc = parseIniArgs(args, "ini-read", a))
+        return rc;
     GIniFile ini(args[0].c_str());
-    GString section = args[1].c_str();
-    GString key = args[2].c_str();
-    const std::string& def = args[4];
-    long long i = 0;
-    double d = 0;
-    switch (kind) {
+    switch (a.kind) {
     case Kind::Int:
+        std::printf("%d\n", ini.readInt(a.section, a.key, a.integer));
+        break;
     case Kind::Bool:
-        if (!parseInt(def, i) || i < INT32_MIN || i > INT32_MAX)
-            return fail("DEFAULT must be an integer");
-        if (kind == Kind::Int)
-            std::printf("%d\n", ini.readInt(section, key, static_cast<int>(i)));
-        else
-            std::printf("%d\n", ini.readBool(section, key, i != 0) ? 1 : 0);
-        return 0;
+        std::printf("%d\n", ini.readBool(a.section, a.key, a.integer != 0) ? 1 : 0);
+        break;
     case Kind::Double:
-        if (!parseDouble(def, d))
-            return fail("DEFAULT must be a number");
-        std::printf("%.17g\n", ini.readDouble(section, key, d));
-        return 0;
+        std::printf("%.17g\n", ini.readDouble(a.section, a.key, a.number));
+        break;
     case Kind::String:
-        printText(ini.readString(section, key, def.c_str()));
-        return 0;
+        printText(ini.readString(a.section, a.key, a.text.c_str()));
+        break;
     }
-    return 2;
+    return 0;
 }
 
 int cmdIniWrite(const Args& args)
 {
-    Kind kind;
-    if (args.size() != 5 || !parseKind(args[3], kind))
-        return usage("ini-write");
+    IniArgs a;
+    if (int rc = parseIniArgs(args, "ini-write", a))
+        return rc;
     GIniFile ini(args[0].c_str());
-    GString section = args[1].c_str();
-    GString key = args[2].c_str();
-    const std::string& value = args[4];
-    long long i = 0;
-    double d = 0;
     bool ok = false;
-    switch (kind) {
+    switch (a.kind) {
     case Kind::Int:
+        ok = ini.writeInt(a.section, a.key, a.integer);
+        break;
     case Kind::Bool:
-        if (!parseInt(value, i) || i < INT32_MIN || i > INT32_MAX)
-            return fail("V must be an integer");
-        ok = kind == Kind::Int ? ini.writeInt(section, key, static_cast<int>(i)) : ini.writeBool(section, key, i != 0);
+        ok = ini.writeBool(a.section, a.key, a.integer != 0);
         break;
     case Kind::Double:
-        if (!parseDouble(value, d))
-            return fail("V must be a number");
-        ok = ini.writeDouble(section, key, d);
+        ok = ini.writeDouble(a.section, a.key, a.number);
         break;
     case Kind::String:
-        ok = ini.writeString(section, key, value.c_str());
+        ok = ini.writeString(a.section, a.key, a.text.c_str());
         break;
     }
     return ok ? 0 : fail("write refused or failed: " + args[0]);

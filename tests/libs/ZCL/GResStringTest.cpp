@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "GResString.h"
@@ -58,6 +59,37 @@ TEST(GResString, CompiledTableHoldsTheProgramTexts)
     EXPECT_EQ(LoadRStr(unknown), "");
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, "LoadRStr(48000) failed!");
+}
+
+TEST(GResString, EveryEntryOfTheSourceComesBack)
+{
+    std::ifstream in(GH_SOURCE_DIR "/resources/strings.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string line;
+    std::size_t entries = 0;
+    plat::ScopedMessageRecorder recorder;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string text;
+        for (std::size_t i = tab + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                char c = line[++i];
+                text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            } else {
+                text += line[i];
+            }
+        }
+        if (text == "XXX")
+            text.clear();
+        int id = std::stoi(line.substr(0, tab));
+        EXPECT_EQ(std::string(LoadRStr(id).c_str()), text) << id;
+        ++entries;
+    }
+    EXPECT_EQ(entries, kGStringTableSize);
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 }  // namespace
