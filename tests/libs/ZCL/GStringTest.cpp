@@ -142,7 +142,8 @@ TEST(GString, SelfAssignmentFromOwnBuffer)
     s = s.c_str() + 290;
     EXPECT_EQ(s, "aaaaaaaaaa");
     GString t("hello");
-    t = t;
+    GString& alias = t;
+    t = alias;
     EXPECT_EQ(t, "hello");
 }
 

@@ -1,0 +1,49 @@
+"""ghtool noise against the seeded-noise formula written out in Python's unbounded integers."""
+import subprocess
+import sys
+
+ghtool = sys.argv[1]
+M = 0xFFFFFFFF
+
+
+def u32(x):
+    return x & M
+
+
+def s32(x):
+    x &= M
+    return x - (1 << 32) if x & 0x80000000 else x
+
+
+def noise(seed, rng, p):
+    s = u32(seed)
+    a = s32(15 * p - 1)
+    q = abs(a) // 13  # C division truncates toward zero
+    t = q if a >= 0 else -q
+    t = u32(t + (u32(p) >> 1))
+    t ^= 0x94D374B5
+    h = u32(t * s - s + (u32(~p) * u32(~s))) ^ s
+    v = u32(h * s + u32(~h) * u32(~s)) ^ s
+    return 0 if rng == 0 else v % rng
+
+
+cases = [
+    (12345, 256, -40, 40),
+    (1, 1000, -5, 5),
+    (-7, 97, -20, 20),
+    (0, 50, -3, 3),  # setSeed keeps 0
+    (2147483647, 4294967295, -3, 3),
+    (-2147483648, 65536, 2147483640, 2147483647),
+    (99, 255, -2147483648, -2147483640),
+    (424242, 1, -10, 10),
+    (31337, 0, -4, 4),  # range 0 answers 0 instead of dividing by zero
+]
+failures = 0
+for seed, rng, first, last in cases:
+    out = subprocess.run([ghtool, "noise", str(seed), str(rng), str(first), str(last)],
+                         check=True, capture_output=True, text=True).stdout.split()
+    want = [str(noise(seed, rng, p)) for p in range(first, last + 1)]
+    if out != want:
+        print(f"noise {seed} {rng} {first} {last}: got {out}, want {want}")
+        failures += 1
+sys.exit(1 if failures else 0)
