@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Collects the string-table texts that the specification quotes into
-resources/strings.txt: collect_strings.py SPEC_DIR [STRINGS_TXT].
+"""Collects the string-table texts that the design documents (piece-0*.md) quote into
+resources/strings.txt: collect_strings.py DOCS_DIR [STRINGS_TXT].
 
 Every id from 49152 to 50451 that the piece-0*.md files quote together with
 its German text is added when the table lacks it; entries already in the
@@ -51,22 +51,22 @@ ANY_ID = re.compile(r"(?<![\d.,])" + ID + r"(?![\d.,]\d)")
 DEFAULT_HEADER = [
     "# The program's German user texts: id, a tab, the text; one entry a line, ids ascending.",
     "# In a text \\n is a line break, \\t a tab, \\\\ a backslash; XXX stands for an empty text.",
-    "# devtools/collect_strings.py adds the texts the specification quotes and keeps this header.",
+    "# devtools/collect_strings.py adds the texts the design documents quote and keeps this header.",
 ]
 
 
-def spec_to_table(text):
+def quoted_to_table(text):
     """A quoted text as the table writes it: \\n and \\t keep their meaning,
     any other backslash is a backslash."""
     return re.sub(r"\\(?![nt])", r"\\\\", text)
 
 
-def collect(spec_dir):
+def collect(docs_dir):
     found = collections.defaultdict(collections.Counter)
     named = set()
-    files = sorted(glob.glob(os.path.join(spec_dir, "piece-0*.md")))
+    files = sorted(glob.glob(os.path.join(docs_dir, "piece-0*.md")))
     if not files:
-        raise SystemExit(f"collect_strings: no piece-0*.md in {spec_dir}")
+        raise SystemExit(f"collect_strings: no piece-0*.md in {docs_dir}")
     for path in files:
         with open(path, encoding="utf-8") as f:
             text = f.read()
@@ -94,7 +94,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
-    spec_dir = sys.argv[1]
+    docs_dir = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
     table = sys.argv[2] if len(sys.argv) == 3 else os.path.join(here, "..", "resources", "strings.txt")
 
@@ -108,7 +108,7 @@ def main():
                 header.append(line.rstrip("\n"))
     header = header or DEFAULT_HEADER
 
-    found, named = collect(spec_dir)
+    found, named = collect(docs_dir)
     added = 0
     for ident in sorted(found):
         texts = found[ident].most_common()
@@ -118,7 +118,7 @@ def main():
             print(f"{ident}: quoted as {chosen!r} and {others}; took the first", file=sys.stderr)
         if ident in entries or chosen == "":
             continue
-        escaped = spec_to_table(chosen).replace("\n", "\\n")
+        escaped = quoted_to_table(chosen).replace("\n", "\\n")
         size = len(stringtable.unescape(escaped).encode("utf-8"))
         if size > stringtable.MAX_TEXT_BYTES:
             print(f"{ident}: quoted text of {size} bytes is too long; not added", file=sys.stderr)
