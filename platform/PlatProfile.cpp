@@ -1,11 +1,15 @@
 #include "PlatProfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "PlatFile.h"
+#include "PlatFileInfo.h"
 
 namespace plat {
 
@@ -50,72 +54,25 @@ bool hasLineBreak(const std::string& s)
 
 // --- files ---------------------------------------------------------------
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 enum class ReadResult { Ok, Missing, Failed };
 
 // A missing file reads as empty text (Missing); one that exists but cannot
 // be read, or is too big to be a profile, is Failed.
-ReadResult readFile(const std::string& path, std::string& text)
+ReadResult loadText(const std::string& path, std::string& text)
 {
     text.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxProfileFileSize)
-        return ReadResult::Failed;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        if (text.size() + static_cast<std::size_t>(n) > kMaxProfileFileSize)
-            return ReadResult::Failed;
-        text.append(chunk, static_cast<std::size_t>(n));
+    FileError error = FileError::None;
+    FileHandle file = openFile(path, FileCreation::OpenExisting, FileAccess::Read, &error);
+    if (file == kInvalidFile)
+        return error == FileError::NotFound ? ReadResult::Missing : ReadResult::Failed;
+    int64_t size = fileSize(file);
+    bool ok = size >= 0 && static_cast<uint64_t>(size) <= kMaxProfileFileSize;
+    if (ok) {
+        text.resize(static_cast<std::size_t>(size));
+        ok = readFile(file, &text[0], size) == size;
     }
-    return ReadResult::Ok;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    closeFile(file);
+    return ok ? ReadResult::Ok : ReadResult::Failed;
 }
 
 // A settings file reached through a symbolic link stays a link: the new
@@ -144,30 +101,19 @@ std::string folderOf(const std::string& path)
 // Writes text to a new file beside path and renames it over path.
 bool replaceFile(const std::string& path, const std::string& text)
 {
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = folder + "." + name + ".XXXXXX";
-    Fd fd(::mkostemp(&tmp[0], O_CLOEXEC));
-    if (fd.get() < 0)
+    std::string tmp;
+    if (!createTempFileBeside(path, tmp))
         return false;
-
-    // mkostemp makes the file private; give it the mode the old file had, or
-    // the one a plain new file would get.
-    struct stat st;
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    FileHandle file = openFile(tmp, FileCreation::OpenExisting, FileAccess::Write);
+    bool ok = file != kInvalidFile;
+    if (ok) {
+        int64_t n = static_cast<int64_t>(text.size());
+        ok = (n == 0 || writeFile(file, text.data(), n) == n) && flushFile(file);
+        ok = closeFile(file) && ok;
     }
-    bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0)
+    if (ok && renameFile(tmp, path))
         return true;
-    ::unlink(tmp.c_str());
+    deleteFile(tmp);
     return false;
 }
 
@@ -179,23 +125,25 @@ public:
     explicit FolderLock(const std::string& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd.get() < 0)
+        if (m_fd < 0)
             return;
         int rc;
         do
-            rc = ::flock(m_fd.get(), LOCK_EX);
+            rc = ::flock(m_fd, LOCK_EX);
         while (rc != 0 && errno == EINTR);
         m_locked = rc == 0;
     }
     ~FolderLock()
     {
-        if (m_locked)
-            ::flock(m_fd.get(), LOCK_UN);
+        if (m_fd >= 0)
+            ::close(m_fd);  // releases the lock
     }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
     bool locked() const { return m_locked; }
 
 private:
-    Fd m_fd;
+    int m_fd;
     bool m_locked = false;
 };
 
@@ -207,7 +155,7 @@ bool changeFile(const std::string& givenPath, bool createWhenMissing, Change cha
     if (!lock.locked())
         return false;
     std::string before;
-    ReadResult r = readFile(path, before);
+    ReadResult r = loadText(path, before);
     if (r == ReadResult::Failed)
         return false;
     if (r == ReadResult::Missing && !createWhenMissing)
@@ -416,7 +364,7 @@ bool profileRead(const std::string& path, const std::string& section, const std:
                  std::string& value)
 {
     std::string text;
-    if (readFile(path, text) != ReadResult::Ok)
+    if (loadText(path, text) != ReadResult::Ok)
         return false;
     return ProfileDocument(text).read(section, key, value);
 }
@@ -442,7 +390,7 @@ bool profileDeleteKey(const std::string& path, const std::string& section, const
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section)
 {
     std::string text;
-    if (readFile(path, text) != ReadResult::Ok)
+    if (loadText(path, text) != ReadResult::Ok)
         return {};
     return ProfileDocument(text).keys(section);
 }

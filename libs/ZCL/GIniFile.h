@@ -8,6 +8,7 @@
 // digits count, other text is 0) and doubles the way strtod does, so only a
 // missing key gives the default. No operation throws (except GExNoMemory).
 
+#include "GFileName.h"
 #include "GString.h"
 
 class GIniFile {
@@ -47,5 +48,5 @@ public:
     static void appendKeys(const char* list, GStringVector& keys);
 
 private:
-    GString m_path;
+    GFileName m_path;
 };

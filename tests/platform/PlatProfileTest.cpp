@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../ScratchDir.h"
+#include "../support/ScratchDir.h"
 #include "PlatProfile.h"
 
 namespace {
@@ -152,8 +152,8 @@ TEST(ProfileDocument, KeysInFileOrderWithoutCommentsOrBareLines)
 
 class ProfileFile : public testing::Test {
 protected:
-    ScratchDir dir;
-    std::string path = dir.file("settings.ini");
+    ghtest::ScratchDir dir;
+    std::string path = dir / "settings.ini";
 };
 
 TEST_F(ProfileFile, WriteCreatesTheFileAndReadsSeeItAtOnce)
@@ -165,32 +165,32 @@ TEST_F(ProfileFile, WriteCreatesTheFileAndReadsSeeItAtOnce)
     ASSERT_TRUE(plat::profileRead(path, "s", "K", value));
     EXPECT_EQ(value, "v");
     EXPECT_EQ(plat::profileKeys(path, "S"), (std::vector<std::string>{"k", "j"}));
-    EXPECT_EQ(readTextFile(path), "[S]\nk=v\nj=w\n");
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=v\nj=w\n");
     // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(dir.listing(), "settings.ini");
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "settings.ini");
 }
 
 TEST_F(ProfileFile, DeleteAndRefusedWritesCreateNothing)
 {
     EXPECT_TRUE(plat::profileDeleteKey(path, "S", "k"));
     EXPECT_FALSE(plat::profileWrite(path, "S", "k", "a\nb"));
-    EXPECT_EQ(dir.listing(), "");
-    EXPECT_FALSE(plat::profileWrite(dir.file("no/such/folder.ini"), "S", "k", "v"));
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "");
+    EXPECT_FALSE(plat::profileWrite(dir / "no/such/folder.ini", "S", "k", "v"));
     EXPECT_TRUE(plat::profileKeys(path, "S").empty());
 }
 
 TEST_F(ProfileFile, DeleteRemovesTheLineAndKeepsTheRest)
 {
-    writeTextFile(path, kHandWritten);
+    dir.write("settings.ini", kHandWritten);
     ASSERT_TRUE(plat::profileDeleteKey(path, "window", "top"));
     std::string expected = kHandWritten;
     expected.erase(expected.find("  TOP=20  \n"), 11);
-    EXPECT_EQ(readTextFile(path), expected);
+    EXPECT_EQ(ghtest::readWhole(path), expected);
 }
 
 TEST_F(ProfileFile, UnchangedWriteLeavesTheFileInPlace)
 {
-    writeTextFile(path, "[S]\nk = v\n");
+    dir.write("settings.ini", "[S]\nk = v\n");
     struct stat before, after;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     EXPECT_TRUE(plat::profileWrite(path, "S", "K", "v"));
@@ -201,9 +201,9 @@ TEST_F(ProfileFile, UnchangedWriteLeavesTheFileInPlace)
 
 TEST_F(ProfileFile, ReplacementKeepsModeAndSymbolicLink)
 {
-    writeTextFile(path, "[S]\nk=1\n");
+    dir.write("settings.ini", "[S]\nk=1\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    std::string link = dir.file("link.ini");
+    std::string link = dir / "link.ini";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
     ASSERT_TRUE(plat::profileWrite(link, "S", "k", "2"));
     struct stat st;
@@ -211,13 +211,13 @@ TEST_F(ProfileFile, ReplacementKeepsModeAndSymbolicLink)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(readTextFile(path), "[S]\nk=2\n");
-    EXPECT_EQ(dir.listing(), "link.ini settings.ini");
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=2\n");
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "link.ini settings.ini");
 }
 
 TEST_F(ProfileFile, OversizedFileIsNoProfile)
 {
-    writeTextFile(path, "[S]\nk=1\n");
+    dir.write("settings.ini", "[S]\nk=1\n");
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(plat::kMaxProfileFileSize) + 1), 0);
     std::string value;
     EXPECT_FALSE(plat::profileRead(path, "S", "k", value));
@@ -244,7 +244,7 @@ TEST_F(ProfileFile, ConcurrentWritersLoseNoKey)
     for (int s = 0; s < 3; ++s)
         found += static_cast<int>(plat::profileKeys(path, "S" + std::to_string(s)).size());
     EXPECT_EQ(found, kThreads * kKeysEach);
-    EXPECT_EQ(dir.listing(), "settings.ini");
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "settings.ini");
 }
 
 }  // namespace

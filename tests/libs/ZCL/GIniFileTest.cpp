@@ -3,15 +3,15 @@
 #include <climits>
 #include <string>
 
-#include "../../ScratchDir.h"
+#include "../../support/ScratchDir.h"
 #include "GIniFile.h"
 
 namespace {
 
 class GIniFileTest : public testing::Test {
 protected:
-    ScratchDir dir;
-    std::string path = dir.file("Glimmerhaus.ini");
+    ghtest::ScratchDir dir;
+    std::string path = dir / "Glimmerhaus.ini";
     GIniFile ini{path.c_str()};
 };
 
@@ -45,9 +45,9 @@ TEST_F(GIniFileTest, NumbersReadAsAtolAndStrtodAndOnlyAMissingKeyGivesTheDefault
 {
     for (const NumberCase& c : kNumbers) {
         if (c.stored)
-            writeTextFile(path, std::string("[N]\nv=") + c.stored + "\n");
+            dir.write("Glimmerhaus.ini", std::string("[N]\nv=") + c.stored + "\n");
         else
-            writeTextFile(path, "[N]\nother=1\n");
+            dir.write("Glimmerhaus.ini", "[N]\nother=1\n");
         const char* label = c.stored ? c.stored : "(missing)";
         EXPECT_EQ(ini.readInt("N", "v", 42), c.asInt) << label;
         EXPECT_EQ(ini.readBool("N", "v", true), c.asBool) << label;
@@ -63,7 +63,7 @@ TEST_F(GIniFileTest, ValuesAreWrittenInTheirTextForms)
     EXPECT_TRUE(ini.writeDouble("S", "d", 0.5));
     EXPECT_TRUE(ini.writeDouble("S", "e", 1.0 / 3.0));
     EXPECT_TRUE(ini.writeString("S", "s", "Bilder/Urlaub 2024"));
-    EXPECT_EQ(readTextFile(path), "[S]\ni=-12\nt=1\nf=0\nd=0.500000\ne=0.333333\ns=Bilder/Urlaub 2024\n");
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\ni=-12\nt=1\nf=0\nd=0.500000\ne=0.333333\ns=Bilder/Urlaub 2024\n");
     EXPECT_EQ(ini.readDouble("S", "e", 0), 0.333333);
     EXPECT_EQ(ini.readString("S", "s", "x"), "Bilder/Urlaub 2024");
 }
@@ -90,10 +90,10 @@ TEST_F(GIniFileTest, StringsAreCutTo4093Characters)
 TEST_F(GIniFileTest, LineBreakInAValueIsRefusedAndInjectsNothing)
 {
     ASSERT_TRUE(ini.writeString("Recent", "File1", "a.jpg"));
-    const std::string before = readTextFile(path);
+    const std::string before = ghtest::readWhole(path);
     EXPECT_FALSE(ini.writeString("Recent", "File2", "evil\n[Install]\nDate=0"));
     EXPECT_FALSE(ini.writeString("Recent", "File1", "evil\r\nFile3=x"));
-    EXPECT_EQ(readTextFile(path), before);
+    EXPECT_EQ(ghtest::readWhole(path), before);
     GStringVector keys;
     ini.getKeys("Recent", keys);
     EXPECT_EQ(keys, GStringVector({"File1"}));
@@ -102,15 +102,15 @@ TEST_F(GIniFileTest, LineBreakInAValueIsRefusedAndInjectsNothing)
 
 TEST_F(GIniFileTest, HandWrittenFileKeepsCommentsCaseAndQuotesThroughWrites)
 {
-    writeTextFile(path,
-                  "; Glimmerhaus settings, edited by hand\n"
-                  "[Window]\n"
-                  "  Left = 10   ; not a comment: part of the value\n"
-                  "TITLE=\"Mein Bild\"\n"
-                  "\n"
-                  "# also kept\n"
-                  "[recent]\n"
-                  "file1='C:/a b.jpg'\n");
+    dir.write("Glimmerhaus.ini",
+              "; Glimmerhaus settings, edited by hand\n"
+              "[Window]\n"
+              "  Left = 10   ; not a comment: part of the value\n"
+              "TITLE=\"Mein Bild\"\n"
+              "\n"
+              "# also kept\n"
+              "[recent]\n"
+              "file1='C:/a b.jpg'\n");
     EXPECT_EQ(ini.readString("WINDOW", "title", ""), "Mein Bild");
     EXPECT_EQ(ini.readString("Recent", "File1", ""), "C:/a b.jpg");
     EXPECT_EQ(ini.readInt("window", "left", 0), 10);
@@ -123,7 +123,7 @@ TEST_F(GIniFileTest, HandWrittenFileKeepsCommentsCaseAndQuotesThroughWrites)
     EXPECT_TRUE(ini.writeBool("Gamma", "On", true));
     EXPECT_TRUE(ini.deleteKey("RECENT", "FILE1"));
     EXPECT_TRUE(ini.deleteKey("Recent", "missing"));
-    EXPECT_EQ(readTextFile(path),
+    EXPECT_EQ(ghtest::readWhole(path),
               "; Glimmerhaus settings, edited by hand\n"
               "[Window]\n"
               "  Left = 20\n"
@@ -140,13 +140,13 @@ TEST_F(GIniFileTest, HandWrittenFileKeepsCommentsCaseAndQuotesThroughWrites)
 
 TEST_F(GIniFileTest, GetKeysAppendsInFileOrder)
 {
-    writeTextFile(path, "[Recent]\nFile1=a\nFile2=b\n[Other]\nx=1\n");
+    dir.write("Glimmerhaus.ini", "[Recent]\nFile1=a\nFile2=b\n[Other]\nx=1\n");
     GStringVector keys{"before"};
     ini.getKeys("recent", keys);
     EXPECT_EQ(keys, GStringVector({"before", "File1", "File2"}));
     ini.getKeys("Missing", keys);
     EXPECT_EQ(keys.count(), 3);
-    GIniFile(dir.file("none.ini").c_str()).getKeys("Recent", keys);
+    GIniFile((dir / "none.ini").c_str()).getKeys("Recent", keys);
     EXPECT_EQ(keys.count(), 3);
 }
 
@@ -158,7 +158,7 @@ TEST_F(GIniFileTest, KeyListIsCutAtTheBufferSize)
     std::string text = "[Many]\n";
     for (int i = 0; i < 2000; ++i)
         text += GString().format("Key%05d=1\n", i).c_str();
-    writeTextFile(path, text);
+    dir.write("Glimmerhaus.ini", text);
     GStringVector keys;
     ini.getKeys("Many", keys);
     ASSERT_EQ(keys.count(), 1821);
@@ -178,10 +178,10 @@ TEST_F(GIniFileTest, AppendKeysSplitsAZeroSeparatedList)
 TEST_F(GIniFileTest, DeleteKeyOfAMissingKeyLeavesTheFileAlone)
 {
     EXPECT_TRUE(ini.deleteKey("S", "k"));
-    EXPECT_EQ(dir.listing(), "");
-    writeTextFile(path, "[S]\nk=1\n");
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "");
+    dir.write("Glimmerhaus.ini", "[S]\nk=1\n");
     EXPECT_TRUE(ini.deleteKey("S", "other"));
-    EXPECT_EQ(readTextFile(path), "[S]\nk=1\n");
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=1\n");
 }
 
 }  // namespace
