@@ -11,10 +11,14 @@
 
 namespace {
 
-// Bytes of one pixel, or 0 for a format whose pixels are not whole bytes.
+// Bytes of one pixel (1, 2, 3, 4, 6 or 8: every format of whole bytes), or 0
+// for a format the kernels do not move.
 int wholeBytesPerPixel(int bits)
 {
-    return bits > 0 && bits % 8 == 0 ? bits / 8 : 0;
+    switch (bits) {
+    case 8: case 16: case 24: case 32: case 48: case 64: return bits / 8;
+    default: return 0;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // canvas, free rotation). They work on plain rows of whole-byte pixels (rows
 // top to bottom without gaps, as every pixel map lays them out), so the 8-bit
 // channels use the same code as the ARGB maps with one byte a pixel. The
-// classes around them own the memory and validate the arguments.
+// classes around them own the memory and validate the arguments. Pixels of
+// 1, 2, 3, 4, 6 or 8 bytes are moved whole; other counts are left alone.
 
 #include <cstdint>
 
