@@ -69,6 +69,23 @@ public:
     bool readRect(GStream& stream, const ClipRect& rect);
     bool writeRect(GStream& stream, const ClipRect& rect) const;
 
+    // Transforms (PixMapTransform.cpp); each answers false, with the map as it
+    // was, when memory runs out.
+    // Turns the picture by angle radians about its centre (clockwise for a
+    // positive angle, the y axis pointing down) with bilinear samples; the
+    // area outside the source takes fillColour. innerCrop keeps the largest
+    // centred rectangle of the map's aspect inside the turned map, otherwise
+    // the result is the turned map's bounding box. The rotation fills
+    // progressFrom..progressTo percent of the progress bar. An angle of 0
+    // answers true at once; one that is not finite answers false.
+    bool rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour);
+    // The rectangle clamped into the map; left <= right and top <= bottom.
+    bool crop(const ClipRect& rect);
+    // A canvas of the new size filled with the colour, the old content placed
+    // by the anchor (column anchor / 3, row anchor % 3: left/centre/right and
+    // top/middle/bottom; an anchor outside 0..8 counts as 0).
+    bool resizeCanvas(const GSize& size, int anchor, const GColor& colour);
+
     // Outline inversion for the tools' overlays: every bit of a touched
     // pixel flips, alpha included, so drawing an outline twice restores the
     // image. Pixels outside the map are skipped.
