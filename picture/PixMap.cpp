@@ -9,7 +9,11 @@ int64_t PixMap::storageSize(const GSize& size, int bitsPerPixel)
 {
     if (size.width < 0 || size.height < 0 || bitsPerPixel < 0)
         return -1;
-    const int64_t bytes = (int64_t(size.width) * size.height * bitsPerPixel) >> 3;
+    // Below 2^62; refused before the bits could carry it past 64 bits.
+    const int64_t pixels = int64_t(size.width) * size.height;
+    if (pixels > int64_t(INT32_MAX) * 8)
+        return -1;
+    const int64_t bytes = (pixels * bitsPerPixel) >> 3;
     return bytes > INT32_MAX ? -1 : bytes;
 }
 

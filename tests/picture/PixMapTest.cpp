@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -140,6 +141,10 @@ TEST(PixMapARGB32, HostileRecordsAreRefusedAndKeepTheMap)
     edited("length above the size", [](auto& r) { putBE32(r, 0, 2); });
     edited("length below the size", [](auto& r) { putBE32(r, 4, 3); });
     edited("another format", [](auto& r) { r[8] = 208; });
+    edited("size beyond 64 bits of storage bits", [](auto& r) {
+        putBE32(r, 0, 0x400000FEu);
+        putBE32(r, 4, 0x21000002u);
+    });
     edited("zero size", [](auto& r) {
         putBE32(r, 0, 0);
         putLE32(r, 10, 0);
@@ -220,6 +225,7 @@ TEST(PixMap, StorageSizeIn64Bits)
         {{3, 2}, 32, 24},          {{3, 2}, 8, 6},           {{3, 3}, 1, 1},  {{0, 100}, 32, 0},
         {{16385, 65536}, 32, -1},  {{-3, -2}, 32, -1},       {{5, -1}, 8, -1},
         {{23170, 23170}, 32, 2147395600}, {{23171, 23171}, 32, -1},
+        {{0x400000FE, 0x21000002}, 32, -1}, {{INT32_MAX, INT32_MAX}, 64, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PixMap::storageSize(c.size, c.bits), c.want) << c.size.width << "x" << c.size.height;
