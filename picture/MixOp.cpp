@@ -1,6 +1,8 @@
 #include "MixOp.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "GDebug.h"
 #include "GString.h"
@@ -18,7 +20,7 @@ inline uint32_t chan(uint32_t pixel, int shift)
 }
 
 // x / 255 for 0 <= x <= 65534, without a division.
-inline uint32_t div255(uint32_t x)
+constexpr uint32_t div255(uint32_t x)
 {
     return (x + 1 + (x >> 8)) >> 8;
 }
@@ -45,32 +47,41 @@ struct PerChannel {
 struct NormalCh {
     static uint32_t apply(uint32_t, uint32_t u, int) { return u; }
 };
-struct AddCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return std::min(l + u, 255u); }
+
+// The operations that treat every byte alike also have a byte form, which
+// the plain kernel runs on whole rows of bytes at once (the compiler turns
+// it into byte-wide vector arithmetic); the 32-bit form is the same formula.
+template <class Byte>
+struct ByteWise {
+    static uint32_t apply(uint32_t l, uint32_t u, int) { return Byte::onByte(uint8_t(l), uint8_t(u)); }
 };
-struct SubCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return l > u ? l - u : 0; }
+
+struct AddB : ByteWise<AddB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(l + std::min(u, uint8_t(255 - l))); }
 };
-struct MulCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return div255(l * u); }
+struct SubB : ByteWise<SubB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(std::max(l, u) - u); }
+};
+struct MulB : ByteWise<MulB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(div255(uint16_t(l * u))); }
+};
+struct DiffB : ByteWise<DiffB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(std::max(l, u) - std::min(l, u)); }
+};
+struct InvertB : ByteWise<InvertB> {
+    static uint8_t onByte(uint8_t, uint8_t u) { return uint8_t(255 - u); }
+};
+struct AndB : ByteWise<AndB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l & u; }
+};
+struct OrB : ByteWise<OrB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l | u; }
+};
+struct XorB : ByteWise<XorB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l ^ u; }
 };
 struct DivCh {
     static uint32_t apply(uint32_t l, uint32_t u, int) { return u == 0 ? l : l / u; }
-};
-struct DiffCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return l > u ? l - u : u - l; }
-};
-struct InvertCh {
-    static uint32_t apply(uint32_t, uint32_t u, int) { return 255 - u; }
-};
-struct AndCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return l & u; }
-};
-struct OrCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return l | u; }
-};
-struct XorCh {
-    static uint32_t apply(uint32_t l, uint32_t u, int) { return l ^ u; }
 };
 // The channel at bit position Shift from U, the other two from L.
 template <int Shift>
@@ -91,7 +102,9 @@ struct PickOp {
 };
 
 // HSV in 32-bit floats, hue in degrees. The comparisons run in the order
-// red, green, blue, so ties go to red first.
+// red, green, blue, so ties go to red first. Every candidate is computed and
+// one chosen, without branches, so that the loops over pixels vectorise; a
+// division by zero in a candidate that is not chosen does no harm.
 struct Hsv {
     float h, s, v;
 };
@@ -103,46 +116,48 @@ inline Hsv toHsv(uint32_t p)
     const float b = float(chan(p, 0)) * (1.0f / 255.0f);
     const float mx = std::max(r, std::max(g, b));
     const float mn = std::min(r, std::min(g, b));
-    Hsv o{0.0f, mx != 0.0f ? (mx - mn) / mx : 0.0f, mx};
-    if (o.s != 0.0f) {
-        const float d = mx - mn;
-        if (r == mx)
-            o.h = (g - b) * 60.0f / d;
-        else if (g == mx)
-            o.h = (b - r) * 60.0f / d + 120.0f;
-        else
-            o.h = (r - g) * 60.0f / d + 240.0f;
-        if (o.h < 0.0f)
-            o.h += 360.0f;
-        else if (o.h > 360.0f)
-            o.h -= 360.0f;
-    }
-    return o;
+    const float d = mx - mn;
+    const float sd = d / mx;
+    const float s = mx != 0.0f ? sd : 0.0f;
+    const float hr = (g - b) * 60.0f / d;
+    const float hg = (b - r) * 60.0f / d + 120.0f;
+    const float hb = (r - g) * 60.0f / d + 240.0f;
+    const float h = r == mx ? hr : g == mx ? hg : hb;
+    const float up = h + 360.0f, down = h - 360.0f;
+    const float hw = h < 0.0f ? up : h > 360.0f ? down : h;
+    return Hsv{s != 0.0f ? hw : 0.0f, s, mx};
 }
 
 // Back to 0x00RRGGBB, each channel truncated after * 255.
 inline uint32_t fromHsv(float h, float s, float v)
 {
-    float r = v, g = v, b = v;
-    if (s != 0.0f) {
-        if (h == 360.0f)
-            h = 0.0f;
-        const float f6 = h / 60.0f;
-        const int i = int(f6);
-        const float f = f6 - float(i);
-        const float p = (1.0f - s) * v;
-        const float q = (1.0f - s * f) * v;
-        const float t = (1.0f - s * (1.0f - f)) * v;
-        switch (i) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
-        }
-    }
-    return uint32_t(r * 255.0f) << 16 | uint32_t(g * 255.0f) << 8 | uint32_t(b * 255.0f);
+    h = h == 360.0f ? 0.0f : h;
+    const float f6 = h / 60.0f;
+    // The sector as a float: compared as an integer, the chain of choices
+    // below would become a jump table instead of vector selects.
+    const float i = float(int(f6));
+    const float f = f6 - i;
+    const float p = (1.0f - s) * v;
+    const float q = (1.0f - s * f) * v;
+    const float t = (1.0f - s * (1.0f - f)) * v;
+    // Sectors 0..5: (v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
+    float r = v, g = p, b = p;
+    r = i == 1.0f ? q : r;
+    r = i == 2.0f ? p : r;
+    r = i == 3.0f ? p : r;
+    r = i == 4.0f ? t : r;
+    g = i == 0.0f ? t : g;
+    g = i == 1.0f ? v : g;
+    g = i == 2.0f ? v : g;
+    g = i == 3.0f ? q : g;
+    b = i == 2.0f ? t : b;
+    b = i == 3.0f ? v : b;
+    b = i == 4.0f ? v : b;
+    b = i == 5.0f ? q : b;
+    r = s == 0.0f ? v : r;
+    g = s == 0.0f ? v : g;
+    b = s == 0.0f ? v : b;
+    return uint32_t(int32_t(r * 255.0f)) << 16 | uint32_t(int32_t(g * 255.0f)) << 8 | uint32_t(int32_t(b * 255.0f));
 }
 
 template <MixOp Mode>
@@ -160,34 +175,109 @@ struct HsvOp {
     }
 };
 
-// The image mix. The transparency weight f applies to every byte, alpha
-// included; the mask pulls the colour back toward L by k / 256.
+template <class T, class = void>
+struct HasByteForm : std::false_type {};
+template <class T>
+struct HasByteForm<T, std::void_t<decltype(&T::onByte)>> : std::true_type {};
+
+// The image mix runs in blocks that stay in the cache, in passes that each
+// vectorise: the operation's colour with the upper alpha first, then the
+// mask and the transparency on every byte in 16-bit arithmetic.
+constexpr int kBlock = 512;
+
+// x[i] = the mixed colour of pixel i with the upper alpha. Byte-wise
+// operations run over all bytes, alpha included, and the alpha is put back.
+template <class Op>
+void mixedBlock(uint32_t* x, const uint32_t* lower, const uint32_t* upper, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = Op::template rgb<false>(lower[i], upper[i]) | (upper[i] & 0xFF000000u);
+}
+
+template <class Channel>
+void mixedBytesBlock(uint32_t* x, const uint32_t* lower, const uint32_t* upper, int n)
+{
+    uint8_t* xb = reinterpret_cast<uint8_t*>(x);
+    const uint8_t* l = reinterpret_cast<const uint8_t*>(lower);
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(upper);
+    for (int j = 0; j < 4 * n; ++j)
+        xb[j] = Channel::onByte(l[j], u[j]);
+    for (int i = 0; i < n; ++i)
+        x[i] = (x[i] & 0xFFFFFFu) | (upper[i] & 0xFF000000u);
+}
+
+template <class Op>
+struct Mixed {
+    static constexpr void (*block)(uint32_t*, const uint32_t*, const uint32_t*, int) = mixedBlock<Op>;
+};
+template <class Channel>
+struct Mixed<PerChannel<Channel>> {
+    static constexpr auto pick()
+    {
+        if constexpr (HasByteForm<Channel>::value)
+            return mixedBytesBlock<Channel>;
+        else
+            return mixedBlock<PerChannel<Channel>>;
+    }
+    static constexpr void (*block)(uint32_t*, const uint32_t*, const uint32_t*, int) = pick();
+};
+
+// The mask weight k of the colour bytes and kz of the alpha byte, in the
+// byte order of a pixel: mixed * (256 - k) + L * k, >> 8, is
+// mixed + ((L - mixed) * k >> 8) with the shift flooring. k = 256 for a mask
+// byte of 0 gives L exactly, and kz takes the lower alpha there alone.
+struct MaskWeights {
+    uint16_t lanes[256][4];
+    constexpr MaskWeights() : lanes()
+    {
+        for (int m = 0; m < 256; ++m) {
+            const uint16_t k = uint16_t(div255(uint32_t(255 - m) * 256));
+            lanes[m][0] = lanes[m][1] = lanes[m][2] = k;
+            lanes[m][3] = m == 0 ? 256 : 0;
+        }
+    }
+};
+constexpr MaskWeights kMaskWeights;
+
+// Every byte: through the mask weight, then weighed with L by the
+// transparency. All terms stay below 65536.
+template <bool HasMask, bool Weighted>
+void combineBytes(uint8_t* out, const uint8_t* mixed, const uint8_t* lower, const uint16_t* k, int bytes, int f)
+{
+    const uint16_t wMix = uint16_t(256 - f), wLower = uint16_t(f);
+    for (int j = 0; j < bytes; ++j) {
+        uint16_t y = mixed[j];
+        if (HasMask)
+            y = uint16_t(uint16_t(y * uint16_t(256 - k[j])) + uint16_t(lower[j] * k[j])) >> 8;
+        if (Weighted)
+            y = uint16_t(uint16_t(y * wMix) + uint16_t(lower[j] * wLower)) >> 8;
+        out[j] = uint8_t(y);
+    }
+}
+
 template <class Op, bool HasMask, bool Weighted>
 void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const uint8_t* mask, int64_t count, int f)
 {
-    const uint32_t wMix = uint32_t(256 - f), wLower = uint32_t(f);
-    for (int64_t i = 0; i < count; ++i) {
-        const uint32_t L = lower[i], U = upper[i];
-        const uint32_t M = Op::template rgb<false>(L, U);
-        uint32_t a = U >> 24;
-        int32_t r[3] = {int32_t(chan(M, 0)), int32_t(chan(M, 8)), int32_t(chan(M, 16))};
-        if (HasMask) {
-            const uint32_t m = mask[i];
-            // 256 for m = 0, which turns the colour into L exactly.
-            const int32_t k = int32_t(div255((255 - m) * 256));
-            for (int c = 0; c < 3; ++c)
-                r[c] += (int32_t(chan(L, 8 * c)) - r[c]) * k >> 8;
-            a = m == 0 ? L >> 24 : a;
+    uint32_t mixed[kBlock];
+    uint16_t k[HasMask ? 4 * kBlock : 1];
+    for (int64_t start = 0; start < count; start += kBlock) {
+        const int n = int(std::min<int64_t>(kBlock, count - start));
+        if (!HasMask && !Weighted && out != upper) {
+            // Straight into the target; over the upper image the byte-wise
+            // pass would lose the alpha it still has to read.
+            Mixed<Op>::block(out + start, lower + start, upper + start, n);
+            continue;
         }
-        uint32_t o = 0;
-        if (Weighted) {
-            for (int c = 0; c < 3; ++c)
-                o |= (wMix * uint32_t(r[c]) + wLower * chan(L, 8 * c)) >> 8 << (8 * c);
-            o |= (wMix * a + wLower * (L >> 24)) >> 8 << 24;
-        } else {
-            o = uint32_t(r[0]) | uint32_t(r[1]) << 8 | uint32_t(r[2]) << 16 | a << 24;
+        Mixed<Op>::block(mixed, lower + start, upper + start, n);
+        if (!HasMask && !Weighted) {
+            std::memcpy(out + start, mixed, size_t(n) * 4);
+            continue;
         }
-        out[i] = o;
+        if (HasMask)
+            for (int i = 0; i < n; ++i)
+                std::memcpy(k + 4 * i, kMaskWeights.lanes[mask[start + i]], 8);
+        combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start), reinterpret_cast<uint8_t*>(mixed),
+                                        reinterpret_cast<const uint8_t*>(lower + start), k, 4 * n, f);
     }
 }
 
@@ -229,12 +319,12 @@ constexpr Kernels kernelsOf()
 
 // In code order.
 constexpr Kernels kKernels[mixop::Count] = {
-    kernelsOf<PerChannel<NormalCh>>(),  kernelsOf<PerChannel<AddCh>>(),     kernelsOf<PerChannel<SubCh>>(),
-    kernelsOf<PerChannel<MulCh>>(),     kernelsOf<PerChannel<DivCh>>(),     kernelsOf<PerChannel<DiffCh>>(),
+    kernelsOf<PerChannel<NormalCh>>(),  kernelsOf<PerChannel<AddB>>(),     kernelsOf<PerChannel<SubB>>(),
+    kernelsOf<PerChannel<MulB>>(),     kernelsOf<PerChannel<DivCh>>(),     kernelsOf<PerChannel<DiffB>>(),
     kernelsOf<PickOp<true>>(),          kernelsOf<PickOp<false>>(),         kernelsOf<HsvOp<mixop::Color>>(),
     kernelsOf<HsvOp<mixop::Hue>>(),     kernelsOf<HsvOp<mixop::Saturation>>(), kernelsOf<HsvOp<mixop::Value>>(),
-    kernelsOf<PerChannel<InvertCh>>(),  kernelsOf<PerChannel<AndCh>>(),     kernelsOf<PerChannel<OrCh>>(),
-    kernelsOf<PerChannel<XorCh>>(),     kernelsOf<PerChannel<TakeCh<16>>>(), kernelsOf<PerChannel<TakeCh<8>>>(),
+    kernelsOf<PerChannel<InvertB>>(),  kernelsOf<PerChannel<AndB>>(),     kernelsOf<PerChannel<OrB>>(),
+    kernelsOf<PerChannel<XorB>>(),     kernelsOf<PerChannel<TakeCh<16>>>(), kernelsOf<PerChannel<TakeCh<8>>>(),
     kernelsOf<PerChannel<TakeCh<0>>>(),
 };
 
