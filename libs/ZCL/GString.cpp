@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "GException.h"
+#include "GFileName.h"
+#include "GFileStream.h"
 #include "GStream.h"
 
 namespace {
@@ -311,6 +314,38 @@ GString& GString::format(const char* format, ...)
     vformat(format, args);
     va_end(args);
     return *this;
+}
+
+void GString::swap(GString& other)
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_length, other.m_length);
+}
+
+bool GString::loadFromFile(const GString& path)
+{
+    if (!fileExists(path))
+        return false;
+    const int64_t size = getFileSize(path);
+    if (size <= 0 || size > kMaxLength)
+        return false;
+    const int n = static_cast<int>(size);
+    try {
+        GString content;
+        content.reserve(n);
+        GFileStream file(path, GFileStream::OpenExisting, GStream::AccessRead);
+        if (file.read(content.m_data, n) != n)
+            return false;
+        content.m_length = n;
+        content.m_data[n] = 0;
+        swap(content);
+        return true;
+    } catch (const GExNoMemory&) {
+        return false;
+    } catch (const GExFileStreamError&) {
+        return false;
+    }
 }
 
 bool GString::write(GStream& stream) const

@@ -1,0 +1,104 @@
+#pragma once
+// Drag and drop inside the process: the drop source and drop target
+// interfaces, the key and effect flags, and DoDragDrop, RegisterDragDrop and
+// RevokeDragDrop over an in-process drag manager. Our own declarations with
+// the values the interfaces define; only what our code uses.
+//
+// The drag runs as a nested modal loop on the GUI thread's event loop
+// (EventLoop::runWhile). Each piece of input (pointer position and key state,
+// or Escape) arrives as an input event of that loop and makes one step: the
+// drag asks the source whether to go on, finds the registered target under the
+// pointer and calls its DragEnter, DragOver, DragLeave or Drop. A quit request
+// of the loop cancels the drag.
+// Everything here belongs to the GUI thread.
+
+#include <functional>
+
+#include "PlatDataObject.h"
+
+constexpr DWORD MK_LBUTTON = 0x0001;
+constexpr DWORD MK_SHIFT = 0x0004;
+constexpr DWORD MK_CONTROL = 0x0008;
+
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u);
+constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
+constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
+
+inline constexpr IID IID_IDropSource = {0x00000121, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+class IDropSource : public IUnknown {
+public:
+    // S_OK to go on, DRAGDROP_S_DROP or DRAGDROP_S_CANCEL to end the drag.
+    virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keys) = 0;
+    virtual HRESULT GiveFeedback(DWORD effect) = 0;
+
+protected:
+    ~IDropSource() = default;
+};
+
+class IDropTarget : public IUnknown {
+public:
+    // effect comes in as the effects the source allows and goes out as the
+    // one the target would perform.
+    virtual HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
+    virtual HRESULT DragOver(DWORD keys, POINTL point, DWORD* effect) = 0;
+    virtual HRESULT DragLeave() = 0;
+    virtual HRESULT Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
+
+protected:
+    ~IDropTarget() = default;
+};
+
+// Runs one drag. DRAGDROP_S_DROP with the target's effect when the button was
+// released over a target that accepted (DROPEFFECT_NONE when released
+// elsewhere), DRAGDROP_S_CANCEL when the source cancelled or the loop was
+// asked to quit, E_INVALIDARG for a null argument, E_UNEXPECTED while another
+// drag runs, or the failure the source or the dropping target answered.
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
+// Makes the target the one of the window, holding a reference until revoked.
+// Any non-zero handle is a window until the window layer exists.
+HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND window);
+
+namespace plat {
+
+// A screen rectangle; right and bottom are exclusive.
+struct DragRect {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// Where a window lies, for finding the window under the pointer until the
+// window layer answers that itself; the rectangle set last lies on top.
+void setDropTargetBounds(HWND window, const DragRect& bounds);
+void clearDropTargetBounds(HWND window);
+
+// The window layer's answer to "which window is under this screen point"
+// (0 for none); null goes back to the rectangles above.
+using DragWindowFinder = std::function<HWND(POINTL)>;
+void setDragWindowFinder(DragWindowFinder finder);
+
+// The pointer and MK_ key state a drag starts from: where the button went down.
+void setDragInputState(POINTL point, DWORD keys);
+// Queues input as an input event of the calling thread's event loop: a new
+// pointer position with the key state after the event (a move, a button
+// released, Ctrl pressed), or the Escape key. A running drag takes each as one
+// step; outside a drag a pointer event only sets the state the next drag
+// starts from.
+void postDragPointer(POINTL point, DWORD keys);
+void postDragEscape();
+
+// True while DoDragDrop runs.
+bool dragInProgress();
+
+}  // namespace plat
