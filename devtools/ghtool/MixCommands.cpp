@@ -12,66 +12,51 @@
 namespace ghtool {
 namespace {
 
-// CODE (a byte: any code acts, unknown ones as Normal) and TRANSPARENCY
-// (a percent 0..100).
-bool parseMixArgs(const std::string& code, const std::string& transparency, MixOp& op, int& percent)
-{
-    long long c = 0, t = 0;
-    if (!parseInt(code, c) || c < 0 || c > 255 || !parseInt(transparency, t) || t < 0 || t > 100)
-        return false;
-    op = MixOp(c);
-    percent = int(t);
-    return true;
-}
-
-struct Pair {
+// The arguments all three mixes begin with: CODE (a byte; unknown codes act
+// as Normal), TRANSPARENCY (a percent 0..100), BASE and UPPER of one size
+// (PPM and PGM count as opaque).
+struct MixInputs {
+    MixOp op = 0;
+    int percent = 0;
     std::unique_ptr<PixMapARGB32> lower, upper;
 };
 
-// BASE and UPPER of one size; PPM and PGM count as opaque.
-bool loadPair(const std::string& base, const std::string& upper, Pair& pair, std::string& error)
+// 0, or the exit code after the reason went to stderr.
+int loadMixInputs(const Args& args, MixInputs& in)
 {
-    pair.lower = loadPixMap(base, error);
-    if (!pair.lower)
-        return false;
-    pair.upper = loadPixMap(upper, error);
-    if (!pair.upper)
-        return false;
-    if (pair.lower->size() != pair.upper->size()) {
-        error = base + " and " + upper + " differ in size";
-        return false;
-    }
-    return true;
+    long long c = 0, t = 0;
+    if (!parseInt(args[0], c) || c < 0 || c > 255 || !parseInt(args[1], t) || t < 0 || t > 100)
+        return fail("CODE must be a byte and TRANSPARENCY a percent from 0 to 100");
+    in.op = MixOp(c);
+    in.percent = int(t);
+    std::string error;
+    if (!(in.lower = loadPixMap(args[2], error)) || !(in.upper = loadPixMap(args[3], error)))
+        return fail(error);
+    if (in.lower->size() != in.upper->size())
+        return fail(args[2] + " and " + args[3] + " differ in size");
+    return 0;
 }
 
 int cmdMix(const Args& args)
 {
     if (args.size() != 5 && args.size() != 6)
         return usage("mix");
-    MixOp op = 0;
-    int percent = 0;
-    if (!parseMixArgs(args[0], args[1], op, percent))
-        return fail("CODE must be a byte and TRANSPARENCY a percent from 0 to 100");
+    MixInputs in;
+    if (const int code = loadMixInputs(args, in))
+        return code;
     std::string error;
-    Pair pair;
-    if (!loadPair(args[2], args[3], pair, error))
-        return fail(error);
     GrayPlane mask;
     if (args.size() == 6) {
         if (!loadGrayPlane(args[4], mask, error))
             return fail(error);
-        if (mask.width != pair.lower->width() || mask.height != pair.lower->height())
+        if (mask.width != in.lower->width() || mask.height != in.lower->height())
             return fail(args[4] + ": the mask differs in size from the images");
     }
-    const PixMapARGB32& lower = *pair.lower;
-    try {
-        PixMapARGB32 out(lower.size());
-        out.mix(lower, *pair.upper, mask.bytes.empty() ? nullptr : mask.bytes.data(), percent, op, 0, 0,
-                lower.width(), lower.height());
-        return savePixMap(args.back(), out, error) ? 0 : fail(error);
-    } catch (const GExNoMemory&) {
-        return fail("out of memory");
-    }
+    // Into the lower image itself, as the effect preview mixes in place.
+    PixMapARGB32& lower = *in.lower;
+    lower.mix(lower, *in.upper, mask.bytes.empty() ? nullptr : mask.bytes.data(), in.percent, in.op, 0, 0,
+              lower.width(), lower.height());
+    return savePixMap(args.back(), lower, error) ? 0 : fail(error);
 }
 
 // The colour mixes of every pixel pair, written over the upper image.
@@ -80,16 +65,12 @@ int runColorMix(const Args& args, const char* name,
 {
     if (args.size() != 5)
         return usage(name);
-    MixOp op = 0;
-    int percent = 0;
-    if (!parseMixArgs(args[0], args[1], op, percent))
-        return fail("CODE must be a byte and TRANSPARENCY a percent from 0 to 100");
+    MixInputs in;
+    if (const int code = loadMixInputs(args, in))
+        return code;
+    PixMapARGB32& upper = *in.upper;
+    mixRun(upper.argb(), in.lower->argb(), upper.argb(), int64_t(upper.width()) * upper.height(), in.op, in.percent);
     std::string error;
-    Pair pair;
-    if (!loadPair(args[2], args[3], pair, error))
-        return fail(error);
-    PixMapARGB32& upper = *pair.upper;
-    mixRun(upper.argb(), pair.lower->argb(), upper.argb(), int64_t(upper.width()) * upper.height(), op, percent);
     return savePixMap(args[4], upper, error) ? 0 : fail(error);
 }
 
