@@ -48,9 +48,10 @@ struct NormalCh {
     static uint32_t apply(uint32_t, uint32_t u, int) { return u; }
 };
 
-// The operations that treat every byte alike also have a byte form, which
-// the plain kernel runs on whole rows of bytes at once (the compiler turns
-// it into byte-wide vector arithmetic); the 32-bit form is the same formula.
+// The operations that treat every byte alike have a byte form, which the
+// image mix runs over whole blocks of bytes at once (the compiler turns it
+// into byte-wide vector arithmetic); the colour mixes use the same formula
+// a channel at a time.
 template <class Byte>
 struct ByteWise {
     static uint32_t apply(uint32_t l, uint32_t u, int) { return Byte::onByte(uint8_t(l), uint8_t(u)); }
@@ -306,7 +307,7 @@ using MixRunFn = void (*)(uint32_t*, const uint32_t*, const uint32_t*, const uin
 using ColorsRunFn = void (*)(uint32_t*, const uint32_t*, const uint32_t*, int64_t, int);
 
 struct Kernels {
-    MixRunFn mix[2][2];  // [has mask][weighted]
+    MixRunFn mix[2][2];     // [has mask][weighted]
     ColorsRunFn colors[2];  // [with alpha]
 };
 
@@ -319,12 +320,24 @@ constexpr Kernels kernelsOf()
 
 // In code order.
 constexpr Kernels kKernels[mixop::Count] = {
-    kernelsOf<PerChannel<NormalCh>>(),  kernelsOf<PerChannel<AddB>>(),     kernelsOf<PerChannel<SubB>>(),
-    kernelsOf<PerChannel<MulB>>(),     kernelsOf<PerChannel<DivCh>>(),     kernelsOf<PerChannel<DiffB>>(),
-    kernelsOf<PickOp<true>>(),          kernelsOf<PickOp<false>>(),         kernelsOf<HsvOp<mixop::Color>>(),
-    kernelsOf<HsvOp<mixop::Hue>>(),     kernelsOf<HsvOp<mixop::Saturation>>(), kernelsOf<HsvOp<mixop::Value>>(),
-    kernelsOf<PerChannel<InvertB>>(),  kernelsOf<PerChannel<AndB>>(),     kernelsOf<PerChannel<OrB>>(),
-    kernelsOf<PerChannel<XorB>>(),     kernelsOf<PerChannel<TakeCh<16>>>(), kernelsOf<PerChannel<TakeCh<8>>>(),
+    kernelsOf<PerChannel<NormalCh>>(),
+    kernelsOf<PerChannel<AddB>>(),
+    kernelsOf<PerChannel<SubB>>(),
+    kernelsOf<PerChannel<MulB>>(),
+    kernelsOf<PerChannel<DivCh>>(),
+    kernelsOf<PerChannel<DiffB>>(),
+    kernelsOf<PickOp<true>>(),
+    kernelsOf<PickOp<false>>(),
+    kernelsOf<HsvOp<mixop::Color>>(),
+    kernelsOf<HsvOp<mixop::Hue>>(),
+    kernelsOf<HsvOp<mixop::Saturation>>(),
+    kernelsOf<HsvOp<mixop::Value>>(),
+    kernelsOf<PerChannel<InvertB>>(),
+    kernelsOf<PerChannel<AndB>>(),
+    kernelsOf<PerChannel<OrB>>(),
+    kernelsOf<PerChannel<XorB>>(),
+    kernelsOf<PerChannel<TakeCh<16>>>(),
+    kernelsOf<PerChannel<TakeCh<8>>>(),
     kernelsOf<PerChannel<TakeCh<0>>>(),
 };
 
