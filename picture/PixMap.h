@@ -1,0 +1,80 @@
+#pragma once
+// The pixel-map family's roots: BasePixMap (size and format code) and PixMap,
+// which owns its pixels in a MemChunk of exactly the storage size.
+//
+// Rows run from top to bottom, each from left to right, with no gap between
+// rows: the pixel at (x, y) starts at byte (y * width + x) * bytes per pixel.
+//
+// The pixel-map record (no magic, no version; always inside a larger record):
+//   0  4  width,  signed 32-bit big-endian
+//   4  4  height, signed 32-bit big-endian
+//   8  2  format code, signed 16-bit little-endian
+//  10  4  storage length in bytes, signed 32-bit little-endian
+//  14  n  the pixel bytes in the row layout
+
+#include <cstdint>
+#include <memory>
+
+#include "GColor.h"
+#include "GGeometry.h"
+#include "MemSrv.h"
+
+class GStream;
+
+class BasePixMap {
+public:
+    BasePixMap(const GSize& size, PixelFormat format) : m_size(size), m_format(format) {}
+    virtual ~BasePixMap() = default;
+
+    const GSize& size() const { return m_size; }
+    int32_t width() const { return m_size.width; }
+    int32_t height() const { return m_size.height; }
+    PixelFormat format() const { return m_format; }
+
+protected:
+    BasePixMap(const BasePixMap&) = default;
+    BasePixMap& operator=(const BasePixMap&) = default;
+
+    GSize m_size;
+    PixelFormat m_format;
+};
+
+class PixMap : public BasePixMap {
+public:
+    ~PixMap() override = default;
+
+    // Storage bytes of a size in a format: width * height * bits >> 3 in
+    // 64 bits; -1 for a negative width or height or a size whose storage a
+    // chunk cannot hold (above INT32_MAX bytes).
+    static int64_t storageSize(const GSize& size, int bitsPerPixel);
+
+    int bitsPerPixel() const { return ::bitsPerPixel(m_format); }
+    int64_t byteCount() const { return storageSize(m_size, bitsPerPixel()); }
+    int64_t byteCountFor(const GSize& size) const { return storageSize(size, bitsPerPixel()); }
+
+    // A new size keeps the bytes only when the byte count stays (a resize is
+    // not a rescale). False when memory runs out; size and pixels then stay.
+    virtual bool setSize(const GSize& size);
+    virtual bool write(GStream& stream) const;
+    // Takes size and pixels from a record of this map's own format whose
+    // storage length matches its size; anything else, and a short record,
+    // answers false with the map as it was.
+    virtual bool read(GStream& stream);
+
+protected:
+    // The concrete class allocates the storage (allocateStorage).
+    PixMap(const GSize& size, PixelFormat format) : BasePixMap(size, format) {}
+    // Deep copy; throws GExNoMemory when the clone fails.
+    PixMap(const PixMap& other);
+    PixMap& operator=(const PixMap&) = delete;
+
+    // Storage for the map's size from the current MemSrv, not zero-filled;
+    // throws GExNoMemory when there is none (or the size cannot be held).
+    void allocateStorage();
+
+    uint8_t* bytes() { return m_storage->data(); }
+    const uint8_t* bytes() const { return m_storage->data(); }
+
+private:
+    std::unique_ptr<MemChunk> m_storage;
+};
