@@ -173,7 +173,12 @@ bool ColorQuantizer::addRows(const uint8_t* pixels, const uint8_t* palette, int6
 bool ColorQuantizer::addImage(const uint8_t* dib, std::size_t size)
 {
     DibLayout d;
-    if (!layoutOf(dib, size, d) || !indicesInPalette(d))
+    if (!layoutOf(dib, size, d))
+        return false;
+    // Rows of no pixels take no bytes: a height alone must not run a loop.
+    if (d.width == 0)
+        return true;
+    if (!indicesInPalette(d))
         return false;
     switch (d.bits) {
     case 1: return addRows<1>(d.pixels, d.palette, d.width, d.rows, d.rowBytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -266,7 +267,15 @@ TEST(ColorQuantizer, RefusesBadBitmapsAndKeepsTheTree)
         EXPECT_FALSE(q.addImage(bytes.data(), bytes.size())) << c.what;
         EXPECT_EQ(q.leafCount(), 0u) << c.what;
     }
+    // No pixels: nothing to add, however many rows.
+    Dib empty = good;
+    empty.width = 0;
+    empty.height = INT32_MAX;
+    empty.rows.clear();
+    const std::vector<uint8_t> emptyBytes = empty.bytes();
     ColorQuantizer q(256, 8);
+    EXPECT_TRUE(q.addImage(emptyBytes.data(), emptyBytes.size()));
+    EXPECT_EQ(q.leafCount(), 0u);
     EXPECT_FALSE(q.addImage(nullptr, 0));
     EXPECT_FALSE(q.addImage(good.bytes().data(), 39));
     EXPECT_TRUE(add(q, good));
