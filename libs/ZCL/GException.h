@@ -8,3 +8,9 @@ class GExNoMemory : public std::exception {
 public:
     const char* what() const noexcept override { return "GExNoMemory"; }
 };
+
+// Thrown by the file stream constructors when the file cannot be opened or created.
+class GExFileStreamError : public std::exception {
+public:
+    const char* what() const noexcept override { return "GExFileStreamError"; }
+};

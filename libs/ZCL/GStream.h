@@ -25,9 +25,9 @@ public:
     virtual int write(const void* buffer, int n) = 0;
     // Formats through GString::vformat (so at most 1023 characters) and writes
     // the characters without a terminating zero; the count written.
-    int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    virtual int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual bool truncate(int32_t position) = 0;
-    bool good() { return !failed(); }
+    virtual bool good() { return !failed(); }
     virtual bool failed() = 0;
     virtual bool eof() = 0;
     virtual bool flush() = 0;

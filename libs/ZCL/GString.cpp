@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "GByteOrder.h"
 #include "GException.h"
+#include "GFileName.h"
+#include "GFileStream.h"
 #include "GStream.h"
 
 namespace {
@@ -313,10 +317,43 @@ GString& GString::format(const char* format, ...)
     return *this;
 }
 
+void GString::swap(GString& other)
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_length, other.m_length);
+}
+
+bool GString::loadFromFile(const GString& path)
+{
+    if (!fileExists(path))
+        return false;
+    const int64_t size = getFileSize(path);
+    if (size <= 0 || size > kMaxLength)
+        return false;
+    const int n = static_cast<int>(size);
+    try {
+        GString content;
+        content.reserve(n);
+        GFileStream file(path, GFileStream::OpenExisting, GStream::AccessRead);
+        if (file.read(content.m_data, n) != n)
+            return false;
+        content.m_length = n;
+        content.m_data[n] = 0;
+        swap(content);
+        return true;
+    } catch (const GExNoMemory&) {
+        return false;
+    } catch (const GExFileStreamError&) {
+        return false;
+    }
+}
+
 bool GString::write(GStream& stream) const
 {
     const uint32_t n = static_cast<uint32_t>(m_length);
-    const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    uint8_t le[4];
+    gbytes::putLE32(le, n);
     return stream.write(le, 4) == 4 && stream.write(m_data, m_length) == m_length;
 }
 
@@ -324,7 +361,7 @@ bool GString::read(GStream& stream)
 {
     uint8_t le[4];
     bool ok = stream.read(le, 4) == 4;
-    const uint32_t n = uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 | uint32_t(le[3]) << 24;
+    const uint32_t n = gbytes::getLE32(le);
     if (ok && n > uint32_t(kMaxLength))
         ok = false;
     if (ok) {

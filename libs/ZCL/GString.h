@@ -69,6 +69,11 @@ public:
     GString& vformat(const char* format, va_list args);
     GString& format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Replaces the content by the whole file, byte for byte. False, with the
+    // content unchanged, for a missing path, a folder, an empty or unreadable
+    // file, no memory or a short read; never throws.
+    bool loadFromFile(const GString& path);
+
     // The stream form: u32 little-endian length, then the bytes.
     bool write(GStream& stream) const;
     bool read(GStream& stream);
@@ -86,6 +91,7 @@ public:
 
 private:
     void setContent(const char* bytes, int n);
+    void swap(GString& other);
 
     char* m_data = nullptr;
     int32_t m_capacity = 0;

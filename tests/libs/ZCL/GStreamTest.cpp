@@ -63,3 +63,44 @@ TEST(GStream, PrintfIsBoundedTo1023Characters)
     EXPECT_EQ(s.printf("%s", text.c_str()), 1023);
     EXPECT_EQ(s.tell(), 1023);
 }
+
+TEST(GMemStream, PositionAndEndFlagTable)
+{
+    // Each step runs on one 10-byte stream in order; the flag, once set, stays.
+    enum Op { Seek, Read, Write };
+    struct Step {
+        Op op;
+        int arg;
+        int origin;  // for Seek
+        int result;  // seek: 1/0; read and write: the count
+        int pos;
+        bool eof;
+    };
+    const Step steps[] = {
+        {Seek, 3, GStream::OriginBegin, 1, 3, false},    {Seek, 4, GStream::OriginCurrent, 1, 7, false},
+        {Seek, -8, GStream::OriginCurrent, 0, 7, false}, {Seek, 4, GStream::OriginCurrent, 0, 7, false},
+        {Read, 2, 0, 2, 9, false},                       {Write, 0, 0, 0, 9, false},
+        {Seek, -10, GStream::OriginEnd, 1, 0, false},    {Seek, 1, GStream::OriginEnd, 0, 0, false},
+        {Write, 12, 0, 10, 10, true},                    {Seek, -5, GStream::OriginEnd, 1, 5, true},
+        {Read, 1, 0, 1, 6, true},                        {Seek, 0, GStream::OriginBegin, 1, 0, true},
+    };
+    char block[10] = {};
+    const char source[12] = {};
+    char sink[12];
+    GMemStream s(block, 10, GStream::AccessReadWrite);
+    int i = 0;
+    for (const Step& st : steps) {
+        int result = 0;
+        if (st.op == Seek)
+            result = s.seek(st.arg, st.origin) ? 1 : 0;
+        else if (st.op == Read)
+            result = s.read(sink, st.arg);
+        else
+            result = s.write(source, st.arg);
+        EXPECT_EQ(result, st.result) << "step " << i;
+        EXPECT_EQ(s.tell(), st.pos) << "step " << i;
+        EXPECT_EQ(s.eof(), st.eof) << "step " << i;
+        EXPECT_EQ(s.bytesLeft(), 10 - st.pos) << "step " << i;
+        ++i;
+    }
+}

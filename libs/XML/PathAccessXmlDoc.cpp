@@ -1,0 +1,104 @@
+#include "PathAccessXmlDoc.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "GDebug.h"
+
+// Both parse in UTF-8 mode: in the detecting mode a document without a
+// declaration turns a character reference such as &#228; into one Latin-1 byte.
+PathAccessXmlDoc::PathAccessXmlDoc(const GString& path)
+{
+    if (!LoadFile(path.c_str(), TIXML_ENCODING_UTF8) || Error())
+        fail(__LINE__);
+}
+
+PathAccessXmlDoc::PathAccessXmlDoc(const char* text)
+{
+    Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    if (Error())
+        fail(__LINE__);
+}
+
+PathAccessXmlDoc::~PathAccessXmlDoc() = default;
+
+void PathAccessXmlDoc::fail(int sourceLine) const
+{
+    GString message = ErrorDesc();
+    message += GString().format(" line: %d row: %d", ErrorRow(), ErrorCol());
+    debugMessage(message, __FILE__, sourceLine);
+    throw ExPathAccessXmlDoc();
+}
+
+const char* PathAccessXmlDoc::resolve(const GString& path) const
+{
+    GStringVector steps = path.split(":");
+    if (steps.empty())
+        return nullptr;
+    const TiXmlNode* node = this;
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        node = node->FirstChild(steps[i].c_str());
+        if (!node)
+            return nullptr;
+    }
+    GStringVector last = steps.back().split(".");
+    if (last.empty() || last.size() > 2)
+        return nullptr;
+    const TiXmlNode* child = node->FirstChild(last[0].c_str());
+    if (!child)
+        return nullptr;
+    if (last.size() == 1) {
+        const TiXmlNode* first = child->FirstChild();
+        return first ? first->Value() : nullptr;
+    }
+    const TiXmlElement* element = child->ToElement();
+    return element ? element->Attribute(last[1].c_str()) : nullptr;
+}
+
+bool PathAccessXmlDoc::getValue(const GString& path, GString& value, const GString& defaultValue) const
+{
+    const char* found = resolve(path);
+    value = found ? GString(found) : defaultValue;
+    return found != nullptr;
+}
+
+GString PathAccessXmlDoc::getString(const GString& path, const GString& defaultValue) const
+{
+    GString value;
+    getValue(path, value, defaultValue);
+    return value;
+}
+
+bool PathAccessXmlDoc::getInt(const GString& path, int& value, int defaultValue) const
+{
+    const char* found = resolve(path);
+    if (!found) {
+        value = defaultValue;
+        return false;
+    }
+    // atol's reading, held to the range of an int as a 32-bit long would be.
+    long n = std::strtol(found, nullptr, 10);
+    value = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+    return true;
+}
+
+int PathAccessXmlDoc::getInt(const GString& path, int defaultValue) const
+{
+    int value = defaultValue;
+    getInt(path, value, defaultValue);
+    return value;
+}
+
+bool PathAccessXmlDoc::getBool(const GString& path, bool& value, bool defaultValue) const
+{
+    const char* found = resolve(path);
+    value = found ? GString(found).toLower() == "true" : defaultValue;
+    return found != nullptr;
+}
+
+bool PathAccessXmlDoc::getBool(const GString& path, bool defaultValue) const
+{
+    bool value = defaultValue;
+    getBool(path, value, defaultValue);
+    return value;
+}

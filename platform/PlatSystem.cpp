@@ -1,0 +1,123 @@
+#include "PlatSystem.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#ifndef GH_VERSION_MAJOR
+#error "the build passes the product version as GH_VERSION_MAJOR .. GH_VERSION_BUILD"
+#endif
+
+namespace plat {
+
+bool memoryFigures(MemoryFigures& figures)
+{
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file)
+        return false;
+    uint64_t total = 0, available = 0, swapTotal = 0, swapFree = 0;
+    int found = 0;
+    char key[64];
+    unsigned long long kib = 0;
+    // Lines are "Key:   value kB".
+    while (std::fscanf(file, "%63s %llu%*[^\n]", key, &kib) == 2) {
+        struct {
+            const char* name;
+            uint64_t* value;
+        } const fields[] = {{"MemTotal:", &total}, {"MemAvailable:", &available},
+                            {"SwapTotal:", &swapTotal}, {"SwapFree:", &swapFree}};
+        for (const auto& f : fields) {
+            if (std::strcmp(key, f.name) == 0) {
+                *f.value = static_cast<uint64_t>(kib) * 1024;
+                ++found;
+            }
+        }
+    }
+    std::fclose(file);
+    if (found != 4 || total == 0)
+        return false;
+    figures.totalPhysical = total;
+    figures.availablePhysical = available < total ? available : total;
+    figures.loadPercent = static_cast<uint32_t>((total - figures.availablePhysical) * 100 / total);
+    figures.totalPageFile = total + swapTotal;
+    figures.availablePageFile = figures.availablePhysical + swapFree;
+    return true;
+}
+
+std::string executablePath()
+{
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer));
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof(buffer)))
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string executableFolder()
+{
+    std::string path = executablePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+ProductVersion productVersion()
+{
+    ProductVersion v;
+    v.major = GH_VERSION_MAJOR;
+    v.minor = GH_VERSION_MINOR;
+    v.patch = GH_VERSION_PATCH;
+    v.build = GH_VERSION_BUILD;
+    return v;
+}
+
+namespace {
+
+std::mutex g_displayMutex;
+ScreenMetrics g_screen;
+int32_t g_cursorX = 0;
+int32_t g_cursorY = 0;
+std::atomic<uint32_t> g_cursor{kCursorArrow};
+
+}  // namespace
+
+ScreenMetrics screenMetrics()
+{
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    return g_screen;
+}
+
+void setScreenMetrics(const ScreenMetrics& metrics)
+{
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    g_screen = metrics;
+}
+
+void cursorPosition(int32_t& x, int32_t& y)
+{
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    x = g_cursorX;
+    y = g_cursorY;
+}
+
+void setCursorPosition(int32_t x, int32_t y)
+{
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    g_cursorX = x;
+    g_cursorY = y;
+}
+
+uint32_t setCursor(uint32_t cursor)
+{
+    return g_cursor.exchange(cursor);
+}
+
+uint32_t currentCursor()
+{
+    return g_cursor.load();
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#pragma once
+// Facts about the machine, the running program and the display.
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Byte counts as /proc/meminfo reports them. The "page file" is what the
+// system can commit: physical memory plus swap.
+struct MemoryFigures {
+    uint32_t loadPercent = 0;  // share of physical memory in use
+    uint64_t totalPhysical = 0;
+    uint64_t availablePhysical = 0;
+    uint64_t totalPageFile = 0;
+    uint64_t availablePageFile = 0;
+};
+bool memoryFigures(MemoryFigures& figures);
+
+// The full path of the running executable; empty when it cannot be read.
+std::string executablePath();
+// Its folder, without a trailing '/'.
+std::string executableFolder();
+
+// The program's version, set by the build from the project version.
+struct ProductVersion {
+    uint16_t major = 0;
+    uint16_t minor = 0;
+    uint16_t patch = 0;
+    uint16_t build = 0;
+};
+ProductVersion productVersion();
+
+// The primary screen and its work area (the screen without task bars;
+// right and bottom exclusive). Headless, the screen is 1280 by 1024 with the
+// work area the whole screen; a display backend sets what it finds.
+struct ScreenMetrics {
+    int32_t width = 1280;
+    int32_t height = 1024;
+    int32_t workLeft = 0;
+    int32_t workTop = 0;
+    int32_t workRight = 1280;
+    int32_t workBottom = 1024;
+};
+ScreenMetrics screenMetrics();
+void setScreenMetrics(const ScreenMetrics& metrics);
+
+// The mouse position in screen coordinates; (0, 0) until input moves it.
+void cursorPosition(int32_t& x, int32_t& y);
+void setCursorPosition(int32_t x, int32_t y);
+
+// The mouse pointer's shape, as a 32-bit cursor handle. The system's own
+// shapes have the numbers of the desktop's standard cursor ids.
+constexpr uint32_t kCursorArrow = 32512;
+constexpr uint32_t kCursorWait = 32514;
+// Sets the shape and returns the one it replaces.
+uint32_t setCursor(uint32_t cursor);
+uint32_t currentCursor();
+
+}  // namespace plat
