@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "GByteOrder.h"
 #include "PlatMemory.h"
 
 // Sums and counts are 64-bit: one flat colour over more than about 8.4
@@ -22,30 +23,22 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 40;
 
-inline uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-inline uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 BITMAPINFOHEADER parseHeader(const uint8_t* p)
 {
+    using gbytes::getLE16;
+    using gbytes::getLE32;
     BITMAPINFOHEADER h;
-    h.biSize = le32(p);
-    h.biWidth = LONG(le32(p + 4));
-    h.biHeight = LONG(le32(p + 8));
-    h.biPlanes = le16(p + 12);
-    h.biBitCount = le16(p + 14);
-    h.biCompression = le32(p + 16);
-    h.biSizeImage = le32(p + 20);
-    h.biXPelsPerMeter = LONG(le32(p + 24));
-    h.biYPelsPerMeter = LONG(le32(p + 28));
-    h.biClrUsed = le32(p + 32);
-    h.biClrImportant = le32(p + 36);
+    h.biSize = getLE32(p);
+    h.biWidth = LONG(getLE32(p + 4));
+    h.biHeight = LONG(getLE32(p + 8));
+    h.biPlanes = getLE16(p + 12);
+    h.biBitCount = getLE16(p + 14);
+    h.biCompression = getLE32(p + 16);
+    h.biSizeImage = getLE32(p + 20);
+    h.biXPelsPerMeter = LONG(getLE32(p + 24));
+    h.biYPelsPerMeter = LONG(getLE32(p + 28));
+    h.biClrUsed = getLE32(p + 32);
+    h.biClrImportant = getLE32(p + 36);
     return h;
 }
 

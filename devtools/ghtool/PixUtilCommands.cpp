@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ColorQuantizer.h"
+#include "GByteOrder.h"
 #include "GException.h"
 #include "GhTool.h"
 #include "PixMapARGB32.h"
@@ -103,31 +104,26 @@ int cmdResample(const Args& args)
     }
 }
 
-void putLE(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-    for (int k = 0; k < bytes; ++k)
-        out.push_back(uint8_t(v >> (8 * k)));
-}
-
 // The picture as the packed 24-bit bitmap a GIF writer hands the quantiser:
 // header, no palette, rows bottom-up padded to 4 bytes.
 std::vector<uint8_t> packedBitmapOf(const PixMapARGB32& map)
 {
     const int64_t rowBytes = (int64_t(map.width()) * 24 + 31) / 32 * 4;
-    std::vector<uint8_t> dib;
-    dib.reserve(std::size_t(40 + rowBytes * map.height()));
-    putLE(dib, 40, 4);
-    putLE(dib, uint32_t(map.width()), 4);
-    putLE(dib, uint32_t(map.height()), 4);
-    putLE(dib, 1, 2);
-    putLE(dib, 24, 2);
-    for (int i = 0; i < 6; ++i)  // compression BI_RGB, image size, resolutions, colours used, important
-        putLE(dib, 0, 4);
-    for (int32_t y = map.height() - 1; y >= 0; --y) {
+    std::vector<uint8_t> dib(std::size_t(40 + rowBytes * map.height()), 0);
+    gbytes::putLE32(&dib[0], 40);
+    gbytes::putLE32(&dib[4], uint32_t(map.width()));
+    gbytes::putLE32(&dib[8], uint32_t(map.height()));
+    gbytes::putLE16(&dib[12], 1);
+    gbytes::putLE16(&dib[14], 24);
+    // BI_RGB, the image size, resolutions and colour counts stay 0.
+    for (int32_t y = 0; y < map.height(); ++y) {
         const uint8_t* p = map.pixels() + int64_t(y) * map.width() * 4;
-        for (int32_t x = 0; x < map.width(); ++x, p += 4)
-            dib.insert(dib.end(), {p[0], p[1], p[2]});
-        dib.resize(std::size_t(40 + rowBytes * (map.height() - y)), 0);
+        uint8_t* d = &dib[std::size_t(40 + rowBytes * (map.height() - 1 - y))];
+        for (int32_t x = 0; x < map.width(); ++x, p += 4, d += 3) {
+            d[0] = p[0];
+            d[1] = p[1];
+            d[2] = p[2];
+        }
     }
     return dib;
 }

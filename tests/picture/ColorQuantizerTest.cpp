@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ColorQuantizer.h"
+#include "GByteOrder.h"
 #include "PlatMemory.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 struct Rgba {
     uint8_t r, g, b, a;
 };
-
-void putLE(std::vector<uint8_t>& out, uint64_t v, int bytes)
-{
-    for (int k = 0; k < bytes; ++k)
-        out.push_back(uint8_t(v >> (8 * k)));
-}
 
 // A packed bitmap: header fields in stored order, palette, rows as given
 // (each row's bytes padded here to 4).
@@ -31,19 +26,16 @@ struct Dib {
 
     std::vector<uint8_t> bytes() const
     {
-        std::vector<uint8_t> out;
-        putLE(out, headerSize, 4);
-        putLE(out, uint32_t(width), 4);
-        putLE(out, uint32_t(height), 4);
-        putLE(out, 1, 2);
-        putLE(out, bits, 2);
-        putLE(out, compression, 4);
-        putLE(out, 0, 4);  // biSizeImage
-        putLE(out, 2835, 4);
-        putLE(out, 2835, 4);
-        putLE(out, clrUsed, 4);
-        putLE(out, 0, 4);
-        out.resize(std::max<std::size_t>(headerSize, out.size()), 0);
+        std::vector<uint8_t> out(std::max<std::size_t>(headerSize, 40), 0);
+        gbytes::putLE32(&out[0], headerSize);
+        gbytes::putLE32(&out[4], uint32_t(width));
+        gbytes::putLE32(&out[8], uint32_t(height));
+        gbytes::putLE16(&out[12], 1);
+        gbytes::putLE16(&out[14], bits);
+        gbytes::putLE32(&out[16], compression);
+        gbytes::putLE32(&out[24], 2835);  // resolutions; the image size stays 0
+        gbytes::putLE32(&out[28], 2835);
+        gbytes::putLE32(&out[32], clrUsed);
         for (const Rgba& p : palette)
             out.insert(out.end(), {p.b, p.g, p.r, p.a});
         for (const auto& row : rows) {
