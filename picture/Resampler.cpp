@@ -237,22 +237,23 @@ void resampleRow(const uint8_t* src, float* out, int32_t newWidth, int32_t oldWi
 bool resampleImage(const uint8_t* src, uint8_t* dst, int32_t newWidth, int32_t newHeight, int32_t oldWidth,
                    int32_t oldHeight, int32_t bytesPerPixel, int32_t interpolation, GProgressListener* progress)
 {
-    if (!src || !dst || newWidth < 1 || newHeight < 1 || oldWidth < 1 || oldHeight < 1 || bytesPerPixel < 1)
-        return false;
     if (progress)
-        progress->begin(uint32_t(newHeight));
+        progress->begin(uint32_t(newHeight > 0 ? newHeight : 0));
+    const bool nothingToWrite = newWidth == 0 || newHeight == 0;
+    const bool valid = newWidth >= 0 && newHeight >= 0 && bytesPerPixel >= 1 &&
+                       (nothingToWrite || (src && dst && oldWidth >= 1 && oldHeight >= 1));
     const int64_t rowFloats = int64_t(newWidth) * bytesPerPixel;
     // The output row and four cached rows.
-    const HGLOBAL block = rowFloats <= kMaxRowFloats
-                              ? GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(rowFloats) * sizeof(float) * 5)
-                              : HGLOBAL(0);
+    HGLOBAL block = 0;
+    if (valid && !nothingToWrite && rowFloats <= kMaxRowFloats)
+        block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(rowFloats) * sizeof(float) * 5);
     float* buffers = block ? static_cast<float*>(GlobalLock(block)) : nullptr;
     if (!buffers) {
         if (block)
             GlobalFree(block);
         if (progress)
             progress->end();
-        return false;
+        return valid && nothingToWrite;
     }
 
     RowCache rows(src, oldWidth, newWidth, bytesPerPixel, rowKernelFor(newWidth, oldWidth, bytesPerPixel, interpolation),
@@ -268,7 +269,7 @@ bool resampleImage(const uint8_t* src, uint8_t* dst, int32_t newWidth, int32_t n
         for (int64_t k = 0; k < rowFloats; ++k)
             d[k] = toByte(row[k]);
         if (progress)
-            progress->step(uint32_t(y + 1));
+            progress->step(uint32_t(y));
     }
 
     GlobalUnlock(block);

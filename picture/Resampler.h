@@ -20,10 +20,10 @@ enum ResampleInterpolation : int32_t {
 // interpolation applies where a side grows; an unknown one gives zeros there.
 // A side that keeps its length is copied. Floats become bytes by
 // trunc(v + 0.5), clamped to 0..255 (not a number: 0). The listener gets
-// begin(newHeight), step(rows done) after each row and end(). False, with
-// dst untouched, when a size or the pixel width is below 1 (the listener is
-// then not called) or the row buffers cannot be allocated (it still gets
-// end()).
+// begin(newHeight), step(y) after each output row y and end(), on failure
+// too. A new size with no pixels writes nothing and answers true. False, with
+// dst untouched, for a negative size, a pixel width below 1, no source pixels
+// or when the row buffers cannot be allocated.
 bool resampleImage(const uint8_t* src, uint8_t* dst, int32_t newWidth, int32_t newHeight, int32_t oldWidth,
                    int32_t oldHeight, int32_t bytesPerPixel, int32_t interpolation,
                    GProgressListener* progress = nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -191,10 +192,10 @@ TEST(Resampler, ReportsProgressPerRow)
     Bytes dst(4 * 3 * 4);
     RecordingListener listener;
     ASSERT_TRUE(resampleImage(src.data(), dst.data(), 4, 3, 8, 8, 4, ResampleLinear, &listener));
-    EXPECT_EQ(listener.calls, (std::vector<int64_t>{-4, 1, 2, 3, -1}));
+    EXPECT_EQ(listener.calls, (std::vector<int64_t>{-4, 0, 1, 2, -1}));
 }
 
-TEST(Resampler, FailsWithoutRowBuffersOrWithEmptySizes)
+TEST(Resampler, FailsWithoutRowBuffersOrSourcePixels)
 {
     const Bytes src = picture(8, 8, 4);
     Bytes dst(16 * 16 * 4, 0x5A);
@@ -206,11 +207,16 @@ TEST(Resampler, FailsWithoutRowBuffersOrWithEmptySizes)
     }
     const struct {
         int nw, nh, ow, oh, bpp;
-    } bad[] = {{0, 4, 8, 8, 4}, {4, 0, 8, 8, 4}, {4, 4, 0, 8, 4}, {4, 4, 8, -1, 4}, {4, 4, 8, 8, 0}};
-    for (const auto& c : bad) {
+        bool ok;
+    } cases[] = {{0, 4, 8, 8, 4, true},   {4, 0, 0, 0, 4, true},   {4, 4, 0, 8, 4, false},
+                 {4, 4, 8, -1, 4, false}, {4, 4, 8, 8, 0, false},  {-1, 4, 8, 8, 4, false}};
+    for (const auto& c : cases) {
         RecordingListener listener;
-        EXPECT_FALSE(resampleImage(src.data(), dst.data(), c.nw, c.nh, c.ow, c.oh, c.bpp, ResampleLinear, &listener));
-        EXPECT_TRUE(listener.calls.empty());
+        EXPECT_EQ(resampleImage(src.data(), dst.data(), c.nw, c.nh, c.ow, c.oh, c.bpp, ResampleLinear, &listener),
+                  c.ok)
+            << c.nw << "x" << c.nh << " from " << c.ow << "x" << c.oh;
+        EXPECT_EQ(listener.calls.front(), -int64_t(std::max(c.nh, 0)) - 1);
+        EXPECT_EQ(listener.calls.back(), -1);
     }
     EXPECT_EQ(dst, Bytes(dst.size(), 0x5A));
     EXPECT_EQ(plat::globalMemoryBlockCount(), 0u);
