@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ColorQuantizer.h"
@@ -45,6 +46,20 @@ struct Dib {
         return out;
     }
 };
+
+// An indexed bitmap of 1, 4 or 8 bits.
+Dib indexedDib(uint16_t bits, uint32_t clrUsed, int32_t width, int32_t height, std::vector<Rgba> palette,
+               std::vector<std::vector<uint8_t>> rows)
+{
+    Dib d;
+    d.bits = bits;
+    d.clrUsed = clrUsed;
+    d.width = width;
+    d.height = height;
+    d.palette = std::move(palette);
+    d.rows = std::move(rows);
+    return d;
+}
 
 // One row of 24-bit pixels (blue, green, red).
 Dib dib24(const std::vector<Rgba>& pixels)
@@ -185,13 +200,7 @@ TEST(ColorQuantizer, IndexedRowsPickTheirPaletteEntries)
         {8, 0, 2, -2, {{2, 1}, {2, 2}}, {p2, p1, p2, p2}},
     };
     for (const Case& c : cases) {
-        Dib d;
-        d.bits = c.bits;
-        d.clrUsed = c.clrUsed;
-        d.width = c.width;
-        d.height = c.height;
-        d.rows = c.rows;
-        d.palette = {p0, p1, p2};
+        Dib d = indexedDib(c.bits, c.clrUsed, c.width, c.height, {p0, p1, p2}, c.rows);
         d.palette.resize(c.clrUsed ? c.clrUsed : size_t(1) << c.bits, p0);
         ColorQuantizer q(1, 8);
         ASSERT_TRUE(add(q, d)) << c.bits << " bits";
@@ -209,15 +218,8 @@ TEST(ColorQuantizer, IndexedRowsPickTheirPaletteEntries)
 
 TEST(ColorQuantizer, TheReservedByteIsTheAverageAlpha)
 {
-    Dib d;
-    d.bits = 8;
-    d.clrUsed = 2;
-    d.width = 2;
-    d.height = 1;
-    d.palette = {{10, 20, 30, 0x60}, {200, 20, 30, 0x90}};
-    d.rows = {{0, 1}};
     ColorQuantizer q(256, 8);
-    ASSERT_TRUE(add(q, d));
+    ASSERT_TRUE(add(q, indexedDib(8, 2, 2, 1, {{10, 20, 30, 0x60}, {200, 20, 30, 0x90}}, {{0, 1}})));
     const std::vector<RGBQUAD> got = paletteOf(q);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].rgbReserved, 0x60);
@@ -226,13 +228,8 @@ TEST(ColorQuantizer, TheReservedByteIsTheAverageAlpha)
 
 TEST(ColorQuantizer, RefusesBadBitmapsAndKeepsTheTree)
 {
-    Dib good;
-    good.bits = 8;
-    good.clrUsed = 4;
-    good.width = 3;
-    good.height = 2;
-    good.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 0}};
-    good.rows = {{0, 1, 2}, {3, 3, 3}};
+    const Dib good =
+        indexedDib(8, 4, 3, 2, {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 0}}, {{0, 1, 2}, {3, 3, 3}});
     struct Case {
         const char* what;
         void (*spoil)(Dib&);
@@ -317,13 +314,9 @@ TEST(ColorQuantizer, DepthAndTheRequestedCount)
 // million > 2^32): the entry is still the colour.
 TEST(ColorQuantizer, LargeFlatAreasKeepTheirColour)
 {
-    Dib d;
-    d.bits = 1;
-    d.clrUsed = 2;
-    d.width = 4160;
-    d.height = 4100;
-    d.palette = {{255, 254, 253, 0}, {0, 0, 0, 0}};
-    d.rows.assign(size_t(d.height), std::vector<uint8_t>(size_t(d.width / 8), 0));
+    const int32_t width = 4160, height = 4100;
+    const Dib d = indexedDib(1, 2, width, height, {{255, 254, 253, 0}, {0, 0, 0, 0}},
+                             std::vector<std::vector<uint8_t>>(size_t(height), std::vector<uint8_t>(width / 8, 0)));
     ColorQuantizer q(256, 8);
     ASSERT_TRUE(add(q, d));
     const std::vector<RGBQUAD> got = paletteOf(q);
