@@ -23,10 +23,10 @@ public:
     ColorQuantizer& operator=(const ColorQuantizer&) = delete;
     virtual ~ColorQuantizer();
 
-    // Adds every pixel of a packed bitmap of `size` bytes: the 40-byte
-    // BITMAPINFOHEADER (little-endian), biClrUsed palette entries (0: 2^bits
-    // for 1 to 8 bits; blue, green, red, reserved) and uncompressed rows
-    // padded to 4 bytes. 1, 4 and 8 bits add their palette entries with the
+    // Adds every pixel of a packed bitmap of `size` bytes: the
+    // BITMAPINFOHEADER (little-endian, biSize bytes, at least 40), biClrUsed
+    // palette entries (0: 2^bits for 1 to 8 bits; blue, green, red, reserved)
+    // and uncompressed rows padded to 4 bytes, taken in stored order. 1, 4 and 8 bits add their palette entries with the
     // reserved byte as alpha, 24 bits (blue, green, red) add alpha 0.
     // False with the tree unchanged for any other bit count, a compressed or
     // inconsistent header, bits past `size` or a pixel index past the
