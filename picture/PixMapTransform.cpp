@@ -11,7 +11,7 @@
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "ProgressListener.h"
-#include "Resample.h"
+#include "Resampler.h"
 
 namespace {
 

@@ -26,6 +26,13 @@ std::vector<uint8_t> bytesOf(const PixChannel& c)
     return std::vector<uint8_t>(c.pixels(), c.pixels() + c.byteCount());
 }
 
+std::vector<uint8_t> recordOf(const Selection& s)
+{
+    ByteSink out;
+    EXPECT_TRUE(s.write(out));
+    return out.bytes;
+}
+
 struct Mark {
     int x, y;
     uint8_t value;
@@ -176,8 +183,7 @@ TEST(Selection, RecordBytes)
     Selection s(GSize(2, 2));
     s.pixels()[1] = 0x80;
     s.recomputeBounds();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
+    const std::vector<uint8_t> record = recordOf(s);
     const std::vector<uint8_t> want = {
         0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1,  // bounds (1, 0, 2, 1), big-endian
         0, 0, 0, 2, 0, 0, 0, 2,                          // width, height, big-endian
@@ -185,11 +191,12 @@ TEST(Selection, RecordBytes)
         4, 0, 0, 0,                                      // storage length, little-endian
         0, 0x80, 0, 0,
     };
-    EXPECT_EQ(out.bytes, want);
-    EXPECT_EQ(out.bytes.size(), 34u);
+    EXPECT_EQ(record, want);
+    EXPECT_EQ(record.size(), 34u);
 
     bool ok = false;
-    GMemStream in(out.bytes.data(), int(out.bytes.size()), GStream::AccessRead);
+    std::vector<uint8_t> bytes = record;
+    GMemStream in(bytes.data(), int(bytes.size()), GStream::AccessRead);
     const Selection back(in, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(back.size(), GSize(2, 2));
@@ -202,10 +209,8 @@ TEST(Selection, ReadTakesTheBoundsFromTheBytes)
     Selection s(GSize(3, 1));
     s.pixels()[2] = 1;
     s.recomputeBounds();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
     // Stored bounds that claim more than the bytes hold.
-    std::vector<uint8_t> record = out.bytes;
+    std::vector<uint8_t> record = recordOf(s);
     record[3] = 0;
     record[11] = 100;
     Selection back(GSize(1, 1));
@@ -218,9 +223,7 @@ TEST(Selection, RefusedRecordsLeaveTheSelectionAsItWas)
 {
     Selection s(GSize(2, 2));
     s.selectAll();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
-    const std::vector<uint8_t> good = out.bytes;
+    const std::vector<uint8_t> good = recordOf(s);
 
     std::vector<std::vector<uint8_t>> bad;
     for (std::size_t n : {0, 10, 16, 29, 33})
