@@ -2,8 +2,9 @@
 // Selection: the picture's selection mask, an 8-bit channel that keeps the
 // bounding rectangle of its non-zero bytes. Every operation of the class
 // that changes the bytes recomputes the bounds before it returns; code that
-// writes the bytes through the channel's own operations (fill, fillRect, the
-// transfers) calls recomputeBounds afterwards.
+// changes them through what the channel and the pixel map offer (fill,
+// fillRect, the transfers, turns, flips, crop, canvas, scaling, rotation
+// with the map) or through pixels() calls recomputeBounds afterwards.
 //
 // The Selection record:
 //   0  16  bounds: left, top, right, bottom (exclusive), each signed 32-bit
