@@ -2,12 +2,11 @@
 
 #include "MagicWand.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "MemSrv.h"
+#include "MagicWandRing_p.h"
 #include "PixMapARGB32.h"
 #include "SelectionMask_p.h"
 
@@ -41,18 +40,13 @@ struct HsbTest {
     }
 };
 
-struct QueueEntry {
-    int32_t x;
-    int32_t y;
-};
-
 // The queue's block from the MemSrv, given back when the fill ends.
 class WandQueue {
 public:
-    explicit WandQueue(int64_t entries) : m_bytes(entries * int64_t(sizeof(QueueEntry)))
+    explicit WandQueue(int64_t entries) : m_bytes(entries * int64_t(sizeof(WandQueueEntry)))
     {
         if (m_bytes <= INT32_MAX)
-            m_entries = static_cast<QueueEntry*>(MemSrv::current().allocate(int32_t(m_bytes), false));
+            m_entries = static_cast<WandQueueEntry*>(MemSrv::current().allocate(int32_t(m_bytes), false));
     }
     ~WandQueue()
     {
@@ -62,88 +56,30 @@ public:
     WandQueue(const WandQueue&) = delete;
     WandQueue& operator=(const WandQueue&) = delete;
 
-    QueueEntry* entries() const { return m_entries; }
+    WandQueueEntry* entries() const { return m_entries; }
 
 private:
     int64_t m_bytes;
-    QueueEntry* m_entries = nullptr;
-};
-
-// First in, first out, as a ring inside the queue's block: it starts small
-// and doubles in place when full, so a fill whose front is a few rows long
-// keeps its queue in cache and leaves most of the block's pages untouched.
-// The block holds every entry a fill can queue, so the ring never outgrows it.
-class EntryRing {
-public:
-    EntryRing(QueueEntry* block, int64_t capacity)
-        : m_block(block), m_capacity(capacity), m_size(std::min<int64_t>(capacity, kFirstSize))
-    {
-    }
-
-    bool empty() const { return m_count == 0; }
-
-    void push(const QueueEntry& entry)
-    {
-        if (m_count == m_size)
-            grow();
-        m_block[m_tail] = entry;
-        if (++m_tail == m_size)
-            m_tail = 0;
-        ++m_count;
-    }
-
-    QueueEntry pop()
-    {
-        const QueueEntry entry = m_block[m_head];
-        if (++m_head == m_size)
-            m_head = 0;
-        --m_count;
-        return entry;
-    }
-
-private:
-    static constexpr int64_t kFirstSize = 16384;
-
-    // Full, so the tail has met the head: the entries from the head to the
-    // old end move up to the new end, those before the head stay.
-    void grow()
-    {
-        const int64_t size = std::min(m_size * 2, m_capacity);
-        const int64_t moved = m_size - m_head;
-        if (m_head == 0) {
-            m_tail = m_size;
-        } else {
-            std::memmove(m_block + (size - moved), m_block + m_head, std::size_t(moved) * sizeof(QueueEntry));
-            m_head = size - moved;
-        }
-        m_size = size;
-    }
-
-    QueueEntry* m_block;
-    int64_t m_capacity;
-    int64_t m_size;
-    int64_t m_head = 0;
-    int64_t m_tail = 0;
-    int64_t m_count = 0;
+    WandQueueEntry* m_entries = nullptr;
 };
 
 template <typename Test>
-void scan(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed, EntryRing& queue,
+void scan(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed, WandRing& queue,
           Test matches)
 {
-    queue.push(QueueEntry{seed.x, seed.y});
+    queue.push(WandQueueEntry{seed.x, seed.y});
     const int32_t width = mask.width;
     const int32_t lastRow = mask.height - 1;
     while (!queue.empty()) {
-        const QueueEntry at = queue.pop();
+        const WandQueueEntry at = queue.pop();
         uint8_t* row = mask.row(at.y);
         const uint32_t* pixels = image + at.y * imageStride;
         auto take = [&](int32_t i) {
             row[i] = 255;
             if (at.y > 0)
-                queue.push(QueueEntry{i, at.y - 1});
+                queue.push(WandQueueEntry{i, at.y - 1});
             if (at.y < lastRow)
-                queue.push(QueueEntry{i, at.y + 1});
+                queue.push(WandQueueEntry{i, at.y + 1});
         };
         for (int32_t i = at.x; i >= 0 && row[i] == 0 && matches(pixels[i]); --i)
             take(i);
@@ -167,7 +103,7 @@ bool magicWandFill(const MaskSpan& mask, const uint32_t* image, int64_t imageStr
     WandQueue block(capacity);
     if (!block.entries())
         return false;
-    EntryRing queue(block.entries(), capacity);
+    WandRing queue(block.entries(), capacity);
     if (state.hsbTest)
         scan(mask, image, imageStride, seed, queue, HsbTest{state});
     else

@@ -141,6 +141,13 @@ def main():
                                          (0, 47, (255, 255, 255)), (20, 20, (0, 0, 0))]):
             run_case(tmp, f"blobs-rgb{i}", blobs, x, y, "rgb", tol)
 
+        # A long front: thousands of queued points at once, more than the
+        # queue's first ring holds, in the order they came.
+        wide = palette[np.where(rng.random((6, 9000)) < 0.8, 0, 2)]
+        wide[2] = palette[0]
+        got = run_case(tmp, "wide-rgb", wide, 4500, 2, "rgb", (30, 30, 30))
+        check(got is None or np.count_nonzero(got) > 9000, "the wide front stayed small")
+
         # Reds on both sides of the hue wrap (hue near 0.99 and near 0.01),
         # greens far away: a hue tolerance of 10 degrees joins the reds.
         wrap = np.zeros((40, 50, 3), np.uint8)
