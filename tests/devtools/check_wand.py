@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 import numpy as np
+from PIL import Image
 
 ghtool = sys.argv[1]
 failures = []
@@ -90,12 +91,9 @@ def write_ppm(path, img):
 
 
 def read_pgm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    assert fields[0] == b"P5" and fields[3] == b"255", fields[:4]
-    w, h = int(fields[1]), int(fields[2])
-    return np.frombuffer(fields[4], np.uint8)[: w * h].reshape(h, w)
+    with Image.open(path) as im:
+        check(im.mode == "L", f"{path} is not an 8-bit grey PGM but {im.mode}")
+        return np.array(im)
 
 
 def run_case(tmp, name, img, x, y, mode, tol):
