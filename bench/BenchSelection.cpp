@@ -18,6 +18,7 @@
 #include "MagicWand.h"
 #include "PixMapARGB32.h"
 #include "Selection.h"
+#include "VipsRef.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ BENCHMARK(BM_LassoPolygon)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!vipsflood::start(argv[0])) {
+    if (!vipsref::start(argv[0])) {
         std::fprintf(stderr, "libvips does not start\n");
         return 1;
     }
@@ -111,6 +112,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    vipsflood::stop();
+    vipsref::stop();
     return 0;
 }

@@ -6,16 +6,6 @@
 
 namespace vipsflood {
 
-bool start(const char* argv0)
-{
-    return VIPS_INIT(argv0) == 0;
-}
-
-void stop()
-{
-    vips_shutdown();
-}
-
 bool flood(const uint8_t* test, uint8_t* mask, int width, int height, int x, int y, std::string& error)
 {
     const std::size_t pixels = std::size_t(width) * std::size_t(height);

@@ -8,10 +8,7 @@
 
 namespace vipsflood {
 
-// Once, before any other call; false when libvips cannot start.
-bool start(const char* argv0);
-void stop();
-
+// libvips is started and stopped by vipsref::start and vipsref::stop (VipsRef.h).
 // Floods the one-band mask (width * height bytes, kept by the caller) with
 // 255 from (x, y) over the pixels of the four-band test image equal to the
 // one at (x, y). False with the vips error text when it fails.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "GByteOrder.h"
 #include "GStream.h"
 #include "PlatMemory.h"
 
@@ -114,7 +115,8 @@ MemChunk* MemChunk::clone() const
 bool MemChunk::write(GStream& stream) const
 {
     const uint32_t n = uint32_t(m_size);
-    const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    uint8_t le[4];
+    gbytes::putLE32(le, n);
     if (stream.write(le, 4) != 4)
         return false;
     for (int32_t done = 0; done < m_size;) {
@@ -142,7 +144,7 @@ bool MemChunk::readRecord(GStream& stream, int64_t requiredLength)
     if (stream.read(le, 4) != 4)
         return false;
     const int32_t length =
-        int32_t(uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 | uint32_t(le[3]) << 24);
+        int32_t(gbytes::getLE32(le));
     // A length of 0 reads nothing and counts as a failed read; a negative one
     // is a count above what a chunk can hold.
     if (length <= 0 || (requiredLength >= 0 && length != requiredLength))

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "GException.h"
+#include "GByteOrder.h"
 #include "GStream.h"
 
 int64_t PixMap::storageSize(const GSize& size, int bitsPerPixel)
@@ -48,7 +49,8 @@ bool PixMap::write(GStream& stream) const
     if (!m_size.writeBE(stream) || !stream.good())
         return false;
     const uint16_t format = uint16_t(m_format);
-    const uint8_t le[2] = {uint8_t(format), uint8_t(format >> 8)};
+    uint8_t le[2];
+    gbytes::putLE16(le, uint16_t(format));
     return stream.write(le, 2) == 2 && m_storage->write(stream);
 }
 
@@ -60,7 +62,7 @@ bool PixMap::read(GStream& stream)
         return false;
     // A map keeps the format it was made with: its class decides how its
     // bytes are read, so a record of another format does not fit it.
-    const PixelFormat format = PixelFormat(uint16_t(le[0] | le[1] << 8));
+    const PixelFormat format = PixelFormat(gbytes::getLE16(le));
     if (format != m_format)
         return false;
     const int64_t n = byteCountFor(size);

@@ -19,6 +19,7 @@
 #include "GGeometry.h"
 #include "MemSrv.h"
 
+class GProgressListener;
 class GStream;
 
 class BasePixMap {
@@ -61,6 +62,20 @@ public:
     // answers false with the map as it was.
     virtual bool read(GStream& stream);
 
+    // The lossless turns and flips (PixMapTransform.cpp), for every format of
+    // whole-byte pixels. A turn builds the result in a new block and answers
+    // false, with the map as it was, when there is none; flips work in place.
+    // rotate90 turns a quarter counter-clockwise.
+    virtual bool rotate90();
+    virtual bool flipHorizontal();
+    virtual bool flipVertical();
+    // Both flips; true.
+    bool rotate180();
+    bool rotateClockwise();
+    // Rescales the map (interpolation 0 nearest, 1 linear, 2 cubic; a smaller
+    // size averages areas) into a new block; progress may be null.
+    bool scale(const GSize& size, int interpolation, GProgressListener* progress);
+
 protected:
     // The concrete class allocates the storage (allocateStorage).
     PixMap(const GSize& size, PixelFormat format) : BasePixMap(size, format) {}
@@ -72,9 +87,21 @@ protected:
     // throws GExNoMemory when there is none (or the size cannot be held).
     void allocateStorage();
 
+    // Crop (edges clamped into the map) and canvas resize (old content placed
+    // by the anchor, the rest filled with one pixel's bytes) for the formats
+    // of whole-byte pixels; false, with the map as it was, when memory runs out.
+    bool cropPixels(const ClipRect& rect);
+    bool resizeCanvasPixels(const GSize& size, int anchor, const uint8_t* fillPixel);
+    // A block for a size in this map's format, null when there is none, and
+    // taking a complete one in place of the current block.
+    std::unique_ptr<MemChunk> newStorage(const GSize& size) const;
+    void adoptStorage(std::unique_ptr<MemChunk> storage, const GSize& size);
+
     uint8_t* bytes() { return m_storage->data(); }
     const uint8_t* bytes() const { return m_storage->data(); }
 
 private:
+    bool turnQuarter(bool clockwise);
+
     std::unique_ptr<MemChunk> m_storage;
 };

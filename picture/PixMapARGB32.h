@@ -8,6 +8,7 @@
 
 #include "GColor.h"
 #include "GGeometry.h"
+#include "MixOp.h"
 #include "PixMap.h"
 
 class GStream;
@@ -68,6 +69,45 @@ public:
     // stream is good.
     bool readRect(GStream& stream, const ClipRect& rect);
     bool writeRect(GStream& stream, const ClipRect& rect) const;
+
+    // Transforms (PixMapTransform.cpp); each answers false, with the map as it
+    // was, when memory runs out.
+    // Turns the picture by angle radians about its centre (clockwise for a
+    // positive angle, the y axis pointing down) with bilinear samples; the
+    // area outside the source takes fillColour. innerCrop keeps the largest
+    // centred rectangle of the map's aspect inside the turned map, otherwise
+    // the result is the turned map's bounding box. The rotation fills
+    // progressFrom..progressTo percent of the progress bar. An angle of 0
+    // answers true at once; one that is not finite answers false.
+    bool rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour);
+    // The rectangle clamped into the map; left <= right and top <= bottom.
+    bool crop(const ClipRect& rect);
+    // A canvas of the new size filled with the colour, the old content placed
+    // by the anchor (column anchor / 3, row anchor % 3: left/centre/right and
+    // top/middle/bottom; an anchor outside 0..8 counts as 0).
+    bool resizeCanvas(const GSize& size, int anchor, const GColor& colour);
+
+    // Blending (MixOp.cpp). mix writes, for the pixels of the rectangle
+    // inside this map, lower and upper combined by the operation; both maps
+    // have this map's size and either may be this map itself. The mask is
+    // null or width * height bytes laid out like the map.
+    void mix(const PixMapARGB32& lower, const PixMapARGB32& upper, const uint8_t* mask, int transparency,
+             MixOp mixOp, int left, int top, int right, int bottom);
+    // Lays the source over this map with its left-top at the position, each
+    // pixel inside by mixColorsWithAlpha.
+    void stamp(const PixMapARGB32& source, const GPoint& position, int transparency, MixOp mixOp);
+
+    // Transfer and fills (PixTransfer.cpp). blit copies the source pixels of
+    // rect, clipped to both maps, to the point; the source may be this map.
+    void blit(const PixMapARGB32& source, const ClipRect& rect, const GPoint& point);
+    void copyFrom(const PixMapARGB32& source);
+    // This map's size and pixels from the source; false for none or when
+    // memory runs out.
+    bool assign(const PixMapARGB32* source);
+    // Every pixel (of the rectangle, normalised and clipped) gets the
+    // colour's 0xAARRGGBB.
+    void fill(const GColor& colour);
+    void fillRect(const ClipRect& rect, const GColor& colour);
 
     // Outline inversion for the tools' overlays: every bit of a touched
     // pixel flips, alpha included, so drawing an outline twice restores the

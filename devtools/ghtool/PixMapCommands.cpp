@@ -14,44 +14,15 @@
 namespace ghtool {
 namespace {
 
-// "WxH" with both parts from 0 to INT32_MAX.
-bool parseSize(const std::string& text, GSize& size)
-{
-    const std::size_t x = text.find('x');
-    long long w = 0, h = 0;
-    if (x == std::string::npos || !parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h))
-        return false;
-    if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX)
-        return false;
-    size = GSize(int32_t(w), int32_t(h));
-    return true;
-}
-
-// "L,T,R,B" as four integers.
-bool parseRect(const std::string& text, ClipRect& rect)
-{
-    long long v[4];
-    std::size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-        if (comma == std::string::npos || !parseInt(text.substr(start, comma - start), v[i]) || v[i] < INT32_MIN ||
-            v[i] > INT32_MAX)
-            return false;
-        start = comma + 1;
-    }
-    rect = ClipRect(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
-    return true;
-}
-
 int cmdPixmapRecord(const Args& args)
 {
     if (args.size() != 3)
         return usage("pixmap-record");
     GSize size;
-    long long colour = 0;
+    uint32_t colour = 0;
     if (!parseSize(args[0], size))
         return fail("size must be WxH with two counts");
-    if (!parseInt(args[1], colour) || colour < 0 || colour > 0xFFFFFFFFll)
+    if (!parseARGB(args[1], colour))
         return fail("colour must be a 32-bit value 0xAARRGGBB");
     const int64_t bytes = PixMap::storageSize(size, 32);
     if (bytes < 0 || bytes > INT32_MAX - 14)
@@ -59,7 +30,7 @@ int cmdPixmapRecord(const Args& args)
     try {
         PixMapARGB32 map(size);
         for (int64_t i = 0; i < int64_t(size.width) * size.height; ++i)
-            map.argb()[i] = uint32_t(colour);
+            map.argb()[i] = colour;
         std::vector<uint8_t> record(std::size_t(14 + bytes));
         GMemStream out(record.data(), int(record.size()), GStream::AccessWrite);
         if (!map.write(out))

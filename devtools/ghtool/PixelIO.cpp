@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "GException.h"
+#include "GhTool.h"
 #include "PixMapARGB32.h"
 
 namespace ghtool {
@@ -379,6 +380,42 @@ bool saveGrayPlane(const std::string& path, const GrayPlane& plane, std::string&
     std::vector<uint8_t> bytes(head.begin(), head.end());
     bytes.insert(bytes.end(), plane.bytes.begin(), plane.bytes.end());
     return writeWholeFile(path, bytes, error);
+}
+
+bool parseSize(const std::string& text, GSize& size)
+{
+    const std::size_t x = text.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h))
+        return false;
+    if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX)
+        return false;
+    size = GSize(int32_t(w), int32_t(h));
+    return true;
+}
+
+bool parseRect(const std::string& text, ClipRect& rect)
+{
+    long long v[4];
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos || !parseInt(text.substr(start, comma - start), v[i]) || v[i] < INT32_MIN ||
+            v[i] > INT32_MAX)
+            return false;
+        start = comma + 1;
+    }
+    rect = ClipRect(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
+    return true;
+}
+
+bool parseARGB(const std::string& text, uint32_t& colour)
+{
+    long long v = 0;
+    if (!parseInt(text, v) || v < 0 || v > 0xFFFFFFFFll)
+        return false;
+    colour = uint32_t(v);
+    return true;
 }
 
 }  // namespace ghtool

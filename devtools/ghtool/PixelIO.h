@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "GGeometry.h"
+
 class PixMapARGB32;
 
 namespace ghtool {
@@ -43,5 +45,11 @@ bool saveGrayPlane(const std::string& path, const GrayPlane& plane, std::string&
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Through a temporary file in the same folder, renamed over the target.
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// Arguments of the pixel commands: "WxH" with both parts from 0 to
+// INT32_MAX, "L,T,R,B" as four 32-bit integers, a colour 0xAARRGGBB.
+bool parseSize(const std::string& text, GSize& size);
+bool parseRect(const std::string& text, ClipRect& rect);
+bool parseARGB(const std::string& text, uint32_t& colour);
 
 }  // namespace ghtool

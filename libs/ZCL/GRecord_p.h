@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "GByteOrder.h"
 #include "GStream.h"
 
 namespace grecord {
@@ -21,9 +22,7 @@ inline bool readInt32s(GStream& stream, int32_t* values, int count, Order order)
             whole = false;
             continue;
         }
-        const uint32_t v = order == Order::Big
-                               ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
-                               : uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+        const uint32_t v = order == Order::Big ? gbytes::getBE32(b) : gbytes::getLE32(b);
         values[i] = static_cast<int32_t>(v);
     }
     return whole;
@@ -35,8 +34,10 @@ inline bool writeInt32s(GStream& stream, const int32_t* values, int count, Order
     for (int i = 0; i < count; ++i) {
         const uint32_t v = static_cast<uint32_t>(values[i]);
         uint8_t b[4];
-        for (int k = 0; k < 4; ++k)
-            b[order == Order::Big ? 3 - k : k] = static_cast<uint8_t>(v >> (8 * k));
+        if (order == Order::Big)
+            gbytes::putBE32(b, v);
+        else
+            gbytes::putLE32(b, v);
         if (stream.write(b, 4) != 4)
             whole = false;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "GByteOrder.h"
 #include "PlatNamedObjects.h"
 
 namespace {
@@ -12,14 +13,12 @@ constexpr int kCountSize = 4;
 
 uint32_t readCount(const uint8_t* view)
 {
-    return static_cast<uint32_t>(view[0]) | static_cast<uint32_t>(view[1]) << 8 |
-           static_cast<uint32_t>(view[2]) << 16 | static_cast<uint32_t>(view[3]) << 24;
+    return gbytes::getLE32(view);
 }
 
 void writeCount(uint8_t* view, uint32_t count)
 {
-    for (int i = 0; i < kCountSize; ++i)
-        view[i] = static_cast<uint8_t>(count >> (8 * i));
+    gbytes::putLE32(view, count);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "GByteOrder.h"
 #include "GException.h"
 #include "GFileName.h"
 #include "GFileStream.h"
@@ -351,7 +352,8 @@ bool GString::loadFromFile(const GString& path)
 bool GString::write(GStream& stream) const
 {
     const uint32_t n = static_cast<uint32_t>(m_length);
-    const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    uint8_t le[4];
+    gbytes::putLE32(le, n);
     return stream.write(le, 4) == 4 && stream.write(m_data, m_length) == m_length;
 }
 
@@ -359,7 +361,7 @@ bool GString::read(GStream& stream)
 {
     uint8_t le[4];
     bool ok = stream.read(le, 4) == 4;
-    const uint32_t n = uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 | uint32_t(le[3]) << 24;
+    const uint32_t n = gbytes::getLE32(le);
     if (ok && n > uint32_t(kMaxLength))
         ok = false;
     if (ok) {

@@ -87,3 +87,22 @@ GTmpWaitCursor::~GTmpWaitCursor()
 {
     plat::setCursor(m_previous);
 }
+
+GPoint getCursorPos()
+{
+    GPoint p;
+    plat::cursorPosition(p.x, p.y);
+    return p;
+}
+
+GSize getScreenSize()
+{
+    const plat::ScreenMetrics m = plat::screenMetrics();
+    return GSize(m.width, m.height);
+}
+
+GSize getWorkAreaSize()
+{
+    const plat::ScreenMetrics m = plat::screenMetrics();
+    return GSize(m.workRight - m.workLeft, m.workBottom - m.workTop);
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GFileName.h"
+#include "GGeometry.h"
 #include "GString.h"
 
 // Memory figures in bytes. They stay below 4 GiB as the system's 32-bit
@@ -35,6 +36,13 @@ bool runProgram(const GFileName& program, const GString& arguments, bool wait, i
 
 // Opens a document, folder or web address with the desktop; reports nothing.
 void shellOpen(const GString& target);
+
+// The mouse position in screen coordinates.
+GPoint getCursorPos();
+// The primary screen's width and height in pixels.
+GSize getScreenSize();
+// The work area (the screen without task bars): right - left by bottom - top.
+GSize getWorkAreaSize();
 
 // Shows the wait cursor while it lives; nested ones restore in reverse order.
 class GTmpWaitCursor {

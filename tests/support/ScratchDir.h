@@ -2,11 +2,13 @@
 // Test helpers: a scratch folder removed with everything in it, and an
 // environment variable set for a scope.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ghtest {
 
@@ -42,6 +44,19 @@ public:
 private:
     std::string m_path;
 };
+
+// The names in a folder, sorted and joined by blanks: what a test left there.
+inline std::string folderListing(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& n : names)
+        joined += (joined.empty() ? "" : " ") + n;
+    return joined;
+}
 
 inline std::string readWhole(const std::string& path)
 {

@@ -62,3 +62,23 @@ TEST(GSystem, WaitCursorsRestoreInReverseOrder)
     }
     EXPECT_EQ(plat::currentCursor(), before);
 }
+
+TEST(GSystem, ScreenQueriesFollowTheDisplayMetrics)
+{
+    const plat::ScreenMetrics saved = plat::screenMetrics();
+    plat::ScreenMetrics m;
+    m.width = 1024;
+    m.height = 768;
+    m.workLeft = 0;
+    m.workTop = 0;
+    m.workRight = 1024;
+    m.workBottom = 738;  // a task bar of 30 pixels at the bottom
+    plat::setScreenMetrics(m);
+    EXPECT_EQ(getScreenSize(), GSize(1024, 768));
+    EXPECT_EQ(getWorkAreaSize(), GSize(1024, 738));
+    plat::setScreenMetrics(saved);
+
+    plat::setCursorPosition(12, -3);
+    EXPECT_EQ(getCursorPos(), GPoint(12, -3));
+    plat::setCursorPosition(0, 0);
+}

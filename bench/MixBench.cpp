@@ -1,0 +1,143 @@
+// Megapixels per second of the mix operations on a 4000 x 3000 layer, by
+// mode group (per-channel arithmetic, whole-pixel choice, HSV), with and
+// without a mask, beside pixman compositing the same a8r8g8b8 buffers in
+// the same run (ADD, MULTIPLY, DIFFERENCE).
+//
+// Both sides work in place, the way a layer is flattened into what lies
+// below it: ours mixes the layer into the lower image, pixman composites
+// the layer onto its destination.
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MixOp.h"
+#include "PixMapARGB32.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
+
+struct Buffers {
+    std::unique_ptr<PixMapARGB32> lower, upper;
+    std::vector<uint8_t> mask;
+
+    Buffers() : lower(new PixMapARGB32(GSize(kWidth, kHeight))), upper(new PixMapARGB32(GSize(kWidth, kHeight)))
+    {
+        std::mt19937 random(12);
+        for (int64_t i = 0; i < kPixels; ++i) {
+            lower->argb()[i] = random() | 0xFF000000u;
+            upper->argb()[i] = random();
+        }
+        mask.resize(size_t(kPixels));
+        for (uint8_t& m : mask)
+            m = uint8_t(random());
+    }
+};
+
+Buffers& buffers()
+{
+    static Buffers b;
+    return b;
+}
+
+void setRate(benchmark::State& state)
+{
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void benchMix(benchmark::State& state, MixOp op, bool masked, int transparency)
+{
+    Buffers& b = buffers();
+    const uint8_t* mask = masked ? b.mask.data() : nullptr;
+    for (auto _ : state) {
+        b.lower->mix(*b.lower, *b.upper, mask, transparency, op, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    setRate(state);
+}
+
+void benchMixColors(benchmark::State& state, MixOp op)
+{
+    Buffers& b = buffers();
+    for (auto _ : state) {
+        mixColorsPixels(b.lower->argb(), b.lower->argb(), b.upper->argb(), kPixels, op, 0);
+        benchmark::ClobberMemory();
+    }
+    setRate(state);
+}
+
+void benchPixman(benchmark::State& state, pixman_op_t op, bool masked)
+{
+    Buffers& b = buffers();
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.lower->argb(), kWidth * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.upper->argb(), kWidth * 4);
+    // pixman's a8 rows are padded to whole 32-bit words; 4000 already is.
+    pixman_image_t* mask = masked ? pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
+                                                             reinterpret_cast<uint32_t*>(b.mask.data()), kWidth)
+                                  : nullptr;
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    if (mask)
+        pixman_image_unref(mask);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    setRate(state);
+}
+
+struct MixCase {
+    const char* group;
+    const char* name;
+    MixOp op;
+    pixman_op_t reference;  // PIXMAN_OP_CLEAR: none
+};
+
+const MixCase kCases[] = {
+    {"arithmetic", "Addition", mixop::Addition, PIXMAN_OP_ADD},
+    {"arithmetic", "Multiply", mixop::Multiply, PIXMAN_OP_MULTIPLY},
+    {"arithmetic", "Difference", mixop::Difference, PIXMAN_OP_DIFFERENCE},
+    {"arithmetic", "Normal", mixop::Normal, PIXMAN_OP_CLEAR},
+    {"arithmetic", "Xor", mixop::Xor, PIXMAN_OP_CLEAR},
+    {"arithmetic", "Red", mixop::Red, PIXMAN_OP_CLEAR},
+    {"arithmetic", "Divide", mixop::Divide, PIXMAN_OP_CLEAR},
+    {"whole-pixel", "Lighter", mixop::Lighter, PIXMAN_OP_CLEAR},
+    {"hsv", "Color", mixop::Color, PIXMAN_OP_CLEAR},
+    {"hsv", "Value", mixop::Value, PIXMAN_OP_CLEAR},
+};
+
+int registerAll()
+{
+    for (const MixCase& c : kCases) {
+        for (bool masked : {false, true}) {
+            const std::string tail = std::string(c.group) + "/" + c.name + (masked ? "/mask" : "/plain");
+            benchmark::RegisterBenchmark(("mix/" + tail).c_str(), benchMix, c.op, masked, 0)
+                ->Unit(benchmark::kMillisecond);
+            if (c.reference != PIXMAN_OP_CLEAR)
+                benchmark::RegisterBenchmark(("pixman/" + tail).c_str(), benchPixman, c.reference, masked)
+                    ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("mix/" + std::string(c.group) + "/" + c.name + "/37%").c_str(), benchMix, c.op,
+                                     false, 37)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("mixColors/" + std::string(c.group) + "/" + c.name).c_str(), benchMixColors,
+                                     c.op)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}
+
+const int kRegistered = registerAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();

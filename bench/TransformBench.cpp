@@ -1,0 +1,145 @@
+// The pixel-map transforms on a 4000 x 3000 ARGB picture: the free rotation
+// by 7 degrees beside libvips's vips_similarity (bilinear, one thread, as
+// ours), and the quarter turns and flips in bytes per second beside a memcpy
+// of the same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PixMapARGB32.h"
+#include "PixTransform.h"
+#include "VipsRef.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int64_t kBytes = int64_t(kWidth) * kHeight * 4;
+constexpr double kAngle = 7 * 3.14159265358979323846 / 180;
+
+// A photo-like picture is not needed: every path costs the same whatever
+// the values; random bytes keep the compiler from seeing through them.
+const std::vector<uint8_t>& picture()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(static_cast<size_t>(kBytes));
+        std::mt19937 random(13);
+        for (uint8_t& v : b)
+            v = uint8_t(random());
+        return b;
+    }();
+    return bytes;
+}
+
+void BM_RotateFree7(benchmark::State& state)
+{
+    const bool inner = state.range(0) != 0;
+    const GColor black(0, 0, 0, 255);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PixMapARGB32 map(picture().data(), kWidth, kHeight);
+        state.ResumeTiming();
+        map.rotate(inner, kAngle, 0, 100, black);
+        benchmark::DoNotOptimize(map.pixels());
+        state.counters["Mpix/s"] = benchmark::Counter(double(map.width()) * map.height() / 1e6,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+BENCHMARK(BM_RotateFree7)->Arg(0)->Arg(1)->ArgName("inner")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sampling alone, into a block allocated once: on a machine where first
+// touching fresh pages is slow, the figure above is mostly page faults.
+void BM_RotateRows7(benchmark::State& state)
+{
+    const RotationPlan plan = planRotation(GSize(kWidth, kHeight), kAngle, state.range(0) != 0);
+    std::vector<uint8_t> dst(size_t(int64_t(plan.dstSize.width) * plan.dstSize.height * 4));
+    const uint8_t black[4] = {0, 0, 0, 255};
+    for (auto _ : state) {
+        for (int32_t y = 0; y < plan.dstSize.height; ++y)
+            rotateRow(plan, picture().data(), y, dst.data() + int64_t(y) * plan.dstSize.width * 4, black, nullptr,
+                      nullptr);
+        benchmark::DoNotOptimize(dst.data());
+        state.counters["Mpix/s"] = benchmark::Counter(double(plan.dstSize.width) * plan.dstSize.height / 1e6,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+BENCHMARK(BM_RotateRows7)->Arg(0)->Arg(1)->ArgName("inner")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VipsSimilarity7(benchmark::State& state)
+{
+    const vipsref::Image in(picture().data(), kWidth, kHeight, 4);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        std::string error;
+        if (!in.similarity(7.0, w, h, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.counters["Mpix/s"] =
+            benchmark::Counter(double(w) * h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+BENCHMARK(BM_VipsSimilarity7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+enum class Move { Memcpy, TurnLeft, TurnRight, FlipH, FlipV };
+
+// The kernels alone, into a block allocated once, so the figure is the
+// pixel moving and not the page faults of a new block.
+void BM_Move(benchmark::State& state)
+{
+    const Move move = Move(state.range(0));
+    std::vector<uint8_t> src = picture();
+    std::vector<uint8_t> dst(src.size());
+    for (auto _ : state) {
+        switch (move) {
+        case Move::Memcpy: std::memcpy(dst.data(), src.data(), src.size()); break;
+        case Move::TurnLeft: turnQuarter(src.data(), kWidth, kHeight, dst.data(), 4, false); break;
+        case Move::TurnRight: turnQuarter(src.data(), kWidth, kHeight, dst.data(), 4, true); break;
+        case Move::FlipH: mirrorRows(src.data(), kWidth, kHeight, 4); break;
+        case Move::FlipV: mirrorColumns(src.data(), kWidth, kHeight, 4); break;
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::DoNotOptimize(src.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_Move)
+    ->Arg(int(Move::Memcpy))
+    ->Arg(int(Move::TurnLeft))
+    ->Arg(int(Move::TurnRight))
+    ->Arg(int(Move::FlipH))
+    ->Arg(int(Move::FlipV))
+    ->ArgName("memcpy0_left1_right2_flipH3_flipV4")
+    ->Unit(benchmark::kMillisecond);
+
+// The same through the maps, with the new block of a turn included.
+void BM_MapTurn(benchmark::State& state)
+{
+    PixMapARGB32 map(picture().data(), kWidth, kHeight);
+    for (auto _ : state) {
+        map.rotate90();
+        benchmark::DoNotOptimize(map.pixels());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_MapTurn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!vipsref::start(argv[0]))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    picture();  // made before the clocks run
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vipsref::stop();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// libvips as a reference for the benchmarks. glib's own GString type clashes
+// with ours, so vips.h stays inside VipsRef.cpp and this header speaks plain
+// types only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vipsref {
+
+// Once, before any other call; false when libvips cannot start.
+bool start(const char* argv0);
+void stop();
+
+// An image over memory the caller keeps (bands bytes a pixel, rows without
+// gaps) that the operations below read.
+class Image {
+public:
+    Image(const uint8_t* pixels, int width, int height, int bands);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Turns by angle degrees (bilinear, the vips default) and computes the
+    // whole result into memory; its size comes back. False with the vips
+    // error text when it fails.
+    bool similarity(double degrees, int& outWidth, int& outHeight, std::string& error) const;
+
+private:
+    void* m_image;
+};
+
+}  // namespace vipsref

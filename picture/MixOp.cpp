@@ -1,0 +1,424 @@
+#include "MixOp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "GDebug.h"
+#include "GString.h"
+#include "PixMapARGB32.h"
+
+// The kernels are templates over the operation and the weighting, so that the
+// choice of mode, mask and transparency is made once per run and the inner
+// loops are straight arithmetic on the channels that the compiler vectorises.
+
+namespace {
+
+inline uint32_t chan(uint32_t pixel, int shift)
+{
+    return pixel >> shift & 255u;
+}
+
+// x / 255 for 0 <= x <= 65534, without a division.
+constexpr uint32_t div255(uint32_t x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+inline uint32_t max3(uint32_t p)
+{
+    return std::max(chan(p, 0), std::max(chan(p, 8), chan(p, 16)));
+}
+
+// Each operation answers the mixed colour 0x00RRGGBB of L and U; the top byte
+// of either input does not matter. TieTakesUpper is the colour mixes' tie
+// rule of the two comparing modes; the others ignore it.
+
+template <class Channel>
+struct PerChannel {
+    template <bool TieTakesUpper>
+    static uint32_t rgb(uint32_t L, uint32_t U)
+    {
+        return Channel::apply(chan(L, 0), chan(U, 0), 0) | Channel::apply(chan(L, 8), chan(U, 8), 8) << 8 |
+               Channel::apply(chan(L, 16), chan(U, 16), 16) << 16;
+    }
+};
+
+struct NormalCh {
+    static uint32_t apply(uint32_t, uint32_t u, int) { return u; }
+};
+
+// The operations that treat every byte alike have a byte form, which the
+// image mix runs over whole blocks of bytes at once (the compiler turns it
+// into byte-wide vector arithmetic); the colour mixes use the same formula
+// a channel at a time.
+template <class Byte>
+struct ByteWise {
+    static uint32_t apply(uint32_t l, uint32_t u, int) { return Byte::onByte(uint8_t(l), uint8_t(u)); }
+};
+
+struct AddB : ByteWise<AddB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(l + std::min(u, uint8_t(255 - l))); }
+};
+struct SubB : ByteWise<SubB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(std::max(l, u) - u); }
+};
+struct MulB : ByteWise<MulB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(div255(uint16_t(l * u))); }
+};
+struct DiffB : ByteWise<DiffB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return uint8_t(std::max(l, u) - std::min(l, u)); }
+};
+struct InvertB : ByteWise<InvertB> {
+    static uint8_t onByte(uint8_t, uint8_t u) { return uint8_t(255 - u); }
+};
+struct AndB : ByteWise<AndB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l & u; }
+};
+struct OrB : ByteWise<OrB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l | u; }
+};
+struct XorB : ByteWise<XorB> {
+    static uint8_t onByte(uint8_t l, uint8_t u) { return l ^ u; }
+};
+struct DivCh {
+    static uint32_t apply(uint32_t l, uint32_t u, int) { return u == 0 ? l : l / u; }
+};
+// The channel at bit position Shift from U, the other two from L.
+template <int Shift>
+struct TakeCh {
+    static uint32_t apply(uint32_t l, uint32_t u, int shift) { return shift == Shift ? u : l; }
+};
+
+// Codes 6 and 7: the whole pixel whose largest channel wins.
+template <bool Lighter>
+struct PickOp {
+    template <bool TieTakesUpper>
+    static uint32_t rgb(uint32_t L, uint32_t U)
+    {
+        const uint32_t mu = max3(U), ml = max3(L);
+        const bool upper = Lighter ? (TieTakesUpper ? mu >= ml : mu > ml) : (TieTakesUpper ? mu <= ml : mu < ml);
+        return (upper ? U : L) & 0xFFFFFFu;
+    }
+};
+
+// HSV in 32-bit floats, hue in degrees. The comparisons run in the order
+// red, green, blue, so ties go to red first. Every candidate is computed and
+// one chosen, without branches, so that the loops over pixels vectorise; a
+// division by zero in a candidate that is not chosen does no harm.
+struct Hsv {
+    float h, s, v;
+};
+
+inline Hsv toHsv(uint32_t p)
+{
+    const float r = float(chan(p, 16)) * (1.0f / 255.0f);
+    const float g = float(chan(p, 8)) * (1.0f / 255.0f);
+    const float b = float(chan(p, 0)) * (1.0f / 255.0f);
+    const float mx = std::max(r, std::max(g, b));
+    const float mn = std::min(r, std::min(g, b));
+    const float d = mx - mn;
+    const float sd = d / mx;
+    const float s = mx != 0.0f ? sd : 0.0f;
+    const float hr = (g - b) * 60.0f / d;
+    const float hg = (b - r) * 60.0f / d + 120.0f;
+    const float hb = (r - g) * 60.0f / d + 240.0f;
+    const float h = r == mx ? hr : g == mx ? hg : hb;
+    const float up = h + 360.0f, down = h - 360.0f;
+    const float hw = h < 0.0f ? up : h > 360.0f ? down : h;
+    return Hsv{s != 0.0f ? hw : 0.0f, s, mx};
+}
+
+// Back to 0x00RRGGBB, each channel truncated after * 255.
+inline uint32_t fromHsv(float h, float s, float v)
+{
+    h = h == 360.0f ? 0.0f : h;
+    const float f6 = h / 60.0f;
+    // The sector as a float: compared as an integer, the chain of choices
+    // below would become a jump table instead of vector selects.
+    const float i = float(int(f6));
+    const float f = f6 - i;
+    const float p = (1.0f - s) * v;
+    const float q = (1.0f - s * f) * v;
+    const float t = (1.0f - s * (1.0f - f)) * v;
+    // Sectors 0..5: (v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
+    float r = v, g = p, b = p;
+    r = i == 1.0f ? q : r;
+    r = i == 2.0f ? p : r;
+    r = i == 3.0f ? p : r;
+    r = i == 4.0f ? t : r;
+    g = i == 0.0f ? t : g;
+    g = i == 1.0f ? v : g;
+    g = i == 2.0f ? v : g;
+    g = i == 3.0f ? q : g;
+    b = i == 2.0f ? t : b;
+    b = i == 3.0f ? v : b;
+    b = i == 4.0f ? v : b;
+    b = i == 5.0f ? q : b;
+    r = s == 0.0f ? v : r;
+    g = s == 0.0f ? v : g;
+    b = s == 0.0f ? v : b;
+    return uint32_t(int32_t(r * 255.0f)) << 16 | uint32_t(int32_t(g * 255.0f)) << 8 | uint32_t(int32_t(b * 255.0f));
+}
+
+template <MixOp Mode>
+struct HsvOp {
+    template <bool TieTakesUpper>
+    static uint32_t rgb(uint32_t L, uint32_t U)
+    {
+        const Hsv l = toHsv(L), u = toHsv(U);
+        switch (Mode) {
+        case mixop::Color: return fromHsv(u.h, u.s, l.v);
+        case mixop::Hue: return fromHsv(u.h, l.s, l.v);
+        case mixop::Saturation: return fromHsv(l.h, u.s, l.v);
+        default: return fromHsv(l.h, l.s, u.v);
+        }
+    }
+};
+
+template <class T, class = void>
+struct HasByteForm : std::false_type {};
+template <class T>
+struct HasByteForm<T, std::void_t<decltype(&T::onByte)>> : std::true_type {};
+
+// The image mix runs in blocks that stay in the cache, in passes that each
+// vectorise: the operation's colour with the upper alpha first, then the
+// mask and the transparency on every byte in 16-bit arithmetic.
+constexpr int kBlock = 512;
+
+// x[i] = the mixed colour of pixel i with the upper alpha. Byte-wise
+// operations run over all bytes, alpha included, and the alpha is put back.
+template <class Op>
+void mixedBlock(uint32_t* x, const uint32_t* lower, const uint32_t* upper, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = Op::template rgb<false>(lower[i], upper[i]) | (upper[i] & 0xFF000000u);
+}
+
+template <class Channel>
+void mixedBytesBlock(uint32_t* x, const uint32_t* lower, const uint32_t* upper, int n)
+{
+    uint8_t* xb = reinterpret_cast<uint8_t*>(x);
+    const uint8_t* l = reinterpret_cast<const uint8_t*>(lower);
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(upper);
+    for (int j = 0; j < 4 * n; ++j)
+        xb[j] = Channel::onByte(l[j], u[j]);
+    for (int i = 0; i < n; ++i)
+        x[i] = (x[i] & 0xFFFFFFu) | (upper[i] & 0xFF000000u);
+}
+
+template <class Op>
+struct Mixed {
+    static constexpr void (*block)(uint32_t*, const uint32_t*, const uint32_t*, int) = mixedBlock<Op>;
+};
+template <class Channel>
+struct Mixed<PerChannel<Channel>> {
+    static constexpr auto pick()
+    {
+        if constexpr (HasByteForm<Channel>::value)
+            return mixedBytesBlock<Channel>;
+        else
+            return mixedBlock<PerChannel<Channel>>;
+    }
+    static constexpr void (*block)(uint32_t*, const uint32_t*, const uint32_t*, int) = pick();
+};
+
+// The mask weight k of the colour bytes and kz of the alpha byte, in the
+// byte order of a pixel: mixed * (256 - k) + L * k, >> 8, is
+// mixed + ((L - mixed) * k >> 8) with the shift flooring. k = 256 for a mask
+// byte of 0 gives L exactly, and kz takes the lower alpha there alone.
+struct MaskWeights {
+    uint16_t lanes[256][4];
+    constexpr MaskWeights() : lanes()
+    {
+        for (int m = 0; m < 256; ++m) {
+            const uint16_t k = uint16_t(div255(uint32_t(255 - m) * 256));
+            lanes[m][0] = lanes[m][1] = lanes[m][2] = k;
+            lanes[m][3] = m == 0 ? 256 : 0;
+        }
+    }
+};
+constexpr MaskWeights kMaskWeights;
+
+// Every byte: through the mask weight, then weighed with L by the
+// transparency. All terms stay below 65536.
+template <bool HasMask, bool Weighted>
+void combineBytes(uint8_t* out, const uint8_t* mixed, const uint8_t* lower, const uint16_t* k, int bytes, int f)
+{
+    const uint16_t wMix = uint16_t(256 - f), wLower = uint16_t(f);
+    for (int j = 0; j < bytes; ++j) {
+        uint16_t y = mixed[j];
+        if (HasMask)
+            y = uint16_t(uint16_t(y * uint16_t(256 - k[j])) + uint16_t(lower[j] * k[j])) >> 8;
+        if (Weighted)
+            y = uint16_t(uint16_t(y * wMix) + uint16_t(lower[j] * wLower)) >> 8;
+        out[j] = uint8_t(y);
+    }
+}
+
+template <class Op, bool HasMask, bool Weighted>
+void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const uint8_t* mask, int64_t count, int f)
+{
+    uint32_t mixed[kBlock];
+    uint16_t k[HasMask ? 4 * kBlock : 1];
+    for (int64_t start = 0; start < count; start += kBlock) {
+        const int n = int(std::min<int64_t>(kBlock, count - start));
+        if (!HasMask && !Weighted && out != upper) {
+            // Straight into the target; over the upper image the byte-wise
+            // pass would lose the alpha it still has to read.
+            Mixed<Op>::block(out + start, lower + start, upper + start, n);
+            continue;
+        }
+        Mixed<Op>::block(mixed, lower + start, upper + start, n);
+        if (!HasMask && !Weighted) {
+            std::memcpy(out + start, mixed, size_t(n) * 4);
+            continue;
+        }
+        if (HasMask)
+            for (int i = 0; i < n; ++i)
+                std::memcpy(k + 4 * i, kMaskWeights.lanes[mask[start + i]], 8);
+        combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start), reinterpret_cast<uint8_t*>(mixed),
+                                        reinterpret_cast<const uint8_t*>(lower + start), k, 4 * n, f);
+    }
+}
+
+// The colour mixes: H = 255 - ((255 - f) * a' >> 8) is the weight of L
+// (0..256), with the upper alpha a stretched so that 255 counts as 256.
+template <class Op, bool WithAlpha>
+void mixColorsRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, int64_t count, int f)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t L = lower[i], U = upper[i];
+        const uint32_t M = Op::template rgb<true>(L, U);
+        const int32_t a = int32_t(U >> 24);
+        const int32_t H = 255 - ((255 - f) * (a + (a >> 7)) >> 8);
+        uint32_t o = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t m = int32_t(chan(M, 8 * c));
+            o |= uint32_t((m * 256 + (int32_t(chan(L, 8 * c)) - m) * H) >> 8) << (8 * c);
+        }
+        if (WithAlpha)
+            o |= (65535 - (255 - (L >> 24)) * (255 - (U >> 24))) >> 8 << 24;
+        out[i] = o;
+    }
+}
+
+using MixRunFn = void (*)(uint32_t*, const uint32_t*, const uint32_t*, const uint8_t*, int64_t, int);
+using ColorsRunFn = void (*)(uint32_t*, const uint32_t*, const uint32_t*, int64_t, int);
+
+struct Kernels {
+    MixRunFn mix[2][2];     // [has mask][weighted]
+    ColorsRunFn colors[2];  // [with alpha]
+};
+
+template <class Op>
+constexpr Kernels kernelsOf()
+{
+    return {{{mixRun<Op, false, false>, mixRun<Op, false, true>}, {mixRun<Op, true, false>, mixRun<Op, true, true>}},
+            {mixColorsRun<Op, false>, mixColorsRun<Op, true>}};
+}
+
+// In code order.
+constexpr Kernels kKernels[mixop::Count] = {
+    kernelsOf<PerChannel<NormalCh>>(),
+    kernelsOf<PerChannel<AddB>>(),
+    kernelsOf<PerChannel<SubB>>(),
+    kernelsOf<PerChannel<MulB>>(),
+    kernelsOf<PerChannel<DivCh>>(),
+    kernelsOf<PerChannel<DiffB>>(),
+    kernelsOf<PickOp<true>>(),
+    kernelsOf<PickOp<false>>(),
+    kernelsOf<HsvOp<mixop::Color>>(),
+    kernelsOf<HsvOp<mixop::Hue>>(),
+    kernelsOf<HsvOp<mixop::Saturation>>(),
+    kernelsOf<HsvOp<mixop::Value>>(),
+    kernelsOf<PerChannel<InvertB>>(),
+    kernelsOf<PerChannel<AndB>>(),
+    kernelsOf<PerChannel<OrB>>(),
+    kernelsOf<PerChannel<XorB>>(),
+    kernelsOf<PerChannel<TakeCh<16>>>(),
+    kernelsOf<PerChannel<TakeCh<8>>>(),
+    kernelsOf<PerChannel<TakeCh<0>>>(),
+};
+
+const Kernels& kernelsFor(MixOp mixOp)
+{
+    return kKernels[mixOp < mixop::Count ? mixOp : mixop::Normal];
+}
+
+// The weight of L: f = p * 256 / 100, a percent outside 0..100 held to it.
+int lowerWeight(int transparency)
+{
+    return std::clamp(transparency, 0, 100) * 256 / 100;
+}
+
+}  // namespace
+
+void mixPixels(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const uint8_t* mask, int64_t count,
+               MixOp mixOp, int transparency)
+{
+    const int f = lowerWeight(transparency);
+    kernelsFor(mixOp).mix[mask != nullptr][f != 0](out, lower, upper, mask, count, f);
+}
+
+void mixColorsPixels(uint32_t* out, const uint32_t* lower, const uint32_t* upper, int64_t count, MixOp mixOp,
+                     int transparency)
+{
+    kernelsFor(mixOp).colors[0](out, lower, upper, count, lowerWeight(transparency));
+}
+
+void mixColorsWithAlphaPixels(uint32_t* out, const uint32_t* lower, const uint32_t* upper, int64_t count,
+                              MixOp mixOp, int transparency)
+{
+    kernelsFor(mixOp).colors[1](out, lower, upper, count, lowerWeight(transparency));
+}
+
+uint32_t mixColors(uint32_t lower, uint32_t upper, MixOp mixOp, int transparency)
+{
+    uint32_t out = 0;
+    mixColorsPixels(&out, &lower, &upper, 1, mixOp, transparency);
+    return out;
+}
+
+uint32_t mixColorsWithAlpha(uint32_t lower, uint32_t upper, MixOp mixOp, int transparency)
+{
+    uint32_t out = 0;
+    mixColorsWithAlphaPixels(&out, &lower, &upper, 1, mixOp, transparency);
+    return out;
+}
+
+void PixMapARGB32::mix(const PixMapARGB32& lower, const PixMapARGB32& upper, const uint8_t* mask, int transparency,
+                       MixOp mixOp, int left, int top, int right, int bottom)
+{
+    if (lower.size() != size() || upper.size() != size()) {
+        GH_DEBUG_MESSAGE(GString("PixMapARGB32::mix: the lower and upper maps must have the target's size"));
+        return;
+    }
+    const int W = width(), H = height();
+    if (bottom < 0 || right < 0 || top >= H || left >= W)
+        return;
+    bottom = std::min(bottom, H);
+    right = std::min(right, W);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (right <= left || bottom <= top)
+        return;
+    for (int y = top; y < bottom; ++y) {
+        const int64_t i = int64_t(y) * W + left;
+        mixPixels(argb() + i, lower.argb() + i, upper.argb() + i, mask ? mask + i : nullptr, right - left, mixOp,
+                  transparency);
+    }
+}
+
+void PixMapARGB32::stamp(const PixMapARGB32& source, const GPoint& position, int transparency, MixOp mixOp)
+{
+    // The source pixels whose destination lies inside this map, row by row.
+    const int64_t x0 = std::max<int64_t>(0, -int64_t(position.x));
+    const int64_t y0 = std::max<int64_t>(0, -int64_t(position.y));
+    const int64_t x1 = std::min<int64_t>(source.width(), int64_t(width()) - position.x);
+    const int64_t y1 = std::min<int64_t>(source.height(), int64_t(height()) - position.y);
+    for (int64_t y = y0; y < y1; ++y) {
+        uint32_t* to = argb() + (y + position.y) * width() + (x0 + position.x);
+        mixColorsWithAlphaPixels(to, to, source.argb() + y * source.width() + x0, x1 - x0, mixOp, transparency);
+    }
+}

@@ -1,0 +1,398 @@
+#include "PlatProfile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PlatFile.h"
+#include "PlatFileInfo.h"
+
+namespace plat {
+
+namespace {
+
+// Blanks as the profile rules know them; a line feed never reaches them.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trim(const std::string& s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool hasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// --- files ---------------------------------------------------------------
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// A missing file reads as empty text (Missing); one that exists but cannot
+// be read, or is too big to be a profile, is Failed.
+ReadResult loadText(const std::string& path, std::string& text)
+{
+    text.clear();
+    FileError error = FileError::None;
+    FileHandle file = openFile(path, FileCreation::OpenExisting, FileAccess::Read, &error);
+    if (file == kInvalidFile)
+        return error == FileError::NotFound ? ReadResult::Missing : ReadResult::Failed;
+    int64_t size = fileSize(file);
+    bool ok = size >= 0 && static_cast<uint64_t>(size) <= kMaxProfileFileSize;
+    if (ok) {
+        text.resize(static_cast<std::size_t>(size));
+        ok = readFile(file, &text[0], size) == size;
+    }
+    closeFile(file);
+    return ok ? ReadResult::Ok : ReadResult::Failed;
+}
+
+// A settings file reached through a symbolic link stays a link: the new
+// content replaces the file it points to.
+std::string resolveTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes text to a new file beside path and renames it over path.
+bool replaceFile(const std::string& path, const std::string& text)
+{
+    std::string tmp;
+    if (!createTempFileBeside(path, tmp))
+        return false;
+    FileHandle file = openFile(tmp, FileCreation::OpenExisting, FileAccess::Write);
+    bool ok = file != kInvalidFile;
+    if (ok) {
+        int64_t n = static_cast<int64_t>(text.size());
+        ok = (n == 0 || writeFile(file, text.data(), n) == n) && flushFile(file);
+        ok = closeFile(file) && ok;
+    }
+    if (ok && renameFile(tmp, path))
+        return true;
+    deleteFile(tmp);
+    return false;
+}
+
+// Serialises writers of every profile in one folder. The lock is on the
+// folder, not on the file: the file is replaced by rename, so a lock on it
+// would stay on the old inode.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        int rc;
+        do
+            rc = ::flock(m_fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        m_locked = rc == 0;
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);  // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
+
+template <typename Change>
+bool changeFile(const std::string& givenPath, bool createWhenMissing, Change change)
+{
+    std::string path = resolveTarget(givenPath);
+    FolderLock lock(folderOf(path));
+    if (!lock.locked())
+        return false;
+    std::string before;
+    ReadResult r = loadText(path, before);
+    if (r == ReadResult::Failed)
+        return false;
+    if (r == ReadResult::Missing && !createWhenMissing)
+        return true;
+    ProfileDocument doc(before);
+    if (!change(doc))
+        return false;
+    std::string after = doc.text();
+    if (after == before && r == ReadResult::Ok)
+        return true;
+    return replaceFile(path, after);
+}
+
+}  // namespace
+
+// --- the document --------------------------------------------------------
+
+ProfileDocument::ProfileDocument(const std::string& text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
+        std::size_t contentEnd = lf == std::string::npos ? text.size() : lf;
+        std::size_t endAt = contentEnd;
+        if (lf != std::string::npos && endAt > pos && text[endAt - 1] == '\r')
+            --endAt;
+        m_lines.push_back(parseLine(text.substr(pos, endAt - pos), text.substr(endAt, next - endAt)));
+        pos = next;
+    }
+}
+
+ProfileDocument::Line ProfileDocument::parseLine(std::string raw, std::string end)
+{
+    Line line;
+    line.raw = std::move(raw);
+    line.end = std::move(end);
+    const std::string& s = line.raw;
+    std::size_t b = 0;
+    while (b < s.size() && isBlank(s[b]))
+        ++b;
+    if (b == s.size()) {
+        line.kind = Kind::Blank;
+        return line;
+    }
+    if (s[b] == '[') {
+        std::size_t close = s.rfind(']');
+        if (close != std::string::npos && close > b) {
+            line.kind = Kind::Section;
+            line.name = trim(s.substr(b + 1, close - b - 1));
+            return line;
+        }
+    }
+    if (s[b] == ';') {
+        line.kind = Kind::Comment;
+        return line;
+    }
+    std::size_t eq = s.find('=', b);
+    if (eq == std::string::npos) {
+        line.kind = Kind::Other;
+        return line;
+    }
+    line.kind = Kind::Key;
+    line.name = trim(s.substr(b, eq - b));
+    std::size_t v = eq + 1;
+    while (v < s.size() && isBlank(s[v]))
+        ++v;
+    line.valueAt = v;
+    return line;
+}
+
+std::size_t ProfileDocument::findSection(const std::string& section) const
+{
+    std::string wanted = trim(section);
+    if (wanted.empty())
+        return std::string::npos;
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].kind == Kind::Section && equalNoCase(m_lines[i].name, wanted))
+            return i;
+    return std::string::npos;
+}
+
+std::size_t ProfileDocument::sectionEnd(std::size_t header) const
+{
+    std::size_t i = header + 1;
+    while (i < m_lines.size() && m_lines[i].kind != Kind::Section)
+        ++i;
+    return i;
+}
+
+std::size_t ProfileDocument::findKey(std::size_t header, const std::string& key) const
+{
+    std::string wanted = trim(key);
+    if (header == std::string::npos || wanted.empty())
+        return std::string::npos;
+    std::size_t end = sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (m_lines[i].kind == Kind::Key && equalNoCase(m_lines[i].name, wanted))
+            return i;
+    return std::string::npos;
+}
+
+bool ProfileDocument::read(const std::string& section, const std::string& key, std::string& value) const
+{
+    std::size_t k = findKey(findSection(section), key);
+    if (k == std::string::npos)
+        return false;
+    const Line& line = m_lines[k];
+    value = trim(line.raw.substr(line.valueAt));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+std::string ProfileDocument::newLineEnd() const
+{
+    for (const Line& line : m_lines)
+        if (!line.end.empty())
+            return line.end;
+    return "\n";
+}
+
+void ProfileDocument::insertLine(std::size_t at, const std::string& raw)
+{
+    std::string end = newLineEnd();
+    // The line before may be the last of the file, without a line end.
+    if (at > 0 && m_lines[at - 1].end.empty())
+        m_lines[at - 1].end = end;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), parseLine(raw, end));
+}
+
+bool ProfileDocument::write(const std::string& section, const std::string& key, const std::string& value)
+{
+    std::string sectionName = trim(section);
+    std::string keyName = trim(key);
+    if (sectionName.empty() || keyName.empty() || hasLineBreak(section) || hasLineBreak(key) ||
+        hasLineBreak(value))
+        return false;
+    // A key line must read back as that key: not as a comment, a section
+    // header (a ']' in the value would make one) or a shorter key.
+    if (keyName[0] == ';' || keyName[0] == '[' || keyName.find('=') != std::string::npos)
+        return false;
+    std::size_t v = 0;
+    while (v < value.size() && isBlank(value[v]))
+        ++v;
+    std::string newValue = value.substr(v);
+
+    std::size_t header = findSection(sectionName);
+    if (header == std::string::npos) {
+        if (!m_lines.empty() && m_lines.back().kind != Kind::Blank)
+            insertLine(m_lines.size(), std::string());
+        insertLine(m_lines.size(), "[" + sectionName + "]");
+        insertLine(m_lines.size(), keyName + "=" + newValue);
+        return true;
+    }
+    std::size_t k = findKey(header, keyName);
+    if (k != std::string::npos) {
+        Line& line = m_lines[k];
+        // Keep the line's own spelling of the key and its blanks around '='.
+        if (line.raw.compare(line.valueAt, std::string::npos, newValue) != 0)
+            line = parseLine(line.raw.substr(0, line.valueAt) + newValue, line.end);
+        return true;
+    }
+    std::size_t at = sectionEnd(header);
+    while (at > header + 1 && m_lines[at - 1].kind == Kind::Blank)
+        --at;
+    insertLine(at, keyName + "=" + newValue);
+    return true;
+}
+
+bool ProfileDocument::remove(const std::string& section, const std::string& key)
+{
+    std::size_t k = findKey(findSection(section), key);
+    if (k == std::string::npos)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(k));
+    return true;
+}
+
+std::vector<std::string> ProfileDocument::keys(const std::string& section) const
+{
+    std::vector<std::string> names;
+    std::size_t header = findSection(section);
+    if (header == std::string::npos)
+        return names;
+    std::size_t end = sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (m_lines[i].kind == Kind::Key && !m_lines[i].name.empty())
+            names.push_back(m_lines[i].name);
+    return names;
+}
+
+std::string ProfileDocument::text() const
+{
+    std::string out;
+    for (const Line& line : m_lines) {
+        out += line.raw;
+        out += line.end;
+    }
+    return out;
+}
+
+// --- file access ---------------------------------------------------------
+
+bool profileRead(const std::string& path, const std::string& section, const std::string& key,
+                 std::string& value)
+{
+    std::string text;
+    if (loadText(path, text) != ReadResult::Ok)
+        return false;
+    return ProfileDocument(text).read(section, key, value);
+}
+
+bool profileWrite(const std::string& path, const std::string& section, const std::string& key,
+                  const std::string& value)
+{
+    // Refuse before touching the folder, so a refused write creates nothing.
+    if (!ProfileDocument().write(section, key, value))
+        return false;
+    return changeFile(path, true,
+                      [&](ProfileDocument& doc) { return doc.write(section, key, value); });
+}
+
+bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key)
+{
+    return changeFile(path, false, [&](ProfileDocument& doc) {
+        doc.remove(section, key);
+        return true;
+    });
+}
+
+std::vector<std::string> profileKeys(const std::string& path, const std::string& section)
+{
+    std::string text;
+    if (loadText(path, text) != ReadResult::Ok)
+        return {};
+    return ProfileDocument(text).keys(section);
+}
+
+}  // namespace plat
