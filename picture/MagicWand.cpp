@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MemSrv.h"
 #include "MagicWandRing_p.h"
+#include "MemSrv.h"
 #include "PixMapARGB32.h"
 #include "SelectionMask_p.h"
 
@@ -43,15 +43,18 @@ struct HsbTest {
 // The queue's block from the MemSrv, given back when the fill ends.
 class WandQueue {
 public:
-    explicit WandQueue(int64_t entries) : m_bytes(entries * int64_t(sizeof(WandQueueEntry)))
+    // A block beyond what the MemSrv hands out (above INT32_MAX bytes) is
+    // missing like any other.
+    explicit WandQueue(int64_t entries)
+        : m_service(MemSrv::current()), m_bytes(entries * int64_t(sizeof(WandQueueEntry)))
     {
         if (m_bytes <= INT32_MAX)
-            m_entries = static_cast<WandQueueEntry*>(MemSrv::current().allocate(int32_t(m_bytes), false));
+            m_entries = static_cast<WandQueueEntry*>(m_service.allocate(int32_t(m_bytes), false));
     }
     ~WandQueue()
     {
         if (m_entries)
-            MemSrv::current().release(m_entries, int32_t(m_bytes));
+            m_service.release(m_entries, int32_t(m_bytes));
     }
     WandQueue(const WandQueue&) = delete;
     WandQueue& operator=(const WandQueue&) = delete;
@@ -59,6 +62,7 @@ public:
     WandQueueEntry* entries() const { return m_entries; }
 
 private:
+    MemSrv& m_service;
     int64_t m_bytes;
     WandQueueEntry* m_entries = nullptr;
 };
