@@ -30,6 +30,22 @@ Image::~Image()
         g_object_unref(m_image);
 }
 
+namespace {
+
+// Computes the whole of an operation's result into memory, then drops it.
+bool compute(VipsImage* out, std::string& error)
+{
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(out, &size);
+    g_free(pixels);
+    g_object_unref(out);
+    if (!pixels)
+        error = vips_error_buffer();
+    return pixels != nullptr;
+}
+
+}  // namespace
+
 bool Image::similarity(double degrees, int& outWidth, int& outHeight, std::string& error) const
 {
     VipsImage* out = nullptr;
@@ -37,15 +53,37 @@ bool Image::similarity(double degrees, int& outWidth, int& outHeight, std::strin
         error = vips_error_buffer();
         return false;
     }
-    size_t size = 0;
-    void* pixels = vips_image_write_to_memory(out, &size);
     outWidth = out->Xsize;
     outHeight = out->Ysize;
-    g_free(pixels);
-    g_object_unref(out);
-    if (!pixels)
+    return compute(out, error);
+}
+
+bool Image::gaussblur(double sigma, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_gaussblur(static_cast<VipsImage*>(m_image), &out, sigma, nullptr)) {
         error = vips_error_buffer();
-    return pixels != nullptr;
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::morph(int a, bool dilate, std::string& error) const
+{
+    const int side = 2 * a + 1;
+    VipsImage* mask = vips_image_new_matrix(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            *VIPS_MATRIX(mask, x, y) = 255;
+    VipsImage* out = nullptr;
+    const VipsOperationMorphology op = dilate ? VIPS_OPERATION_MORPHOLOGY_DILATE : VIPS_OPERATION_MORPHOLOGY_ERODE;
+    const bool failed = !m_image || vips_morph(static_cast<VipsImage*>(m_image), &out, mask, op, nullptr);
+    g_object_unref(mask);
+    if (failed) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
 }
 
 }  // namespace vipsref

@@ -98,10 +98,15 @@ void windowExtremes(const uint8_t* line, int64_t width, int64_t a, uint8_t* padd
     const int64_t m = width + 2 * a;
     std::memset(padded, 0, std::size_t(m));
     std::memcpy(padded + a, line, std::size_t(width));
-    for (int64_t i = 0; i < m; ++i)
-        prefix[i] = i % length == 0 ? padded[i] : extreme(prefix[i - 1], padded[i]);
-    for (int64_t i = m - 1; i >= 0; --i)
-        suffix[i] = (i % length == length - 1 || i == m - 1) ? padded[i] : extreme(suffix[i + 1], padded[i]);
+    for (int64_t start = 0; start < m; start += length) {
+        const int64_t end = std::min(start + length, m);
+        prefix[start] = padded[start];
+        for (int64_t i = start + 1; i < end; ++i)
+            prefix[i] = extreme(prefix[i - 1], padded[i]);
+        suffix[end - 1] = padded[end - 1];
+        for (int64_t i = end - 2; i >= start; --i)
+            suffix[i] = extreme(suffix[i + 1], padded[i]);
+    }
     for (int64_t x = 0; x < width; ++x)
         out[x] = extreme(suffix[x], prefix[x + length - 1]);
 }

@@ -5,6 +5,8 @@
 
 #include "ChannelKernels.h"
 #include "PixRows_p.h"
+#include "PixTransfer.h"
+#include "SubPixChannel.h"
 
 PixChannel::PixChannel() : PixChannel(GSize(1, 1)) {}
 
@@ -65,6 +67,26 @@ bool PixChannel::blur(int radius, bool showProgress)
 bool PixChannel::grow(int amount)
 {
     return growChannel(pixels(), size(), amount);
+}
+
+void PixChannel::copyRect(const PixChannel& source, const ClipRect& rect, const GPoint& point)
+{
+    transferPixels(PixBytes{pixels(), size(), 1}, ConstPixBytes(source.pixels(), source.size(), 1), rect, point);
+}
+
+void PixChannel::copyFromArgbLane(const PixMapARGB32SubPixChannel& view, const ClipRect& rect, const GPoint& point)
+{
+    transferLane(PixBytes{pixels(), size(), 1}, view.laneBytes(), rect, point);
+}
+
+bool PixChannel::crop(const ClipRect& rect)
+{
+    return cropPixels(rect);
+}
+
+bool PixChannel::resizeCanvas(const GSize& size, int anchor, uint8_t value)
+{
+    return resizeCanvasPixels(size, anchor, &value);
 }
 
 bool PixChannel::readRect(GStream& stream, const ClipRect& rect)

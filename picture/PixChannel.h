@@ -10,6 +10,7 @@
 #include "PixMapChannel.h"
 
 class GStream;
+class PixMapARGB32SubPixChannel;
 
 class PixChannel : public PixMap, public PixMapChannel {
 public:
@@ -44,6 +45,20 @@ public:
     // clears the border band); 0 answers true at once. False, with the bytes
     // as they were, when memory runs out.
     virtual bool grow(int amount);
+
+    // Transfer (PixTransfer.h): the bytes of rect, clipped to the source and
+    // then to this channel, to the point; the source may be this channel.
+    // copyFromArgbLane reads the viewed lane of an ARGB map.
+    void copyRect(const PixChannel& source, const ClipRect& rect, const GPoint& point);
+    void copyFromArgbLane(const PixMapARGB32SubPixChannel& view, const ClipRect& rect, const GPoint& point);
+
+    // Transforms (the quarter turns and flips are PixMap's): the rectangle
+    // clamped into the channel, left <= right and top <= bottom; a canvas of
+    // the new size filled with value, the old bytes placed by the anchor as
+    // for PixMapARGB32::resizeCanvas. False, with the channel as it was, when
+    // memory runs out.
+    bool crop(const ClipRect& rect);
+    bool resizeCanvas(const GSize& size, int anchor, uint8_t value);
 
     // Raw rows of a rectangle inside the channel, right - left bytes a row,
     // top row first; the rectangle itself is not stored. False at once for a

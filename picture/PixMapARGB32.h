@@ -12,6 +12,7 @@
 #include "PixMap.h"
 
 class GStream;
+class PixChannel;
 class PixMapARGB32SubPixChannel;
 
 class PixMapARGB32 : public PixMap {
@@ -78,8 +79,11 @@ public:
     // centred rectangle of the map's aspect inside the turned map, otherwise
     // the result is the turned map's bounding box. The rotation fills
     // progressFrom..progressTo percent of the progress bar. An angle of 0
-    // answers true at once; one that is not finite answers false.
-    bool rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour);
+    // answers true at once; one that is not finite answers false. A channel
+    // of the map's size (usually the selection) turns with the same samples,
+    // 0 where the source is missing; one of another size answers false.
+    bool rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour,
+                PixChannel* channel = nullptr);
     // The rectangle clamped into the map; left <= right and top <= bottom.
     bool crop(const ClipRect& rect);
     // A canvas of the new size filled with the colour, the old content placed

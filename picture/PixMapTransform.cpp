@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
+#include "GException.h"
+#include "PixChannel.h"
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "ProgressListener.h"
-#include "Resample.h"
+#include "Resampler.h"
 
 namespace {
 
@@ -139,24 +143,40 @@ bool PixMapARGB32::resizeCanvas(const GSize& size, int anchor, const GColor& col
     return resizeCanvasPixels(size, anchor, pixel);
 }
 
-bool PixMapARGB32::rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour)
+bool PixMapARGB32::rotate(bool innerCrop, double angle, int progressFrom, int progressTo, const GColor& fillColour,
+                          PixChannel* channel)
 {
     if (angle == 0)
         return true;
-    if (!std::isfinite(angle))
+    if (!std::isfinite(angle) || (channel && channel->size() != size()))
         return false;
     const RotationPlan plan = planRotation(size(), angle, innerCrop);
     std::unique_ptr<MemChunk> block = newStorage(plan.dstSize);
     if (!block)
         return false;
+    std::unique_ptr<PixChannel> turned;
+    if (channel) {
+        try {
+            turned = std::make_unique<PixChannel>(plan.dstSize);
+        } catch (const GExNoMemory&) {
+            return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     const uint8_t fill[4] = {uint8_t(fillColour.blue >> 8), uint8_t(fillColour.green >> 8),
                              uint8_t(fillColour.red >> 8), uint8_t(fillColour.alpha >> 8)};
     const int32_t rows = plan.dstSize.height;
     for (int32_t y = 0; y < rows; ++y) {
-        rotateRow(plan, pixels(), y, block->data() + int64_t(y) * plan.dstSize.width * 4, fill, nullptr, nullptr);
+        rotateRow(plan, pixels(), y, block->data() + int64_t(y) * plan.dstSize.width * 4, fill,
+                  channel ? channel->pixels() : nullptr,
+                  turned ? turned->pixels() + int64_t(y) * plan.dstSize.width : nullptr);
         if (y % 5 == 0)
             showProgress(int(progressFrom + int64_t(y) * (progressTo - progressFrom) / rows), 100);
     }
+    // The channel first: when it cannot take the result, the map stays too.
+    if (channel && !channel->assign(*turned))
+        return false;
     adoptStorage(std::move(block), plan.dstSize);
     return true;
 }

@@ -15,7 +15,9 @@
 #include "GGeometry.h"
 #include "PixMap.h"
 #include "PixMapChannel.h"
+#include "PixTransfer.h"
 
+class PixChannel;
 class PixMapARGB32;
 
 class SubPixChannel : public BasePixMap, public PixMapChannel {
@@ -49,6 +51,18 @@ public:
     // A view answers 0 at every point: the byte of a pixel is read through
     // its map.
     uint8_t valueAt(const GPoint& point) const override;
+
+    // Transfer into the lane (PixTransfer.h), the map's other bytes
+    // untouched: the bytes of rect, clipped to the source and then to the
+    // map, to the point; the source may be this view.
+    void copyFromChannel(const PixChannel& channel, const ClipRect& rect, const GPoint& point);
+    void copyFromLane(const PixMapARGB32SubPixChannel& view, const ClipRect& rect, const GPoint& point);
+    // Every byte b of the lane becomes factor * b >> 8 (256 keeps it).
+    void scale(int16_t factor);
+
+    // The lane as the transfer kernels see it.
+    PixBytes laneBytes();
+    ConstPixBytes laneBytes() const;
 
 private:
     PixMapARGB32& m_map;

@@ -7,6 +7,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "PlatMemory.h"
+
 namespace {
 
 struct Block {
@@ -33,7 +35,9 @@ std::atomic<int> g_failingScopes{0};
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (g_failingScopes.load() > 0)
+    // Either switch makes it fail: this one for global memory alone, or the
+    // budget that every allocator of ours counts down.
+    if (g_failingScopes.load() > 0 || plat::allocationFails())
         return 0;
     Block block;
     // A zero-sized block still has an address to lock.

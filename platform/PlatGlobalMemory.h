@@ -35,7 +35,8 @@ namespace plat {
 std::size_t globalMemoryBlockCount();
 
 // While an object lives, every GlobalAlloc fails, so that the out-of-memory
-// paths of the callers can be tested (Linux overcommits).
+// paths of the callers can be tested (Linux overcommits). GlobalAlloc also
+// counts against the budget of setAllocationFailure (PlatMemory.h).
 class ScopedGlobalAllocFailure {
 public:
     ScopedGlobalAllocFailure();

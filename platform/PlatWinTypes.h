@@ -1,7 +1,8 @@
 #pragma once
 // The scalar types of the Windows interfaces that our code is written against
-// (COM, OLE data transfer, drag and drop). Our own declarations, with the
-// widths the interfaces define; only the names our code uses.
+// (COM, OLE data transfer, drag and drop, device-independent bitmaps). Our own
+// declarations, with the widths the interfaces define; only the names our
+// code uses.
 
 #include <cstdint>
 
@@ -30,6 +31,32 @@ struct POINTL {
     LONG x;
     LONG y;
 };
+
+// A palette entry of a device-independent bitmap, in its byte order.
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+// The header of a device-independent bitmap. Its stored form is 40 bytes,
+// little-endian, in this field order; readers take it field by field.
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;  // negative: the rows run top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;  // 0: 2^biBitCount entries for 1 to 8 bits
+    DWORD biClrImportant;
+};
+
+constexpr DWORD BI_RGB = 0;
 
 inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }

@@ -26,6 +26,13 @@ std::vector<uint8_t> bytesOf(const PixChannel& c)
     return std::vector<uint8_t>(c.pixels(), c.pixels() + c.byteCount());
 }
 
+std::vector<uint8_t> recordOf(const Selection& s)
+{
+    ByteSink out;
+    EXPECT_TRUE(s.write(out));
+    return out.bytes;
+}
+
 struct Mark {
     int x, y;
     uint8_t value;
@@ -176,8 +183,7 @@ TEST(Selection, RecordBytes)
     Selection s(GSize(2, 2));
     s.pixels()[1] = 0x80;
     s.recomputeBounds();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
+    const std::vector<uint8_t> record = recordOf(s);
     const std::vector<uint8_t> want = {
         0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1,  // bounds (1, 0, 2, 1), big-endian
         0, 0, 0, 2, 0, 0, 0, 2,                          // width, height, big-endian
@@ -185,11 +191,12 @@ TEST(Selection, RecordBytes)
         4, 0, 0, 0,                                      // storage length, little-endian
         0, 0x80, 0, 0,
     };
-    EXPECT_EQ(out.bytes, want);
-    EXPECT_EQ(out.bytes.size(), 34u);
+    EXPECT_EQ(record, want);
+    EXPECT_EQ(record.size(), 34u);
 
     bool ok = false;
-    GMemStream in(out.bytes.data(), int(out.bytes.size()), GStream::AccessRead);
+    std::vector<uint8_t> bytes = record;
+    GMemStream in(bytes.data(), int(bytes.size()), GStream::AccessRead);
     const Selection back(in, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(back.size(), GSize(2, 2));
@@ -202,10 +209,8 @@ TEST(Selection, ReadTakesTheBoundsFromTheBytes)
     Selection s(GSize(3, 1));
     s.pixels()[2] = 1;
     s.recomputeBounds();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
     // Stored bounds that claim more than the bytes hold.
-    std::vector<uint8_t> record = out.bytes;
+    std::vector<uint8_t> record = recordOf(s);
     record[3] = 0;
     record[11] = 100;
     Selection back(GSize(1, 1));
@@ -218,9 +223,7 @@ TEST(Selection, RefusedRecordsLeaveTheSelectionAsItWas)
 {
     Selection s(GSize(2, 2));
     s.selectAll();
-    ByteSink out;
-    ASSERT_TRUE(s.write(out));
-    const std::vector<uint8_t> good = out.bytes;
+    const std::vector<uint8_t> good = recordOf(s);
 
     std::vector<std::vector<uint8_t>> bad;
     for (std::size_t n : {0, 10, 16, 29, 33})
@@ -299,4 +302,148 @@ TEST(AlphaView, IsMadeOnceAndFollowsItsMap)
     ASSERT_TRUE(map.setSize(GSize(2, 8)));
     EXPECT_EQ(view->size(), GSize(2, 8));
     EXPECT_EQ(view->boundingRect(), ClipRect(0, 3, 1, 4));
+}
+
+TEST(PixChannel, QuarterTurnsAndFlips)
+{
+    // Rows (a b c) and (d e f).
+    const std::vector<uint8_t> abcdef = {'a', 'b', 'c', 'd', 'e', 'f'};
+    struct Case {
+        const char* name;
+        bool (*apply)(PixChannel&);
+        GSize size;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        {"rotate90", [](PixChannel& c) { return c.rotate90(); }, GSize(2, 3), {'c', 'f', 'b', 'e', 'a', 'd'}},
+        {"rotateClockwise", [](PixChannel& c) { return c.rotateClockwise(); }, GSize(2, 3),
+         {'d', 'a', 'e', 'b', 'f', 'c'}},
+        {"rotate180", [](PixChannel& c) { return c.rotate180(); }, GSize(3, 2), {'f', 'e', 'd', 'c', 'b', 'a'}},
+        {"flipHorizontal", [](PixChannel& c) { return c.flipHorizontal(); }, GSize(3, 2),
+         {'c', 'b', 'a', 'f', 'e', 'd'}},
+        {"flipVertical", [](PixChannel& c) { return c.flipVertical(); }, GSize(3, 2), {'d', 'e', 'f', 'a', 'b', 'c'}},
+    };
+    for (const Case& c : cases) {
+        PixChannel channel = channelOf(3, 2, abcdef);
+        ASSERT_TRUE(c.apply(channel)) << c.name;
+        EXPECT_EQ(channel.size(), c.size) << c.name;
+        EXPECT_EQ(bytesOf(channel), c.want) << c.name;
+    }
+}
+
+TEST(PixChannel, CropAndCanvas)
+{
+    std::vector<uint8_t> ramp(100);
+    for (int i = 0; i < 100; ++i)
+        ramp[std::size_t(i)] = uint8_t(i);
+
+    PixChannel c = channelOf(10, 10, ramp);
+    ASSERT_TRUE(c.crop(ClipRect(-5, -5, 20, 20)));
+    EXPECT_EQ(bytesOf(c), ramp);
+    ASSERT_TRUE(c.crop(ClipRect(2, 3, 6, 5)));
+    EXPECT_EQ(c.size(), GSize(4, 2));
+    EXPECT_EQ(bytesOf(c), (std::vector<uint8_t>{32, 33, 34, 35, 42, 43, 44, 45}));
+
+    struct Case {
+        GSize size;
+        int anchor;
+        GPoint at;  // where the old (0, 0) lands
+    } cases[] = {{GSize(20, 20), 4, GPoint(5, 5)}, {GSize(20, 20), 2, GPoint(0, 10)}, {GSize(4, 4), 4, GPoint(-3, -3)}};
+    for (const Case& k : cases) {
+        PixChannel canvas = channelOf(10, 10, ramp);
+        ASSERT_TRUE(canvas.resizeCanvas(k.size, k.anchor, 0xEE));
+        ASSERT_EQ(canvas.size(), k.size);
+        for (int y = 0; y < k.size.height; ++y)
+            for (int x = 0; x < k.size.width; ++x) {
+                const int sx = x - k.at.x, sy = y - k.at.y;
+                const int want = sx >= 0 && sx < 10 && sy >= 0 && sy < 10 ? sy * 10 + sx : 0xEE;
+                EXPECT_EQ(canvas.valueAt(GPoint(x, y)), want) << x << "," << y << " anchor " << k.anchor;
+            }
+    }
+
+    PixChannel kept = channelOf(10, 10, ramp);
+    plat::ScopedAllocationFailure failing;
+    EXPECT_FALSE(kept.crop(ClipRect(1, 1, 3, 3)));
+    EXPECT_FALSE(kept.resizeCanvas(GSize(12, 12), 0, 0));
+    EXPECT_FALSE(kept.rotate90());
+    EXPECT_EQ(kept.size(), GSize(10, 10));
+    EXPECT_EQ(bytesOf(kept), ramp);
+}
+
+TEST(PixChannel, CopiesBetweenChannelsAndLanes)
+{
+    const PixChannel source = channelOf(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+
+    // Clipped to both; the cut-off left column moves the point with it.
+    PixChannel target(GSize(3, 3));
+    target.fill(0);
+    target.copyRect(source, ClipRect(-1, 0, 2, 2), GPoint(1, 1));
+    EXPECT_EQ(bytesOf(target), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 0, 0, 4}));
+
+    // Within one channel, overlapping, as through a buffer.
+    PixChannel self = source;
+    self.copyRect(self, ClipRect(0, 0, 3, 2), GPoint(0, 1));
+    EXPECT_EQ(bytesOf(self), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 4, 5, 6}));
+
+    // Channel to the alpha lane and back; the other bytes stay.
+    PixMapARGB32 map(GSize(3, 3));
+    std::memset(map.pixels(), 0x11, std::size_t(map.byteCount()));
+    PixMapARGB32SubPixChannel& alpha = *map.channel(3);
+    alpha.copyFromChannel(source, ClipRect(0, 0, 3, 3), GPoint(0, 0));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(map.argb()[i], uint32_t(i + 1) << 24 | 0x111111u);
+    PixChannel back(GSize(3, 3));
+    back.fill(0);
+    back.copyFromArgbLane(alpha, ClipRect(1, 1, 3, 3), GPoint(0, 0));
+    EXPECT_EQ(bytesOf(back), (std::vector<uint8_t>{5, 6, 0, 8, 9, 0, 0, 0, 0}));
+
+    // Lane to lane, then halving the lane.
+    alpha.copyFromLane(alpha, ClipRect(0, 0, 1, 3), GPoint(2, 0));
+    EXPECT_EQ(map.argb()[2] >> 24, 1u);
+    EXPECT_EQ(map.argb()[8] >> 24, 7u);
+    alpha.scale(128);
+    EXPECT_EQ(map.argb()[4], 0x02111111u);
+    EXPECT_EQ(map.argb()[8], 0x03111111u);
+}
+
+TEST(PixChannel, TurnsWithItsMap)
+{
+    // The channel holds the map's alpha bytes; turned alongside with a
+    // transparent fill, it must come out as the turned map's alpha.
+    PixMapARGB32 map(GSize(37, 23));
+    PixChannel channel(GSize(37, 23));
+    for (int i = 0; i < 37 * 23; ++i) {
+        map.argb()[i] = uint32_t(i * 2654435761u);
+        channel.pixels()[i] = uint8_t(map.argb()[i] >> 24);
+    }
+    for (bool inner : {false, true}) {
+        PixMapARGB32 m(map);
+        PixChannel c(channel);
+        ASSERT_TRUE(m.rotate(inner, 0.4, 0, 100, GColor(0, 0, 0, 0), &c));
+        ASSERT_EQ(c.size(), m.size());
+        for (int i = 0; i < m.width() * m.height(); ++i)
+            ASSERT_EQ(c.pixels()[i], m.argb()[i] >> 24) << i;
+    }
+
+    // A channel of another size, or no memory for the turned channel:
+    // false, both as they were.
+    PixChannel other(GSize(23, 37));
+    PixMapARGB32 m(map);
+    EXPECT_FALSE(m.rotate(false, 0.4, 0, 100, GColor(), &other));
+    EXPECT_EQ(m.size(), GSize(37, 23));
+    // Every allocation in turn fails: the map's block, the turned channel,
+    // the block the channel takes it into.
+    for (int allowed = 0;; ++allowed) {
+        PixChannel c(channel);
+        bool turned;
+        {
+            plat::ScopedAllocationFailure failing(allowed);
+            turned = m.rotate(false, 0.4, 0, 100, GColor(), &c);
+        }
+        if (turned)
+            break;
+        EXPECT_EQ(m.size(), GSize(37, 23));
+        EXPECT_EQ(bytesOf(c), bytesOf(channel));
+        EXPECT_EQ(std::memcmp(m.pixels(), map.pixels(), std::size_t(map.byteCount())), 0);
+        ASSERT_LT(allowed, 10);
+    }
 }

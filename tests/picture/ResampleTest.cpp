@@ -5,7 +5,7 @@
 #include "PixMapARGB32.h"
 #include "PlatMemory.h"
 #include "ProgressListener.h"
-#include "Resample.h"
+#include "Resampler.h"
 
 namespace {
 
