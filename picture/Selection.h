@@ -18,6 +18,8 @@
 #include "PixChannel.h"
 
 class GStream;
+class PixMapARGB32;
+struct WandTolerance;
 
 // What the magic wand keeps while a fill runs: the clicked colour and the
 // tolerances it is compared with.
@@ -71,6 +73,21 @@ public:
     bool selectAll();
     bool clear();
     bool invert();
+
+    // The selection shapes (SelectionShapes.cpp), combined by a SelectMode:
+    // replace clears first, add and subtract set or clear hard edges and add
+    // or take off feathered values, saturating. Feather is a radius in
+    // pixels, 0 for a hard edge; a feathered rectangle includes its right
+    // and bottom edges. The polygon gets a copy of its first point appended,
+    // in the caller's list too; false when its edge tables cannot be had.
+    bool selectRectangle(int32_t mode, const ClipRect& rect, int feather);
+    bool selectEllipse(int32_t mode, const ClipRect& rect, int feather);
+    bool selectPolygon(int32_t mode, GPolygon& polygon);
+    // The magic wand (MagicWand.cpp) clicked at point over an image of the
+    // selection's size, usually the picture's background: replace mode (0)
+    // clears first, any other adds. True for a point outside; false when the
+    // queue cannot be had or the image has another size.
+    bool selectByColor(const PixMapARGB32& image, int32_t mode, const GPoint& point, const WandTolerance& params);
 
     const ClipRect& bounds() const { return m_bounds; }
     bool isEmpty() const { return m_bounds.isEmpty(); }
