@@ -59,6 +59,12 @@ def run(*args, **options):
     return subprocess.run([GHTOOL, *map(str, args)], capture_output=True, **options)
 
 
+def run_text(*args, **options):
+    """run() with the output as text and a minute at most, for calls that
+    could hang (other processes, events)."""
+    return run(*args, text=True, timeout=60, **options)
+
+
 def tool(*command, **options):
     """The standard output (bytes) of a program that must succeed; if it
     fails, the script ends with the command and its error output."""
