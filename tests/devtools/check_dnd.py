@@ -4,10 +4,10 @@ source offers; Ctrl asks for copy, Shift for move, and what is not allowed
 falls back to move, then copy, then nothing; Escape cancels (result 1); a
 drop whose data cannot be had has no effect."""
 import itertools
-import subprocess
-import sys
 
-ghtool = sys.argv[1]
+import ghcheck
+from ghcheck import check
+
 COPY, MOVE = 1, 2
 KEYS = {"none": (False, False), "ctrl": (True, False), "shift": (False, True), "ctrl+shift": (True, True)}
 ALLOWED = {"none": 0, "copy": COPY, "move": MOVE, "both": COPY | MOVE}
@@ -40,20 +40,13 @@ def expected(offer, accept, keys, allowed, getdata_fails, escape):
     return f"handler={handler} result=0 effect={effect}"
 
 
-def run(*args):
-    done = subprocess.run([ghtool, *args], capture_output=True, text=True)
-    if done.returncode != 0:
-        raise SystemExit(f"ghtool {' '.join(args)} failed: {done.stderr.strip()}")
-    return done.stdout
-
-
 # Every key and allowed combination on one pair of lists, every pair of lists
 # with each of the special endings, so that the runs stay few.
 RUNS = [(FORMAT_CASES[0], keys, allowed, False, False) for keys, allowed in itertools.product(KEYS, ALLOWED)]
 RUNS += [(formats, keys, "both", fails, escape) for formats in FORMAT_CASES
          for keys, fails, escape in (("none", False, False), ("ctrl", True, False), ("shift", False, True))]
 
-failures = 0
+calls = []
 for (offer, accept), keys, allowed, getdata_fails, escape in RUNS:
     args = ["dnd-sim", "--offer", ",".join(map(str, offer)), "--accept", ",".join(map(str, accept)),
             "--keys", keys, "--allowed", allowed]
@@ -61,20 +54,16 @@ for (offer, accept), keys, allowed, getdata_fails, escape in RUNS:
         args.append("--getdata-fails")
     if escape:
         args.append("--escape")
-    got = run(*args).strip()
-    want = expected(offer, accept, keys, allowed, getdata_fails, escape)
-    if got != want:
-        print(f"{' '.join(args)}: got {got!r}, want {want!r}")
-        failures += 1
+    calls.append(args)
+for args, (formats, keys, allowed, getdata_fails, escape), got in zip(
+        calls, RUNS, ghcheck.parallel(lambda args: ghcheck.output(*args).strip(), calls)):
+    want = expected(*formats, keys, allowed, getdata_fails, escape)
+    check(got == want, f"{' '.join(args)}: got {got!r}, want {want!r}")
 
 # Named formats get ids from 0xC000 in order of first registration; a name
 # registered again, in any ASCII case, keeps its id.
-ids = run("cf-register", "Glimmerhaus Layer 1.0", "Other", "GLIMMERHAUS LAYER 1.0", "other").split()
-if ids != [str(0xC000), str(0xC001), str(0xC000), str(0xC001)]:
-    print(f"cf-register ids: {ids}")
-    failures += 1
-if subprocess.run([ghtool, "cf-register", ""], capture_output=True).returncode == 0:
-    print("cf-register accepted an empty name")
-    failures += 1
+ids = ghcheck.output("cf-register", "Glimmerhaus Layer 1.0", "Other", "GLIMMERHAUS LAYER 1.0", "other").split()
+check(ids == [str(0xC000), str(0xC001), str(0xC000), str(0xC001)], f"cf-register ids: {ids}")
+check(ghcheck.run("cf-register", "").returncode != 0, "cf-register accepted an empty name")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -5,58 +5,39 @@ import colorsys
 import itertools
 import os
 import struct
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-ghtool = sys.argv[1]
-failures = 0
-
-
-def report(message):
-    global failures
-    print(message)
-    failures += 1
-
-
-def run(*args):
-    return subprocess.run([ghtool, *map(str, args)], check=True, capture_output=True).stdout.decode()
-
+import ghcheck
+from ghcheck import check, fail, output
 
 # HSB: channels hold v * 256, so the colour is (v / 256); ties go to red first
 # in both. The unit tests run the full grid; here the command and its text.
-for r, g, b in [*itertools.product([0, 255], repeat=3), (255, 0, 128), (1, 254, 128)]:
-    got = [float(v) for v in run("hsb", r, g, b).split()]
+colours = [*itertools.product([0, 255], repeat=3), (255, 0, 128), (1, 254, 128)]
+for (r, g, b), text in zip(colours, ghcheck.parallel(lambda rgb: output("hsb", *rgb), colours)):
+    got = [float(v) for v in text.split()]
     want = colorsys.rgb_to_hsv(r / 256, g / 256, b / 256)
     if len(got) != 3 or any(abs(x - y) > 1e-9 for x, y in zip(got, want)):
-        report(f"hsb {r} {g} {b}: got {got}, colorsys gives {want}")
+        fail(f"hsb {r} {g} {b}: got {got}, colorsys gives {want}")
 
-with tempfile.TemporaryDirectory() as scratch:
-    path = os.path.join(scratch, "record.bin")
 
-    for rect in [(0, 0, 0, 0), (1, -2, 300, 70000), (-2147483648, 2147483647, 5, -1), (5, 5, 0, 0)]:
-        run("rect-write", *rect, path)
-        with open(path, "rb") as f:
-            got = f.read()
-        if got != struct.pack(">4i", *rect):
-            report(f"rect-write {rect}: got {got.hex()}")
+def homography(rect, quad):
+    """The 3x3 transform (m8 = 1) from the rectangle's corners TL, TR, BR, BL
+    to the quad's, from the eight linear equations of four correspondences."""
+    x, y, w, h = rect
+    src = [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+    rows, rhs = [], []
+    for (u, v), (X, Y) in zip(src, quad):
+        rows.append([u, v, 1, 0, 0, 0, -u * X, -v * X])
+        rhs.append(X)
+        rows.append([0, 0, 0, u, v, 1, -u * Y, -v * Y])
+        rhs.append(Y)
+    return np.append(np.linalg.solve(np.array(rows, float), np.array(rhs, float)), 1.0)
 
-    def homography(rect, quad):
-        """The 3x3 transform (m8 = 1) from the rectangle's corners TL, TR, BR, BL
-        to the quad's, from the eight linear equations of four correspondences."""
-        x, y, w, h = rect
-        src = [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
-        rows, rhs = [], []
-        for (u, v), (X, Y) in zip(src, quad):
-            rows.append([u, v, 1, 0, 0, 0, -u * X, -v * X])
-            rhs.append(X)
-            rows.append([0, 0, 0, u, v, 1, -u * Y, -v * Y])
-            rhs.append(Y)
-        return np.append(np.linalg.solve(np.array(rows, float), np.array(rhs, float)), 1.0)
 
-    cases = [
+with ghcheck.scratch() as scratch:
+    rects = [(0, 0, 0, 0), (1, -2, 300, 70000), (-2147483648, 2147483647, 5, -1), (5, 5, 0, 0)]
+    quads = [
         # rect (x, y, w, h), quad corners TL, TR, BR, BL
         ((0, 0, 100, 50), [(0, 0), (100, 0), (100, 50), (0, 50)]),
         ((10, 20, 100, 50), [(5, 5), (125, 15), (135, 85), (15, 75)]),   # parallelogram
@@ -64,30 +45,39 @@ with tempfile.TemporaryDirectory() as scratch:
         ((-30, 40, 64, 48), [(-10.5, 3.25), (70, -8), (55.5, 60), (-2, 44)]),
         ((7, 3, 1, 1), [(0, 0), (3, 1), (4, 4), (1, 3)]),
     ]
-    for rect, quad in cases:
-        tl, tr, br, bl = quad
-        run("quad-matrix", *rect, *tl, *tr, *bl, *br, path)
+    calls = [("rect-write", *rect, scratch(f"rect{i}.bin")) for i, rect in enumerate(rects)]
+    for i, (rect, (tl, tr, br, bl)) in enumerate(quads):
+        calls.append(("quad-matrix", *rect, *tl, *tr, *bl, *br, scratch(f"quad{i}.bin")))
+    ghcheck.parallel(lambda args: output(*args), calls)
+    written = [args[-1] for args in calls]
+
+    for rect, path in zip(rects, written):
+        with open(path, "rb") as f:
+            got = f.read()
+        if got != struct.pack(">4i", *rect):
+            fail(f"rect-write {rect}: got {got.hex()}")
+
+    for (rect, quad), path in zip(quads, written[len(rects):]):
         with open(path, "rb") as f:
             data = f.read()
         if len(data) != 72:
-            report(f"quad-matrix {rect}: {len(data)} bytes")
+            fail(f"quad-matrix {rect}: {len(data)} bytes")
             continue
         got = np.array(struct.unpack("<9d", data))
         want = homography(rect, quad)
         if abs(got[8]) < 1e-12 or np.max(np.abs(got / got[8] - want)) > 1e-9 * max(1.0, np.max(np.abs(want))):
-            report(f"quad-matrix {rect} {quad}: got {got.tolist()}, want {want.tolist()}")
+            fail(f"quad-matrix {rect} {quad}: got {got.tolist()}, want {want.tolist()}")
         x, y, w, h = rect
         M = got.reshape(3, 3)
         for (u, v), corner in zip([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], quad):
             p = M @ np.array([u, v, 1.0])
             if np.max(np.abs(p[:2] / p[2] - np.array(corner))) > 1e-9:
-                report(f"quad-matrix {rect}: ({u}, {v}) maps to {p[:2] / p[2]}, not {corner}")
+                fail(f"quad-matrix {rect}: ({u}, {v}) maps to {p[:2] / p[2]}, not {corner}")
 
-    if subprocess.run([ghtool, "rect-write", "1", "2", "3", path + "x"], capture_output=True).returncode == 0:
-        report("rect-write with three numbers succeeded")
-    if subprocess.run([ghtool, "hsb", "256", "0", "0"], capture_output=True).returncode == 0:
-        report("hsb 256 0 0 succeeded")
-    if sorted(os.listdir(scratch)) != ["record.bin"]:
-        report(f"left behind: {os.listdir(scratch)}")
+    refused = ghcheck.run_all([("rect-write", "1", "2", "3", scratch("rect0.binx")), ("hsb", "256", "0", "0")])
+    check(refused[0].returncode != 0, "rect-write with three numbers succeeded")
+    check(refused[1].returncode != 0, "hsb 256 0 0 succeeded")
+    left = sorted(os.listdir(scratch))
+    check(left == sorted(os.path.basename(p) for p in written), f"left behind: {left}")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -3,24 +3,15 @@ value written reads back the same with RawConfigParser, and a hand-written
 file keeps its comments and sections through writes."""
 import configparser
 import os
-import subprocess
-import sys
-import tempfile
 
-ghtool = sys.argv[1]
-failures = 0
-
-
-def fail(message):
-    global failures
-    print(message)
-    failures += 1
+import ghcheck
+from ghcheck import fail
 
 
 def run(*args, ok=True):
-    p = subprocess.run([ghtool, *args], capture_output=True)
-    if ok and p.returncode != 0:
-        fail(f"ghtool {' '.join(args)}: exit {p.returncode}: {p.stderr.decode()}")
+    p = ghcheck.run(*args)
+    if ok:
+        ghcheck.succeeded(p)
     return p
 
 
@@ -31,8 +22,8 @@ def parse(path):
     return cp
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    path = os.path.join(tmp, "Glimmerhaus.ini")
+with ghcheck.scratch() as tmp:
+    path = tmp("Glimmerhaus.ini")
     # (section, key, option, value as given, the text configparser must see)
     writes = [
         ("MainWindow", "Left", "--int", "-120", "-120"),
@@ -53,16 +44,21 @@ with tempfile.TemporaryDirectory() as tmp:
         expected[(section, key)] = (option, value, value if seen is None else seen)
 
     cp = parse(path)
-    for (section, key), (option, value, seen) in expected.items():
+    reads = ghcheck.run_all([("ini-read", path, section, key, option, "0")
+                             for (section, key), (option, _, _) in expected.items()])
+    for ((section, key), (option, value, seen)), p in zip(expected.items(), reads):
         got = cp.get(section, key, fallback=None)
         if got != seen:
             fail(f"configparser [{section}] {key}: {got!r}, written {seen!r}")
-        back = run("ini-read", path, section, key, option, "0").stdout.decode("utf-8")[:-1]
+        ghcheck.succeeded(p)
+        back = p.stdout.decode("utf-8")[:-1]
         same = float(back) == float(seen) if option == "--double" else back == seen
         if not same:
             fail(f"ini-read [{section}] {key}: {back!r}, written {seen!r}")
-    for section in cp.sections():
-        keys = run("ini-keys", path, section).stdout.decode("utf-8").splitlines()
+    listings = ghcheck.run_all([("ini-keys", path, section) for section in cp.sections()])
+    for section, p in zip(cp.sections(), listings):
+        ghcheck.succeeded(p)
+        keys = p.stdout.decode("utf-8").splitlines()
         if keys != list(cp.options(section)):
             fail(f"ini-keys [{section}]: {keys}, configparser {cp.options(section)}")
 
@@ -74,7 +70,7 @@ with tempfile.TemporaryDirectory() as tmp:
         fail("a refused write changed the file")
 
     # Hand-written: comments, odd case, quotes, blanks, CRLF line ends.
-    hand = os.path.join(tmp, "hand.ini")
+    hand = tmp("hand.ini")
     with open(hand, "wb") as f:
         f.write(b"; Kommentar oben\r\n[WEB]\r\nUpdateURL = \"http://example.invalid/check\"\r\n"
                 b"; zwischen\r\nname=Glimmerhaus\r\n\r\n[Install]\r\nDate=2024\r\n")
@@ -101,4 +97,4 @@ with tempfile.TemporaryDirectory() as tmp:
     if sorted(os.listdir(tmp)) != ["Glimmerhaus.ini", "hand.ini"]:
         fail(f"files left beside the ini files: {os.listdir(tmp)}")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -3,63 +3,18 @@ references: ImageMagick's compose operators and pamarith on opaque pictures,
 and a numpy transcription of the blend formulas (float32 where the HSV modes
 use floats) for every code, transparency and mask."""
 import os
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-ghtool = sys.argv[1]
-failures = 0
+import ghcheck
+from ghcheck import check, fail, write_pam, write_pgm, write_ppm
+
 F = np.float32
-
-
-def report(message):
-    global failures
-    print(message)
-    failures += 1
-
-
-def run(*args):
-    subprocess.run([ghtool, *map(str, args)], check=True, capture_output=True)
-
-
-def write_pam(path, rgba):
-    h, w, _ = rgba.shape
-    header = f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
-    with open(path, "wb") as f:
-        f.write(header.encode() + rgba.astype(np.uint8).tobytes())
-
-
-def write_netpbm(path, magic, pixels):
-    h, w = pixels.shape[:2]
-    with open(path, "wb") as f:
-        f.write(f"{magic}\n{w} {h}\n255\n".encode() + pixels.astype(np.uint8).tobytes())
 
 
 def read_image(path):
     """RGBA of a PAM, or RGB of a PPM, as an int array (rows, columns, channels)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data.startswith(b"P7"):
-        end = data.index(b"ENDHDR\n") + 7
-        fields = dict(line.split(None, 1) for line in data[:end].decode().splitlines()[1:-1])
-        w, h, d = int(fields["WIDTH"]), int(fields["HEIGHT"]), int(fields["DEPTH"])
-        return np.frombuffer(data[end:end + w * h * d], np.uint8).reshape(h, w, d).astype(np.int64)
-    tokens, pos = [], 2
-    while len(tokens) < 3:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        tokens.append(int(data[start:pos]))
-    w, h, _ = tokens
-    pos += 1
-    return np.frombuffer(data[pos:pos + w * h * 3], np.uint8).reshape(h, w, 3).astype(np.int64)
+    return ghcheck.read_pnm(path).astype(np.int64)
 
 
 # --- the transcription -------------------------------------------------------
@@ -181,87 +136,101 @@ upper[5, :, 3] = rng.choice([0, 127, 128, 255], W)
 mask = rng.integers(0, 256, (H, W))
 mask[:, :3] = [0, 255, 128]
 
-with tempfile.TemporaryDirectory() as scratch:
-    def path(name):
-        return os.path.join(scratch, name)
-
+with ghcheck.scratch() as path:
     write_pam(path("base.pam"), base)
     write_pam(path("upper.pam"), upper)
-    write_netpbm(path("mask.pgm"), "P5", mask)
+    write_pgm(path("mask.pgm"), mask)
 
+    # Every code, transparency and mask, in one batch with an output each.
+    cases = []
     for code in [*range(19), 19, 200]:
         for t in (0, 37, 100):
             for masked in (False, True):
-                args = ["mix", code, t, path("base.pam"), path("upper.pam")]
-                if masked:
-                    args.append(path("mask.pgm"))
-                run(*args, path("out.pam"))
-                got = read_image(path("out.pam"))
-                want = image_mix(code, t, base, upper, mask if masked else None)
-                if not np.array_equal(got, want):
-                    y, x = np.argwhere((got != want).any(axis=-1))[0]
-                    report(f"mix {code} {t} mask={masked}: {int((got != want).any(axis=-1).sum())} pixels differ, "
-                           f"first at ({x}, {y}): L={base[y, x]} U={upper[y, x]} m={mask[y, x]} "
-                           f"got {got[y, x]} want {want[y, x]}")
+                cases.append(("mix", code, t, masked))
             for command, with_alpha in (("mix-colors", False), ("mix-colors-alpha", True)):
-                run(command, code, t, path("base.pam"), path("upper.pam"), path("out.pam"))
-                got = read_image(path("out.pam"))
-                want = colour_mix(code, t, base, upper, with_alpha)
-                if not np.array_equal(got, want):
-                    y, x = np.argwhere((got != want).any(axis=-1))[0]
-                    report(f"{command} {code} {t}: first difference at ({x}, {y}): L={base[y, x]} "
-                           f"U={upper[y, x]} got {got[y, x]} want {want[y, x]}")
+                cases.append((command, code, t, with_alpha))
+    calls = []
+    for i, (command, code, t, flag) in enumerate(cases):
+        mask_arg = [path("mask.pgm")] if command == "mix" and flag else []
+        calls.append([command, code, t, path("base.pam"), path("upper.pam"), *mask_arg, path(f"out{i}.pam")])
+    for i, ((command, code, t, flag), r) in enumerate(zip(cases, ghcheck.run_all(calls))):
+        if not ghcheck.succeeded(r):
+            continue
+        got = read_image(path(f"out{i}.pam"))
+        if command == "mix":
+            want = image_mix(code, t, base, upper, mask if flag else None)
+            if not np.array_equal(got, want):
+                y, x = np.argwhere((got != want).any(axis=-1))[0]
+                fail(f"mix {code} {t} mask={flag}: {int((got != want).any(axis=-1).sum())} pixels differ, "
+                     f"first at ({x}, {y}): L={base[y, x]} U={upper[y, x]} m={mask[y, x]} "
+                     f"got {got[y, x]} want {want[y, x]}")
+        else:
+            want = colour_mix(code, t, base, upper, flag)
+            if not np.array_equal(got, want):
+                y, x = np.argwhere((got != want).any(axis=-1))[0]
+                fail(f"{command} {code} {t}: first difference at ({x}, {y}): L={base[y, x]} "
+                     f"U={upper[y, x]} got {got[y, x]} want {want[y, x]}")
 
     # Opaque pictures against ImageMagick (the first image is the one below)
     # and netpbm's pamarith.
-    write_netpbm(path("base.ppm"), "P6", base[..., :3])
-    write_netpbm(path("upper.ppm"), "P6", upper[..., :3])
-    references = [(1, ["convert-im6.q16", "-compose", "Plus"]), (2, ["convert-im6.q16", "-compose", "MinusSrc"]),
-                  (3, ["convert-im6.q16", "-compose", "Multiply"]), (5, ["convert-im6.q16", "-compose", "Difference"]),
-                  (16, ["convert-im6.q16", "-compose", "CopyRed"]), (17, ["convert-im6.q16", "-compose", "CopyGreen"]),
-                  (18, ["convert-im6.q16", "-compose", "CopyBlue"]),
+    write_ppm(path("base.ppm"), base)
+    write_ppm(path("upper.ppm"), upper)
+    references = [(1, [ghcheck.IM, "-compose", "Plus"]), (2, [ghcheck.IM, "-compose", "MinusSrc"]),
+                  (3, [ghcheck.IM, "-compose", "Multiply"]), (5, [ghcheck.IM, "-compose", "Difference"]),
+                  (16, [ghcheck.IM, "-compose", "CopyRed"]), (17, [ghcheck.IM, "-compose", "CopyGreen"]),
+                  (18, [ghcheck.IM, "-compose", "CopyBlue"]),
                   (13, ["pamarith", "-and"]), (14, ["pamarith", "-or"]), (15, ["pamarith", "-xor"])]
-    for code, tool in references:
+
+    def reference(case):
+        """ghtool's mix and the reference tool's picture of the same code."""
+        code, tool = case
+        ref, out = path(f"ref{code}.ppm"), path(f"out{code}.ppm")
         if tool[0] == "pamarith":
-            with open(path("ref.ppm"), "wb") as out:
-                subprocess.run([*tool, path("base.ppm"), path("upper.ppm")], check=True, stdout=out)
+            with open(ref, "wb") as f:
+                f.write(ghcheck.tool(*tool, path("base.ppm"), path("upper.ppm")))
         else:
-            subprocess.run([tool[0], path("base.ppm"), path("upper.ppm"), *tool[1:], "-composite", "-depth", "8",
-                            path("ref.ppm")], check=True)
-        run("mix", code, 0, path("base.ppm"), path("upper.ppm"), path("out.ppm"))
-        got, ref = read_image(path("out.ppm")), read_image(path("ref.ppm"))
-        if not np.array_equal(got, ref):
-            report(f"mix {code} differs from {' '.join(tool)} at {int((got != ref).any(axis=-1).sum())} pixels")
+            ghcheck.tool(tool[0], path("base.ppm"), path("upper.ppm"), *tool[1:], "-composite", "-depth", "8", ref)
+        return ghcheck.run("mix", code, 0, path("base.ppm"), path("upper.ppm"), out)
+
+    for (code, tool), r in zip(references, ghcheck.parallel(reference, references)):
+        if not ghcheck.succeeded(r):
+            continue
+        got, ref = read_image(path(f"out{code}.ppm")), read_image(path(f"ref{code}.ppm"))
+        check(np.array_equal(got, ref), f"mix {code} differs from {' '.join(tool)} at {int((got != ref).any(axis=-1).sum())} pixels")
     # Opaque inputs: every output alpha is 255 (a PGM counts as opaque too).
-    write_netpbm(path("grey.pgm"), "P5", base[..., 0])
-    run("mix", 3, 37, path("grey.pgm"), path("upper.ppm"), path("out.pam"))
-    if not (read_image(path("out.pam"))[..., 3] == 255).all():
-        report("mix of PGM and PPM inputs is not opaque")
+    write_pgm(path("grey.pgm"), base[..., 0])
+    ghcheck.output("mix", 3, 37, path("grey.pgm"), path("upper.ppm"), path("out.pam"))
+    check((read_image(path("out.pam"))[..., 3] == 255).all(), "mix of PGM and PPM inputs is not opaque")
 
     # Fill: the packed colour goes in as it is (red stays red).
-    for size, colour in [("3x2", 0x80FF0000), ("1x5", 0x00123456), ("4x4", 0xFF0000FF)]:
-        run("fill", size, f"0x{colour:08X}", path("fill.pam"))
-        got = read_image(path("fill.pam"))
+    fills = [("3x2", 0x80FF0000), ("1x5", 0x00123456), ("4x4", 0xFF0000FF)]
+    calls = [("fill", size, f"0x{colour:08X}", path(f"fill-{size}.pam")) for size, colour in fills]
+    calls.append(("fill", "4x3", "0xFF336699", path("fill.ppm")))
+    results = ghcheck.run_all(calls)
+    ghcheck.convert("-size", "4x3", "xc:#336699", "-depth", "8", path("ref.ppm"))
+    for (size, colour), r in zip(fills, results):
+        if not ghcheck.succeeded(r):
+            continue
+        got = read_image(path(f"fill-{size}.pam"))
         w, h = map(int, size.split("x"))
         want = np.broadcast_to([colour >> 16 & 255, colour >> 8 & 255, colour & 255, colour >> 24], (h, w, 4))
-        if not np.array_equal(got, want):
-            report(f"fill {size} 0x{colour:08X}: got {got[0, 0]}")
-    run("fill", "4x3", "0xFF336699", path("fill.ppm"))
-    subprocess.run(["convert-im6.q16", "-size", "4x3", "xc:#336699", "-depth", "8", path("ref.ppm")], check=True)
-    if not np.array_equal(read_image(path("fill.ppm")), read_image(path("ref.ppm"))):
-        report("fill 4x3 0xFF336699 differs from ImageMagick's xc:#336699")
+        check(np.array_equal(got, want), f"fill {size} 0x{colour:08X}: got {got[0, 0]}")
+    check(ghcheck.succeeded(results[-1]) and np.array_equal(read_image(path("fill.ppm")), read_image(path("ref.ppm"))),
+          "fill 4x3 0xFF336699 differs from ImageMagick's xc:#336699")
 
     # Refusals: a mask or an upper image of another size, a code that is not
     # a byte, a transparency above 100, a broken size.
-    write_netpbm(path("small.pgm"), "P5", mask[:3, :3])
-    for args in (["mix", 0, 0, path("base.pam"), path("upper.pam"), path("small.pgm"), path("x.pam")],
-                 ["mix", 0, 0, path("base.pam"), path("fill.pam"), path("x.pam")],
-                 ["mix", 256, 0, path("base.pam"), path("upper.pam"), path("x.pam")],
-                 ["mix-colors", 0, 101, path("base.pam"), path("upper.pam"), path("x.pam")],
-                 ["fill", "3x", "0xFF000000", path("x.pam")]):
-        if subprocess.run([ghtool, *map(str, args)], capture_output=True).returncode == 0:
-            report(f"{' '.join(map(str, args[:3]))}...: accepted")
-        elif os.path.exists(path("x.pam")):
-            report(f"{' '.join(map(str, args[:3]))}...: refused but wrote its output")
+    write_pgm(path("small.pgm"), mask[:3, :3])
+    refusals = [["mix", 0, 0, path("base.pam"), path("upper.pam"), path("small.pgm")],
+                ["mix", 0, 0, path("base.pam"), path("fill-4x4.pam")],
+                ["mix", 256, 0, path("base.pam"), path("upper.pam")],
+                ["mix-colors", 0, 101, path("base.pam"), path("upper.pam")],
+                ["fill", "3x", "0xFF000000"]]
+    results = ghcheck.run_all([[*args, path(f"x{i}.pam")] for i, args in enumerate(refusals)])
+    for i, (args, r) in enumerate(zip(refusals, results)):
+        if r.returncode == 0:
+            fail(f"{' '.join(map(str, args[:3]))}...: accepted")
+        elif os.path.exists(path(f"x{i}.pam")):
+            fail(f"{' '.join(map(str, args[:3]))}...: refused but wrote its output")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

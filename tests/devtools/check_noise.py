@@ -1,8 +1,6 @@
 """ghtool noise against the seeded-noise formula written out in Python's unbounded integers."""
-import subprocess
-import sys
+import ghcheck
 
-ghtool = sys.argv[1]
 M = 0xFFFFFFFF
 
 
@@ -38,12 +36,8 @@ cases = [
     (424242, 1, -10, 10),
     (31337, 0, -4, 4),  # range 0 answers 0 instead of dividing by zero
 ]
-failures = 0
-for seed, rng, first, last in cases:
-    out = subprocess.run([ghtool, "noise", str(seed), str(rng), str(first), str(last)],
-                         check=True, capture_output=True, text=True).stdout.split()
+outputs = ghcheck.parallel(lambda case: ghcheck.output("noise", *case).split(), cases)
+for (seed, rng, first, last), out in zip(cases, outputs):
     want = [str(noise(seed, rng, p)) for p in range(first, last + 1)]
-    if out != want:
-        print(f"noise {seed} {rng} {first} {last}: got {out}, want {want}")
-        failures += 1
-sys.exit(1 if failures else 0)
+    ghcheck.check(out == want, f"noise {seed} {rng} {first} {last}: got {out}, want {want}")
+ghcheck.finish()

@@ -3,23 +3,15 @@ scan against os.listdir filtered by fnmatch (case-insensitive, "*.*" for all).""
 import fnmatch
 import os
 import posixpath
-import shutil
-import subprocess
-import sys
-import tempfile
 
-ghtool = sys.argv[1]
-failures = []
-
-
-def run(*args):
-    return subprocess.run([ghtool, *args], check=True, capture_output=True).stdout.decode()
-
+import ghcheck
+from ghcheck import check
 
 # Paths whose name has no leading dot and no final '/' or '.', where the
 # operations mean what posixpath means by them.
 paths = ["/a/b.JPG", "/a/archive.tar.gz", "/a/readme", "/my.dir/readme", "/my.dir/pic.Png",
          "rel/x.y/z.txt", "/x/prog.exe", "/deep/er/file.name.with.dots"]
+cases = []
 for p in paths:
     folder, name = posixpath.split(p)
     stem, ext = posixpath.splitext(name)
@@ -32,31 +24,27 @@ for p in paths:
         ("set-name", "new"): folder + "/new",
         ("set-name-keep", "new"): folder + "/new" + ext.lower(),
     }
-    for (op, *arg), expected in want.items():
-        got = run("path", op, p, *arg).rstrip("\n")
-        if got != expected:
-            failures.append(f"path {op} {p!r} {arg}: got {got!r}, want {expected!r}")
+    cases += [(op, p, arg, expected) for (op, *arg), expected in want.items()]
+results = ghcheck.parallel(lambda case: ghcheck.output("path", case[0], case[1], *case[2]), cases)
+for (op, p, arg, expected), got in zip(cases, results):
+    got = got.rstrip("\n")
+    check(got == expected, f"path {op} {p!r} {arg}: got {got!r}, want {expected!r}")
 
-scratch = tempfile.mkdtemp(prefix="gh-check-paths-")
-try:
+with ghcheck.scratch(prefix="gh-check-paths-") as scratch:
     for name in ["a.jpg", "B.JPG", "c.png", "noext", "x1.txt", "x22.txt"]:
-        open(os.path.join(scratch, name), "wb").close()
-    os.mkdir(os.path.join(scratch, "sub.d"))
+        open(scratch(name), "wb").close()
+    os.mkdir(scratch("sub.d"))
     entries = [".", ".."] + os.listdir(scratch)
-    for pattern in ["*.*", "*", "*.jpg", "x?.txt", "*.d", "none*"]:
-        for skip in [False, True]:
-            want = sorted(
-                e + ("/" if os.path.isdir(os.path.join(scratch, e)) else "")
-                for e in entries
-                if (pattern == "*.*" or fnmatch.fnmatchcase(e.lower(), pattern.lower()))
-                and not (skip and e in (".", "..")))
-            args = ["dirscan", os.path.join(scratch, pattern)] + (["--skip-dots"] if skip else [])
-            got = sorted(run(*args).splitlines())
-            if got != want:
-                failures.append(f"dirscan {pattern} skip={skip}: got {got}, want {want}")
-finally:
-    shutil.rmtree(scratch, ignore_errors=True)
+    scans = [(pattern, skip) for pattern in ["*.*", "*", "*.jpg", "x?.txt", "*.d", "none*"] for skip in [False, True]]
+    results = ghcheck.parallel(
+        lambda scan: ghcheck.output("dirscan", scratch(scan[0]), *(["--skip-dots"] if scan[1] else [])), scans)
+    for (pattern, skip), got in zip(scans, results):
+        want = sorted(
+            e + ("/" if os.path.isdir(scratch(e)) else "")
+            for e in entries
+            if (pattern == "*.*" or fnmatch.fnmatchcase(e.lower(), pattern.lower()))
+            and not (skip and e in (".", "..")))
+        got = sorted(got.splitlines())
+        check(got == want, f"dirscan {pattern} skip={skip}: got {got}, want {want}")
 
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -4,29 +4,11 @@ ImageMagick, and the inverted line against the fixed-point walk written out
 below from its description."""
 import os
 import struct
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-ghtool = sys.argv[1]
-IM = "/usr/bin/convert-im6.q16"
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-
-
-def run(*args):
-    return subprocess.run([ghtool, *args], capture_output=True)
-
-
-def im_rgba(path, w, h):
-    out = subprocess.run([IM, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
-    return np.frombuffer(out, np.uint8).reshape(h, w, 4)
+import ghcheck
+from ghcheck import check, succeeded
 
 
 def write(path, data):
@@ -40,21 +22,28 @@ def read(path):
 
 
 def record_checks(tmp):
-    rec = os.path.join(tmp, "r.bin")
-    for w, h, colour in [(3, 2, 0x80112233), (1, 1, 0xFFFFFFFF), (17, 5, 0x00A0B0C0), (0, 4, 0x12345678)]:
-        r = run("pixmap-record", f"{w}x{h}", hex(colour), rec)
-        check(r.returncode == 0, f"pixmap-record {w}x{h}: {r.stderr!r}")
-        data = read(rec)
+    sizes = [(3, 2, 0x80112233), (1, 1, 0xFFFFFFFF), (17, 5, 0x00A0B0C0), (0, 4, 0x12345678)]
+
+    def record(case):
+        """The record written, and read back unless it is empty."""
+        i, (w, h, colour) = case
+        written = ghcheck.run("pixmap-record", f"{w}x{h}", hex(colour), tmp(f"r{i}.bin"))
+        return written, ghcheck.run("read-pixmap-record", tmp(f"r{i}.bin")) if w * h else None
+
+    for i, ((w, h, colour), (r, back)) in enumerate(zip(sizes, ghcheck.parallel(record, enumerate(sizes)))):
+        if not succeeded(r, f"pixmap-record {w}x{h}"):
+            continue
+        data = read(tmp(f"r{i}.bin"))
         width, height = struct.unpack(">ii", data[0:8])
         fmt, length = struct.unpack("<hi", data[8:14])
         check((width, height, fmt, length) == (w, h, 32, w * h * 4),
               f"{w}x{h}: header {(width, height, fmt, length)}")
         check(data[14:] == struct.pack("<I", colour) * (w * h), f"{w}x{h}: pixels are not B, G, R, A of {colour:#x}")
-        if w * h:
-            r = run("read-pixmap-record", rec)
-            check(r.returncode == 0 and r.stdout == f"{w}x{h} 32\n".encode(), f"read {w}x{h}: {r.stdout!r}")
+        if back is not None:
+            check(back.returncode == 0 and back.stdout == f"{w}x{h} 32\n".encode(), f"read {w}x{h}: {back.stdout!r}")
 
-    run("pixmap-record", "3x2", "0xFF000000", rec)
+    rec = tmp("r.bin")
+    ghcheck.output("pixmap-record", "3x2", "0xFF000000", rec)
     good = read(rec)
     # Every truncation length is a unit test; here one inside each field.
     hostile = [("truncated to %d" % n, good[:n]) for n in (0, 3, 6, 9, 12, 14, 37)]
@@ -68,12 +57,14 @@ def record_checks(tmp):
         ("32-bit wrap", struct.pack(">ii", 16385, 65536) + struct.pack("<hi", 32, 262144) + bytes(262144)),
         ("zero size", struct.pack(">ii", 0, 0) + struct.pack("<hi", 32, 0)),
     ]
-    for name, data in hostile:
-        write(rec, data)
-        r = run("read-pixmap-record", rec)
+    for i, (name, data) in enumerate(hostile):
+        write(tmp(f"hostile{i}.bin"), data)
+    write(tmp("longer.bin"), good + b"trailing")
+    *results, longer = ghcheck.run_all([("read-pixmap-record", tmp(f"hostile{i}.bin")) for i in range(len(hostile))]
+                                       + [("read-pixmap-record", tmp("longer.bin"))])
+    for (name, data), r in zip(hostile, results):
         check(r.returncode == 1 and r.stdout == b"", f"read-pixmap-record accepted a record with {name}: {r.stdout!r}")
-    write(rec, good + b"trailing")
-    check(run("read-pixmap-record", rec).returncode == 0, "a record inside a longer stream is refused")
+    check(longer.returncode == 0, "a record inside a longer stream is refused")
 
 
 def file_checks(tmp, rng):
@@ -90,31 +81,35 @@ def file_checks(tmp, rng):
          + rgba.tobytes(), rgba),
         ("notype.pam", b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 3\nMAXVAL 255\nENDHDR\n" % (w, h) + rgb.tobytes(), opaque),
     ]
+    for name, data, _ in inputs:
+        write(tmp("in-" + name), data)
     # The same pixels written by ImageMagick.
-    raw = os.path.join(tmp, "src.rgba")
+    raw = tmp("src.rgba")
     write(raw, rgba.tobytes())
     for ext in ("pam", "ppm"):
-        path = os.path.join(tmp, "im." + ext)
-        subprocess.run([IM, "-size", f"{w}x{h}", "-depth", "8", "rgba:" + raw, path], check=True)
-        inputs.append(("im." + ext, read(path), rgba if ext == "pam" else
+        ghcheck.convert("-size", f"{w}x{h}", "-depth", "8", "rgba:" + raw, tmp("in-im." + ext))
+        inputs.append(("im." + ext, None, rgba if ext == "pam" else
                        np.concatenate([rgba[:, :, :3], np.full((h, w, 1), 255, np.uint8)], axis=2)))
-    for name, data, want in inputs:
-        src = os.path.join(tmp, "in-" + name)
-        if not name.startswith("im."):
-            write(src, data)
-        else:
-            os.replace(os.path.join(tmp, name), src)
-        for out_name in ("out.pam", "out.ppm"):
-            out = os.path.join(tmp, out_name)
-            r = run("invert-line", "0,0,0,0", src, out)
-            check(r.returncode == 0, f"{name}: {r.stderr!r}")
-            if r.returncode:
-                continue
-            expect = want.copy()
-            if out_name == "out.ppm":
-                expect[:, :, 3] = 255
-            check(np.array_equal(im_rgba(out, w, h), expect), f"{name} -> {out_name}: ImageMagick reads other pixels")
-            os.remove(out)
+    cases = [(name, want, out_ext) for name, _, want in inputs for out_ext in ("pam", "ppm")]
+
+    def invert_nothing(case):
+        """ghtool's copy of the input and, if it succeeded, ImageMagick's reading of it."""
+        i, (name, _, out_ext) = case
+        out = tmp(f"out{i}.{out_ext}")
+        r = ghcheck.run("invert-line", "0,0,0,0", tmp("in-" + name), out)
+        if r.returncode:
+            return r, None
+        pixels = ghcheck.im_pixels(out, "rgba", (w, h))
+        os.remove(out)
+        return r, pixels
+
+    for (name, want, out_ext), (r, got) in zip(cases, ghcheck.parallel(invert_nothing, enumerate(cases))):
+        if not succeeded(r, name):
+            continue
+        expect = want.copy()
+        if out_ext == "ppm":
+            expect[:, :, 3] = 255
+        check(np.array_equal(got, expect), f"{name} -> out.{out_ext}: ImageMagick reads other pixels")
 
     bad = [
         ("16-bit", b"P6\n1 1\n65535\n" + bytes(6)),
@@ -128,12 +123,11 @@ def file_checks(tmp, rng):
         ("number overflow", b"P6\n1" + b"9" * 40 + b" 1\n255\n"),
         ("empty", b""),
     ]
-    for name, data in bad:
-        src = os.path.join(tmp, "bad.ppm")
-        out = os.path.join(tmp, "never.pam")
-        write(src, data)
-        r = run("invert-line", "0,0,1,1", src, out)
-        check(r.returncode == 1 and not os.path.exists(out) and r.stderr.startswith(b"ghtool: "),
+    for i, (name, data) in enumerate(bad):
+        write(tmp(f"bad{i}.ppm"), data)
+    results = ghcheck.run_all([("invert-line", "0,0,1,1", tmp(f"bad{i}.ppm"), tmp(f"never{i}.pam")) for i in range(len(bad))])
+    for i, ((name, data), r) in enumerate(zip(bad, results)):
+        check(r.returncode == 1 and not os.path.exists(tmp(f"never{i}.pam")) and r.stderr.startswith(b"ghtool: "),
               f"bad input '{name}' was not refused cleanly: {r.returncode} {r.stderr!r}")
 
 
@@ -161,32 +155,33 @@ def line_pixels(x1, y1, x2, y2, w, h):
 def line_checks(tmp, rng):
     w, h = 23, 17
     img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
-    src = os.path.join(tmp, "line-in.pam")
-    out = os.path.join(tmp, "line-out.pam")
-    write(src, b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h) + img.tobytes())
+    src = tmp("line-in.pam")
+    ghcheck.write_pam(src, img)
     lines = [(0, 0, 4, 1), (4, 1, 0, 0), (22, 16, 0, 0), (3, 15, 9, -4), (-30, 5, 40, 9), (5, 5, 5, 5),
              (-5, -5, 30, 30), (10, -3, 10, 30), (0, 16, 22, 0), (-1, -1, -10, 5)]
     lines += [tuple(int(v) for v in rng.integers(-10, 35, 4)) for _ in range(8)]
-    for line in lines:
-        r = run("invert-line", ",".join(map(str, line)), src, out)
-        check(r.returncode == 0, f"invert-line {line}: {r.stderr!r}")
-        if r.returncode:
+
+    def invert(case):
+        """ghtool's inverted line and, if it succeeded, ImageMagick's reading of it."""
+        i, line = case
+        out = tmp(f"line-out{i}.pam")
+        r = ghcheck.run("invert-line", ",".join(map(str, line)), src, out)
+        return r, None if r.returncode else ghcheck.im_pixels(out, "rgba", (w, h))
+
+    for line, (r, got) in zip(lines, ghcheck.parallel(invert, enumerate(lines))):
+        if not succeeded(r, f"invert-line {line}"):
             continue
-        got = im_rgba(out, w, h)
         want = img.copy()
         for x, y in line_pixels(*line, w, h):
             want[y, x] = 255 - want[y, x]
         check(np.array_equal(got, want), f"invert-line {line}: other pixels than the fixed-point walk")
 
 
-with tempfile.TemporaryDirectory() as tmp:
+with ghcheck.scratch() as tmp:
     rng = np.random.default_rng(10)
     record_checks(tmp)
     file_checks(tmp, rng)
     line_checks(tmp, rng)
     leftovers = [n for n in os.listdir(tmp) if ".tmp" in n]
     check(not leftovers, f"temporary files left behind: {leftovers}")
-
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -3,42 +3,13 @@
 `-sample 200%` exactly, and linear, cubic and non-integer area scaling agree
 to within one level with the filters written out below in numpy."""
 import os
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-ghtool = sys.argv[1]
-IM = "/usr/bin/convert-im6.q16"
+import ghcheck
+from ghcheck import check, im_pixels, succeeded
+
 VIPS = "/usr/bin/vips"
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-
-
-def im_rgba(path):
-    """Pixels as ImageMagick reads them, h x w x 4."""
-    w, h = (int(v) for v in subprocess.run([IM, path, "-format", "%w %h", "info:"], check=True,
-                                              capture_output=True).stdout.split())
-    out = subprocess.run([IM, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
-    return np.frombuffer(out, np.uint8).reshape(h, w, 4)
-
-
-def write_pam(path, rgba):
-    h, w, _ = rgba.shape
-    with open(path, "wb") as f:
-        f.write(f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n".encode())
-        f.write(rgba.astype(np.uint8).tobytes())
-
-
-def resample(src, size, mode, out):
-    r = subprocess.run([ghtool, "resample", src, size, mode, out], capture_output=True)
-    check(r.returncode == 0, f"resample {os.path.basename(src)} {size} {mode}: {r.stderr!r}")
-    return r.returncode == 0
 
 
 # The filters of one axis as matrices (new x old), from their definitions:
@@ -85,56 +56,76 @@ def reference(src, w, h, mode):
     return np.clip(np.floor(a + 0.5), 0, 255)
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    def p(name):
-        return os.path.join(tmp, name)
+def resample(src, size, mode, out):
+    return ghcheck.run("resample", src, size, mode, out)
 
+
+def resampled(r):
+    """Whether resample() succeeded; a failure names its input, size and mode."""
+    _, _, src, size, mode, _ = r.args
+    return succeeded(r, f"resample {os.path.basename(src)} {size} {mode}")
+
+
+with ghcheck.scratch() as p:
     # Photo-like pictures: a seeded plasma and ImageMagick's rose photograph.
-    subprocess.run([IM, "-size", "256x192", "-seed", "7", "plasma:fractal", "-depth", "8", p("plasma.ppm")],
-                   check=True)
-    subprocess.run([IM, "rose:", "-depth", "8", p("rose.ppm")], check=True)
+    ghcheck.convert("-size", "256x192", "-seed", "7", "plasma:fractal", "-depth", "8", p("plasma.ppm"))
+    ghcheck.convert("rose:", "-depth", "8", p("rose.ppm"))
     rng = np.random.default_rng(11)
     rgba = rng.integers(0, 256, (23, 37, 4), dtype=np.uint8)
     rgba[5:12, 3:30] = (200, 10, 90, 128)
-    write_pam(p("odd.pam"), rgba)
+    ghcheck.write_pam(p("odd.pam"), rgba)
+    pictures = dict(zip(("plasma.ppm", "rose.ppm", "odd.pam"),
+                        ghcheck.parallel(lambda name: im_pixels(p(name)), ("plasma.ppm", "rose.ppm", "odd.pam"))))
 
-    for name in ("plasma.ppm", "rose.ppm"):
-        src = im_rgba(p(name))
-        h, w, _ = src.shape
-        subprocess.run([VIPS, "shrink", p(name), p("vips.ppm"), "2", "2"], check=True)
-        if resample(p(name), f"{w // 2}x{h // 2}", "area", p("half.pam")):
-            ours = im_rgba(p("half.pam")).astype(int)
-            theirs = im_rgba(p("vips.ppm")).astype(int)
+    def halve(name):
+        """Ours and vips shrink's halving, as ImageMagick reads them."""
+        h, w, _ = pictures[name].shape
+        ghcheck.tool(VIPS, "shrink", p(name), p(f"vips-{name}"), "2", "2")
+        r = resample(p(name), f"{w // 2}x{h // 2}", "area", p(f"half-{name}.pam"))
+        return r, im_pixels(p(f"half-{name}.pam")) if r.returncode == 0 else None, im_pixels(p(f"vips-{name}"))
+
+    names = ("plasma.ppm", "rose.ppm")
+    for name, (r, ours, theirs) in zip(names, ghcheck.parallel(halve, names)):
+        if resampled(r):
+            ours, theirs = ours.astype(int), theirs.astype(int)
             check(ours.shape == theirs.shape, f"{name} halved: {ours.shape} vs {theirs.shape}")
             if ours.shape == theirs.shape:
                 d = np.abs(ours - theirs).max()
                 check(d <= 1, f"{name} halved: {d} levels from vips shrink")
 
-    for name in ("plasma.ppm", "rose.ppm", "odd.pam"):
-        src = im_rgba(p(name))
-        h, w, _ = src.shape
-        subprocess.run([IM, p(name), "-sample", "200%", "-depth", "8", p("sample.pam")], check=True)
-        if resample(p(name), f"{2 * w}x{2 * h}", "nearest", p("double.pam")):
-            check(np.array_equal(im_rgba(p("double.pam")), im_rgba(p("sample.pam"))),
-                  f"{name}: nearest 2x differs from -sample 200%")
+    def double(name):
+        """Ours and ImageMagick's -sample 200%, as ImageMagick reads them."""
+        h, w, _ = pictures[name].shape
+        ghcheck.convert(p(name), "-sample", "200%", "-depth", "8", p(f"sample-{name}.pam"))
+        r = resample(p(name), f"{2 * w}x{2 * h}", "nearest", p(f"double-{name}.pam"))
+        return r, im_pixels(p(f"double-{name}.pam")) if r.returncode == 0 else None, im_pixels(p(f"sample-{name}.pam"))
 
-    for name, size, mode in [("rose.ppm", "150x100", "linear"), ("rose.ppm", "151x97", "cubic"),
-                             ("odd.pam", "80x50", "cubic"), ("odd.pam", "100x9", "linear"),
-                             ("plasma.ppm", "100x77", "area"), ("odd.pam", "14x60", "cubic"),
-                             ("rose.ppm", "70x46", "linear")]:
-        src = im_rgba(p(name))
+    names = ("plasma.ppm", "rose.ppm", "odd.pam")
+    for name, (r, ours, theirs) in zip(names, ghcheck.parallel(double, names)):
+        if resampled(r):
+            check(np.array_equal(ours, theirs), f"{name}: nearest 2x differs from -sample 200%")
+
+    scalings = [("rose.ppm", "150x100", "linear"), ("rose.ppm", "151x97", "cubic"),
+                ("odd.pam", "80x50", "cubic"), ("odd.pam", "100x9", "linear"),
+                ("plasma.ppm", "100x77", "area"), ("odd.pam", "14x60", "cubic"),
+                ("rose.ppm", "70x46", "linear")]
+
+    def scale(case):
+        i, (name, size, mode) = case
+        r = resample(p(name), size, mode, p(f"out{i}.pam"))
+        return r, im_pixels(p(f"out{i}.pam")) if r.returncode == 0 else None
+
+    for (name, size, mode), (r, ours) in zip(scalings, ghcheck.parallel(scale, enumerate(scalings))):
         w, h = (int(v) for v in size.split("x"))
-        if resample(p(name), size, mode, p("out.pam")):
-            ours = im_rgba(p("out.pam")).astype(int)
-            want = reference(src, w, h, mode)
-            d = np.abs(ours - want).max()
+        if resampled(r):
+            want = reference(pictures[name], w, h, mode)
+            d = np.abs(ours.astype(int) - want).max()
             check(d <= 1, f"{name} {size} {mode}: {d} levels from the reference")
 
-    for args in [("rose.ppm", "140x92", "area"), ("rose.ppm", "10x0", "linear"), ("rose.ppm", "10x10", "box"),
-                 ("missing.ppm", "10x10", "linear")]:
-        r = subprocess.run([ghtool, "resample", p(args[0]), args[1], args[2], p("bad.pam")], capture_output=True)
-        check(r.returncode != 0 and r.stderr and not os.path.exists(p("bad.pam")), f"resample {args} succeeded")
+    bad = [("rose.ppm", "140x92", "area"), ("rose.ppm", "10x0", "linear"), ("rose.ppm", "10x10", "box"),
+           ("missing.ppm", "10x10", "linear")]
+    results = ghcheck.run_all([("resample", p(name), size, mode, p(f"bad{i}.pam")) for i, (name, size, mode) in enumerate(bad)])
+    for i, (args, r) in enumerate(zip(bad, results)):
+        check(r.returncode != 0 and r.stderr and not os.path.exists(p(f"bad{i}.pam")), f"resample {args} succeeded")
 
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+ghcheck.finish()

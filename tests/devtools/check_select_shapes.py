@@ -5,20 +5,11 @@ half-open spans; the hard rectangle and ellipse pixel by pixel; the feathered
 ones as the sum of Gaussian taps over a clamped shape function."""
 import math
 import os
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
-from PIL import Image
 
-ghtool = sys.argv[1]
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
+import ghcheck
+from ghcheck import check
 
 
 def tdiv(a, b):
@@ -149,24 +140,6 @@ def feathered(shape, l, t, r, b, radius, w, h):
     return out
 
 
-def read_pgm(path):
-    with Image.open(path) as im:
-        check(im.mode == "L", f"{path} is not an 8-bit grey PGM but {im.mode}")
-        return np.array(im)
-
-
-def shape(tmp, kind, coords, w, h, feather=0):
-    out = os.path.join(tmp, "out.pgm")
-    r = subprocess.run([ghtool, "select-shape", kind, ",".join(map(str, coords)), f"{w}x{h}", str(feather), out],
-                       capture_output=True)
-    check(r.returncode == 0, f"{kind} {coords}: ghtool failed: {r.stderr!r}")
-    if r.returncode:
-        return None
-    got = read_pgm(out)
-    os.remove(out)
-    return got
-
-
 def compare(name, got, want):
     if got is None:
         return
@@ -198,39 +171,47 @@ def main():
          80, 60),
         ("random", [int(v) for v in rng.integers(-5, 45, 40)], 40, 40),
     ]
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, coords, w, h in polygons:
-            compare("polygon " + name, shape(tmp, "polygon", coords, w, h), polygon(pairs(coords), w, h))
+    # (name, kind, coords, w, h, feather, the transcription's plane)
+    cases = [("polygon " + name, "polygon", coords, w, h, 0, lambda c=coords, w=w, h=h: polygon(pairs(c), w, h))
+             for name, coords, w, h in polygons]
+    for name, (l, t, r, b), w, h in [("inside", (2, 2, 5, 4), 8, 6), ("clipped", (-3, 4, 30, 9), 20, 12),
+                                     ("reversed", (6, 6, 2, 2), 8, 8)]:
+        cases.append(("rect " + name, "rect", [l, t, r, b], w, h, 0,
+                      lambda l=l, t=t, r=r, b=b, w=w, h=h: hard_rect(l, t, r, b, w, h)))
+    for name, (l, t, r, b), w, h in [("disc", (0, 0, 10, 10), 12, 12), ("wide", (3, 2, 40, 15), 44, 20),
+                                     ("clipped", (-8, -3, 17, 19), 14, 14), ("reversed", (20, 11, 1, 0), 24, 14),
+                                     ("odd", (1, 1, 8, 6), 10, 8)]:
+        cases.append(("ellipse " + name, "ellipse", [l, t, r, b], w, h, 0,
+                      lambda l=l, t=t, r=r, b=b, w=w, h=h: hard_ellipse(l, t, r, b, w, h)))
+    for name, (l, t, r, b), radius, w, h in [("middle", (10, 8, 22, 18), 3, 34, 28),
+                                             ("edge", (-4, 2, 9, 30), 2, 20, 24),
+                                             ("thin", (5, 6, 6, 7), 4, 16, 14)]:
+        cases.append(("feathered rect " + name, "rect", [l, t, r, b], w, h, radius,
+                      lambda l=l, t=t, r=r, b=b, radius=radius, w=w, h=h:
+                      feathered(lambda x, y: l <= x <= r and t <= y <= b, l, t, r, b, radius, w, h)))
+    for name, (l, t, r, b), radius, w, h in [("middle", (6, 5, 26, 19), 3, 34, 26),
+                                             ("edge", (-5, -2, 12, 15), 2, 18, 16)]:
+        cases.append(("feathered ellipse " + name, "ellipse", [l, t, r, b], w, h, radius,
+                      lambda l=l, t=t, r=r, b=b, radius=radius, w=w, h=h:
+                      feathered(ellipse_test(l, t, r, b), l, t, r, b, radius, w, h)))
+    bad = (["square", "1,1,2,2", "4x4", "0"], ["rect", "1,1,2", "4x4", "0"],
+           ["polygon", "1,1,2", "4x4", "0"], ["rect", "1,1,2,2", "4by4", "0"],
+           ["rect", "1,1,2,2", "4x4", "-1"], ["polygon", "1,1,2,2,3,1", "4x4", "2"])
 
-        for name, (l, t, r, b), w, h in [("inside", (2, 2, 5, 4), 8, 6), ("clipped", (-3, 4, 30, 9), 20, 12),
-                                         ("reversed", (6, 6, 2, 2), 8, 8)]:
-            compare("rect " + name, shape(tmp, "rect", [l, t, r, b], w, h), hard_rect(l, t, r, b, w, h))
-        for name, (l, t, r, b), w, h in [("disc", (0, 0, 10, 10), 12, 12), ("wide", (3, 2, 40, 15), 44, 20),
-                                         ("clipped", (-8, -3, 17, 19), 14, 14), ("reversed", (20, 11, 1, 0), 24, 14),
-                                         ("odd", (1, 1, 8, 6), 10, 8)]:
-            compare("ellipse " + name, shape(tmp, "ellipse", [l, t, r, b], w, h), hard_ellipse(l, t, r, b, w, h))
-
-        for name, (l, t, r, b), radius, w, h in [("middle", (10, 8, 22, 18), 3, 34, 28),
-                                                 ("edge", (-4, 2, 9, 30), 2, 20, 24),
-                                                 ("thin", (5, 6, 6, 7), 4, 16, 14)]:
-            want = feathered(lambda x, y: l <= x <= r and t <= y <= b, l, t, r, b, radius, w, h)
-            compare("feathered rect " + name, shape(tmp, "rect", [l, t, r, b], w, h, radius), want)
-        for name, (l, t, r, b), radius, w, h in [("middle", (6, 5, 26, 19), 3, 34, 26),
-                                                 ("edge", (-5, -2, 12, 15), 2, 18, 16)]:
-            want = feathered(ellipse_test(l, t, r, b), l, t, r, b, radius, w, h)
-            compare("feathered ellipse " + name, shape(tmp, "ellipse", [l, t, r, b], w, h, radius), want)
-
-        out = os.path.join(tmp, "bad.pgm")
-        for args in (["square", "1,1,2,2", "4x4", "0"], ["rect", "1,1,2", "4x4", "0"],
-                     ["polygon", "1,1,2", "4x4", "0"], ["rect", "1,1,2,2", "4by4", "0"],
-                     ["rect", "1,1,2,2", "4x4", "-1"], ["polygon", "1,1,2,2,3,1", "4x4", "2"]):
-            r = subprocess.run([ghtool, "select-shape", *args, out], capture_output=True)
+    with ghcheck.scratch() as tmp:
+        calls = [("select-shape", kind, ",".join(map(str, coords)), f"{w}x{h}", feather, tmp(f"out{i}.pgm"))
+                 for i, (_, kind, coords, w, h, feather, _) in enumerate(cases)]
+        calls += [("select-shape", *args, tmp(f"bad{i}.pgm")) for i, args in enumerate(bad)]
+        results = ghcheck.run_all(calls)
+        for i, ((name, kind, coords, w, h, feather, want), r) in enumerate(zip(cases, results)):
+            if not ghcheck.succeeded(r, f"{kind} {coords}: ghtool"):
+                continue
+            got = ghcheck.pil_grey(tmp(f"out{i}.pgm"))
+            os.remove(tmp(f"out{i}.pgm"))
+            compare(name, got, want())
+        for args, r in zip(bad, results[len(cases):]):
             check(r.returncode != 0 and r.stderr, f"select-shape {args} did not fail")
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
 
-
-if __name__ == "__main__":
-    sys.exit(main())
+main()
+ghcheck.finish()

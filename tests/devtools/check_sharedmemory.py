@@ -2,26 +2,16 @@
 import os
 import signal
 import subprocess
-import sys
 import time
 
-ghtool = sys.argv[1]
+import ghcheck
+from ghcheck import check, run_text
+
 token = f"ghcheck{os.getpid()}"
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def run(*args):
-    return subprocess.run([ghtool, *args], capture_output=True, text=True, timeout=60)
 
 
 def start(*args):
-    return subprocess.Popen([ghtool, *args], stdout=subprocess.PIPE, text=True)
+    return subprocess.Popen([ghcheck.GHTOOL, *args], stdout=subprocess.PIPE, text=True)
 
 
 def leftovers():
@@ -35,26 +25,26 @@ check(holder.stdout.readline() == "created=1\n", "the holder creates the block")
 workers = [start("shm-incr", name, "4", "1000") for _ in range(4)]
 for w in workers:
     check(w.wait(timeout=60) == 0, "shm-incr ends with 0")
-result = run("shm-read-int", name, "4")
+result = run_text("shm-read-int", name, "4")
 check(result.stdout == "4000\n", f"four times 1000 increments give 4000, got {result.stdout!r}")
 # An opener that wants more than the creator made is refused.
-check(run("shm-read", name, "5").returncode == 1, "a payload larger than the block is refused")
+check(run_text("shm-read", name, "5").returncode == 1, "a payload larger than the block is refused")
 holder.kill()
 holder.wait()
 # A killed holder leaves its objects; the next user finds them stale and,
 # being the last, removes them.
-run("shm-read", name, "4")
+run_text("shm-read", name, "4")
 
 # A holder killed with SIGKILL leaves no block that blocks the next start.
 name = f"{token} Kavro 6"
 holder = start("shm-hold", name, "4", "hwnd", "30")
 check(holder.stdout.readline() == "created=1\n", "first start creates")
-result = run("shm-read", name, "4")
+result = run_text("shm-read", name, "4")
 check(result.stdout == "created=0 count=2 payload=hwnd\n", f"second start attaches, got {result.stdout!r}")
 holder.send_signal(signal.SIGKILL)
 holder.wait()
 check(len(leftovers()) == 3, "the killed holder left its objects")
-result = run("shm-read", name, "4")
+result = run_text("shm-read", name, "4")
 check(result.stdout == "created=1 count=1 payload=\n", f"the next start creates afresh, got {result.stdout!r}")
 
 # Many starts at once: exactly one creates, every one counts.
@@ -62,29 +52,29 @@ name = f"{token} race"
 holders = [start("shm-hold", name, "4", "x", "2") for _ in range(8)]
 lines = [h.stdout.readline() for h in holders]
 check(sorted(lines) == ["created=0\n"] * 7 + ["created=1\n"], f"exactly one creator: {lines}")
-result = run("shm-read", name, "4")
+result = run_text("shm-read", name, "4")
 check(result.stdout == "created=0 count=9 payload=x\n", f"nine users counted, got {result.stdout!r}")
 for h in holders:
     check(h.wait(timeout=60) == 0, "shm-hold ends with 0")
 
 # A named event set by one process wakes another that waits on it.
 name = f"{token} DVD event"
-check(run("event-set", name).returncode == 1, "setting an event nobody created fails")
+check(run_text("event-set", name).returncode == 1, "setting an event nobody created fails")
 waiter = start("event-wait", name, "20000")
 deadline = time.monotonic() + 10
-while run("event-set", name).returncode != 0 and time.monotonic() < deadline:
+while run_text("event-set", name).returncode != 0 and time.monotonic() < deadline:
     time.sleep(0.01)
 out, _ = waiter.communicate(timeout=30)
 check(out == "signalled\n", f"the waiter was woken, got {out!r}")
-result = run("event-wait", name, "50")
+result = run_text("event-wait", name, "50")
 check(result.stdout == "timeout\n", f"a fresh event is not set, got {result.stdout!r}")
 waiter = start("event-wait", name, "30000")
 time.sleep(0.2)
 waiter.send_signal(signal.SIGKILL)
 waiter.wait()
-check(run("event-set", name).returncode == 1, "the event of a killed creator is gone")
+check(run_text("event-set", name).returncode == 1, "the event of a killed creator is gone")
 
 check(leftovers() == [], f"nothing left in /dev/shm: {leftovers()}")
 for n in leftovers():
     os.unlink(os.path.join("/dev/shm", n))
-sys.exit(1 if failures else 0)
+ghcheck.finish()

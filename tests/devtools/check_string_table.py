@@ -4,21 +4,12 @@ the table, and the generator refuses sources that break the table's rules."""
 import os
 import re
 import subprocess
-import sys
-import tempfile
 
-ghtool = sys.argv[1]
+import ghcheck
+from ghcheck import fail
+
 root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 source = os.path.join(root, "resources", "strings.txt")
-failures = 0
-
-
-def fail(message):
-    global failures
-    print(message)
-    failures += 1
-
-
 # The table read here on its own terms, not with the project's reader.
 table = {}
 with open(source, encoding="utf-8") as f:
@@ -31,14 +22,13 @@ with open(source, encoding="utf-8") as f:
 # All entries are compared in the unit tests; through the command line a
 # sample: every text with an escape, and every 100th.
 sample = [i for n, (i, t) in enumerate(sorted(table.items())) if n % 100 == 0 or re.search("[\n\t\\\\]", t)]
-for ident in sample:
+for ident, p in zip(sample, ghcheck.run_all([("rstr", ident) for ident in sample])):
     text = table[ident]
-    p = subprocess.run([ghtool, "rstr", str(ident)], capture_output=True)
     want = ("" if text == "XXX" else text).encode("utf-8") + b"\n"
     if p.returncode != 0 or p.stdout != want:
         fail(f"rstr {ident}: exit {p.returncode}, {p.stdout!r}, want {want!r}")
 
-p = subprocess.run([ghtool, "rstr", "48000"], capture_output=True)
+p = ghcheck.run("rstr", "48000")
 if p.returncode != 1 or b"LoadRStr(48000) failed!" not in p.stderr:
     fail(f"rstr of an unknown id: exit {p.returncode}, stderr {p.stderr!r}")
 
@@ -67,20 +57,24 @@ bad = {
     "id out of range": "50452\ta\n",
     "no tab": "49152 a\n",
 }
-with tempfile.TemporaryDirectory() as tmp:
-    for what, content in bad.items():
-        src = os.path.join(tmp, "strings.txt")
+with ghcheck.scratch() as tmp:
+    def generate(case):
+        """The generator on a source in a folder of its own (its messages name
+        the file); its result and whether it wrote the table."""
+        i, content = case
+        os.mkdir(tmp(str(i)))
+        src, out = os.path.join(tmp(str(i)), "strings.txt"), os.path.join(tmp(str(i)), "table.cpp")
         with open(src, "w", encoding="utf-8") as f:
-            f.write("# header\n" + content)
-        out = os.path.join(tmp, "table.cpp")
-        p = subprocess.run(["/usr/bin/python3", generator, src, out], capture_output=True)
-        if p.returncode != 1 or b"strings.txt:" not in p.stderr or os.path.exists(out):
+            f.write(content)
+        return subprocess.run(["/usr/bin/python3", generator, src, out], capture_output=True), os.path.exists(out)
+
+    results = ghcheck.parallel(generate, enumerate("# header\n" + content for content in bad.values()))
+    for what, (p, wrote) in zip(bad, results):
+        if p.returncode != 1 or b"strings.txt:" not in p.stderr or wrote:
             fail(f"generator with {what}: exit {p.returncode}, {p.stderr!r}")
     # The longest text allowed passes, counted in UTF-8 bytes.
-    with open(src, "w", encoding="utf-8") as f:
-        f.write("49152\t" + "ä" * 511 + "x\n49153\t" + "ä" * 512 + "\n")
-    p = subprocess.run(["/usr/bin/python3", generator, src, out], capture_output=True)
+    p, _ = generate((len(bad), "49152\t" + "ä" * 511 + "x\n49153\t" + "ä" * 512 + "\n"))
     if p.returncode != 1 or b"strings.txt:2:" not in p.stderr:
         fail(f"generator with 1024 bytes of umlauts: exit {p.returncode}, {p.stderr!r}")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

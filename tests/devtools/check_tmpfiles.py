@@ -3,35 +3,26 @@ process survives the stale-file sweep of another, an unheld leftover does not,
 and every process draws its own names. Also GString's stream form on disk."""
 import os
 import re
-import shutil
 import signal
 import struct
 import subprocess
-import sys
-import tempfile
 
-ghtool = sys.argv[1]
-scratch = tempfile.mkdtemp(prefix="gh-check-tmp-")
-env = dict(os.environ, TMPDIR=scratch)
-folder = os.path.join(scratch, f"glimmerhaus-{os.geteuid()}")
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
+import ghcheck
+from ghcheck import check
 
 
 def run(*args):
-    return subprocess.run([ghtool, *args], env=env, check=True, capture_output=True).stdout.decode()
+    return ghcheck.output(*args, env=env)
 
 
 def held():
     return sorted(n for n in os.listdir(folder) if n.lower().startswith("~glimmerhaus"))
 
 
-try:
-    holder = subprocess.Popen([ghtool, "tmpstream-hold", "5"], env=env, stdout=subprocess.PIPE)
+with ghcheck.scratch(prefix="gh-check-tmp-") as scratch:
+    env = dict(os.environ, TMPDIR=str(scratch))
+    folder = os.path.join(scratch, f"glimmerhaus-{os.geteuid()}")
+    holder = subprocess.Popen([ghcheck.GHTOOL, "tmpstream-hold", "5"], env=env, stdout=subprocess.PIPE)
     path = holder.stdout.readline().decode().rstrip("\n")
     check(os.path.dirname(path) == folder, f"temporary file {path!r} is not in {folder!r}")
     check(re.fullmatch(r"~glimmerhaus\d{10}\.tmp", os.path.basename(path)) is not None, f"bad name {path!r}")
@@ -65,16 +56,12 @@ try:
 
     # GString's stream form: u32 little-endian length, then the bytes.
     for text in ["abc", "", "Grüße\tzwei Wörter"]:
-        out = os.path.join(scratch, "s.bin")
+        out = scratch("s.bin")
         run("str-write", text, out)
         data = open(out, "rb").read()
         raw = text.encode()
         check(data == struct.pack("<I", len(raw)) + raw, f"str-write {text!r} gave {data!r}")
 
     check(held() == [], f"left behind: {held()}")
-finally:
-    shutil.rmtree(scratch, ignore_errors=True)
 
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+ghcheck.finish()

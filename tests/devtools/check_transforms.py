@@ -4,50 +4,19 @@ ImageMagick; odd canvas resizes, the free rotation (its bilinear step in
 float32) and halving against the rules written out below in numpy."""
 import math
 import os
-import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-ghtool = sys.argv[1]
-IM = "/usr/bin/convert-im6.q16"
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-
-
-def run(*args):
-    r = subprocess.run([ghtool, *args], capture_output=True)
-    check(r.returncode == 0, f"ghtool {' '.join(args)}: {r.stderr.decode().strip()}")
-    return r.returncode == 0
-
-
-def write_pam(path, rgba):
-    h, w, _ = rgba.shape
-    head = f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n".encode()
-    with open(path, "wb") as f:
-        f.write(head + rgba.astype(np.uint8).tobytes())
+import ghcheck
+from ghcheck import check, write_pam
 
 
 def read_pam(path):
     """RGBA of a PAM with 3 or 4 channels (3 counts as opaque)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    end = data.index(b"ENDHDR\n") + 7
-    fields = dict(line.split(" ", 1) for line in data[:end].decode().splitlines()[1:-1] if " " in line)
-    w, h, depth = int(fields["WIDTH"]), int(fields["HEIGHT"]), int(fields["DEPTH"])
-    pix = np.frombuffer(data[end:end + w * h * depth], np.uint8).reshape(h, w, depth)
-    if depth == 3:
-        pix = np.concatenate([pix, np.full((h, w, 1), 255, np.uint8)], axis=2)
+    pix = ghcheck.read_pnm(path)
+    if pix.shape[2] == 3:
+        pix = np.concatenate([pix, np.full((*pix.shape[:2], 1), 255, np.uint8)], axis=2)
     return pix
-
-
-def im(src, dst, *ops):
-    subprocess.run([IM, src, *ops, "-depth", "8", dst], check=True, capture_output=True)
 
 
 def same(name, ours, theirs):
@@ -172,80 +141,100 @@ def rotate_rule(img, angle, inner, fill):
     return np.trunc(bottom + (top - bottom) * wy).astype(np.uint8)
 
 
+OURS = object()  # stands for the output file in a Case's arguments
+
+
+class Case:
+    """One ghtool call writing the file ours; the pixels it should give are
+    either ImageMagick's (convert with im_ops of im_src, written to theirs)
+    or want(), computed once the call has succeeded."""
+
+    def __init__(self, label, args, ours, theirs, im_src=None, im_ops=(), want=None):
+        self.label, self.args = label, [ours if a is OURS else str(a) for a in args]
+        self.ours, self.theirs = ours, theirs
+        self.im_src, self.im_ops, self.want = im_src, im_ops, want
+
+
+def produce(case):
+    result = ghcheck.run(*case.args)
+    if case.im_src is not None:
+        ghcheck.convert(case.im_src, *case.im_ops, "-depth", "8", case.theirs)
+    return result
+
+
 def main():
     rng = np.random.default_rng(13)
-    with tempfile.TemporaryDirectory() as tmp:
-        path = lambda name: os.path.join(tmp, name)
-        ours, theirs = path("ours.pam"), path("theirs.pam")
+    with ghcheck.scratch() as path:
+        cases = []
+
+        def add(label, args, **reference):
+            n = len(cases)
+            cases.append(Case(label, args, path(f"ours{n}.pam"), path(f"theirs{n}.pam"), **reference))
 
         for w, h in [(37, 23), (1, 9), (64, 1), (130, 67)]:
             img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
-            write_pam(path("in.pam"), img)
+            src = path(f"in-{w}x{h}.pam")
+            write_pam(src, img)
             for cmd, ops in [("rotate90", ["-rotate", "-90"]), ("rotate-cw", ["-rotate", "90"]),
                              ("flip-h", ["-flop"]), ("flip-v", ["-flip"])]:
-                if run(cmd, path("in.pam"), ours):
-                    im(path("in.pam"), theirs, *ops)
-                    same(f"{cmd} {w}x{h}", read_pam(ours), read_pam(theirs))
+                add(f"{cmd} {w}x{h}", [cmd, src, OURS], im_src=src, im_ops=ops)
 
         w, h = 37, 23
         img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
-        write_pam(path("in.pam"), img)
+        src = path("in-crop.pam")
+        write_pam(src, img)
         for l, t, r, b in [(0, 0, 37, 23), (3, 4, 20, 9), (0, 22, 37, 23), (36, 0, 37, 23), (10, 5, 50, 40)]:
-            if run("crop", path("in.pam"), f"{l},{t},{r},{b}", ours):
-                im(path("in.pam"), theirs, "-crop", f"{r - l}x{b - t}+{l}+{t}", "+repage")
-                same(f"crop {l},{t},{r},{b}", read_pam(ours), read_pam(theirs))
+            add(f"crop {l},{t},{r},{b}", ["crop", src, f"{l},{t},{r},{b}", OURS],
+                im_src=src, im_ops=["-crop", f"{r - l}x{b - t}+{l}+{t}", "+repage"])
         # Edges beyond the picture are clamped.
-        if run("crop", path("in.pam"), "-5,-3,12,7", ours):
-            same("crop -5,-3,12,7", read_pam(ours), img[0:7, 0:12])
+        add("crop -5,-3,12,7", ["crop", src, "-5,-3,12,7", OURS], want=lambda img=img: img[0:7, 0:12])
 
         colour, rgba = "0x80C04020", (0xC0, 0x40, 0x20, 0x80)
         for nw, nh in [(45, 31), (29, 15), (45, 15), (37, 23)]:
             for anchor in range(9):
-                if run("canvas", path("in.pam"), f"{nw}x{nh}", str(anchor), colour, ours):
-                    im(path("in.pam"), theirs, "-background", "#C0402080", "-compose", "Copy", "-gravity", GRAVITY[anchor],
-                       "-extent", f"{nw}x{nh}")
-                    same(f"canvas {nw}x{nh} anchor {anchor}", read_pam(ours), read_pam(theirs))
+                add(f"canvas {nw}x{nh} anchor {anchor}", ["canvas", src, f"{nw}x{nh}", anchor, colour, OURS],
+                    im_src=src, im_ops=["-background", "#C0402080", "-compose", "Copy", "-gravity", GRAVITY[anchor],
+                                        "-extent", f"{nw}x{nh}"])
         # Odd differences halve toward zero; anchors beyond 8 keep the top left.
         for nw, nh in [(40, 26), (34, 20), (38, 22), (36, 24)]:
             for anchor in [*range(9), 9, 200]:
-                if run("canvas", path("in.pam"), f"{nw}x{nh}", str(anchor), colour, ours):
-                    same(f"canvas {nw}x{nh} anchor {anchor}", read_pam(ours), canvas_rule(img, nw, nh, anchor, rgba))
+                add(f"canvas {nw}x{nh} anchor {anchor}", ["canvas", src, f"{nw}x{nh}", anchor, colour, OURS],
+                    want=lambda img=img, nw=nw, nh=nh, anchor=anchor: canvas_rule(img, nw, nh, anchor, rgba))
 
         black = (0, 0, 0, 255)
         for w, h in [(37, 23), (23, 37), (1, 1), (2, 5), (64, 48)]:
             img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
-            write_pam(path("in.pam"), img)
+            src = path(f"in-rotate-{w}x{h}.pam")
+            write_pam(src, img)
             for degrees in [7, -7, 33.5, 45, 90, -90, 135, 180, 200, 270, 359, 0.01]:
                 for crop in (0, 1):
-                    if run("rotate", path("in.pam"), str(degrees), str(crop), ours):
-                        same(f"rotate {w}x{h} by {degrees} crop {crop}", read_pam(ours),
-                             rotate_rule(img, degrees * math.pi / 180, crop == 1, black))
-        if run("rotate", path("in.pam"), "0", "1", ours):
-            same("rotate by 0", read_pam(ours), img)
+                    add(f"rotate {w}x{h} by {degrees} crop {crop}", ["rotate", src, degrees, crop, OURS],
+                        want=lambda img=img, degrees=degrees, crop=crop:
+                        rotate_rule(img, degrees * math.pi / 180, crop == 1, black))
+        add("rotate by 0", ["rotate", src, "0", "1", OURS], want=lambda img=img: img)
 
         # Rescaling: nearest doubling repeats pixels as ImageMagick's sample
         # does; halving averages 2 x 2 blocks, rounded half up.
         img = rng.integers(0, 256, (24, 38, 4), dtype=np.uint8)
-        write_pam(path("in.pam"), img)
-        if run("scale", path("in.pam"), "76x48", ours, "nearest"):
-            im(path("in.pam"), theirs, "-sample", "200%")
-            same("scale nearest 200%", read_pam(ours), read_pam(theirs))
-        if run("scale", path("in.pam"), "19x12", ours):
-            box = img.astype(np.float64).reshape(12, 2, 19, 2, 4).sum(axis=(1, 3)) / 4
-            same("scale to half", read_pam(ours), np.floor(box + 0.5).astype(np.uint8))
+        src = path("in-scale.pam")
+        write_pam(src, img)
+        add("scale nearest 200%", ["scale", src, "76x48", OURS, "nearest"], im_src=src, im_ops=["-sample", "200%"])
+        add("scale to half", ["scale", src, "19x12", OURS],
+            want=lambda img=img: np.floor(img.astype(np.float64).reshape(12, 2, 19, 2, 4).sum(axis=(1, 3)) / 4
+                                          + 0.5).astype(np.uint8))
+
+        for case, r in zip(cases, ghcheck.parallel(produce, cases)):
+            if ghcheck.succeeded(r):
+                same(case.label, read_pam(case.ours), read_pam(case.theirs) if case.im_src else case.want())
 
         # Refused arguments exit with 1 and write nothing.
-        for args in [("crop", path("in.pam"), "5,5,2,9", path("no.pam")),
-                     ("canvas", path("in.pam"), "3x", "4", "0xFF000000", path("no.pam")),
-                     ("rotate", path("in.pam"), "nan", "0", path("no.pam")),
-                     ("rotate90", path("missing.pam"), path("no.pam")),
-                     ("scale", path("in.pam"), "4x4", path("no.pam"), "bicubic")]:
-            r = subprocess.run([ghtool, *args], capture_output=True)
-            check(r.returncode == 1 and not os.path.exists(path("no.pam")), f"{args[0]} accepted {args[1:]}")
-
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+        no = [path(f"no{i}.pam") for i in range(5)]
+        refusals = [("crop", src, "5,5,2,9", no[0]), ("canvas", src, "3x", "4", "0xFF000000", no[1]),
+                    ("rotate", src, "nan", "0", no[2]), ("rotate90", path("missing.pam"), no[3]),
+                    ("scale", src, "4x4", no[4], "bicubic")]
+        for i, (args, r) in enumerate(zip(refusals, ghcheck.run_all(refusals))):
+            check(r.returncode == 1 and not os.path.exists(no[i]), f"{args[0]} accepted {args[1:]}")
 
 
-sys.exit(main())
+main()
+ghcheck.finish()

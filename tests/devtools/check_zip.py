@@ -4,29 +4,19 @@ import os
 import random
 import stat
 import subprocess
-import sys
-import tempfile
 import time
 import zipfile
 
-ghtool = sys.argv[1]
+import ghcheck
+from ghcheck import check
 
 # A zone with summer time, given as a POSIX rule so no zone database is needed.
 os.environ["TZ"] = "CET-1CEST,M3.5.0,M10.5.0/3"
 time.tzset()
 
-failures = 0
-
-
-def check(ok, what):
-    global failures
-    if not ok:
-        print("FAIL:", what)
-        failures += 1
-
 
 def zip_(*args, cwd=None):
-    return subprocess.run([ghtool, "zip", *args], capture_output=True, cwd=cwd)
+    return ghcheck.run("zip", *args, cwd=cwd)
 
 
 def local_time(year, month, day, hour, minute, second):
@@ -50,8 +40,8 @@ def unzip_ok(archive):
     return r.returncode == 0 and b"No errors detected" in r.stdout
 
 
-with tempfile.TemporaryDirectory(prefix="gh-check-zip-") as root:
-    prog = os.path.join(root, "prog")
+with ghcheck.scratch(prefix="gh-check-zip-") as root:
+    prog = root("prog")
     os.makedirs(os.path.join(prog, "data"))
     rng = random.Random(8)
     files = {
@@ -137,4 +127,4 @@ with tempfile.TemporaryDirectory(prefix="gh-check-zip-") as root:
     leftovers = sorted(n for n in os.listdir(prog) if n.startswith("."))
     check(not leftovers, f"temporary files left: {leftovers}")
 
-sys.exit(1 if failures else 0)
+ghcheck.finish()

@@ -1,0 +1,208 @@
+"""What the check scripts here share: the ghtool under test and the reference
+tools, the failure record and the final report, running ghtool once or many
+independent calls at once, a scratch folder, and netpbm/PAM pictures as numpy
+arrays.
+
+A check runs as `check_x.py GHTOOL`; Python puts the script's folder first on
+sys.path, so `import ghcheck` finds this module. Failures are printed when
+they are recorded, so that a script that stops on an error still shows what
+failed before; finish() ends the script with status 1 if anything failed."""
+import contextlib
+import os
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+GHTOOL = sys.argv[1]
+IM = "/usr/bin/convert-im6.q16"
+
+failures = []
+
+
+# --- failures and the report ------------------------------------------------
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message, flush=True)
+
+
+def check(ok, message):
+    """Records message as a failure unless ok; returns ok."""
+    if not ok:
+        fail(message)
+    return ok
+
+
+def succeeded(result, what=None):
+    """Whether a run() ended with 0; if not, a failure naming the call (or
+    what) with its exit status and error output."""
+    if result.returncode == 0:
+        return True
+    err = result.stderr if isinstance(result.stderr, str) else result.stderr.decode(errors="replace")
+    what = what or "ghtool " + " ".join(map(str, result.args[1:]))
+    fail(f"{what}: exit {result.returncode}: {err.strip()}")
+    return False
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} failed")
+    sys.exit(1 if failures else 0)
+
+
+# --- running programs -------------------------------------------------------
+
+def run(*args, **options):
+    """ghtool with str() of each argument, output captured (bytes unless
+    text=True); options go to subprocess.run (input, env, cwd, timeout)."""
+    return subprocess.run([GHTOOL, *map(str, args)], capture_output=True, **options)
+
+
+def run_text(*args, **options):
+    """run() with the output as text and a minute at most, for calls that
+    could hang (other processes, events)."""
+    return run(*args, text=True, timeout=60, **options)
+
+
+def tool(*command, **options):
+    """The standard output (bytes) of a program that must succeed; if it
+    fails, the script ends with the command and its error output."""
+    command = [str(c) for c in command]
+    result = subprocess.run(command, capture_output=True, **options)
+    if result.returncode != 0:
+        raise SystemExit(f"{' '.join(command)} failed with {result.returncode}: "
+                         f"{result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def output(*args, **options):
+    """ghtool's standard output as text; ghtool must succeed (see tool())."""
+    return tool(GHTOOL, *args, **options).decode()
+
+
+def convert(*args):
+    """ImageMagick's convert; its standard output (bytes)."""
+    return tool(IM, *args)
+
+
+def parallel(function, items):
+    """function(item) for every item, on a thread per CPU, the results in the
+    order of the items. For independent calls only: each item writes its own
+    files. function starts programs and returns what they gave; the checks
+    stay with the caller so that messages come out in the same order."""
+    items = list(items)
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        return list(pool.map(function, items))
+
+
+def run_all(calls, **options):
+    """run(*args, **options) for every args in calls, at once (see parallel())."""
+    return parallel(lambda args: run(*args, **options), calls)
+
+
+# --- scratch folder -----------------------------------------------------------
+
+class Scratch(os.PathLike):
+    """A temporary folder; scratch("name") is the path of a file in it."""
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    def __call__(self, name):
+        return os.path.join(self.folder, name)
+
+    def __fspath__(self):
+        return self.folder
+
+    def __str__(self):
+        return self.folder
+
+
+@contextlib.contextmanager
+def scratch(prefix="gh-check-"):
+    """A Scratch folder, removed with everything in it at the end."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        yield Scratch(folder)
+
+
+# --- pictures -----------------------------------------------------------------
+# numpy is imported where it is used: several checks run without it.
+
+def _write(path, header, pixels):
+    import numpy as np
+    with open(path, "wb") as f:
+        f.write(header.encode() + np.asarray(pixels).astype(np.uint8).tobytes())
+
+
+def write_pgm(path, grey):
+    """An (h, w) array as a binary PGM."""
+    h, w = grey.shape
+    _write(path, f"P5\n{w} {h}\n255\n", grey)
+
+
+def write_ppm(path, rgb):
+    """The first three channels of an (h, w, n) array as a binary PPM."""
+    h, w = rgb.shape[:2]
+    _write(path, f"P6\n{w} {h}\n255\n", rgb[..., :3])
+
+
+def write_pam(path, rgba):
+    """An (h, w, 4) array as a PAM of type RGB_ALPHA."""
+    h, w, _ = rgba.shape
+    _write(path, f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", rgba)
+
+
+def read_pnm(path):
+    """A binary PGM, PPM (header comments allowed) or PAM with 8-bit samples as
+    uint8: (h, w) for a PGM, (h, w, 3) for a PPM, (h, w, depth) for a PAM."""
+    import numpy as np
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"P7"):
+        pos = data.index(b"ENDHDR\n") + 7
+        lines = data[:pos].decode().splitlines()[1:-1]
+        fields = dict(line.split(None, 1) for line in lines if line.strip() and not line.startswith("#"))
+        maxval = int(fields["MAXVAL"])
+        shape = (int(fields["HEIGHT"]), int(fields["WIDTH"]), int(fields["DEPTH"]))
+    else:
+        channels = {b"P5": 1, b"P6": 3}[data[:2]]
+        tokens, pos = [], 2
+        while len(tokens) < 3:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            tokens.append(int(data[start:pos]))
+        w, h, maxval = tokens
+        pos += 1  # the one white space character after the maximum
+        shape = (h, w) if channels == 1 else (h, w, channels)
+    if maxval != 255:
+        raise ValueError(f"{path}: maximum {maxval}, not 255")
+    count = int(np.prod(shape))
+    return np.frombuffer(data[pos:pos + count], np.uint8).reshape(shape)
+
+
+def im_pixels(path, channels="rgba", size=None):
+    """The pixels as ImageMagick reads them, uint8: (h, w) for "gray", else
+    (h, w, len(channels)) ("rgb", "rgba"). size (w, h) is asked of
+    ImageMagick when it is not given."""
+    import numpy as np
+    if size is None:
+        size = [int(v) for v in convert(path, "-format", "%w %h", "info:").split()]
+    w, h = size
+    data = convert(path, "-depth", "8", channels + ":-")
+    return np.frombuffer(data, np.uint8).reshape((h, w) if channels == "gray" else (h, w, len(channels)))
+
+
+def pil_grey(path):
+    """An 8-bit grey PGM as PIL reads it; any other mode is a failure."""
+    import numpy as np
+    from PIL import Image
+    with Image.open(path) as im:
+        check(im.mode == "L", f"{path} is not an 8-bit grey PGM but {im.mode}")
+        return np.array(im)
