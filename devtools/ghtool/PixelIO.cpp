@@ -1,6 +1,7 @@
 #include "PixelIO.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -415,6 +416,30 @@ bool parseARGB(const std::string& text, uint32_t& colour)
     if (!parseInt(text, v) || v < 0 || v > 0xFFFFFFFFll)
         return false;
     colour = uint32_t(v);
+    return true;
+}
+
+bool parseDoubles(const std::string& text, double* values, int count)
+{
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = i < count - 1 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos || !parseDouble(text.substr(start, comma - start), values[i]) ||
+            !std::isfinite(values[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool parsePoint(const std::string& text, GPoint& point)
+{
+    const std::size_t comma = text.find(',');
+    long long x = 0, y = 0;
+    if (comma == std::string::npos || !parseInt(text.substr(0, comma), x) || !parseInt(text.substr(comma + 1), y) ||
+        x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+        return false;
+    point = GPoint(int32_t(x), int32_t(y));
     return true;
 }
 

@@ -51,5 +51,8 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
 bool parseSize(const std::string& text, GSize& size);
 bool parseRect(const std::string& text, ClipRect& rect);
 bool parseARGB(const std::string& text, uint32_t& colour);
+// "X,Y" as two 32-bit integers; count finite decimals separated by commas.
+bool parsePoint(const std::string& text, GPoint& point);
+bool parseDoubles(const std::string& text, double* values, int count);
 
 }  // namespace ghtool

@@ -100,12 +100,19 @@ void GMatrix3::setRectToQuad(const ClipRect& rect, const P2D& topLeft, const P2D
         *this = GMatrix3((g + 1) * x1 - x0, (h + 1) * x3 - x0, x0, (g + 1) * y1 - y0, (h + 1) * y3 - y0, y0,
                          g, h, 1);
     }
-    // The rectangle onto the unit square; a width or height <= 0 is not scaled.
+    // The rectangle onto the unit square, M := M S T with S the scale by
+    // 1/width and 1/height and T the translation by (-left, -top); a width or
+    // height <= 0 is not scaled. The columns are divided rather than multiplied
+    // by a rounded 1/width, so that a rectangle mapped onto its own corners
+    // gives exactly the identity for every size.
     const GSize size = rect.size();
-    GMatrix3 n;
-    n.translate(-double(rect.left), -double(rect.top));
-    n.scale(size.width > 0 ? 1.0 / size.width : 1.0, size.height > 0 ? 1.0 / size.height : 1.0);
-    *this *= n;
+    const double w = size.width > 0 ? double(size.width) : 1.0;
+    const double h = size.height > 0 ? double(size.height) : 1.0;
+    for (int r = 0; r < 3; ++r) {
+        m[3 * r] /= w;
+        m[3 * r + 1] /= h;
+        m[3 * r + 2] -= m[3 * r] * double(rect.left) + m[3 * r + 1] * double(rect.top);
+    }
 }
 
 bool GMatrix3::write(GStream& stream) const

@@ -21,20 +21,6 @@ for (r, g, b), text in zip(colours, ghcheck.parallel(lambda rgb: output("hsb", *
         fail(f"hsb {r} {g} {b}: got {got}, colorsys gives {want}")
 
 
-def homography(rect, quad):
-    """The 3x3 transform (m8 = 1) from the rectangle's corners TL, TR, BR, BL
-    to the quad's, from the eight linear equations of four correspondences."""
-    x, y, w, h = rect
-    src = [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
-    rows, rhs = [], []
-    for (u, v), (X, Y) in zip(src, quad):
-        rows.append([u, v, 1, 0, 0, 0, -u * X, -v * X])
-        rhs.append(X)
-        rows.append([0, 0, 0, u, v, 1, -u * Y, -v * Y])
-        rhs.append(Y)
-    return np.append(np.linalg.solve(np.array(rows, float), np.array(rhs, float)), 1.0)
-
-
 with ghcheck.scratch() as scratch:
     rects = [(0, 0, 0, 0), (1, -2, 300, 70000), (-2147483648, 2147483647, 5, -1), (5, 5, 0, 0)]
     quads = [
@@ -64,7 +50,7 @@ with ghcheck.scratch() as scratch:
             fail(f"quad-matrix {rect}: {len(data)} bytes")
             continue
         got = np.array(struct.unpack("<9d", data))
-        want = homography(rect, quad)
+        want = ghcheck.homography(rect, quad)
         if abs(got[8]) < 1e-12 or np.max(np.abs(got / got[8] - want)) > 1e-9 * max(1.0, np.max(np.abs(want))):
             fail(f"quad-matrix {rect} {quad}: got {got.tolist()}, want {want.tolist()}")
         x, y, w, h = rect

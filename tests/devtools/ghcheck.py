@@ -206,3 +206,21 @@ def pil_grey(path):
     with Image.open(path) as im:
         check(im.mode == "L", f"{path} is not an 8-bit grey PGM but {im.mode}")
         return np.array(im)
+
+
+# --- geometry -----------------------------------------------------------------
+
+def homography(rect, quad):
+    """The 3x3 transform (m8 = 1, as nine values row by row) from the corners
+    TL, TR, BR, BL of rect (x, y, w, h) to the quad's, from the eight linear
+    equations of four correspondences."""
+    import numpy as np
+    x, y, w, h = rect
+    src = [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+    rows, rhs = [], []
+    for (u, v), (X, Y) in zip(src, quad):
+        rows.append([u, v, 1, 0, 0, 0, -u * X, -v * X])
+        rhs.append(X)
+        rows.append([0, 0, 0, u, v, 1, -u * Y, -v * Y])
+        rhs.append(Y)
+    return np.append(np.linalg.solve(np.array(rows, float), np.array(rhs, float)), 1.0)

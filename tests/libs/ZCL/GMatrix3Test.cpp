@@ -120,6 +120,25 @@ TEST(GMatrix3, SetRectToQuadMapsTheCorners)
     EXPECT_EQ(own, GMatrix3());
 }
 
+TEST(GMatrix3, SetRectToQuadOntoItsOwnCornersIsTheIdentityForEverySize)
+{
+    // Multiplying by a rounded 1/width left 483 of these widths a last bit
+    // off (a 49-wide rectangle mapped its right edge to 48.999999999999993).
+    int off = 0;
+    for (int w = 1; w <= 4000; ++w) {
+        const int h = 1 + (w * 7) % 3001;
+        for (const GPoint at : {GPoint(0, 0), GPoint(-13, 250)}) {
+            const ClipRect r(at, GSize(w, h));
+            GMatrix3 m;
+            m.setRectToQuad(r, P2D(r.left, r.top), P2D(r.right, r.top), P2D(r.left, r.bottom),
+                            P2D(r.right, r.bottom));
+            if (m != GMatrix3())
+                ++off;
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
 TEST(GMatrix3, SetRectToQuadOfAnEmptyRectangleIsNotScaled)
 {
     GMatrix3 m;
