@@ -1,6 +1,7 @@
 #include "Layer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "GByteOrder.h"
 #include "GParamSet.h"
@@ -332,6 +333,9 @@ bool Layer::read(GStream& stream)
         return false;
     std::unique_ptr<PixMapARGB32> image(new PixMapARGB32(GSize(1, 1)));
     if (!image->read(stream) || !readByte(stream, hasBase))
+        return false;
+    // The layer rectangle (position + size) must be a 32-bit rectangle.
+    if (int64_t(position.x) + image->width() > INT32_MAX || int64_t(position.y) + image->height() > INT32_MAX)
         return false;
     std::unique_ptr<PixMapARGB32> base;
     if (hasBase == 1) {

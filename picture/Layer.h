@@ -75,7 +75,8 @@ public:
 
     virtual bool write(GStream& stream) const;
     // Reads a record into the layer; false, with the layer as it was, when
-    // the record is short or its image or base is refused.
+    // the record is short, its image or base is refused, or its rectangle
+    // (position + size) does not fit 32 bits.
     virtual bool read(GStream& stream);
     virtual uint8_t typeId() const = 0;
     // A new layer of the same class, by the copy constructor.
@@ -106,7 +107,10 @@ public:
     PixMapARGB32* deformationBase() const { return m_deformationBase; }
     // Takes the image (or none), deleting the old base.
     void setDeformationBase(PixMapARGB32* base);
+    // The attached effect (none until effects can be attached) and its paint
+    // mode flag.
     Effect* effect() const { return m_effect; }
+    uint8_t paintMode() const { return m_paintMode; }
 
     // Tools add their own destroy callbacks and take them away again; the
     // layer owns them, and removing deletes the callback.
