@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GStream.h"
@@ -95,6 +96,22 @@ TEST(Layer, RecordWithoutBaseEndsInZeroAndRoundTrips)
     EXPECT_EQ(back.deformationBase(), nullptr);
     EXPECT_TRUE(back.deformation() == o.deformation());
     EXPECT_EQ(recordOf(back), rec);
+}
+
+TEST(Layer, RecordWhoseRectangleOverflowsIsRefused)
+{
+    Object o(GPoint(0, 0), GSize(3, 2), nullptr);
+    o.setName("ab");
+    std::vector<uint8_t> rec = recordOf(o);
+    // Position x at 9 + n: INT32_MAX - 2 leaves no room for the width 3.
+    const size_t x = 9 + 2;
+    for (const auto& [value, ok] : {std::pair<uint32_t, bool>{0x7FFFFFFCu, true}, {0x7FFFFFFDu, false}}) {
+        for (int i = 0; i < 4; ++i)
+            rec[x + i] = uint8_t(value >> (8 * i));
+        Object back;
+        GMemStream in(rec.data(), int(rec.size()), GStream::AccessRead);
+        EXPECT_EQ(back.read(in), ok) << value;
+    }
 }
 
 TEST(Layer, RecordWithBaseAndEveryTruncationRefused)
