@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "GByteOrder.h"
 #include "GParamSet.h"
 #include "GResString.h"
 #include "GStream.h"
+#include "LayerRecord_p.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
 #include "ProgressListener.h"
@@ -15,35 +15,11 @@
 
 namespace GH {
 
+using namespace layerrecord;
+
 namespace {
 
 constexpr int kObjectNameId = 49816;  // "Objekt"
-
-bool writeByte(GStream& stream, uint8_t v)
-{
-    return stream.write(&v, 1) == 1;
-}
-
-bool readByte(GStream& stream, uint8_t& v)
-{
-    return stream.read(&v, 1) == 1;
-}
-
-bool writeLE32(GStream& stream, uint32_t v)
-{
-    uint8_t b[4];
-    gbytes::putLE32(b, v);
-    return stream.write(b, 4) == 4;
-}
-
-bool readLE32(GStream& stream, uint32_t& v)
-{
-    uint8_t b[4];
-    if (stream.read(b, 4) != 4)
-        return false;
-    v = gbytes::getLE32(b);
-    return true;
-}
 
 }  // namespace
 
@@ -132,9 +108,7 @@ int Layer::index() const
 
 void Layer::setDeformationBase(PixMapARGB32* base)
 {
-    if (base != m_deformationBase)
-        delete m_deformationBase;
-    m_deformationBase = base;
+    replaceOwned(m_deformationBase, base);
 }
 
 void Layer::addDestroyListener(CbLayer* listener)
@@ -150,9 +124,7 @@ bool Layer::removeDestroyListener(CbLayer* listener)
 
 void Layer::setGeometryListener(CbLayer* listener)
 {
-    if (listener != m_geometryListener)
-        delete m_geometryListener;
-    m_geometryListener = listener;
+    replaceOwned(m_geometryListener, listener);
 }
 
 void Layer::resetQuad()
@@ -338,11 +310,8 @@ bool Layer::read(GStream& stream)
     if (int64_t(position.x) + image->width() > INT32_MAX || int64_t(position.y) + image->height() > INT32_MAX)
         return false;
     std::unique_ptr<PixMapARGB32> base;
-    if (hasBase == 1) {
-        base.reset(new PixMapARGB32(GSize(1, 1)));
-        if (!base->read(stream))
-            return false;
-    }
+    if (!readBase(stream, hasBase, base))
+        return false;
     m_name = name;
     m_visible = visible ? 1 : 0;
     m_position = position;

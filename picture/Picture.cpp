@@ -2,12 +2,14 @@
 
 #include <memory>
 
-#include "GByteOrder.h"
 #include "GException.h"
 #include "GResString.h"
 #include "GStream.h"
+#include "LayerRecord_p.h"
 #include "PixMapARGB32.h"
 #include "Selection.h"
+
+using namespace layerrecord;
 
 namespace {
 
@@ -16,22 +18,6 @@ constexpr int kBackgroundNameId = 49567;  // "Hintergrund"
 PictureViewFactory g_viewFactory = nullptr;
 GH::Picture::TextLayerFactory g_textLayerFactory = nullptr;
 GH::Picture::PictureChangedActionFactory g_changedActionFactory = nullptr;
-
-bool writeLE32(GStream& stream, uint32_t v)
-{
-    uint8_t b[4];
-    gbytes::putLE32(b, v);
-    return stream.write(b, 4) == 4;
-}
-
-bool readLE32(GStream& stream, uint32_t& v)
-{
-    uint8_t b[4];
-    if (stream.read(b, 4) != 4)
-        return false;
-    v = gbytes::getLE32(b);
-    return true;
-}
 
 // A size read from a stream: not negative, and no larger than the bytes the
 // stream still holds when it can tell.
@@ -368,30 +354,22 @@ bool Picture::writeLayerRect(GStream& stream, int index, const ClipRect& rect, b
 
 void Picture::setExifTags(ExifTags* tags)
 {
-    if (tags != m_exifTags)
-        delete m_exifTags;
-    m_exifTags = tags;
+    replaceOwned(m_exifTags, tags);
 }
 
 void Picture::setJpx(JPX* jpx)
 {
-    if (jpx != m_jpx)
-        delete m_jpx;
-    m_jpx = jpx;
+    replaceOwned(m_jpx, jpx);
 }
 
 void Picture::setOnPictureChanged(CbOnPictureChanged* listener)
 {
-    if (listener != m_onPictureChanged)
-        delete m_onPictureChanged;
-    m_onPictureChanged = listener;
+    replaceOwned(m_onPictureChanged, listener);
 }
 
 void Picture::setOnPictureChangedByAction(CbOnPictureChangedByAction* listener)
 {
-    if (listener != m_onPictureChangedByAction)
-        delete m_onPictureChangedByAction;
-    m_onPictureChangedByAction = listener;
+    replaceOwned(m_onPictureChangedByAction, listener);
 }
 
 void Picture::notifyActiveLayerChanged()
@@ -521,11 +499,8 @@ bool Picture::restoreSnapshot(GStream& stream)
         if (!position.read(stream) || !deformation.read(stream) || stream.read(&hasBase, 1) != 1)
             return false;
         std::unique_ptr<PixMapARGB32> base;
-        if (hasBase == 1) {
-            base.reset(new PixMapARGB32(GSize(1, 1)));
-            if (!base->read(stream))
-                return false;
-        }
+        if (!readBase(stream, hasBase, base))
+            return false;
         l->setPosition(position, false);
         l->setDeformation(deformation);
         l->setDeformationBase(base.release());
