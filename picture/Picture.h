@@ -1,0 +1,247 @@
+#pragma once
+// GH::Picture: the document a picture window shows. It owns its layer list
+// (entry 0 the background, then the objects from bottom to top), the
+// selection, file name and format, resolution, EXIF data and edit sidecar,
+// the brush-stroke path, the modified flag, two change listeners and its
+// stack of modal sessions.
+//
+// The picture record (little-endian), only read back within the same run:
+//     0  4  layer count n (at least 1)
+//     4  4  index of the active layer; 0 when no object is active
+//     8  1  modified flag
+//     9  …  the Selection record (the background's size)
+//   then n times, background first: the layer's type byte (1 object,
+//   100 text layer) and its record.
+//
+// The snapshot (a temporary backup of whole-picture operations; sizes and
+// rectangles 32-bit big-endian, points little-endian):
+//   picture size (8), selection bounds (16), the selection rows (W x H);
+//   then for each layer from the top of the list down to the background:
+//   its size (8), its image rows (w x h x 4, bytes B, G, R, A), its
+//   position (8), its Deformation record (225), a byte 1 when a
+//   deformation-base pixel-map record follows, else 0, and that record.
+// It stores no layer count: it is restored onto the same picture.
+
+#include <cstdint>
+
+#include "BrushStroke.h"
+#include "GColor.h"
+#include "GContainers.h"
+#include "GFileName.h"
+#include "GFunctor.h"
+#include "GGeometry.h"
+#include "GString.h"
+#include "Layer.h"
+#include "PictureInterfaces.h"
+
+class GStream;
+class Selection;
+
+// Value classes of the text layout: the text layer keeps its character
+// boxes in ShapeRectVector lists, which the picture lists for its view.
+class Shape {
+public:
+    Shape() = default;
+    Shape(int32_t px, int32_t py) : x(px), y(py) {}
+    virtual ~Shape() = default;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class ShapeRect : public Shape {
+public:
+    ShapeRect(const GPoint& position, const GSize& size)
+        : Shape(position.x, position.y), width(size.width), height(size.height)
+    {
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+using ShapeRectVector = GPtrOwnerVector<ShapeRect>;
+// The picture does not own the lists it is given.
+using ShapeRectVectors = GVector<ShapeRectVector*>;
+
+// 0 a plain picture; the pictures opened for other programs have their own.
+using PictureKind = uint8_t;
+
+struct UndoSettings {
+    uint8_t allowUndo = 1;
+    uint8_t allowRedo = 1;
+    uint8_t stepLimitOn = 0;
+    uint8_t sizeLimitOn = 0;
+    int32_t maxSteps = 0;
+    int32_t maxMB = 0;
+};
+
+namespace GH {
+
+using LayerVector = GVector<Layer*>;
+using CbOnPictureChanged = GFunctorBase1_void<Picture*>;
+using CbOnPictureChangedByAction = GFunctorBase2_void<Picture*, PictureAction*>;
+
+class Picture {
+public:
+    // A new empty layer of type 100 (the text layer) for the record reader;
+    // the tools folder registers it. Without one, type 100 is refused.
+    using TextLayerFactory = Layer* (*)();
+    static TextLayerFactory setTextLayerFactory(TextLayerFactory factory);
+    // The action that tells the listener of a changed picture (its size
+    // changed or not); the action folder registers it. Without one the
+    // notification is not sent.
+    using PictureChangedActionFactory = PictureAction* (*)(Picture* picture, bool sizeChanged);
+    static PictureChangedActionFactory setPictureChangedActionFactory(PictureChangedActionFactory factory);
+
+    // An empty selection of the size and a background of the size named
+    // "Hintergrund" (string 49567). Throws GExNoMemory.
+    explicit Picture(const GSize& size);
+    // Selection, undo settings and counters, format, modified flag, file
+    // name and resolution; every layer cloned. No active layer, sidecar,
+    // EXIF data, listeners or sessions. Throws GExNoMemory.
+    Picture(const Picture& other);
+    Picture& operator=(const Picture&) = delete;
+    virtual ~Picture();
+
+    // A new copy, or none when memory runs out.
+    Picture* clone() const;
+
+    virtual bool write(GStream& stream) const;
+    // Reads a record into temporaries and takes them only when all of it
+    // read: at least one layer, a selection of the background's size. An
+    // active index outside the objects means no active layer. False, with
+    // the picture as it was, otherwise.
+    virtual bool read(GStream& stream);
+    // The file name.
+    virtual GString title() const;
+    virtual PictureKind kind() const { return 0; }
+
+    // The background's size; 1 x 1 while the destructor runs.
+    GSize size() const;
+    int32_t width() const { return size().width; }
+    int32_t height() const { return size().height; }
+    ClipRect backgroundRect() const;
+    double resolutionX() const { return m_resolutionX; }
+    double resolutionY() const { return m_resolutionY; }
+    void setResolution(double x, double y);
+
+    int layerCount() const { return m_layers.count(); }
+    // 0 .. count - 1, else none.
+    Layer* layer(int index) const;
+    // 1 .. count - 1, else none.
+    Layer* objectLayer(int index) const;
+    Layer* background() const { return m_background; }
+    // -1 when not in the list; 0 for none.
+    int indexOf(const Layer* layer) const;
+    // Takes the layer and becomes its owner: before the entry at index
+    // (1 .. count; index 0 would displace the background and inserts at 1),
+    // else on top. False for none.
+    bool insertLayer(Layer* layer, int index);
+    // Objects only (1 .. count - 1): the background is never removed.
+    bool removeLayer(int index, bool deleteIt);
+    bool removeLayer(Layer* layer, bool deleteIt);
+    // Objects only: both indices 1 .. count - 1; the entry at from goes to
+    // to in the shortened list.
+    bool moveLayerInList(int from, int to);
+    // Every visible object blended into the background, then all objects
+    // removed; true.
+    bool flatten();
+    // base, a blank and one more than the number after base and a blank in
+    // the last layer so named (1 when none is).
+    GString uniqueLayerName(const GString& base) const;
+
+    Layer* activeLayer() const { return m_activeLayer; }
+    Layer* activeLayerOrBackground() const { return m_activeLayer ? m_activeLayer : m_background; }
+    int activeLayerIndex() const;
+    // 0 for none; notifies only on a change. False outside 0 .. count - 1.
+    bool setActiveLayer(int index);
+
+    // The topmost visible object whose opaque (non-zero alpha) pixel is under
+    // the point; else the active object when the background is hidden.
+    Layer* layerAt(const GPoint& point) const;
+    int layerIndexAt(const GPoint& point) const;
+    // Every visible layer whose rectangle holds the point, topmost first.
+    LayerVector layersAt(const GPoint& point) const;
+    GColor colorAt(const GPoint& point, bool fromBackground) const;
+    GColor averageColor(const ClipRect& rect, bool fromBackground) const;
+
+    Selection* selection(bool snapshot = false) const { return snapshot ? m_selectionSnapshot : m_selection; }
+    bool hasSelection() const;
+    bool takeSelectionSnapshot();
+    void dropSelectionSnapshot();
+    // The bounds (big-endian rectangle, which the reader passes over: the
+    // bounds are recomputed from the bytes), then the mask bytes of rect.
+    bool readSelectionRect(GStream& stream, const ClipRect& rect);
+    bool writeSelectionRect(GStream& stream, const ClipRect& rect, bool fromSnapshot) const;
+    // The rows of rect (picture coordinates) of a layer's current image, or
+    // for the writer with image 1 of its unaltered copy. Both row routines
+    // the flag chooses between move the same bytes, so it picks nothing here.
+    bool readLayerRect(GStream& stream, int index, const ClipRect& rect, bool flag);
+    bool writeLayerRect(GStream& stream, int index, const ClipRect& rect, bool flag, int image) const;
+
+    bool isModified() const { return m_modified != 0; }
+    void setModified(bool modified) { m_modified = modified ? 1 : 0; }
+    // Grows the changed rectangle, which the picture window reads and clears.
+    void invalidate(const ClipRect& rect) { m_dirtyRect.unite(rect); }
+    const ClipRect& dirtyRect() const { return m_dirtyRect; }
+    void clearDirtyRect() { m_dirtyRect.clear(); }
+
+    const GFileName& fileName() const { return m_fileName; }
+    void setFileName(const GFileName& name) { m_fileName = name; }
+    uint8_t format() const { return m_format; }
+    void setFormat(uint8_t format) { m_format = format; }
+    ExifTags* exifTags() const { return m_exifTags; }
+    // Takes the tags (or none), deleting the old ones.
+    void setExifTags(ExifTags* tags);
+    JPX* jpx() const { return m_jpx; }
+    // Deletes the old sidecar when it is another object, keeps the new one.
+    void setJpx(JPX* jpx);
+    PictureView* view() const { return m_view; }
+    BrushStroke& brushStroke() { return m_brushStroke; }
+    ShapeRectVectors& shapeRects() { return m_shapeRects; }
+    const UndoSettings& undoSettings() const { return m_undoSettings; }
+    int32_t undoSteps() const { return m_undoSteps; }
+    int32_t undoBytes() const { return m_undoBytes; }
+    ModalSessionVector& sessions() { return m_sessions; }
+
+    // Take the listener (or none), deleting the old one.
+    void setOnPictureChanged(CbOnPictureChanged* listener);
+    void setOnPictureChangedByAction(CbOnPictureChangedByAction* listener);
+    void notifyActiveLayerChanged();
+    void notifyAction(PictureAction* action);
+    void notifyPictureChanged(bool sizeChanged);
+    void notifyLayersChanged() { notifyPictureChanged(false); }
+
+    bool writeLayer(GStream& stream, int index) const;
+    // A new layer of the type byte's class that read its record, not in the
+    // list; none for another type, a short read or a refused record.
+    static Layer* readLayer(GStream& stream);
+    bool writeSnapshot(GStream& stream) const;
+    bool restoreSnapshot(GStream& stream);
+
+private:
+    LayerVector m_layers;
+    Layer* m_background = nullptr;
+    GFileName m_fileName;
+    Selection* m_selection = nullptr;
+    Selection* m_selectionSnapshot = nullptr;
+    PictureView* m_view = nullptr;
+    uint8_t m_modified = 0;
+    Layer* m_activeLayer = nullptr;
+    uint8_t m_destroying = 0;
+    ClipRect m_dirtyRect;
+    BrushStroke m_brushStroke;
+    JPX* m_jpx = nullptr;
+    double m_resolutionX = 72.0;
+    double m_resolutionY = 72.0;
+    uint8_t m_format = 0;
+    CbOnPictureChanged* m_onPictureChanged = nullptr;
+    CbOnPictureChangedByAction* m_onPictureChangedByAction = nullptr;
+    ShapeRectVectors m_shapeRects;
+    ExifTags* m_exifTags = nullptr;
+    UndoSettings m_undoSettings;
+    int32_t m_undoSteps = 0;
+    int32_t m_undoBytes = 0;
+    ModalSessionVector m_sessions;
+};
+
+}  // namespace GH

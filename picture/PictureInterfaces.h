@@ -1,0 +1,55 @@
+#pragma once
+// What the picture document holds of the folders above the picture model.
+// Each is a small abstract declaration that its own folder implements when
+// it lands: the picture owns these objects and deletes them through the
+// virtual destructor, and knows nothing more of them than is said here.
+
+#include <cstdint>
+
+#include "GContainers.h"
+
+namespace GH {
+class Picture;
+class ModalSession;
+}  // namespace GH
+
+// An action on a picture; the action folder's base class implements this.
+// The picture hands actions to its listener after they ran.
+class PictureAction {
+public:
+    virtual ~PictureAction() = default;
+};
+
+// The EXIF data of a loaded picture (the image-files folder).
+class ExifTags {
+public:
+    virtual ~ExifTags() = default;
+};
+
+// The edit sidecar of a picture (the image-files folder).
+class JPX {
+public:
+    virtual ~JPX() = default;
+};
+
+// The renderer the picture window draws through (the shell). Every picture
+// makes one through the factory the shell installs; none until then.
+class PictureView {
+public:
+    virtual ~PictureView() = default;
+};
+using PictureViewFactory = PictureView* (*)(GH::Picture* picture);
+// Installs the factory (null for none) and returns the previous one.
+PictureViewFactory setPictureViewFactory(PictureViewFactory factory);
+
+namespace GH {
+
+// A modal session on the picture's stack (the session folder).
+class ModalSession {
+public:
+    virtual ~ModalSession() = default;
+};
+
+}  // namespace GH
+
+using ModalSessionVector = GPtrOwnerVector<GH::ModalSession>;
