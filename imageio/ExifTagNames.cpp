@@ -12,8 +12,10 @@ namespace {
 
 // A zero denominator gives "Invalid" and a zero numerator "0"; 0 decimals
 // give the fraction as stored (not reduced, both printed with %d as the
-// display always did), else the quotient with that many decimals.
-GString formatRational(uint32_t numerator, uint32_t denominator, int decimals)
+// display always did), else the quotient with that many decimals, computed
+// from the unsigned or signed 32-bit values.
+template <typename T>
+GString formatFraction(T numerator, T denominator, int decimals)
 {
     GString text;
     if (denominator == 0)
@@ -27,18 +29,14 @@ GString formatRational(uint32_t numerator, uint32_t denominator, int decimals)
     return text;
 }
 
+GString formatRational(uint32_t numerator, uint32_t denominator, int decimals)
+{
+    return formatFraction(numerator, denominator, decimals);
+}
+
 GString formatSRational(int32_t numerator, int32_t denominator, int decimals)
 {
-    GString text;
-    if (denominator == 0)
-        text = "Invalid";
-    else if (numerator == 0)
-        text = "0";
-    else if (decimals == 0)
-        text.format("%d/%d", numerator, denominator);
-    else
-        text.format("%.*f", decimals, double(numerator) / double(denominator));
-    return text;
+    return formatFraction(numerator, denominator, decimals);
 }
 
 // --- the table ------------------------------------------------------------------

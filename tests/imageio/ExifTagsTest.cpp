@@ -119,9 +119,11 @@ public:
             t.put16(o, uint32_t(d.size()));
             for (size_t i = 0; i < d.size(); ++i) {
                 E e = d[i];
-                if (e.tag == 34665)
+                // The pointers that build added; entries given with these
+                // tags by a test keep their values.
+                if (e.tag == 34665 && e.type == ExifLong && !exif.empty())
                     e.elements = {uint32_t(offsets[chain.size()])};
-                if (e.tag == 40965)
+                if (e.tag == 40965 && e.type == ExifLong && !interop.empty())
                     e.elements = {uint32_t(offsets[chain.size() + 1])};
                 const size_t p = o + 2 + 12 * i;
                 t.put16(p, e.tag);
