@@ -13,13 +13,17 @@
 
 #include "ColorQuantizer.h"
 #include "GByteOrder.h"
+#include "GFileName.h"
 #include "GGeometry.h"
 #include "GhTool.h"
+#include "GMatrix3.h"
 #include "GStream.h"
 #include "GString.h"
 #include "PathAccessXmlDoc.h"
+#include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
+#include "PlatProcess.h"
 #include "PlatProfile.h"
 #include "Selection.h"
 
@@ -116,6 +120,45 @@ Bytes quantizerSeed()
     return dib;
 }
 
+// The rectangle fuzz target's framing: map width and height, then left, top,
+// right and bottom, one byte each; the raw rows follow.
+Bytes rectSeed()
+{
+    const GSize size(5, 4);
+    const ClipRect rect(1, 1, 4, 3);
+    PixMapARGB32 map(size);
+    fillPattern(map.pixels(), map.byteCount());
+    Bytes rows = record([&](GStream& out) { return map.writeRect(out, rect); });
+    if (rows.empty())
+        return rows;
+    Bytes seed = {uint8_t(size.width), uint8_t(size.height), uint8_t(rect.left), uint8_t(rect.top),
+                  uint8_t(rect.right), uint8_t(rect.bottom)};
+    seed.insert(seed.end(), rows.begin(), rows.end());
+    return seed;
+}
+
+Bytes matrixSeed()
+{
+    GMatrix3 m;
+    m.setRectToQuad(ClipRect(0, 0, 100, 80), P2D(3, 5), P2D(97, 0), P2D(0, 77), P2D(104, 83));
+    return record([&](GStream& out) { return m.write(out); });
+}
+
+Bytes commandLineSeed()
+{
+    return text("\"/opt/Bild Werk/bin/gh\" -n \"a \\\"b\\\" c\" d\\\\\"e f\" g\\h \"\"\"x\"");
+}
+
+Bytes fileNameSeed()
+{
+    std::string s = "/home/anna/Bilder/Urlaub.2024/strand.JPEG";
+    s += '\0';
+    s += "neu.png";
+    return text(s);
+}
+
+// Whether the target's reader takes the seed whole: the proof that the fuzzer
+// starts past the checks.
 struct Reading {
     Bytes bytes;
     GMemStream stream;
@@ -173,6 +216,35 @@ bool quantizerAccepts(const Bytes& b)
     return q.addImage(b.data(), b.size()) && q.leafCount() == 8;
 }
 
+bool rectAccepts(const Bytes& b)
+{
+    const GSize size(b[0], b[1]);
+    const ClipRect rect(b[2], b[3], b[4], b[5]);
+    const Bytes rows(b.begin() + 6, b.end());
+    Reading argbRows(rows), channelRows(rows);
+    PixMapARGB32 map(size);
+    PixChannel channel(size);
+    return map.readRect(argbRows.stream, rect) && argbRows.atEnd() && channel.readRect(channelRows.stream, rect);
+}
+
+bool matrixAccepts(const Bytes& b)
+{
+    Reading r(b);
+    GMatrix3 m;
+    return m.read(r.stream) && m != GMatrix3() && r.atEnd();
+}
+
+bool commandLineAccepts(const Bytes& b)
+{
+    return plat::splitWindowsCommandLine(Reading(b).text()).size() == 6;
+}
+
+bool fileNameAccepts(const Bytes& b)
+{
+    const GFileName path(Reading(b).text().c_str());
+    return path.getExtension() == "jpeg" && path.getPath() == "/home/anna/Bilder/Urlaub.2024/";
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -187,6 +259,10 @@ const Seed kSeeds[] = {
     {"path_access_xml_doc", "attributes", xmlSeed, xmlAccepts},
     {"profile", "two-sections", profileSeed, profileAccepts},
     {"color_quantizer", "rgb24-4x2", quantizerSeed, quantizerAccepts},
+    {"rect_read", "rect-3x2-in-5x4", rectSeed, rectAccepts},
+    {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},
+    {"command_line", "quotes-and-backslashes", commandLineSeed, commandLineAccepts},
+    {"file_name", "path-and-name", fileNameSeed, fileNameAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)
