@@ -162,9 +162,11 @@ def exif_lines(path):
 
 
 def check_file(path, what):
-    """ghtool's lines for path against exiftool's entries; the lines."""
-    order, tiff, entries = verbose(path)
-    lines = exif_lines(path)
+    """ghtool's lines for path against exiftool's entries; the byte order
+    (as a struct prefix) and the lines."""
+    (order, tiff, entries), lines, thumb = ghcheck.parallel(lambda f: f(), [
+        lambda: verbose(path), lambda: exif_lines(path),
+        lambda: ghcheck.tool(EXIFTOOL, "-b", "-ThumbnailImage", path)])
     got = {(m, int(tag)): (name, value) for m, tag, name, value in lines}
     check(len(got) == len(lines), f"{what}: a tag twice in one map")
     for m in ("main", "thumb"):
@@ -188,7 +190,6 @@ def check_file(path, what):
 
     # The thumbnail: the offset plus the TIFF data's position, and the length,
     # find exactly the bytes exiftool extracts.
-    thumb = ghcheck.tool(EXIFTOOL, "-b", "-ThumbnailImage", path)
     if thumb:
         with open(path, "rb") as f:
             data = f.read()
@@ -196,21 +197,24 @@ def check_file(path, what):
         length = got.get(("thumb", 514), ("", ""))[1]
         check(length == f"{len(thumb)} bytes", f"{what}: thumbnail length {length!r}, exiftool {len(thumb)}")
         check(data[tiff + offset:tiff + offset + len(thumb)] == thumb, f"{what}: no thumbnail at {offset}")
-    return lines
+    return order, lines
 
 
 with ghcheck.scratch(prefix="gh-check-exif-") as tmp:
     ghcheck.convert("-size", "64x48", "gradient:red-blue", "-depth", "8", tmp("base.jpg"))
     ghcheck.convert("-size", "16x12", "xc:green", "-depth", "8", tmp("thumb.jpg"))
 
-    results = {}
-    for order in ("II", "MM"):
+    def tag(order):
         path = tmp(f"tagged-{order}.jpg")
         shutil.copy(tmp("base.jpg"), path)
         ghcheck.tool(EXIFTOOL, "-q", "-overwrite_original", f"-ExifByteOrder={order}", *TAGS,
                      f"-ThumbnailImage<={tmp('thumb.jpg')}", path)
-        check(verbose(path)[0] == ("<" if order == "II" else ">"), f"exiftool did not write {order}")
-        results[order] = check_file(path, f"exiftool {order}")
+        return path
+
+    results = {}
+    for order, path in zip(("II", "MM"), ghcheck.parallel(tag, ("II", "MM"))):
+        written, results[order] = check_file(path, f"exiftool {order}")
+        check(written == ("<" if order == "II" else ">"), f"exiftool did not write {order}")
 
     lines = results["MM"]
     # What a camera file shows for the values written above.
@@ -235,7 +239,7 @@ with ghcheck.scratch(prefix="gh-check-exif-") as tmp:
         exif[0x8769] = {33434: TiffImagePlugin.IFDRational(1, 320), 37386: TiffImagePlugin.IFDRational(35, 1),
                         37385: 80}
         im.save(tmp("pil.jpg"), exif=exif.tobytes())
-    lines = check_file(tmp("pil.jpg"), "PIL")
+    lines = check_file(tmp("pil.jpg"), "PIL")[1]
     for line in (["main", "274", "Orientation", "Bottom-Right"], ["main", "33434", "ExposureTime", "1/320 s"],
                  ["main", "37385", "Flash", "Unknown"], ["main", "37386", "FocalLength", "35.000 mm"]):
         check(line in lines, f"PIL: no line {line}")
