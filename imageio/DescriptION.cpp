@@ -177,111 +177,57 @@ bool DescriptION::write()
 
 GString DescriptION::getDescription(const GString& path)
 {
-    GString folder;
     GString name;
-    splitPath(path, folder, name);
-    setFolder(folder);
-    const int i = indexOf(name);
+    const int i = enterFolderOf(path, name);
     return i < 0 ? GString() : m_descriptions[static_cast<std::size_t>(i)];
 }
 
 bool DescriptION::setDescription(const GString& path, const GString& text)
 {
-    GString folder;
     GString name;
-    splitPath(path, folder, name);
-    setFolder(folder);
-    if (!isWritableName(name))
-        return fail("the name '" + name + "' cannot be written as a line of " + kFileName);
-    const GString stored = storedText(text);
-    const int i = indexOf(name);
-    if (i >= 0) {
-        GString& slot = m_descriptions[static_cast<std::size_t>(i)];
-        const GString old = slot;
-        slot = stored;
-        if (write())
-            return true;
-        m_descriptions[static_cast<std::size_t>(i)] = old;
-        return false;
-    }
-    appendLine(name, stored, false);
-    if (write())
-        return true;
-    eraseLine(count() - 1);
-    return false;
+    enterFolderOf(path, name);
+    return storeAndWrite(name, text);
 }
 
 bool DescriptION::moveDescription(const GString& oldPath, const GString& newPath)
 {
-    GString oldFolder;
     GString oldName;
-    GString newFolder;
-    GString newName;
-    splitPath(oldPath, oldFolder, oldName);
-    splitPath(newPath, newFolder, newName);
-    setFolder(oldFolder);
-    const int i = indexOf(oldName);
+    const int i = enterFolderOf(oldPath, oldName);
     if (i < 0)
         return fail("no description for " + oldPath);
+    const GString oldFolder = m_folder;
     const GString text = m_descriptions[static_cast<std::size_t>(i)];
+    GString newFolder;
+    GString newName;
+    splitPath(newPath, newFolder, newName);
 
     if (newFolder != oldFolder) {
         // The new line first: if either write fails, the description is still somewhere.
         if (!setDescription(newPath, text))
             return false;
-        setFolder(oldFolder);
-        const int again = indexOf(oldName);
+        const int again = enterFolderOf(oldPath, oldName);
         if (again < 0)  // unreadable now, or changed meanwhile so that nothing is left to remove
             return !m_unreadable;
-        const GString oldText = m_descriptions[static_cast<std::size_t>(again)];
-        eraseLine(again);
-        if (write())
-            return true;
-        insertLine(again, oldName, oldText);
-        return false;
+        return eraseAndWrite(again);
     }
 
-    // One folder, one file: the old line goes and the new name gets the text,
-    // appended as setDescription would, in a single write.
-    if (!isWritableName(newName))
-        return fail("the name '" + newName + "' cannot be written as a line of " + kFileName);
+    // One folder, one file: the old line goes and the new name gets the text
+    // as setDescription gives it, in a single write.
     const GString listedName = m_names[static_cast<std::size_t>(i)];
     eraseLine(i);
-    const GString stored = storedText(text);
-    const int j = indexOf(newName);
-    GString replaced;
-    if (j >= 0) {
-        replaced = m_descriptions[static_cast<std::size_t>(j)];
-        m_descriptions[static_cast<std::size_t>(j)] = stored;
-    } else {
-        appendLine(newName, stored, false);
-    }
-    if (write())
+    if (storeAndWrite(newName, text))
         return true;
-    if (j >= 0)
-        m_descriptions[static_cast<std::size_t>(j)] = replaced;
-    else
-        eraseLine(count() - 1);
     insertLine(i, listedName, text);
     return false;
 }
 
 bool DescriptION::removeDescription(const GString& path)
 {
-    GString folder;
     GString name;
-    splitPath(path, folder, name);
-    setFolder(folder);
-    const int i = indexOf(name);
+    const int i = enterFolderOf(path, name);
     if (i < 0)
         return fail("no description for " + path);
-    const GString listedName = m_names[static_cast<std::size_t>(i)];
-    const GString text = m_descriptions[static_cast<std::size_t>(i)];
-    eraseLine(i);
-    if (write())
-        return true;
-    insertLine(i, listedName, text);
-    return false;
+    return eraseAndWrite(i);
 }
 
 bool DescriptION::parse(const GString& content)
@@ -289,16 +235,27 @@ bool DescriptION::parse(const GString& content)
     clearLines();
     const char* data = content.data();
     const int64_t n = content.length();
+    // Counted first, so a file of countless empty lines is refused before
+    // anything is allocated for them.
+    int64_t lines = 0;
+    for (int64_t i = 0; i < n; ++i)
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n')))
+            ++lines;
+    if (n > 0 && data[n - 1] != '\n' && data[n - 1] != '\r')
+        ++lines;
+    if (lines > kMaxLines) {
+        m_error = GString("more than ") + GString(kMaxLines) + " lines";
+        return false;
+    }
+    for (auto* list : {&m_names, &m_descriptions, &m_keys})
+        list->reserve(static_cast<std::size_t>(lines));
+    m_kept.reserve(static_cast<std::size_t>(lines));
+
     int64_t start = 0;
     while (start < n) {
         int64_t end = start;
         while (end < n && data[end] != '\r' && data[end] != '\n')
             ++end;
-        if (count() == kMaxLines) {
-            clearLines();
-            m_error = GString("more than ") + GString(kMaxLines) + " lines";
-            return false;
-        }
         const char* line = data + start;
         const char* lineEnd = data + end;
         // The name: quoted up to the closing quote, else up to the first blank.
@@ -354,6 +311,47 @@ void DescriptION::splitPath(const GString& path, GString& folder, GString& name)
     const int slash = path.rfind("/");
     folder = path.left(slash + 1);
     name = path.substring(slash + 1);
+}
+
+int DescriptION::enterFolderOf(const GString& path, GString& name)
+{
+    GString folder;
+    splitPath(path, folder, name);
+    setFolder(folder);
+    return indexOf(name);
+}
+
+bool DescriptION::storeAndWrite(const GString& name, const GString& text)
+{
+    if (!isWritableName(name))
+        return fail("the name '" + name + "' cannot be written as a line of " + kFileName);
+    const GString stored = storedText(text);
+    const int i = indexOf(name);
+    if (i < 0) {
+        appendLine(name, stored, false);
+        if (write())
+            return true;
+        eraseLine(count() - 1);
+        return false;
+    }
+    GString& slot = m_descriptions[static_cast<std::size_t>(i)];
+    const GString old = slot;
+    slot = stored;
+    if (write())
+        return true;
+    m_descriptions[static_cast<std::size_t>(i)] = old;
+    return false;
+}
+
+bool DescriptION::eraseAndWrite(int index)
+{
+    const GString name = m_names[static_cast<std::size_t>(index)];
+    const GString text = m_descriptions[static_cast<std::size_t>(index)];
+    eraseLine(index);
+    if (write())
+        return true;
+    insertLine(index, name, text);
+    return false;
 }
 
 int DescriptION::indexOf(const GString& name) const

@@ -94,6 +94,14 @@ public:
     static void splitPath(const GString& path, GString& folder, GString& name);
 
 private:
+    // Switches to the folder of path; its name part, and the index of its
+    // line or -1.
+    int enterFolderOf(const GString& path, GString& name);
+    // In the current folder: gives name the stored form of text (replacing
+    // or appending) and writes; on failure the lines are as before.
+    bool storeAndWrite(const GString& name, const GString& text);
+    // Removes line index and writes; on failure the line is put back.
+    bool eraseAndWrite(int index);
     int indexOf(const GString& name) const;
     void appendLine(const GString& name, const GString& description, bool kept);
     void eraseLine(int index);

@@ -41,6 +41,16 @@ std::string fileText(const ghtest::ScratchDir& dir)
     return ghtest::readWhole(dir / DescriptION::kFileName);
 }
 
+// The first bytes of a file, without reading all of a large one.
+std::string head(const std::string& file)
+{
+    std::string bytes(16, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(&bytes[0], 16);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 std::string str(const GString& s)
 {
     return std::string(s.data(), static_cast<size_t>(s.length()));
@@ -341,7 +351,8 @@ TEST(DescriptION, AFileThatCannotBeReadIsNeverReplaced)
         ghtest::ScratchDir dir;
         const std::string file = dir.write(DescriptION::kFileName, "a.jpg one\r\n");
         c.make(file);
-        const std::string before = ghtest::readWhole(file);
+        const auto sizeBefore = std::filesystem::file_size(file);
+        const std::string start = head(file);
         DescriptION d;
         EXPECT_EQ(str(d.getDescription(path(dir, "a.jpg"))), "") << c.what;
         EXPECT_FALSE(d.errorText().isEmpty()) << c.what;
@@ -349,7 +360,8 @@ TEST(DescriptION, AFileThatCannotBeReadIsNeverReplaced)
         EXPECT_FALSE(d.setDescription(path(dir, "b.jpg"), "x")) << c.what;
         EXPECT_NE(str(d.errorText()).find("not replaced"), std::string::npos) << str(d.errorText());
         EXPECT_FALSE(d.removeDescription(path(dir, "a.jpg")));
-        EXPECT_TRUE(ghtest::readWhole(file) == before) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(file), sizeBefore) << c.what;
+        EXPECT_EQ(head(file), start) << c.what;
         EXPECT_EQ(ghtest::folderListing(dir.path()), DescriptION::kFileName);
     }
 
