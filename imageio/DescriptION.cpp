@@ -164,8 +164,9 @@ bool DescriptION::write()
     bool ok = false;
     try {
         GFileStream out(temp.c_str(), GFileStream::OpenExisting, GStream::AccessWrite);
-        ok = out.write(text.data(), text.length()) == text.length() && out.flush();
-        ok = out.close() && ok;
+        ok = out.write(text.data(), text.length()) == text.length() && out.flush() && out.close();
+        if (!ok)
+            out.remove();  // gone without first syncing what will not be kept
     } catch (const GExFileStreamError&) {
         ok = false;
     }

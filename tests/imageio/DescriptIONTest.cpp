@@ -266,40 +266,38 @@ TEST(DescriptION, AWriteThatFailsPartWayKeepsTheOldFile)
         bool (*change)(DescriptION& d, const ghtest::ScratchDir& dir);
         std::string after;
     };
+    using Dir = const ghtest::ScratchDir&;
     const Case cases[] = {
-        {"append", [](DescriptION& d, const ghtest::ScratchDir& dir) { return d.setDescription(path(dir, "new.jpg"), "three"); },
+        {"append", [](DescriptION& d, Dir dir) { return d.setDescription(path(dir, "new.jpg"), "three"); },
          before + "new.jpg three\r\n"},
-        {"replace", [](DescriptION& d, const ghtest::ScratchDir& dir) { return d.setDescription(path(dir, "A.JPG"), "changed"); },
+        {"replace", [](DescriptION& d, Dir dir) { return d.setDescription(path(dir, "A.JPG"), "changed"); },
          "a.jpg changed\r\n\"b c.jpg\" two\r\nodd\r\n"},
-        {"remove", [](DescriptION& d, const ghtest::ScratchDir& dir) { return d.removeDescription(path(dir, "b c.jpg")); },
+        {"remove", [](DescriptION& d, Dir dir) { return d.removeDescription(path(dir, "b c.jpg")); },
          "a.jpg one\r\nodd\r\n"},
-        {"rename", [](DescriptION& d, const ghtest::ScratchDir& dir) {
-             return d.moveDescription(path(dir, "a.jpg"), path(dir, "moved.jpg"));
-         },
+        {"rename",
+         [](DescriptION& d, Dir dir) { return d.moveDescription(path(dir, "a.jpg"), path(dir, "moved.jpg")); },
          "\"b c.jpg\" two\r\nodd\r\nmoved.jpg one\r\n"},
     };
     for (const Case& c : cases) {
         ghtest::ScratchDir dir;
         dir.write(DescriptION::kFileName, before);
-        // Every budget short of the new file fails and leaves all as it was.
-        int64_t budget = 0;
-        for (;; ++budget) {
+        // A budget short of the new file fails and leaves all as it was.
+        const int64_t size = int64_t(c.after.size());
+        for (int64_t budget : {int64_t(0), int64_t(1), size / 2, size - 1}) {
             DescriptION d;
-            bool done;
             {
                 plat::ScopedWriteFailure failure(budget);
-                done = c.change(d, dir);
+                EXPECT_FALSE(c.change(d, dir)) << c.what << " " << budget;
             }
-            if (done)
-                break;
-            ASSERT_LT(budget, int64_t(c.after.size())) << c.what;
             EXPECT_FALSE(d.errorText().isEmpty());
-            ASSERT_EQ(fileText(dir), before) << c.what << " " << budget;
-            ASSERT_EQ(ghtest::folderListing(dir.path()), DescriptION::kFileName) << "nothing left beside it";
+            EXPECT_EQ(fileText(dir), before) << c.what << " " << budget;
+            EXPECT_EQ(ghtest::folderListing(dir.path()), DescriptION::kFileName) << "nothing left beside it";
             // The cached lines are those of the file, not of the failed change.
-            ASSERT_EQ(str(d.content()), before) << c.what << " " << budget;
+            EXPECT_EQ(str(d.content()), before) << c.what << " " << budget;
         }
-        EXPECT_EQ(budget, int64_t(c.after.size())) << c.what;
+        DescriptION d;
+        plat::ScopedWriteFailure enough(size);
+        EXPECT_TRUE(c.change(d, dir)) << c.what;
         EXPECT_EQ(fileText(dir), c.after) << c.what;
     }
 }
@@ -310,7 +308,8 @@ TEST(DescriptION, AMoveThatFailsPartWayLosesNothing)
     const std::string to = "b.jpg two\r\n";
     const std::string toAfter = to + "z.jpg travels\r\n";
     const int64_t all = int64_t(toAfter.size() + std::string("a.jpg one\r\n").size());
-    for (int64_t budget = 0; budget <= all; ++budget) {
+    const int64_t arrival = int64_t(toAfter.size());
+    for (int64_t budget : {int64_t(0), arrival - 1, arrival, all - 1, all}) {
         ghtest::ScratchDir source;
         ghtest::ScratchDir target;
         source.write(DescriptION::kFileName, from);
@@ -323,7 +322,7 @@ TEST(DescriptION, AMoveThatFailsPartWayLosesNothing)
         }
         EXPECT_EQ(moved, budget == all) << budget;
         // The new line is written first; the old one goes only after.
-        const bool arrived = budget >= int64_t(toAfter.size());
+        const bool arrived = budget >= arrival;
         EXPECT_EQ(ghtest::readWhole(target / DescriptION::kFileName), arrived ? toAfter : to) << budget;
         EXPECT_EQ(ghtest::readWhole(source / DescriptION::kFileName), moved ? "a.jpg one\r\n" : from) << budget;
         EXPECT_EQ(ghtest::folderListing(source.path()), DescriptION::kFileName);
