@@ -162,17 +162,19 @@ bool DescriptION::write()
     if (!plat::createTempFileBeside(path.c_str(), temp))
         return fail("cannot create a new file in " + m_folder);
     bool ok = false;
+    bool removed = false;
     try {
         GFileStream out(temp.c_str(), GFileStream::OpenExisting, GStream::AccessWrite);
         ok = out.write(text.data(), text.length()) == text.length() && out.flush() && out.close();
         if (!ok)
-            out.remove();  // gone without first syncing what will not be kept
+            removed = out.remove();  // gone without first syncing what will not be kept
     } catch (const GExFileStreamError&) {
         ok = false;
     }
     if (ok && plat::renameFile(temp, path.c_str()))
         return true;
-    plat::deleteFile(temp);
+    if (!removed)
+        plat::deleteFile(temp);
     return fail(ok ? "cannot replace " + path : GString("cannot write a new ") + kFileName + " in " + m_folder);
 }
 
