@@ -1,5 +1,6 @@
 #include "PlatFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +79,22 @@ int64_t transferAll(Byte* p, int64_t n, Move move)
         total += r;
     }
     return total;
+}
+
+// Bytes writeFile may still move before it fails; negative means never fail.
+std::atomic<int64_t> g_writeBudget{-1};
+
+// Takes up to n bytes from the write budget: how many of n may be written.
+int64_t takeWriteBudget(int64_t n)
+{
+    int64_t left = g_writeBudget.load();
+    for (;;) {
+        if (left < 0)
+            return n;
+        const int64_t take = n < left ? n : left;
+        if (g_writeBudget.compare_exchange_weak(left, left - take))
+            return take;
+    }
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -179,8 +196,18 @@ int64_t readFile(FileHandle file, void* buffer, int64_t n)
 
 int64_t writeFile(FileHandle file, const void* buffer, int64_t n)
 {
-    return transferAll(static_cast<const char*>(buffer), n,
+    const int64_t allowed = n > 0 ? takeWriteBudget(n) : n;
+    if (allowed == 0 && n > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return transferAll(static_cast<const char*>(buffer), allowed,
                        [file](const char* p, size_t count) { return ::write(file, p, count); });
+}
+
+void setWriteFailure(int64_t allowedBytes)
+{
+    g_writeBudget.store(allowedBytes < 0 ? -1 : allowedBytes);
 }
 
 int64_t seekFile(FileHandle file, int64_t offset, SeekOrigin origin)

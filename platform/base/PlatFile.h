@@ -61,6 +61,23 @@ bool closeFile(FileHandle file);
 int64_t readFile(FileHandle file, void* buffer, int64_t n);
 int64_t writeFile(FileHandle file, const void* buffer, int64_t n);
 
+// Deliberate write failure, so that a save can be made to fail part-way (a
+// full disk cannot be had on demand, and a read-only folder binds nobody who
+// runs as root): after `allowedBytes` more bytes have gone through writeFile,
+// every further write fails; the write that crosses the budget moves only its
+// allowed part, as a filling disk does. -1 switches it off, which is the
+// default. Shared by all threads.
+void setWriteFailure(int64_t allowedBytes);
+
+// Sets a write budget for the lifetime of the object, then switches failure off.
+class ScopedWriteFailure {
+public:
+    explicit ScopedWriteFailure(int64_t allowedBytes = 0) { setWriteFailure(allowedBytes); }
+    ~ScopedWriteFailure() { setWriteFailure(-1); }
+    ScopedWriteFailure(const ScopedWriteFailure&) = delete;
+    ScopedWriteFailure& operator=(const ScopedWriteFailure&) = delete;
+};
+
 // The new absolute position, or -1 when the system refuses (a negative
 // target); positions beyond the end are allowed.
 int64_t seekFile(FileHandle file, int64_t offset, SeekOrigin origin);

@@ -170,6 +170,23 @@ TEST(PlatFile, HandleInputAndOutput)
     EXPECT_FALSE(plat::renameFile(dir / "f", dir / "h"));
 }
 
+TEST(PlatFile, WriteBudgetLetsItsBytesPassThenFails)
+{
+    ghtest::ScratchDir dir;
+    plat::FileHandle f = plat::openFile(dir / "f", FileCreation::CreateNew, FileAccess::ReadWrite);
+    ASSERT_NE(f, plat::kInvalidFile);
+    {
+        plat::ScopedWriteFailure budget(5);
+        EXPECT_EQ(plat::writeFile(f, "abc", 3), 3);
+        EXPECT_EQ(plat::writeFile(f, "defg", 4), 2) << "the crossing write moves its allowed part";
+        EXPECT_EQ(plat::writeFile(f, "h", 1), -1);
+        EXPECT_EQ(plat::writeFile(f, "", 0), 0) << "nothing to write is no failure";
+    }
+    EXPECT_EQ(plat::writeFile(f, "XY", 2), 2) << "failure ends with the scope";
+    plat::closeFile(f);
+    EXPECT_EQ(ghtest::readWhole(dir / "f"), "abcdeXY");
+}
+
 TEST(PlatFile, CurrentDirectory)
 {
     ghtest::ScratchDir dir;
