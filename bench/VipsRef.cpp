@@ -8,8 +8,10 @@ bool start(const char* argv0)
 {
     if (VIPS_INIT(argv0))
         return false;
-    // Ours run on one thread; so does the reference.
+    // Ours run on one thread; so does the reference. Its operation cache is
+    // off, so that every iteration does the whole work again.
     vips_concurrency_set(1);
+    vips_cache_set_max(0);
     return true;
 }
 
