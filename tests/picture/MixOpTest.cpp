@@ -227,10 +227,11 @@ namespace {
 // The vector passes over a long row against the same pixels mixed one at a
 // time (too short for any vector, so through the byte loops): every
 // operation, with and without a mask and a transparency, into a third map
-// and in place over either input; rows of 1000 pixels leave a tail too.
+// and in place over either input. 1005 pixels are two blocks of the block
+// loop, the second 493 long: eight-pixel vectors, then four, then one.
 TEST(MixOp, LongRowsMixAsPixelsOneByOne)
 {
-    constexpr int kCount = 1000;
+    constexpr int kCount = 1005;
     std::vector<uint32_t> l(kCount), u(kCount);
     std::vector<uint8_t> mask(kCount);
     uint32_t seed = 12345;
