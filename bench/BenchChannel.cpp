@@ -1,17 +1,24 @@
-// The channel filters on a 4000 x 3000 channel: blurChannel at radius 2, 10,
-// 50 and 100 beside vips_gaussblur (sigma (2r + 1) / 6.6, since our kernel
-// spans 3.3 sigma each side), and grow/shrink beside vips_morph with a
-// square mask of the same side. Both run on one thread. The mask is a
+// The channel filters on a 4000 x 3000 channel: blurChannel at radius 2, 5,
+// 10, 50 and 100 beside vips_gaussblur with the same kernel span: sigma
+// (2r + 1) / 6.6, since our kernel spans 3.3 sigma each side, and the
+// minimum amplitude that ends vips's mask at r pixels each side (its
+// default of 0.2 would stop at about 1.8 sigma). vips runs with its integer
+// taps (the default for 8-bit images, which rounds 20 times the Gaussian, so
+// its outermost taps become 0 and are skipped) and in floats, the closer
+// match to our doubles. grow/shrink run beside vips_morph with a square
+// mask of the same side. Both run on one thread. The mask is a
 // selection-like picture of 0 and 255 blobs, since vips_morph is binary.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "ChannelKernels.h"
 #include "PixChannel.h"
 #include "VipsRef.h"
@@ -48,6 +55,7 @@ void BM_BlurChannel(benchmark::State& state)
 {
     const int radius = int(state.range(0));
     PixChannel channel(GSize(kWidth, kHeight));
+    const benchmem::Meter meter;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(mask().begin(), mask().end(), channel.pixels());
@@ -56,21 +64,38 @@ void BM_BlurChannel(benchmark::State& state)
             state.SkipWithError("blur failed");
         benchmark::DoNotOptimize(channel.pixels());
     }
+    meter.report(state);
     setRate(state);
 }
-BENCHMARK(BM_BlurChannel)->Arg(2)->Arg(10)->Arg(50)->Arg(100)->ArgName("radius")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurChannel)->Arg(2)->Arg(5)->Arg(10)->Arg(50)->Arg(100)->ArgName("radius")->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The amplitude between the Gaussian at r and at r + 1 pixels: vips's mask
+// takes every x whose exp(-x^2 / 2 sigma^2) is not below it.
+double minAmplitudeFor(int radius, double sigma)
+{
+    auto g = [&](double x) { return std::exp(-x * x / (2 * sigma * sigma)); };
+    return (g(radius) + g(radius + 1)) / 2;
+}
 
 void BM_VipsGaussblur(benchmark::State& state)
 {
-    const double sigma = (2 * state.range(0) + 1) / 6.6;
+    const int radius = int(state.range(0));
+    const bool floats = state.range(1) != 0;
+    const double sigma = (2 * radius + 1) / 6.6;
     const vipsref::Image image(mask().data(), kWidth, kHeight, 1);
     std::string error;
+    const benchmem::Meter meter;
     for (auto _ : state)
-        if (!image.gaussblur(sigma, error))
+        if (!image.gaussblur(sigma, minAmplitudeFor(radius, sigma), floats, error))
             state.SkipWithError(error.c_str());
+    meter.report(state);
     setRate(state);
 }
-BENCHMARK(BM_VipsGaussblur)->Arg(2)->Arg(10)->Arg(50)->Arg(100)->ArgName("radius")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_VipsGaussblur)
+    ->ArgsProduct({{2, 5, 10, 50, 100}, {0, 1}})
+    ->ArgNames({"radius", "floats"})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Positive amounts grow, negative ones shrink.
@@ -78,6 +103,7 @@ void BM_GrowChannel(benchmark::State& state)
 {
     const int amount = int(state.range(0));
     PixChannel channel(GSize(kWidth, kHeight));
+    const benchmem::Meter meter;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(mask().begin(), mask().end(), channel.pixels());
@@ -86,19 +112,22 @@ void BM_GrowChannel(benchmark::State& state)
             state.SkipWithError("grow failed");
         benchmark::DoNotOptimize(channel.pixels());
     }
+    meter.report(state);
     setRate(state);
 }
 BENCHMARK(BM_GrowChannel)->Arg(2)->Arg(10)->Arg(50)->Arg(-2)->Arg(-10)->Arg(-50)->ArgName("amount")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VipsMorph(benchmark::State& state)
 {
     const int amount = int(state.range(0));
     const vipsref::Image image(mask().data(), kWidth, kHeight, 1);
     std::string error;
+    const benchmem::Meter meter;
     for (auto _ : state)
         if (!image.morph(amount < 0 ? -amount : amount, amount > 0, error))
             state.SkipWithError(error.c_str());
+    meter.report(state);
     setRate(state);
 }
 BENCHMARK(BM_VipsMorph)->Arg(2)->Arg(10)->Arg(50)->Arg(-2)->Arg(-10)->Arg(-50)->ArgName("amount")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Resampler.h"
+#include "VipsRef.h"
 
 namespace {
 
@@ -116,13 +117,11 @@ BENCHMARK(BM_Cubic2x_VipsResize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (VIPS_INIT(argv[0]))
+    if (!vipsref::start(argv[0]))
         return 1;
-    vips_concurrency_set(1);
-    vips_cache_set_max(0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    vips_shutdown();
+    vipsref::stop();
     return 0;
 }

@@ -1,19 +1,21 @@
-// The magic wand's worst case (a uniform 4000 x 3000 picture, every pixel
-// filled and queued twice) beside libvips's flood fill, and a 10,000-point
-// lasso polygon on the same size. Peak memory is the process's high-water
-// mark of resident memory after the run (run one benchmark at a time with
-// --benchmark_filter for a figure of its own).
+// The magic wand beside libvips's flood fill on a 4000 x 3000 picture: a
+// uniform one (every pixel filled) and a noisy one of two colours, 70 % of
+// the seed's, where the fill winds through a maze of short runs; and a
+// 10,000-point lasso polygon on the same size. Ours compares with tolerance
+// 0, vips with "equal": the same pixels pass. "peak_MB" is the resident
+// memory a benchmark raised above its start, "faults" its page faults an
+// iteration.
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "BenchSelectionVips.h"
 #include "MagicWand.h"
 #include "PixMapARGB32.h"
@@ -25,50 +27,77 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-double peakResidentMB()
+constexpr uint32_t kSeedColor = 0xFF406080;
+
+// The picture of a wand benchmark: uniform (noisy false) or 70 % of the
+// seed's colour, the rest another, the seed's pixel at the centre.
+const PixMapARGB32& wandPicture(bool noisy)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    static const auto make = [](bool n) {
+        PixMapARGB32* map = new PixMapARGB32(GSize(kWidth, kHeight));
+        std::mt19937 random(19);
+        for (int64_t i = 0; i < int64_t(kWidth) * kHeight; ++i)
+            map->argb()[i] = !n || random() % 10 < 7 ? kSeedColor : 0xFF20C040;
+        map->argb()[int64_t(kHeight / 2) * kWidth + kWidth / 2] = kSeedColor;
+        return map;
+    };
+    static const PixMapARGB32* pictures[2] = {make(false), make(true)};
+    return *pictures[noisy];
 }
 
-void BM_WandUniformFill(benchmark::State& state)
+// The same picture in the byte order of a vips RGBA image.
+const std::vector<uint8_t>& vipsPicture(bool noisy)
 {
-    PixMapARGB32 image(GSize(kWidth, kHeight));
-    for (int64_t i = 0; i < int64_t(kWidth) * kHeight; ++i)
-        image.argb()[i] = 0xFF406080;
+    static const auto make = [](bool n) {
+        const PixMapARGB32& map = wandPicture(n);
+        auto* bytes = new std::vector<uint8_t>(std::size_t(kWidth) * kHeight * 4);
+        for (int64_t i = 0; i < int64_t(kWidth) * kHeight; ++i) {
+            const uint32_t p = map.argb()[i];
+            const uint8_t rgba[4] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
+            std::memcpy(bytes->data() + 4 * i, rgba, 4);
+        }
+        return bytes;
+    };
+    static const std::vector<uint8_t>* pictures[2] = {make(false), make(true)};
+    return *pictures[noisy];
+}
+
+void BM_WandFill(benchmark::State& state)
+{
+    const bool noisy = state.range(0) != 0;
+    const PixMapARGB32& image = wandPicture(noisy);
     Selection selection(image.size());
     WandTolerance params;
+    const benchmem::Meter meter;
     for (auto _ : state) {
         if (!selection.selectByColor(image, kSelectReplace, GPoint(kWidth / 2, kHeight / 2), params))
             state.SkipWithError("no memory for the wand's queue");
         benchmark::DoNotOptimize(selection.pixels());
     }
-    if (selection.bounds() != ClipRect(0, 0, kWidth, kHeight))
+    meter.report(state);
+    if (!noisy && selection.bounds() != ClipRect(0, 0, kWidth, kHeight))
         state.SkipWithError("the fill did not reach every pixel");
-    state.counters["peak_MB"] = peakResidentMB();
-    state.counters["queue_MB"] = double(int64_t(kWidth) * kHeight * 16) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_WandUniformFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WandFill)->Arg(0)->Arg(1)->ArgName("noisy")->Unit(benchmark::kMillisecond);
 
-void BM_VipsFloodUniform(benchmark::State& state)
+void BM_VipsFlood(benchmark::State& state)
 {
-    std::vector<uint8_t> test(std::size_t(kWidth) * kHeight * 4);
-    for (std::size_t i = 0; i < test.size(); i += 4)
-        std::memcpy(&test[i], "\x80\x60\x40\xff", 4);
+    const bool noisy = state.range(0) != 0;
+    const std::vector<uint8_t>& test = vipsPicture(noisy);
     std::vector<uint8_t> mask(std::size_t(kWidth) * kHeight);
     std::string error;
+    const benchmem::Meter meter;
     for (auto _ : state) {
         std::memset(mask.data(), 0, mask.size());
         if (!vipsflood::flood(test.data(), mask.data(), kWidth, kHeight, kWidth / 2, kHeight / 2, error))
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(mask.data());
     }
-    if (mask.front() != 255 || mask.back() != 255)
+    meter.report(state);
+    if (!noisy && (mask.front() != 255 || mask.back() != 255))
         state.SkipWithError("vips did not fill every pixel");
-    state.counters["peak_MB"] = peakResidentMB();
 }
-BENCHMARK(BM_VipsFloodUniform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VipsFlood)->Arg(0)->Arg(1)->ArgName("noisy")->Unit(benchmark::kMillisecond);
 
 // A hand-drawn lasso: 10,000 points round an ellipse over most of the
 // picture, with a wobble that folds the outline back on itself now and then.
@@ -89,13 +118,14 @@ void BM_LassoPolygon(benchmark::State& state)
 {
     const GPolygon outline = lasso();
     Selection selection(GSize(kWidth, kHeight));
+    const benchmem::Meter meter;
     for (auto _ : state) {
         GPolygon points = outline;
         if (!selection.selectPolygon(kSelectReplace, points))
             state.SkipWithError("no memory for the edge tables");
         benchmark::DoNotOptimize(selection.pixels());
     }
-    state.counters["peak_MB"] = peakResidentMB();
+    meter.report(state);
 }
 BENCHMARK(BM_LassoPolygon)->Unit(benchmark::kMillisecond);
 

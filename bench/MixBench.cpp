@@ -5,17 +5,27 @@
 //
 // Both sides work in place, the way a layer is flattened into what lies
 // below it: ours mixes the layer into the lower image, pixman composites
-// the layer onto its destination.
+// the layer onto its destination. The buffers are set back to the same
+// random pixels before every benchmark, so none starts from what another
+// left (an Addition run saturates the lower image). The floor is a plain
+// loop with the same memory traffic (read both, with the mask where there
+// is one, write the lower): no blend can beat it by much.
+//
+// pixman runs MULTIPLY and DIFFERENCE in plain C with premultiplied
+// formulas, another piece of work than ours: those pairs are shown, but no
+// ratio is read from them.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "MixOp.h"
 #include "PixMapARGB32.h"
 
@@ -28,23 +38,34 @@ constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
 struct Buffers {
     std::unique_ptr<PixMapARGB32> lower, upper;
     std::vector<uint8_t> mask;
+    std::vector<uint32_t> firstLower, firstUpper;
 
     Buffers() : lower(new PixMapARGB32(GSize(kWidth, kHeight))), upper(new PixMapARGB32(GSize(kWidth, kHeight)))
     {
         std::mt19937 random(12);
+        firstLower.resize(size_t(kPixels));
+        firstUpper.resize(size_t(kPixels));
         for (int64_t i = 0; i < kPixels; ++i) {
-            lower->argb()[i] = random() | 0xFF000000u;
-            upper->argb()[i] = random();
+            firstLower[size_t(i)] = random() | 0xFF000000u;
+            firstUpper[size_t(i)] = random();
         }
         mask.resize(size_t(kPixels));
         for (uint8_t& m : mask)
             m = uint8_t(random());
     }
+
+    void reset()
+    {
+        std::copy(firstLower.begin(), firstLower.end(), lower->argb());
+        std::copy(firstUpper.begin(), firstUpper.end(), upper->argb());
+    }
 };
 
+// The shared buffers, set back to their first pixels.
 Buffers& buffers()
 {
     static Buffers b;
+    b.reset();
     return b;
 }
 
@@ -58,10 +79,12 @@ void benchMix(benchmark::State& state, MixOp op, bool masked, int transparency)
 {
     Buffers& b = buffers();
     const uint8_t* mask = masked ? b.mask.data() : nullptr;
+    const benchmem::Meter meter;
     for (auto _ : state) {
         b.lower->mix(*b.lower, *b.upper, mask, transparency, op, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
+    meter.report(state);
     setRate(state);
 }
 
@@ -84,14 +107,38 @@ void benchPixman(benchmark::State& state, pixman_op_t op, bool masked)
     pixman_image_t* mask = masked ? pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
                                                              reinterpret_cast<uint32_t*>(b.mask.data()), kWidth)
                                   : nullptr;
+    const benchmem::Meter meter;
     for (auto _ : state) {
         pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
+    meter.report(state);
     if (mask)
         pixman_image_unref(mask);
     pixman_image_unref(src);
     pixman_image_unref(dst);
+    setRate(state);
+}
+
+// The floor: lower = lower | upper (| the mask byte), a loop the compiler
+// turns into the widest plain vector moves of the baseline.
+void benchFloor(benchmark::State& state, bool masked)
+{
+    Buffers& b = buffers();
+    uint32_t* __restrict lower = b.lower->argb();
+    const uint32_t* __restrict upper = b.upper->argb();
+    const uint8_t* __restrict mask = b.mask.data();
+    const benchmem::Meter meter;
+    for (auto _ : state) {
+        if (masked)
+            for (int64_t i = 0; i < kPixels; ++i)
+                lower[i] |= upper[i] | mask[i];
+        else
+            for (int64_t i = 0; i < kPixels; ++i)
+                lower[i] |= upper[i];
+        benchmark::ClobberMemory();
+    }
+    meter.report(state);
     setRate(state);
 }
 
@@ -117,6 +164,8 @@ const MixCase kCases[] = {
 
 int registerAll()
 {
+    benchmark::RegisterBenchmark("floor/plain", benchFloor, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("floor/mask", benchFloor, true)->Unit(benchmark::kMillisecond);
     for (const MixCase& c : kCases) {
         for (bool masked : {false, true}) {
             const std::string tail = std::string(c.group) + "/" + c.name + (masked ? "/mask" : "/plain");

@@ -1,16 +1,18 @@
 // The pixel-map transforms on a 4000 x 3000 ARGB picture: the free rotation
 // by 7 degrees beside libvips's vips_similarity (bilinear, one thread, as
 // ours), and the quarter turns and flips in bytes per second beside a memcpy
-// of the same bytes.
+// of the same bytes, with the first-touch cost of a fresh block apart.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "VipsRef.h"
@@ -88,44 +90,65 @@ BENCHMARK(BM_VipsSimilarity7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 enum class Move { Memcpy, TurnLeft, TurnRight, FlipH, FlipV };
 
-// The kernels alone, into a block allocated once, so the figure is the
-// pixel moving and not the page faults of a new block.
+// The kernels alone, into a block allocated and touched once, so the figure
+// is the pixel moving and not the page faults of a new block. The second
+// argument is the bytes of a pixel: 4 for the ARGB maps, 1 for a channel
+// (of the same 4000 x 3000 pixels).
 void BM_Move(benchmark::State& state)
 {
     const Move move = Move(state.range(0));
-    std::vector<uint8_t> src = picture();
+    const int bpp = int(state.range(1));
+    const int64_t bytes = int64_t(kWidth) * kHeight * bpp;
+    std::vector<uint8_t> src(picture().begin(), picture().begin() + bytes);
     std::vector<uint8_t> dst(src.size());
+    const benchmem::Meter meter;
     for (auto _ : state) {
         switch (move) {
         case Move::Memcpy: std::memcpy(dst.data(), src.data(), src.size()); break;
-        case Move::TurnLeft: turnQuarter(src.data(), kWidth, kHeight, dst.data(), 4, false); break;
-        case Move::TurnRight: turnQuarter(src.data(), kWidth, kHeight, dst.data(), 4, true); break;
-        case Move::FlipH: mirrorRows(src.data(), kWidth, kHeight, 4); break;
-        case Move::FlipV: mirrorColumns(src.data(), kWidth, kHeight, 4); break;
+        case Move::TurnLeft: turnQuarter(src.data(), kWidth, kHeight, dst.data(), bpp, false); break;
+        case Move::TurnRight: turnQuarter(src.data(), kWidth, kHeight, dst.data(), bpp, true); break;
+        case Move::FlipH: mirrorRows(src.data(), kWidth, kHeight, bpp); break;
+        case Move::FlipV: mirrorColumns(src.data(), kWidth, kHeight, bpp); break;
         }
         benchmark::DoNotOptimize(dst.data());
         benchmark::DoNotOptimize(src.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+    meter.report(state);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BM_Move)
-    ->Arg(int(Move::Memcpy))
-    ->Arg(int(Move::TurnLeft))
-    ->Arg(int(Move::TurnRight))
-    ->Arg(int(Move::FlipH))
-    ->Arg(int(Move::FlipV))
-    ->ArgName("memcpy0_left1_right2_flipH3_flipV4")
+    ->ArgsProduct({{int(Move::Memcpy), int(Move::TurnLeft), int(Move::TurnRight), int(Move::FlipH), int(Move::FlipV)},
+                   {4, 1}})
+    ->ArgNames({"memcpy0_left1_right2_flipH3_flipV4", "bpp"})
     ->Unit(benchmark::kMillisecond);
+
+// What a turn through the maps pays besides the kernel: a fresh block of
+// the picture's size from the system, every page touched once.
+void BM_FreshBlockFirstTouch(benchmark::State& state)
+{
+    const benchmem::Meter meter;
+    for (auto _ : state) {
+        uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t(kBytes)));
+        for (int64_t i = 0; i < kBytes; i += 4096)
+            block[i] = 1;
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_FreshBlockFirstTouch)->Unit(benchmark::kMillisecond);
 
 // The same through the maps, with the new block of a turn included.
 void BM_MapTurn(benchmark::State& state)
 {
     PixMapARGB32 map(picture().data(), kWidth, kHeight);
+    const benchmem::Meter meter;
     for (auto _ : state) {
         map.rotate90();
         benchmark::DoNotOptimize(map.pixels());
     }
+    meter.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_MapTurn)->Unit(benchmark::kMillisecond);

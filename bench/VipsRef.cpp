@@ -8,8 +8,10 @@ bool start(const char* argv0)
 {
     if (VIPS_INIT(argv0))
         return false;
-    // Ours run on one thread; so does the reference.
+    // Ours run on one thread; so does the reference. Its operation cache is
+    // off, so that every iteration does the whole work again.
     vips_concurrency_set(1);
+    vips_cache_set_max(0);
     return true;
 }
 
@@ -58,10 +60,12 @@ bool Image::similarity(double degrees, int& outWidth, int& outHeight, std::strin
     return compute(out, error);
 }
 
-bool Image::gaussblur(double sigma, std::string& error) const
+bool Image::gaussblur(double sigma, double minAmplitude, bool floats, std::string& error) const
 {
     VipsImage* out = nullptr;
-    if (!m_image || vips_gaussblur(static_cast<VipsImage*>(m_image), &out, sigma, nullptr)) {
+    const VipsPrecision precision = floats ? VIPS_PRECISION_FLOAT : VIPS_PRECISION_INTEGER;
+    if (!m_image || vips_gaussblur(static_cast<VipsImage*>(m_image), &out, sigma, "min_ampl", minAmplitude,
+                                   "precision", precision, nullptr)) {
         error = vips_error_buffer();
         return false;
     }

@@ -26,9 +26,11 @@ public:
     // whole result into memory; its size comes back. False with the vips
     // error text when it fails.
     bool similarity(double degrees, int& outWidth, int& outHeight, std::string& error) const;
-    // Gaussian blur of the given sigma (vips_gaussblur, default minimum
-    // amplitude), computed into memory.
-    bool gaussblur(double sigma, std::string& error) const;
+    // Gaussian blur of the given sigma (vips_gaussblur) whose mask reaches
+    // as far as minAmplitude (of the peak) allows, with vips's integer
+    // taps (its default for 8-bit images) or in floats; computed into
+    // memory.
+    bool gaussblur(double sigma, double minAmplitude, bool floats, std::string& error) const;
     // Dilation (dilate true) or erosion with a square mask of side 2a + 1
     // whose entries are all 255 (vips_morph), computed into memory.
     bool morph(int a, bool dilate, std::string& error) const;

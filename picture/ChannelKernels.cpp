@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BlurRow_p.h"
 #include "ProgressListener.h"
 #include "ScratchBuffer_p.h"
 
@@ -44,46 +45,6 @@ void scatterLane(uint8_t* lane, const uint8_t* src, int64_t count, int step)
 {
     for (int64_t i = 0; i < count; ++i)
         lane[i * step] = src[i];
-}
-
-// One row of the blur. Terms whose value lies outside the map are 0 and are
-// left out: adding +0.0 to a non-negative double changes nothing, so the sums
-// are those of the whole kernel, in the same order.
-void blurRow(const uint8_t* src, int32_t width, int32_t height, int32_t y, const GaussTaps& kernel, double* columns,
-             double* sums, uint8_t* out)
-{
-    const int64_t r = int64_t(kernel.taps.size() / 2);
-    const int64_t n = int64_t(kernel.taps.size());
-
-    // Vertical: the column sums of the row, tap by tap in kernel order.
-    std::fill(columns, columns + width, 0.0);
-    const int64_t firstTap = std::max<int64_t>(0, r - y);
-    const int64_t lastTap = std::min<int64_t>(n - 1, r - y + height - 1);
-    for (int64_t i = firstTap; i <= lastTap; ++i) {
-        const uint8_t* row = src + (y - r + i) * width;
-        const double tap = kernel.taps[std::size_t(i)];
-        for (int32_t x = 0; x < width; ++x)
-            columns[x] += tap * row[x];
-    }
-
-    // Horizontal: sum over k = x - r .. x + r of column(k) * tap(k - x + r),
-    // tap by tap; tap j meets the columns x - r + j inside the row.
-    std::fill(sums, sums + width, 0.0);
-    const int64_t firstJ = std::max<int64_t>(0, r - (width - 1));
-    const int64_t lastJ = std::min<int64_t>(n - 1, r + width - 1);
-    for (int64_t j = firstJ; j <= lastJ; ++j) {
-        const double tap = kernel.taps[std::size_t(j)];
-        const int64_t shift = j - r;
-        const int64_t x0 = std::max<int64_t>(0, -shift);
-        const int64_t x1 = std::min<int64_t>(width, width - shift);
-        const double* column = columns + shift;
-        for (int64_t x = x0; x < x1; ++x)
-            sums[x] += column[x] * tap;
-    }
-
-    const double norm = kernel.sum * kernel.sum;
-    for (int32_t x = 0; x < width; ++x)
-        out[x] = norm > 0.001 ? uint8_t(std::min(sums[x] / norm, 255.0)) : 0;
 }
 
 // Extreme (maximum or minimum) of every window of 2a + 1 bytes of a line of
@@ -172,9 +133,9 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
     // A lane of an ARGB map is gathered first, so the sums run over rows of
     // adjacent bytes.
     ScratchBuffer<uint8_t> packed{step == 1 ? 0 : std::size_t(count)};
-    ScratchBuffer<double> columns{std::size_t(width)};
-    ScratchBuffer<double> sums{std::size_t(width)};
-    if (!result || !packed || !columns || !sums)
+    // The row's column sums with room for the kernel's reach on both sides.
+    ScratchBuffer<double> columns{std::size_t(width) + 2 * std::size_t(radius)};
+    if (!result || !packed || !columns)
         return false;
     if (showProgress)
         showProgressPercent(0);
@@ -189,7 +150,8 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
     for (int32_t y = 0; y < height; ++y) {
         if (showProgress)
             rowProgress(y, height);
-        blurRow(src, width, height, y, kernel, columns.data(), sums.data(), result.data() + int64_t(y) * width);
+        blurRowVector(src, width, height, y, kernel.taps.data(), int64_t(kernel.taps.size()), kernel.sum * kernel.sum,
+                      columns.data(), result.data() + int64_t(y) * width);
     }
 
     if (step == 1)

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 
 #include "MagicWandRing_p.h"
 #include "MemSrv.h"
@@ -46,10 +48,10 @@ public:
     // A block beyond what the MemSrv hands out (above INT32_MAX bytes) is
     // missing like any other.
     explicit WandQueue(int64_t entries)
-        : m_service(MemSrv::current()), m_bytes(entries * int64_t(sizeof(WandQueueEntry)))
+        : m_service(MemSrv::current()), m_bytes(entries * int64_t(sizeof(WandRunEntry)))
     {
         if (m_bytes <= INT32_MAX)
-            m_entries = static_cast<WandQueueEntry*>(m_service.allocate(int32_t(m_bytes), false));
+            m_entries = static_cast<WandRunEntry*>(m_service.allocate(int32_t(m_bytes), false));
     }
     ~WandQueue()
     {
@@ -59,38 +61,79 @@ public:
     WandQueue(const WandQueue&) = delete;
     WandQueue& operator=(const WandQueue&) = delete;
 
-    WandQueueEntry* entries() const { return m_entries; }
+    WandRunEntry* entries() const { return m_entries; }
 
 private:
     MemSrv& m_service;
     int64_t m_bytes;
-    WandQueueEntry* m_entries = nullptr;
+    WandRunEntry* m_entries = nullptr;
 };
 
-template <typename Test>
-void scan(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed, WandRing& queue,
-          Test matches)
+// The first column at or after i below end whose mask byte is 0. Bytes this
+// fill has set are 255, so whole words of them are passed at once.
+inline int32_t nextClear(const uint8_t* row, int32_t i, int32_t end)
 {
-    queue.push(WandQueueEntry{seed.x, seed.y});
+    while (i + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, row + i, 8);
+        if (word != ~uint64_t(0))
+            break;
+        i += 8;
+    }
+    while (i < end && row[i] != 0)
+        ++i;
+    return i;
+}
+
+// The fill by runs. A queued point (x, y) of the pixel-by-pixel rule takes
+// the unselected, matching run left from x and the one right from x + 1,
+// that is every such run of row y that meets columns x .. x + 1; a run once
+// taken is whole, since its ends were unselected or failing before the fill
+// reached it. So a run taken over columns l .. r - 1 stands for the points
+// l .. r - 1 it would queue above and below, together the runs of those rows
+// that meet columns l .. r: one queued stretch instead of 2 (r - l) points,
+// and the same pixels in the end whatever the order.
+template <typename Test>
+void scan(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed,
+          WandRingOf<WandRunEntry>& queue, Test matches)
+{
     const int32_t width = mask.width;
     const int32_t lastRow = mask.height - 1;
+    queue.push(WandRunEntry{seed.y, seed.x, std::min(seed.x + 2, width)});
     while (!queue.empty()) {
-        const WandQueueEntry at = queue.pop();
+        const WandRunEntry at = queue.pop();
         uint8_t* row = mask.row(at.y);
         const uint32_t* pixels = image + at.y * imageStride;
-        auto take = [&](int32_t i) {
-            row[i] = 255;
+        int32_t i = at.from;
+        // Only the stretch's first column can continue a run from its left:
+        // every later one follows a column found selected or failing.
+        bool first = true;
+        while (true) {
+            i = nextClear(row, i, at.to);
+            if (i >= at.to)
+                break;
+            if (!matches(pixels[i])) {
+                ++i;
+                first = false;
+                continue;
+            }
+            int32_t l = i;
+            if (first)
+                while (l > 0 && row[l - 1] == 0 && matches(pixels[l - 1]))
+                    --l;
+            int32_t r = i + 1;
+            while (r < width && row[r] == 0 && matches(pixels[r]))
+                ++r;
+            std::memset(row + l, 255, std::size_t(r - l));
+            const int32_t reach = std::min(r + 1, width);
             if (at.y > 0)
-                queue.push(WandQueueEntry{i, at.y - 1});
+                queue.push(WandRunEntry{at.y - 1, l, reach});
             if (at.y < lastRow)
-                queue.push(WandQueueEntry{i, at.y + 1});
-        };
-        for (int32_t i = at.x; i >= 0 && row[i] == 0 && matches(pixels[i]); --i)
-            take(i);
-        // From the pixel after the queued one even when that one failed, so
-        // the fill reaches diagonal neighbours.
-        for (int32_t i = at.x + 1; i < width && row[i] == 0 && matches(pixels[i]); ++i)
-            take(i);
+                queue.push(WandRunEntry{at.y + 1, l, reach});
+            // Column r is selected or failing.
+            i = r + 1;
+            first = false;
+        }
     }
 }
 
@@ -101,13 +144,14 @@ namespace selshape {
 bool magicWandFill(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed,
                    const MagicWandState& state)
 {
-    // Every pixel set queues at most two entries, those of the top and bottom
-    // rows one, so 2 * width * height entries hold the seed and all after it.
-    const int64_t capacity = int64_t(mask.width) * mask.height * 2;
+    // Every run taken queues at most two stretches, and a row holds at most
+    // (width + 1) / 2 runs, each followed by a column that is not taken: with
+    // the seed, height * (width + 1) + 1 entries hold all a fill can queue.
+    const int64_t capacity = int64_t(mask.height) * (int64_t(mask.width) + 1) + 1;
     WandQueue block(capacity);
     if (!block.entries())
         return false;
-    WandRing queue(block.entries(), capacity);
+    WandRingOf<WandRunEntry> queue(block.entries(), capacity);
     if (state.hsbTest)
         scan(mask, image, imageStride, seed, queue, HsbTest{state});
     else

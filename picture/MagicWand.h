@@ -24,8 +24,11 @@ namespace selshape {
 // size (`imageStride` pixels a row), with the reference and tolerances of the
 // state: runs of unselected, matching pixels are set to 255 left from each
 // queued point and right from the one after it, and every pixel set queues
-// its neighbours above and below. The queue comes from
-// the MemSrv, two 32-bit coordinate pairs a pixel; false when it cannot be had.
+// its neighbours above and below. It works by whole runs, which selects the
+// same pixels: a run queues the stretches of the rows above and below it
+// that those points would reach. The queue comes from the MemSrv, one
+// 12-byte stretch for each pixel and row end at most; false when it cannot
+// be had.
 bool magicWandFill(const MaskSpan& mask, const uint32_t* image, int64_t imageStride, const GPoint& seed,
                    const MagicWandState& state);
 

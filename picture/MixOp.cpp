@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <immintrin.h>
+
 #include "GDebug.h"
 #include "GString.h"
 #include "PixMapARGB32.h"
@@ -256,12 +258,208 @@ void combineBytes(uint8_t* out, const uint8_t* mixed, const uint8_t* lower, cons
     }
 }
 
+// The same for a mask, n pixels at once in vectors: for a mask byte m, the
+// weight of the mixed colour 256 - k is m + 1 on the colour bytes and 256
+// on the alpha, both 0 where m is 0; that of L is k = 256 - (256 - k).
+// Sums stay below 65536, so 16-bit lanes hold them exactly, and the pixels
+// the vectors leave over take the byte loop above.
+inline __m128i maskWeightsOf(__m128i m16)
+{
+    // m16: one mask byte in every 16-bit lane of a pixel.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i colour = _mm_add_epi16(m16, _mm_set1_epi16(1));
+    const __m128i w = _mm_or_si128(_mm_and_si128(alphaLanes, _mm_set1_epi16(256)),
+                                   _mm_andnot_si128(alphaLanes, colour));
+    return _mm_andnot_si128(_mm_cmpeq_epi16(m16, _mm_setzero_si128()), w);
+}
+
+// (a * wa + b * (256 - wa)) >> 8 in every 16-bit lane.
+inline __m128i weigh(__m128i a, __m128i b, __m128i wa)
+{
+    const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(256), wa);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 8);
+}
+
+template <bool Weighted>
+int combineMasked(uint8_t* out, const uint8_t* mixed, const uint8_t* lower, const uint8_t* mask, int n, int f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wMix = _mm_set1_epi16(int16_t(256 - f));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * i));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4 * i));
+        int32_t m4;
+        std::memcpy(&m4, mask + i, 4);
+        const __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero);  // m0 m1 m2 m3 as 16 bits
+        const __m128i m01 = _mm_unpacklo_epi16(m, m);                       // m0 m0 m1 m1 m2 m2 m3 m3
+        const __m128i w0 = maskWeightsOf(_mm_unpacklo_epi32(m01, m01));     // pixels 0, 1
+        const __m128i w1 = maskWeightsOf(_mm_unpackhi_epi32(m01, m01));     // pixels 2, 3
+        const __m128i l0 = _mm_unpacklo_epi8(l, zero), l1 = _mm_unpackhi_epi8(l, zero);
+        __m128i y0 = weigh(_mm_unpacklo_epi8(x, zero), l0, w0);
+        __m128i y1 = weigh(_mm_unpackhi_epi8(x, zero), l1, w1);
+        if (Weighted) {
+            y0 = weigh(y0, l0, wMix);
+            y1 = weigh(y1, l1, wMix);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(y0, y1));
+    }
+    return i;
+}
+
+// The same eight pixels at a time in AVX2, for the processors that have it;
+// the same lanes and the same arithmetic, so the same bytes.
+__attribute__((target("avx2"))) inline __m256i maskWeightsOf256(__m256i m16)
+{
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i colour = _mm256_add_epi16(m16, _mm256_set1_epi16(1));
+    const __m256i w = _mm256_blendv_epi8(colour, _mm256_set1_epi16(256), alphaLanes);
+    return _mm256_andnot_si256(_mm256_cmpeq_epi16(m16, _mm256_setzero_si256()), w);
+}
+
+__attribute__((target("avx2"))) inline __m256i weigh256(__m256i a, __m256i b, __m256i wa)
+{
+    const __m256i wb = _mm256_sub_epi16(_mm256_set1_epi16(256), wa);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb)), 8);
+}
+
+template <bool Weighted>
+__attribute__((target("avx2"))) int combineMaskedAvx2(uint8_t* out, const uint8_t* mixed, const uint8_t* lower,
+                                                      const uint8_t* mask, int n, int f)
+{
+    const __m256i wMix = _mm256_set1_epi16(int16_t(256 - f));
+    // Each mask byte four times, for the four bytes of its pixel.
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        int64_t m8;
+        std::memcpy(&m8, mask + i, 8);
+        const __m128i m = _mm_cvtsi64_si128(m8);
+        const __m256i w0 = maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(m, spread)));
+        const __m256i w1 = maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_srli_si128(m, 4), spread)));
+        const __m128i* x = reinterpret_cast<const __m128i*>(mixed + 4 * i);
+        const __m128i* l = reinterpret_cast<const __m128i*>(lower + 4 * i);
+        const __m256i l0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(l));
+        const __m256i l1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(l + 1));
+        __m256i y0 = weigh256(_mm256_cvtepu8_epi16(_mm_loadu_si128(x)), l0, w0);
+        __m256i y1 = weigh256(_mm256_cvtepu8_epi16(_mm_loadu_si128(x + 1)), l1, w1);
+        if (Weighted) {
+            y0 = weigh256(y0, l0, wMix);
+            y1 = weigh256(y1, l1, wMix);
+        }
+        // packus works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), packed);
+    }
+    return i;
+}
+
+// The byte-wise operations as AVX2 byte vectors, for the fused loop below.
+// The saturating byte instructions compute exactly the byte forms above.
+template <class Channel>
+struct VectorBytes : std::false_type {};
+#define GH_VECTOR_BYTES(Channel, expression)                                                     \
+    template <>                                                                                  \
+    struct VectorBytes<Channel> : std::true_type {                                               \
+        __attribute__((target("avx2"))) static __m256i apply(__m256i l, __m256i u)               \
+        {                                                                                        \
+            (void)l;                                                                             \
+            return expression;                                                                   \
+        }                                                                                        \
+    };
+GH_VECTOR_BYTES(NormalCh, u)
+GH_VECTOR_BYTES(AddB, _mm256_adds_epu8(l, u))
+GH_VECTOR_BYTES(SubB, _mm256_subs_epu8(l, u))
+GH_VECTOR_BYTES(DiffB, _mm256_or_si256(_mm256_subs_epu8(l, u), _mm256_subs_epu8(u, l)))
+GH_VECTOR_BYTES(InvertB, _mm256_xor_si256(u, _mm256_set1_epi8(-1)))
+GH_VECTOR_BYTES(AndB, _mm256_and_si256(l, u))
+GH_VECTOR_BYTES(OrB, _mm256_or_si256(l, u))
+GH_VECTOR_BYTES(XorB, _mm256_xor_si256(l, u))
+#undef GH_VECTOR_BYTES
+
+template <class Op>
+struct FusedOf {
+    static constexpr bool value = false;
+    using Bytes = VectorBytes<void>;
+};
+template <class Channel>
+struct FusedOf<PerChannel<Channel>> {
+    static constexpr bool value = VectorBytes<Channel>::value;
+    using Bytes = VectorBytes<Channel>;
+};
+
+// Operation, upper alpha, mask and transparency in one pass over eight
+// pixels at a time, for the byte-wise operations on an AVX2 processor: the
+// same bytes as the passes of mixRun, without the round trip through its
+// block. Answers the pixels done; mixRun does the rest.
+template <class Bytes, bool HasMask, bool Weighted>
+__attribute__((target("avx2"))) int64_t mixFusedAvx2(uint32_t* out, const uint32_t* lower, const uint32_t* upper,
+                                                     const uint8_t* mask, int64_t count, int f)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i wMix = _mm256_set1_epi16(int16_t(256 - f));
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
+        const __m256i x = _mm256_blendv_epi8(Bytes::apply(l, u), u, alphaBytes);
+        if (!HasMask && !Weighted) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+            continue;
+        }
+        const __m256i l0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(l));
+        const __m256i l1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(l, 1));
+        __m256i y0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(x));
+        __m256i y1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x, 1));
+        if (HasMask) {
+            int64_t m8;
+            std::memcpy(&m8, mask + i, 8);
+            const __m128i m = _mm_cvtsi64_si128(m8);
+            y0 = weigh256(y0, l0, maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(m, spread))));
+            y1 = weigh256(y1, l1,
+                          maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_srli_si128(m, 4), spread))));
+        }
+        if (Weighted) {
+            y0 = weigh256(y0, l0, wMix);
+            y1 = weigh256(y1, l1, wMix);
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+template <bool Weighted>
+int combineMaskedBest(uint8_t* out, const uint8_t* mixed, const uint8_t* lower, const uint8_t* mask, int n, int f)
+{
+    static const bool avx2 = hasAvx2();
+    if (avx2) {
+        const int done = combineMaskedAvx2<Weighted>(out, mixed, lower, mask, n, f);
+        return done + combineMasked<Weighted>(out + 4 * done, mixed + 4 * done, lower + 4 * done, mask + done,
+                                              n - done, f);
+    }
+    return combineMasked<Weighted>(out, mixed, lower, mask, n, f);
+}
+
 template <class Op, bool HasMask, bool Weighted>
 void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const uint8_t* mask, int64_t count, int f)
 {
     uint32_t mixed[kBlock];
     uint16_t k[HasMask ? 4 * kBlock : 1];
-    for (int64_t start = 0; start < count; start += kBlock) {
+    int64_t first = 0;
+    if constexpr (FusedOf<Op>::value) {
+        static const bool avx2 = hasAvx2();
+        if (avx2)
+            first = mixFusedAvx2<typename FusedOf<Op>::Bytes, HasMask, Weighted>(out, lower, upper, mask, count, f);
+    }
+    for (int64_t start = first; start < count; start += kBlock) {
         const int n = int(std::min<int64_t>(kBlock, count - start));
         if (!HasMask && !Weighted && out != upper) {
             // Straight into the target; over the upper image the byte-wise
@@ -274,11 +472,17 @@ void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const u
             std::memcpy(out + start, mixed, size_t(n) * 4);
             continue;
         }
+        int done = 0;
         if (HasMask)
-            for (int i = 0; i < n; ++i)
+            done = combineMaskedBest<Weighted>(reinterpret_cast<uint8_t*>(out + start), reinterpret_cast<uint8_t*>(mixed),
+                                           reinterpret_cast<const uint8_t*>(lower + start), mask + start, n, f);
+        if (HasMask)
+            for (int i = done; i < n; ++i)
                 std::memcpy(k + 4 * i, kMaskWeights.lanes[mask[start + i]], 8);
-        combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start), reinterpret_cast<uint8_t*>(mixed),
-                                        reinterpret_cast<const uint8_t*>(lower + start), k, 4 * n, f);
+        combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start + done),
+                                        reinterpret_cast<uint8_t*>(mixed + done),
+                                        reinterpret_cast<const uint8_t*>(lower + start + done), k + 4 * done,
+                                        4 * (n - done), f);
     }
 }
 

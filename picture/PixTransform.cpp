@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 namespace {
 
 // A pixel of N bytes moved as one value, so the loops compile to word moves.
@@ -31,14 +33,18 @@ void withPixelType(int bytesPerPixel, Body body)
 // Square tiles keep the strided side of a turn inside the cache.
 constexpr int32_t kTile = 64;
 
+// One pixel by one, for the pixel sizes without a vector path and the
+// columns and rows the vector blocks leave over: source columns x0 .. x1 - 1
+// of rows y0 .. y1 - 1.
 template <typename Pixel>
-void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise)
+void turnPart(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise, int32_t x0, int32_t x1, int32_t y0,
+              int32_t y1)
 {
     // dst is h wide and w high.
-    for (int32_t ty = 0; ty < h; ty += kTile) {
-        const int32_t yEnd = std::min(h, ty + kTile);
-        for (int32_t tx = 0; tx < w; tx += kTile) {
-            const int32_t xEnd = std::min(w, tx + kTile);
+    for (int32_t ty = y0; ty < y1; ty += kTile) {
+        const int32_t yEnd = std::min(y1, ty + kTile);
+        for (int32_t tx = x0; tx < x1; tx += kTile) {
+            const int32_t xEnd = std::min(x1, tx + kTile);
             for (int32_t x = tx; x < xEnd; ++x) {
                 if (clockwise) {
                     // Destination row x, columns h - 1 - y.
@@ -53,6 +59,146 @@ void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
             }
         }
     }
+}
+
+// The vector blocks: Block x Block pixels are transposed in registers. A
+// clockwise turn feeds the block's rows in reverse, so that every column
+// comes out bottom to top as the destination row wants it.
+struct Turn32 {
+    using Pixel = uint32_t;
+    static constexpr int32_t kBlock = 4;
+    static constexpr int32_t kTileWidth = 64;
+    static constexpr int32_t kTileHeight = 1024;
+
+    // Source rows rows[0..3] at column x, destination rows out[0..3];
+    // Streaming stores pass the cache on their way to memory.
+    template <bool Streaming>
+    static void block(const Pixel* const rows[4], Pixel* const out[4])
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0]));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1]));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2]));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3]));
+        const __m128i ab0 = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
+        const __m128i cd0 = _mm_unpacklo_epi32(c, d);
+        const __m128i ab2 = _mm_unpackhi_epi32(a, b);  // a2 b2 a3 b3
+        const __m128i cd2 = _mm_unpackhi_epi32(c, d);
+        store<Streaming>(out[0], _mm_unpacklo_epi64(ab0, cd0));
+        store<Streaming>(out[1], _mm_unpackhi_epi64(ab0, cd0));
+        store<Streaming>(out[2], _mm_unpacklo_epi64(ab2, cd2));
+        store<Streaming>(out[3], _mm_unpackhi_epi64(ab2, cd2));
+    }
+
+    template <bool Streaming>
+    static void store(Pixel* p, __m128i v)
+    {
+        if (Streaming)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+
+    // Streaming needs every block's destination on 16 bytes.
+    static bool aligned(const Pixel* dst, int32_t h)
+    {
+        return reinterpret_cast<uintptr_t>(dst) % 16 == 0 && h % 4 == 0;
+    }
+};
+
+struct Turn8 {
+    using Pixel = uint8_t;
+    static constexpr int32_t kBlock = 8;
+    static constexpr int32_t kTileWidth = 32;
+    static constexpr int32_t kTileHeight = 3000;
+
+    static __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+    static void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+
+    template <bool Streaming>
+    static void block(const Pixel* const rows[8], Pixel* const out[8])
+    {
+        // Rows interleaved by bytes, then by pairs, then by fours: each
+        // 64-bit half of the result is one source column.
+        const __m128i r01 = _mm_unpacklo_epi8(load8(rows[0]), load8(rows[1]));
+        const __m128i r23 = _mm_unpacklo_epi8(load8(rows[2]), load8(rows[3]));
+        const __m128i r45 = _mm_unpacklo_epi8(load8(rows[4]), load8(rows[5]));
+        const __m128i r67 = _mm_unpacklo_epi8(load8(rows[6]), load8(rows[7]));
+        const __m128i q0 = _mm_unpacklo_epi16(r01, r23);  // columns 0..3 of rows 0..3
+        const __m128i q1 = _mm_unpackhi_epi16(r01, r23);  // columns 4..7
+        const __m128i q2 = _mm_unpacklo_epi16(r45, r67);
+        const __m128i q3 = _mm_unpackhi_epi16(r45, r67);
+        const __m128i c01 = _mm_unpacklo_epi32(q0, q2);
+        const __m128i c23 = _mm_unpackhi_epi32(q0, q2);
+        const __m128i c45 = _mm_unpacklo_epi32(q1, q3);
+        const __m128i c67 = _mm_unpackhi_epi32(q1, q3);
+        store8(out[0], c01);
+        store8(out[1], _mm_unpackhi_epi64(c01, c01));
+        store8(out[2], c23);
+        store8(out[3], _mm_unpackhi_epi64(c23, c23));
+        store8(out[4], c45);
+        store8(out[5], _mm_unpackhi_epi64(c45, c45));
+        store8(out[6], c67);
+        store8(out[7], _mm_unpackhi_epi64(c67, c67));
+    }
+
+    static bool aligned(const Pixel*, int32_t) { return false; }
+};
+
+// Turns far larger than the cache write their destination with streaming
+// stores, which skip reading each line before it is overwritten.
+constexpr int64_t kStreamingBytes = 8 << 20;
+
+template <typename Kernel, bool Streaming>
+void turnBlocksAs(const typename Kernel::Pixel* src, int32_t w, int32_t h, typename Kernel::Pixel* dst,
+                  bool clockwise)
+{
+    using Pixel = typename Kernel::Pixel;
+    constexpr int32_t B = Kernel::kBlock;
+    const int32_t w0 = w - w % B;
+    const int32_t h0 = h - h % B;
+    for (int32_t ty = 0; ty < h0; ty += Kernel::kTileHeight) {
+        const int32_t yEnd = std::min(h0, ty + Kernel::kTileHeight);
+        for (int32_t tx = 0; tx < w0; tx += Kernel::kTileWidth) {
+            const int32_t xEnd = std::min(w0, tx + Kernel::kTileWidth);
+            // Along the destination rows, so that each is written in order.
+            for (int32_t x = tx; x < xEnd; x += B) {
+                for (int32_t y = ty; y < yEnd; y += B) {
+                    const Pixel* at[B];
+                    Pixel* out[B];
+                    for (int32_t k = 0; k < B; ++k) {
+                        at[k] = src + int64_t(clockwise ? y + B - 1 - k : y + k) * w + x;
+                        out[k] = clockwise ? dst + int64_t(x + k) * h + (h - B - y)
+                                           : dst + int64_t(w - 1 - x - k) * h + y;
+                    }
+                    Kernel::template block<Streaming>(at, out);
+                }
+            }
+        }
+    }
+    if (Streaming)
+        _mm_sfence();
+    turnPart(src, w, h, dst, clockwise, w0, w, 0, h);
+    turnPart(src, w, h, dst, clockwise, 0, w0, h0, h);
+}
+
+template <typename Kernel>
+void turnBlocks(const typename Kernel::Pixel* src, int32_t w, int32_t h, typename Kernel::Pixel* dst, bool clockwise)
+{
+    if (int64_t(w) * h * int64_t(sizeof(typename Kernel::Pixel)) >= kStreamingBytes && Kernel::aligned(dst, h))
+        turnBlocksAs<Kernel, true>(src, w, h, dst, clockwise);
+    else
+        turnBlocksAs<Kernel, false>(src, w, h, dst, clockwise);
+}
+
+template <typename Pixel>
+void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise)
+{
+    if constexpr (std::is_same_v<Pixel, uint32_t>)
+        turnBlocks<Turn32>(src, w, h, dst, clockwise);
+    else if constexpr (std::is_same_v<Pixel, uint8_t>)
+        turnBlocks<Turn8>(src, w, h, dst, clockwise);
+    else
+        turnPart(src, w, h, dst, clockwise, 0, w, 0, h);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -327,4 +328,34 @@ TEST(PixTransform, RotationReportsProgressEveryFifthRow)
     ASSERT_EQ(map.height(), 20);
     // Rows 0, 5, 10, 15 of 20: 10 + row * 50 / 20.
     EXPECT_EQ(sink.calls, (std::vector<int>{10100, 22100, 35100, 47100}));
+}
+
+// The block-transposing turns against the rule itself, for every pixel size,
+// on sizes around the 4- and 8-pixel blocks and the 64-pixel tiles, so that
+// the leftover columns and rows on both sides are covered.
+TEST(PixTransform, QuarterTurnsOfEverySizeMatchTheRule)
+{
+    for (int bpp : {1, 2, 3, 4, 6, 8}) {
+        for (int w : {1, 3, 4, 7, 8, 9, 17, 64, 70, 131}) {
+            for (int h : {1, 4, 5, 8, 12, 66, 129}) {
+                std::vector<uint8_t> src(size_t(w) * h * bpp);
+                for (size_t i = 0; i < src.size(); ++i)
+                    src[i] = uint8_t(i * 7 + i / 251);
+                for (bool clockwise : {false, true}) {
+                    std::vector<uint8_t> dst(src.size(), 0x5A);
+                    turnQuarter(src.data(), w, h, dst.data(), bpp, clockwise);
+                    // Destination (r, col) of an h-wide map.
+                    for (int r = 0; r < w; ++r)
+                        for (int col = 0; col < h; ++col) {
+                            const int x = clockwise ? r : w - 1 - r;
+                            const int y = clockwise ? h - 1 - col : col;
+                            ASSERT_EQ(0, std::memcmp(&dst[(size_t(r) * h + col) * bpp],
+                                                     &src[(size_t(y) * w + x) * bpp], size_t(bpp)))
+                                << bpp << " bytes, " << w << "x" << h << (clockwise ? " clockwise" : "") << " at "
+                                << r << "," << col;
+                        }
+                }
+            }
+        }
+    }
 }
