@@ -1,0 +1,92 @@
+#pragma once
+// Text: decoding, laying out, measuring and drawing strings in a font.
+//
+// Text is UTF-8; each byte of a sequence that is not UTF-8 is read as a
+// CP1252 character (one-byte texts from older records). Lengths, fit counts
+// and per-character arrays of the "A" calls count bytes: every byte of a
+// multi-byte character carries the extent up to the end of that character.
+//
+// Drawing: the pen starts at the reference point and moves by each glyph's
+// hinted advance, without kerning; a glyph's bitmap goes to (pen + left,
+// baseline - top). Coverage a blends the text colour s over the destination d
+// per channel as (s*a + d*(255 - a) + 127) div 255, glyph by glyph in string
+// order, writing alpha 0.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "PlatFont.h"
+
+namespace plat {
+
+// One character of a text and the bytes it came from.
+struct TextChar {
+    uint32_t codePoint;
+    uint32_t byteStart;
+    uint32_t byteLength;
+};
+
+// The code point of a CP1252 byte; the five bytes the code page leaves free
+// stand for the C1 controls of the same value.
+uint32_t cp1252ToUnicode(uint8_t byte);
+
+// The characters of a text: UTF-8 sequences as themselves (no overlong forms,
+// no surrogates, nothing past U+10FFFF), every other byte as CP1252.
+void decodeText(const char* text, std::size_t length, std::vector<TextChar>& out);
+
+// A text laid out in one font instance, in device pixels.
+struct GlyphRun {
+    std::vector<TextChar> chars;
+    std::vector<const Glyph*> glyphs;
+    std::vector<int> pen;  // each character's pen position from the start
+    int advance = 0;       // the pen travel of the whole text
+};
+
+// Lays a text out. dx, when given, holds one advance per byte and replaces
+// the glyph advances: a character moves the pen by the sum over its bytes.
+void layoutText(FontInstance& font, const char* text, std::size_t length, GlyphRun& run,
+                const int* dx = nullptr);
+
+// Pixels to draw into: 4 bytes a pixel (blue, green, red, alpha) or 1 byte
+// (a coverage channel, which takes the colour's blue value).
+struct TextSurface {
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;  // bytes from one row to the next
+    int bytesPerPixel = 4;
+};
+
+struct TextColour {
+    uint8_t blue, green, red;
+};
+
+// A rectangle, right and bottom exclusive.
+struct TextBox {
+    int left, top, right, bottom;
+};
+
+// Blends the glyphs of a run with its start at x and its baseline at y,
+// inside clip (cut to the surface).
+void drawGlyphRun(const TextSurface& surface, const TextBox& clip, const GlyphRun& run, int x, int y,
+                  TextColour colour);
+
+// Fills a rectangle with the colour (alpha 0), inside clip: underlines,
+// strike-outs and opaque text boxes.
+void fillTextBox(const TextSurface& surface, const TextBox& clip, const TextBox& box, TextColour colour);
+
+// A coverage image.
+struct Coverage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // rows top first, packed
+};
+
+// A text rasterised into coverage the size of its extent (pen travel by the
+// font's height), its top-left at the reference point: coverage 255 drawn
+// over 0 by the blend rule, so it is 255 minus the blue byte of the same text
+// drawn black on white.
+Coverage rasteriseText(FontInstance& font, const char* text, std::size_t length);
+
+}  // namespace plat

@@ -1,0 +1,326 @@
+// Fonts and text: decoding, face resolution, the size rules, the glyph cache
+// and the rasteriser.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PlatFont.h"
+#include "PlatText.h"
+
+namespace {
+
+std::shared_ptr<plat::FontInstance> arial(int ppem, bool bold = false, bool italic = false)
+{
+    return plat::fontInstance(plat::resolveFace("Arial", bold, italic), ppem, ppem);
+}
+
+std::string fileName(const plat::FaceChoice& c)
+{
+    return c.face ? c.face->path.substr(c.face->path.rfind('/') + 1) : std::string();
+}
+
+struct DecodeCase {
+    const char* text;
+    std::vector<uint32_t> codePoints;
+    std::vector<uint32_t> lengths;
+};
+
+TEST(PlatTextDecode, Utf8WithCp1252ForBytesThatAreNotUtf8)
+{
+    const DecodeCase cases[] = {
+        {"Ab", {'A', 'b'}, {1, 1}},
+        {"\xC3\x84pfel", {0xC4, 'p', 'f', 'e', 'l'}, {2, 1, 1, 1, 1}},
+        {"\xC4pfel", {0xC4, 'p', 'f', 'e', 'l'}, {1, 1, 1, 1, 1}},  // the same word in CP1252
+        {"\xE2\x82\xAC\x80", {0x20AC, 0x20AC}, {3, 1}},             // euro in UTF-8, then in CP1252
+        {"\xF0\x9F\x98\x80", {0x1F600}, {4}},
+        {"\xC0\xAF", {0xC0, 0xAF}, {1, 1}},                        // overlong '/'
+        {"\xE0\x80\xAF", {0xE0, 0x20AC, 0xAF}, {1, 1, 1}},         // overlong, three bytes
+        {"\xED\xA0\x80", {0xED, 0xA0, 0x20AC}, {1, 1, 1}},         // a surrogate
+        {"\xF4\x90\x80\x80", {0xF4, 0x0090, 0x20AC, 0x20AC}, {1, 1, 1, 1}},  // past U+10FFFF
+        {"\xC3", {0xC3}, {1}},                                     // cut short at the end
+        {"\xE2\x82x", {0xE2, 0x201A, 'x'}, {1, 1, 1}},
+        {"\x81\x8D\x8F\x90\x9D\x9F", {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x178}, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const DecodeCase& c : cases) {
+        std::vector<plat::TextChar> chars;
+        plat::decodeText(c.text, std::strlen(c.text), chars);
+        ASSERT_EQ(chars.size(), c.codePoints.size()) << c.text;
+        uint32_t start = 0;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            EXPECT_EQ(chars[i].codePoint, c.codePoints[i]) << c.text << " #" << i;
+            EXPECT_EQ(chars[i].byteLength, c.lengths[i]) << c.text << " #" << i;
+            EXPECT_EQ(chars[i].byteStart, start) << c.text << " #" << i;
+            start += chars[i].byteLength;
+        }
+    }
+}
+
+struct ResolveCase {
+    const char* face;
+    bool bold, italic;
+    const char* file;
+    bool syntheticBold, syntheticItalic;
+    const char* answered;
+};
+
+TEST(PlatTextFont, FaceNamesResolveToTheAdmittedFiles)
+{
+    ASSERT_FALSE(plat::fontFaces().empty());
+    const ResolveCase cases[] = {
+        {"Arial", false, false, "LiberationSans-Regular.ttf", false, false, "Arial"},
+        {"aRiAl", true, true, "LiberationSans-BoldItalic.ttf", false, false, "Arial"},
+        {"MS Sans Serif", false, false, "LiberationSans-Regular.ttf", false, false, "MS Sans Serif"},
+        {"Arial Black", false, false, "LiberationSans-Bold.ttf", false, false, "Arial Black"},
+        {"Times New Roman", false, true, "LiberationSerif-Italic.ttf", false, false, "Times New Roman"},
+        {"courier new", true, false, "LiberationMono-Bold.ttf", false, false, "Courier New"},
+        {"Tahoma", false, false, "DejaVuSans.ttf", false, false, "Tahoma"},
+        {"Verdana", true, true, "DejaVuSans-Bold.ttf", false, true, "Verdana"},
+        {"DejaVu Sans", false, true, "DejaVuSans.ttf", false, true, "DejaVu Sans"},
+        {"dejavu sans mono", true, false, "DejaVuSansMono-Bold.ttf", false, false, "DejaVu Sans Mono"},
+        {"Comic Sans MS", false, false, "ComicNeue-Regular.otf", false, false, "Comic Sans MS"},
+        {"Comic Neue", true, true, "ComicNeue-BoldItalic.otf", false, false, "Comic Neue"},
+        {"Wingdings", false, false, "LiberationSans-Regular.ttf", false, false, "Liberation Sans"},
+        {"", true, false, "LiberationSans-Bold.ttf", false, false, "Liberation Sans"},
+        // Only the face names of the packages count: an oblique face that
+        // another package puts beside DejaVu Sans is never taken.
+        {"DejaVu Sans Condensed", false, false, "LiberationSans-Regular.ttf", false, false, "Liberation Sans"},
+    };
+    for (const ResolveCase& c : cases) {
+        const plat::FaceChoice choice = plat::resolveFace(c.face, c.bold, c.italic);
+        EXPECT_EQ(fileName(choice), c.file) << c.face;
+        EXPECT_EQ(choice.syntheticBold, c.syntheticBold) << c.face;
+        EXPECT_EQ(choice.syntheticItalic, c.syntheticItalic) << c.face;
+        EXPECT_EQ(choice.faceName, c.answered) << c.face;
+    }
+
+    LOGFONTA font{};
+    font.lfHeight = -12;
+    font.lfWeight = FW_SEMIBOLD;
+    std::memcpy(font.lfFaceName, "Times New Roman", 16);
+    EXPECT_EQ(fileName(plat::resolveFont(font)), "LiberationSerif-Bold.ttf");
+    font.lfWeight = FW_MEDIUM;
+    font.lfItalic = 1;
+    EXPECT_EQ(fileName(plat::resolveFont(font)), "LiberationSerif-Italic.ttf");
+    // A face name that fills the array without a terminator.
+    std::memset(font.lfFaceName, 'A', LF_FACESIZE);
+    EXPECT_EQ(plat::resolveFont(font).faceName, "Liberation Sans");
+}
+
+TEST(PlatTextFont, FontListHoldsTheFamiliesAndAliasesSortedOnce)
+{
+    const std::vector<std::string> list = plat::fontFamilyList();
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+    EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
+    for (const char* name : {"Arial", "Arial Black", "MS Sans Serif", "Times New Roman", "Courier New",
+                             "Comic Sans MS", "Tahoma", "Verdana", "Liberation Sans", "DejaVu Sans",
+                             "Comic Neue"})
+        EXPECT_NE(std::find(list.begin(), list.end(), name), list.end()) << name;
+    for (const char* name : {"DejaVu Sans Condensed", "DejaVu Serif Condensed", "Comic Neue Light"})
+        EXPECT_EQ(std::find(list.begin(), list.end(), name), list.end()) << name;
+    for (const plat::FontFace& face : plat::fontFaces())
+        EXPECT_TRUE(face.package == "fonts-liberation2" || face.package == "fonts-dejavu-core"
+                    || face.package == "fonts-comic-neue")
+            << face.path;
+}
+
+TEST(PlatTextFont, SizeAndMetricRules)
+{
+    // Liberation Sans: 2048 units per em, winAscent 1854, winDescent 434.
+    const plat::FaceUnits u = plat::faceUnits(*plat::resolveFace("Arial", false, false).face);
+    ASSERT_EQ(u.unitsPerEm, 2048);
+    ASSERT_EQ(u.winAscent, 1854);
+    ASSERT_EQ(u.winDescent, 434);
+    struct Case {
+        LONG height;
+        int ppem, ascent, descent;
+    } cases[] = {
+        {-24, 24, 22, 5},   // 21.73 and 5.09
+        {0, 11, 10, 2},     // 0 counts as -11: 9.96 and 2.33
+        {-11, 11, 10, 2},
+        {30, 27, 24, 6},    // 30 * 2048 / 2288 = 26.85; 24.44, 5.72
+        {1, 1, 1, 0},       // 0.895 rounds up to one pixel per em
+        {-1, 1, 1, 0},
+        {-2048, 2048, 1854, 434},
+    };
+    for (const Case& c : cases) {
+        const int ppem = plat::ppemForHeight(c.height, u);
+        EXPECT_EQ(ppem, c.ppem) << c.height;
+        const plat::FontMetrics m = plat::metricsFor(u, ppem, ppem);
+        EXPECT_EQ(m.ascent, c.ascent) << c.height;
+        EXPECT_EQ(m.descent, c.descent) << c.height;
+        EXPECT_EQ(m.height, c.ascent + c.descent) << c.height;
+        EXPECT_EQ(m.internalLeading, c.ascent + c.descent - c.ppem) << c.height;
+    }
+    // Half rounds up, for negative numerators too.
+    EXPECT_EQ(plat::roundHalfUp(5, 2), 3);
+    EXPECT_EQ(plat::roundHalfUp(-5, 2), -2);
+    EXPECT_EQ(plat::roundHalfUp(-7, 2), -3);
+    EXPECT_EQ(plat::roundHalfUp(-1, 3), 0);
+
+    // Underline below the baseline, strike-out above it, both at least a row.
+    const plat::FontMetrics m = arial(24)->metrics();
+    EXPECT_GT(m.underlineTop, 0);
+    EXPECT_LT(m.strikeoutTop, 0);
+    EXPECT_GE(m.underlineThickness, 1);
+    EXPECT_GE(m.strikeoutThickness, 1);
+}
+
+TEST(PlatTextFont, GlyphCacheKeepsOneInstanceAndGlyphPerFaceSizeAndStyle)
+{
+    auto a = arial(17);
+    auto b = arial(17);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(arial(18).get(), a.get());
+    EXPECT_NE(arial(17, true).get(), a.get());
+    const plat::Glyph* first = &a->glyph('g');
+    for (uint32_t c = 0x20; c < 0x300; ++c)
+        a->glyph(c);  // the cache grows; glyphs already handed out stay put
+    EXPECT_EQ(&a->glyph('g'), first);
+    EXPECT_GT(first->rows, 0);
+    EXPECT_EQ(first->coverage.size(), static_cast<std::size_t>(first->width) * first->rows);
+
+    // Code points without a glyph draw the .notdef glyph (a box in these faces).
+    const plat::Glyph& missing = a->glyph(0xE000);
+    EXPECT_EQ(&missing, &a->glyph(0x10FFFD));
+    EXPECT_GT(missing.advance, 0);
+    EXPECT_GT(missing.rows, 0);
+
+    // Far beyond any size drawn: clamped, not refused.
+    auto huge = plat::fontInstance(plat::resolveFace("Arial", false, false), 1 << 30, 1 << 30);
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->metrics().ppemY, plat::kMaxPpem);
+}
+
+TEST(PlatTextFont, MissingBoldAndItalicAreSynthesised)
+{
+    auto regular = plat::fontInstance(plat::resolveFace("DejaVu Serif", false, false), 40, 40);
+    auto italic = plat::fontInstance(plat::resolveFace("DejaVu Serif", false, true), 40, 40);
+    auto real = plat::fontInstance(plat::resolveFace("Liberation Serif", true, false), 40, 40);
+    auto sansRegular = plat::fontInstance(plat::resolveFace("Liberation Sans", false, false), 40, 40);
+    ASSERT_TRUE(regular && italic && real && sansRegular);
+    EXPECT_EQ(&italic->face(), &regular->face());
+    // The shear leans the glyph right: its box starts further right at the
+    // top, so the whole box grows.
+    const plat::Glyph& up = regular->glyph('l');
+    const plat::Glyph& leaning = italic->glyph('l');
+    EXPECT_GT(leaning.width, up.width);
+    EXPECT_EQ(leaning.advance, up.advance);
+
+    // DejaVu Sans Mono has a bold face; Comic Neue all four: no synthesis.
+    // Emboldening a face without one: the ink grows.
+    auto mono = plat::fontInstance(plat::resolveFace("DejaVu Sans Mono", false, false), 40, 40);
+    plat::FaceChoice fake = plat::resolveFace("DejaVu Sans Mono", false, false);
+    fake.syntheticBold = true;
+    auto emboldened = plat::fontInstance(fake, 40, 40);
+    ASSERT_TRUE(mono && emboldened);
+    auto ink = [](const plat::Glyph& g) {
+        long sum = 0;
+        for (uint8_t v : g.coverage)
+            sum += v;
+        return sum;
+    };
+    EXPECT_GT(ink(emboldened->glyph('i')), ink(mono->glyph('i')) * 11 / 10);
+}
+
+TEST(PlatTextDraw, BlendsGlyphByGlyphAndWritesAlphaZero)
+{
+    auto font = arial(20);
+    ASSERT_TRUE(font);
+    const std::string text = "W\xC3\xA4";
+    plat::GlyphRun run;
+    plat::layoutText(*font, text.data(), text.size(), run);
+    ASSERT_EQ(run.chars.size(), 2u);
+    const int w = run.advance, h = font->metrics().height;
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 10;
+        pixels[i + 1] = 200;
+        pixels[i + 2] = 90;
+        pixels[i + 3] = 0x77;
+    }
+    const std::vector<uint8_t> before = pixels;
+    const plat::TextSurface surface{pixels.data(), w, h, w * 4, 4};
+    const plat::TextColour colour{250, 0, 128};
+    plat::drawGlyphRun(surface, plat::TextBox{0, 0, w, h}, run, 0, font->metrics().ascent, colour);
+
+    // The coverage rasteriser of the same text: the blend formula on the
+    // coverage of each pixel (the two glyphs do not overlap).
+    const plat::Coverage cov = plat::rasteriseText(*font, text.data(), text.size());
+    ASSERT_EQ(cov.width, run.advance);
+    ASSERT_EQ(cov.height, h);
+    long covered = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+            const uint8_t* q = &before[(static_cast<std::size_t>(y) * w + x) * 4];
+            const unsigned a = cov.pixels[static_cast<std::size_t>(y) * cov.width + x];
+            if (a == 0) {
+                EXPECT_EQ(std::memcmp(p, q, 4), 0) << x << "," << y;
+                continue;
+            }
+            ++covered;
+            EXPECT_EQ(p[3], 0);
+            EXPECT_EQ(p[0], (250 * a + 10 * (255 - a) + 127) / 255) << x << "," << y;
+            EXPECT_EQ(p[1], (0 * a + 200 * (255 - a) + 127) / 255) << x << "," << y;
+            EXPECT_EQ(p[2], (128 * a + 90 * (255 - a) + 127) / 255) << x << "," << y;
+        }
+    }
+    EXPECT_GT(covered, 50);
+}
+
+TEST(PlatTextDraw, ExtentIsThePenTravel)
+{
+    // Without kerning, a text drawn at 0 and again at its own extent is the
+    // doubled text drawn at 0.
+    auto font = arial(23);
+    ASSERT_TRUE(font);
+    for (const std::string text : {"AV", "To\xC3\x9F", "f j", "\xE2\x82\xAC" "1"}) {
+        plat::GlyphRun once, twice;
+        plat::layoutText(*font, text.data(), text.size(), once);
+        const std::string doubled = text + text;
+        plat::layoutText(*font, doubled.data(), doubled.size(), twice);
+        EXPECT_EQ(twice.advance, 2 * once.advance) << text;
+        const int w = twice.advance + 8, h = font->metrics().height, base = font->metrics().ascent;
+        std::vector<uint8_t> a(static_cast<std::size_t>(w) * h, 0), b = a;
+        const plat::TextSurface sa{a.data(), w, h, w, 1}, sb{b.data(), w, h, w, 1};
+        const plat::TextBox all{0, 0, w, h};
+        plat::drawGlyphRun(sa, all, once, 0, base, plat::TextColour{255, 0, 0});
+        plat::drawGlyphRun(sa, all, once, once.advance, base, plat::TextColour{255, 0, 0});
+        plat::drawGlyphRun(sb, all, twice, 0, base, plat::TextColour{255, 0, 0});
+        EXPECT_EQ(a, b) << text;
+    }
+}
+
+TEST(PlatTextDraw, ClipsToTheBoxAndTheSurface)
+{
+    auto font = arial(30);
+    ASSERT_TRUE(font);
+    const std::string text = "Mg";
+    plat::GlyphRun run;
+    plat::layoutText(*font, text.data(), text.size(), run);
+    const int w = 40, h = 40;
+    std::vector<uint8_t> pixels(w * h, 0);
+    const plat::TextSurface surface{pixels.data(), w, h, w, 1};
+    const plat::TextBox clip{5, 6, 20, 25};
+    // Far outside, partly outside at every edge: never a write outside the box.
+    for (int x : {-1000000000, -20, 0, 10, 35, 1000000000})
+        for (int y : {-1000000000, -5, 20, 45, 1000000000})
+            plat::drawGlyphRun(surface, clip, run, x, y, plat::TextColour{255, 0, 0});
+    plat::fillTextBox(surface, clip, plat::TextBox{-100, 30, 100, 200}, plat::TextColour{255, 0, 0});
+    long inside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            if (!in)
+                EXPECT_EQ(pixels[y * w + x], 0) << x << "," << y;
+            else
+                inside += pixels[y * w + x] != 0;
+        }
+    EXPECT_GT(inside, 0);
+}
+
+}  // namespace
