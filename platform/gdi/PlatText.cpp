@@ -192,4 +192,227 @@ Coverage rasteriseText(FontInstance& font, const char* text, std::size_t length)
     return c;
 }
 
+namespace {
+
+const char kEllipsis[] = "...";
+
+// A line in the making: a range of the shown text.
+struct LineRange {
+    std::size_t begin, end;
+};
+
+class DrawTextEngine {
+public:
+    DrawTextEngine(const DrawTextMeasure& measure, const TextBox& rect, UINT format)
+        : m_measure(measure), m_rect(rect), m_format(format)
+    {
+    }
+
+    void run(const char* text, std::size_t length, DrawTextLayout& layout)
+    {
+        stripPrefixes(text, length);
+        std::vector<LineRange> lines;
+        splitLines(lines);
+        const bool calc = (m_format & DT_CALCRECT) != 0;
+        const int lineHeight = m_measure.lineHeight;
+        const int boxWidth = m_rect.right - m_rect.left;
+        bool leftOver = false;
+        if (!calc && (m_format & DT_EDITCONTROL) && !(m_format & DT_SINGLELINE)) {
+            const int64_t room = int64_t{m_rect.bottom} - m_rect.top;
+            std::size_t shown = lineHeight > 0 ? static_cast<std::size_t>(std::max<int64_t>(0, room / lineHeight))
+                                               : lines.size();
+            if (shown < lines.size()) {
+                lines.resize(shown);
+                leftOver = true;
+            }
+        }
+
+        int top = m_rect.top;
+        if ((m_format & DT_SINGLELINE) && (m_format & DT_VCENTER))
+            top = m_rect.top + (m_rect.bottom - m_rect.top - lineHeight) / 2;
+        int widest = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            DrawTextLine line;
+            line.text = m_shown.substr(lines[i].begin, lines[i].end - lines[i].begin);
+            for (uint32_t u : m_underlined)
+                if (u >= lines[i].begin && u < lines[i].end)
+                    line.underlined.push_back(static_cast<uint32_t>(u - lines[i].begin));
+            line.width = width(line.text.data(), line.text.size());
+            if (!calc && (m_format & DT_END_ELLIPSIS)) {
+                const bool last = i + 1 == lines.size();
+                if (line.width > boxWidth || (last && leftOver))
+                    cutWithEllipsis(line, boxWidth);
+            }
+            widest = std::max(widest, line.width);
+            if (m_format & DT_CENTER)
+                line.x = m_rect.left + (boxWidth - line.width) / 2;
+            else if (m_format & DT_RIGHT)
+                line.x = m_rect.right - line.width;
+            else
+                line.x = m_rect.left;
+            line.y = top + static_cast<int>(i) * lineHeight;
+            layout.lines.push_back(std::move(line));
+        }
+        const int height = static_cast<int>(lines.size()) * lineHeight;
+        layout.rect = m_rect;
+        layout.rect.right = m_rect.left + widest;
+        layout.rect.bottom = m_rect.top + height;
+        layout.result = ((m_format & DT_SINGLELINE) && (m_format & DT_VCENTER)) ? top - m_rect.top + height : height;
+    }
+
+private:
+    int width(const char* text, std::size_t length)
+    {
+        if (length == 0)
+            return 0;
+        m_measure.extents(text, length, m_extents);
+        return m_extents.back();
+    }
+
+    // The shown text and its underlined characters.
+    void stripPrefixes(const char* text, std::size_t length)
+    {
+        if (m_format & DT_NOPREFIX) {
+            m_shown.assign(text, length);
+            return;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            if (text[i] != '&') {
+                m_shown += text[i];
+                continue;
+            }
+            if (++i == length)
+                break;
+            if (text[i] != '&')
+                m_underlined.push_back(static_cast<uint32_t>(m_shown.size()));
+            m_shown += text[i];
+        }
+    }
+
+    void splitLines(std::vector<LineRange>& lines)
+    {
+        const std::size_t n = m_shown.size();
+        if (m_format & DT_SINGLELINE) {
+            lines.push_back({0, n});
+            return;
+        }
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= n; ++i) {
+            if (i < n && m_shown[i] != '\n' && m_shown[i] != '\r')
+                continue;
+            if (i == n && start == n && !lines.empty())
+                break;  // a last line break ends the last line; it starts none
+            if (m_format & DT_WORDBREAK)
+                wrap(start, i, lines);
+            else
+                lines.push_back({start, i});
+            if (i + 1 < n && m_shown[i] == '\r' && m_shown[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+
+    // Breaks the paragraph [begin, end) into lines no wider than the box.
+    void wrap(std::size_t begin, std::size_t end, std::vector<LineRange>& lines)
+    {
+        const int64_t boxWidth = int64_t{m_rect.right} - m_rect.left;
+        std::size_t pos = begin;
+        bool first = true;
+        while (first || pos < end) {
+            std::size_t stop = end;
+            while (stop > pos && m_shown[stop - 1] == ' ')
+                --stop;
+            if (stop == pos) {
+                if (first)
+                    lines.push_back({pos, pos});
+                break;
+            }
+            m_measure.extents(m_shown.data() + pos, stop - pos, m_extents);
+            const std::vector<int> ext = m_extents;
+            auto widthTo = [&](std::size_t e) { return e == pos ? 0 : ext[e - pos - 1]; };
+            std::size_t lineEnd = stop, next = stop;
+            if (widthTo(stop) > boxWidth) {
+                // The last blank that leaves the text before it inside the box.
+                std::size_t blank = std::string::npos;
+                for (std::size_t b = pos + 1; b < stop; ++b) {
+                    if (m_shown[b] != ' ' || m_shown[b - 1] == ' ')
+                        continue;
+                    if (widthTo(b) > boxWidth)
+                        break;
+                    blank = b;
+                }
+                if (blank != std::string::npos) {
+                    lineEnd = blank;
+                    next = blank;
+                } else if (m_format & DT_EDITCONTROL) {
+                    // Between characters: as many as fit, at least one.
+                    std::size_t k = pos + 1;
+                    while (k < stop && (m_shown[k] & 0xC0) == 0x80)
+                        ++k;
+                    for (std::size_t e = k; e < stop; ++e) {
+                        if ((m_shown[e] & 0xC0) == 0x80)
+                            continue;
+                        if (widthTo(e) > boxWidth)
+                            break;
+                        k = e;
+                    }
+                    lineEnd = k;
+                    next = k;
+                } else {
+                    std::size_t e = pos;
+                    while (e < stop && m_shown[e] != ' ')
+                        ++e;
+                    lineEnd = e;
+                    next = e;
+                }
+            }
+            while (lineEnd > pos && m_shown[lineEnd - 1] == ' ')
+                --lineEnd;
+            lines.push_back({pos, lineEnd});
+            while (next < end && m_shown[next] == ' ')
+                ++next;
+            pos = next;
+            first = false;
+        }
+    }
+
+    void cutWithEllipsis(DrawTextLine& line, int boxWidth)
+    {
+        const int dots = width(kEllipsis, 3);
+        std::size_t keep = 0;
+        if (!line.text.empty()) {
+            m_measure.extents(line.text.data(), line.text.size(), m_extents);
+            for (std::size_t e = 1; e <= line.text.size(); ++e) {
+                if (e < line.text.size() && (line.text[e] & 0xC0) == 0x80)
+                    continue;  // inside a character
+                if (int64_t{m_extents[e - 1]} + dots > boxWidth)
+                    break;
+                keep = e;
+            }
+        }
+        line.text.resize(keep);
+        line.text += kEllipsis;
+        line.underlined.erase(std::remove_if(line.underlined.begin(), line.underlined.end(),
+                                             [keep](uint32_t u) { return u >= keep; }),
+                              line.underlined.end());
+        line.width = width(line.text.data(), line.text.size());
+    }
+
+    const DrawTextMeasure& m_measure;
+    TextBox m_rect;
+    UINT m_format;
+    std::string m_shown;
+    std::vector<uint32_t> m_underlined;
+    std::vector<int> m_extents;
+};
+
+}  // namespace
+
+void layoutDrawText(const DrawTextMeasure& measure, const char* text, std::size_t length, const TextBox& rect,
+                    UINT format, DrawTextLayout& layout)
+{
+    layout = DrawTextLayout{};
+    DrawTextEngine(measure, rect, format).run(text, length, layout);
+}
+
 }  // namespace plat

@@ -14,9 +14,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "PlatFont.h"
+
+// DrawText formats.
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;  // with DT_SINGLELINE only
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_EDITCONTROL = 0x2000;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 namespace plat {
 
@@ -88,5 +103,42 @@ struct Coverage {
 // over 0 by the blend rule, so it is 255 minus the blue byte of the same text
 // drawn black on white.
 Coverage rasteriseText(FontInstance& font, const char* text, std::size_t length);
+
+// DrawText's lines, laid out in the units of its measure:
+// - '&' underlines the character after it, "&&" is one '&' (not with
+//   DT_NOPREFIX); a last lone '&' shows nothing;
+// - lines end at CR LF, LF or CR, except with DT_SINGLELINE;
+// - DT_WORDBREAK breaks them at blanks (the blanks at a break are dropped);
+//   a word longer than the line stands alone on its line, and with
+//   DT_EDITCONTROL it is broken between characters instead;
+// - DT_EDITCONTROL shows no line that the rectangle cuts at the bottom;
+// - DT_END_ELLIPSIS cuts a line that is too wide, and with DT_EDITCONTROL the
+//   last line shown when text is left over, to the characters that fit
+//   before "...";
+// - DT_CALCRECT lays the whole text out without cutting: the rectangle ends
+//   at the widest line and the last line.
+struct DrawTextLine {
+    std::string text;
+    std::vector<uint32_t> underlined;  // byte offsets of underlined characters in text
+    int x = 0, y = 0;                  // the line's top-left
+    int width = 0;
+};
+
+struct DrawTextLayout {
+    std::vector<DrawTextLine> lines;
+    TextBox rect{};   // DT_CALCRECT: the rectangle the text needs
+    int result = 0;   // DrawText's answer: the height of the text (with
+                      // DT_VCENTER, from the top to the bottom of the text)
+};
+
+struct DrawTextMeasure {
+    // The extent after each byte of a text (every byte of a character holds
+    // the extent to the end of that character).
+    std::function<void(const char* text, std::size_t length, std::vector<int>& extents)> extents;
+    int lineHeight = 0;
+};
+
+void layoutDrawText(const DrawTextMeasure& measure, const char* text, std::size_t length, const TextBox& rect,
+                    UINT format, DrawTextLayout& layout);
 
 }  // namespace plat

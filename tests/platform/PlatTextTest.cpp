@@ -324,3 +324,119 @@ TEST(PlatTextDraw, ClipsToTheBoxAndTheSurface)
 }
 
 }  // namespace
+
+namespace {
+
+// DrawText's layout with every character 10 units wide ('i' 4) and lines 12
+// high, so that the table reads in whole numbers.
+plat::DrawTextMeasure fixedMeasure()
+{
+    plat::DrawTextMeasure m;
+    m.lineHeight = 12;
+    m.extents = [](const char* text, std::size_t length, std::vector<int>& out) {
+        std::vector<plat::TextChar> chars;
+        plat::decodeText(text, length, chars);
+        out.assign(length, 0);
+        int x = 0;
+        for (const plat::TextChar& c : chars) {
+            x += c.codePoint == 'i' ? 4 : 10;
+            for (uint32_t b = 0; b < c.byteLength; ++b)
+                out[c.byteStart + b] = x;
+        }
+    };
+    return m;
+}
+
+struct LayoutLine {
+    const char* text;
+    int x, y, width;
+    std::vector<uint32_t> underlined;
+};
+
+struct LayoutCase {
+    const char* what;
+    const char* text;
+    plat::TextBox rect;
+    UINT format;
+    std::vector<LayoutLine> lines;
+    plat::TextBox calc;
+    int result;
+};
+
+TEST(PlatTextDrawText, LayoutTable)
+{
+    const UINT wb = DT_WORDBREAK, ec = DT_EDITCONTROL, el = DT_END_ELLIPSIS;
+    const LayoutCase cases[] = {
+        {"one line", "abc", {5, 7, 105, 57}, DT_LEFT, {{"abc", 5, 7, 30, {}}}, {5, 7, 35, 19}, 12},
+        {"centre and right", "ab", {0, 0, 45, 20}, DT_CENTER, {{"ab", 12, 0, 20, {}}}, {0, 0, 20, 12}, 12},
+        {"right", "ab", {0, 0, 45, 20}, DT_RIGHT, {{"ab", 25, 0, 20, {}}}, {0, 0, 20, 12}, 12},
+        {"vcentre", "ab", {0, 0, 100, 31}, DT_SINGLELINE | DT_VCENTER, {{"ab", 0, 9, 20, {}}}, {0, 0, 20, 12}, 21},
+        {"vcentre needs a single line", "ab", {0, 0, 100, 31}, DT_VCENTER, {{"ab", 0, 0, 20, {}}}, {0, 0, 20, 12}, 12},
+        {"line breaks", "ab\r\ncd\ne\rf\n", {0, 0, 100, 100}, DT_LEFT,
+         {{"ab", 0, 0, 20, {}}, {"cd", 0, 12, 20, {}}, {"e", 0, 24, 10, {}}, {"f", 0, 36, 10, {}}}, {0, 0, 20, 48}, 48},
+        {"single line keeps breaks", "ab\ncd", {0, 0, 100, 100}, DT_SINGLELINE,
+         {{"ab\ncd", 0, 0, 50, {}}}, {0, 0, 50, 12}, 12},
+        {"empty text", "", {0, 0, 100, 100}, DT_LEFT, {{"", 0, 0, 0, {}}}, {0, 0, 0, 12}, 12},
+        {"word break at blanks", "aa bb cc dd", {0, 0, 55, 100}, wb,
+         {{"aa bb", 0, 0, 50, {}}, {"cc dd", 0, 12, 50, {}}}, {0, 0, 50, 24}, 24},
+        {"blanks at a break are dropped", "aaa   bbb  ", {0, 0, 45, 100}, wb,
+         {{"aaa", 0, 0, 30, {}}, {"bbb", 0, 12, 30, {}}}, {0, 0, 30, 24}, 24},
+        {"a word longer than the line stands alone", "a bbbbbbbb c", {0, 0, 35, 100}, wb,
+         {{"a", 0, 0, 10, {}}, {"bbbbbbbb", 0, 12, 80, {}}, {"c", 0, 24, 10, {}}}, {0, 0, 80, 36}, 36},
+        {"edit control breaks it between characters", "a bbbbbbbb c", {0, 0, 35, 100}, wb | ec,
+         {{"a", 0, 0, 10, {}}, {"bbb", 0, 12, 30, {}}, {"bbb", 0, 24, 30, {}}, {"bb", 0, 36, 20, {}},
+          {"c", 0, 48, 10, {}}},
+         {0, 0, 30, 60}, 60},
+        {"edit control: one character at least", "\xC3\xA4\xC3\xA4", {0, 0, 5, 100}, wb | ec,
+         {{"\xC3\xA4", 0, 0, 10, {}}, {"\xC3\xA4", 0, 12, 10, {}}}, {0, 0, 10, 24}, 24},
+        {"wrapped paragraphs keep their empty lines", "ab cd\n\nef", {0, 0, 25, 100}, wb,
+         {{"ab", 0, 0, 20, {}}, {"cd", 0, 12, 20, {}}, {"", 0, 24, 0, {}}, {"ef", 0, 36, 20, {}}}, {0, 0, 20, 48}, 48},
+        {"centred wrapped lines", "iiii aaa", {10, 0, 50, 100}, wb | DT_CENTER,
+         {{"iiii", 22, 0, 16, {}}, {"aaa", 15, 12, 30, {}}}, {10, 0, 40, 24}, 24},
+        {"end ellipsis", "abcdefgh", {0, 0, 65, 20}, el, {{"abc...", 0, 0, 60, {}}}, {0, 0, 80, 12}, 12},
+        {"end ellipsis, nothing cut when it fits", "abcdef", {0, 0, 65, 20}, el, {{"abcdef", 0, 0, 60, {}}},
+         {0, 0, 60, 12}, 12},
+        {"end ellipsis, only the dots fit", "abcdefgh", {0, 0, 32, 20}, el, {{"...", 0, 0, 30, {}}}, {0, 0, 80, 12}, 12},
+        {"end ellipsis on a long word", "a bbbbbbbb", {0, 0, 65, 100}, wb | el,
+         {{"a", 0, 0, 10, {}}, {"bbb...", 0, 12, 60, {}}}, {0, 0, 80, 24}, 24},
+        {"edit control hides a cut last line", "aa bb cc", {0, 0, 25, 30}, wb | ec,
+         {{"aa", 0, 0, 20, {}}, {"bb", 0, 12, 20, {}}}, {0, 0, 20, 36}, 24},
+        {"and ends the last shown one with dots", "aa bb cc", {0, 0, 45, 30}, wb | ec | el,
+         {{"aa", 0, 0, 20, {}}, {"b...", 0, 12, 40, {}}}, {0, 0, 20, 36}, 24},
+        {"prefixes", "&Datei && mehr&", {0, 0, 200, 20}, DT_LEFT, {{"Datei & mehr", 0, 0, 114, {0}}},
+         {0, 0, 114, 12}, 12},
+        {"prefix of a wide character, and a second one", "B&\xC3\xA4r &x", {0, 0, 200, 20}, DT_LEFT,
+         {{"B\xC3\xA4r x", 0, 0, 50, {1, 5}}}, {0, 0, 50, 12}, 12},
+        {"prefixes on wrapped lines", "&ab &cd", {0, 0, 25, 100}, wb,
+         {{"ab", 0, 0, 20, {0}}, {"cd", 0, 12, 20, {0}}}, {0, 0, 20, 24}, 24},
+        {"no prefix", "a&&b", {0, 0, 200, 20}, DT_NOPREFIX, {{"a&&b", 0, 0, 40, {}}}, {0, 0, 40, 12}, 12},
+        {"ellipsis drops a cut underline", "abcd&efgh", {0, 0, 65, 20}, el, {{"abc...", 0, 0, 60, {}}},
+         {0, 0, 80, 12}, 12},
+    };
+    const plat::DrawTextMeasure measure = fixedMeasure();
+    for (const LayoutCase& c : cases) {
+        plat::DrawTextLayout layout;
+        plat::layoutDrawText(measure, c.text, std::strlen(c.text), c.rect, c.format, layout);
+        ASSERT_EQ(layout.lines.size(), c.lines.size()) << c.what << ": " << (layout.lines.empty() ? "" : layout.lines.back().text);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const plat::DrawTextLine& got = layout.lines[i];
+            const LayoutLine& want = c.lines[i];
+            EXPECT_EQ(got.text, want.text) << c.what << " line " << i;
+            EXPECT_EQ(got.x, want.x) << c.what << " line " << i;
+            EXPECT_EQ(got.y, want.y) << c.what << " line " << i;
+            EXPECT_EQ(got.width, want.width) << c.what << " line " << i;
+            EXPECT_EQ(got.underlined, want.underlined) << c.what << " line " << i;
+        }
+        EXPECT_EQ(layout.result, c.result) << c.what;
+
+        // DT_CALCRECT: the whole text, uncut.
+        plat::DrawTextLayout calc;
+        plat::layoutDrawText(measure, c.text, std::strlen(c.text), c.rect, c.format | DT_CALCRECT, calc);
+        EXPECT_EQ(calc.rect.left, c.calc.left) << c.what;
+        EXPECT_EQ(calc.rect.top, c.calc.top) << c.what;
+        EXPECT_EQ(calc.rect.right, c.calc.right) << c.what;
+        EXPECT_EQ(calc.rect.bottom, c.calc.bottom) << c.what;
+    }
+}
+
+}  // namespace
