@@ -15,6 +15,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "PlatFontFiles_p.h"
+#include "PlatFont_p.h"
+#include "PlatGdi.h"
 
 namespace plat {
 namespace {
@@ -188,6 +190,7 @@ FaceUnits readUnits(FT_Face face)
         u.xMin = head->xMin;
         u.xMax = head->xMax;
     }
+    u.fixedPitch = FT_IS_FIXED_WIDTH(face);
     if (post) {
         u.underlinePosition = static_cast<int>(post->underlinePosition);
         u.underlineThickness = post->underlineThickness;
@@ -477,3 +480,221 @@ std::shared_ptr<FontInstance> fontInstance(const FaceChoice& choice, int ppemX, 
 }
 
 }  // namespace plat
+
+namespace plat::gdi {
+
+TextScale::TextScale(const DCState& s)
+{
+    if (s.mapMode == MM_ANISOTROPIC) {
+        vx = std::abs(int64_t{s.viewportExt.cx});
+        wx = std::abs(int64_t{s.windowExt.cx});
+        vy = std::abs(int64_t{s.viewportExt.cy});
+        wy = std::abs(int64_t{s.windowExt.cy});
+    }
+}
+
+namespace {
+
+LOGFONTA logFontOf(LONG height, LONG weight, const char* face)
+{
+    LOGFONTA f{};
+    f.lfHeight = height;
+    f.lfWeight = weight;
+    f.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+    return f;
+}
+
+HFONT addFont(const LOGFONTA& logFont, bool stock)
+{
+    auto font = std::make_unique<Font>();
+    font->stock = stock;
+    font->logFont = logFont;
+    font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+    font->choice = plat::resolveFont(font->logFont);
+    return Table::instance().add(std::move(font), Kind::Font);
+}
+
+}  // namespace
+
+HGDIOBJ stockFont(int which)
+{
+    static HGDIOBJ fonts[2] = {0, 0};  // guarded by the table's lock
+    HGDIOBJ& slot = fonts[which == SYSTEM_FONT ? 0 : 1];
+    if (!slot)
+        slot = addFont(logFontOf(-11, FW_NORMAL, "MS Sans Serif"), true);
+    return slot;
+}
+
+DeviceFont deviceFont(const DC& dc)
+{
+    DeviceFont d;
+    d.font = findFont(dc.state.font);
+    if (!d.font)
+        d.font = findFont(stockFont(SYSTEM_FONT));
+    if (!d.font || !d.font->choice.face)
+        return d;
+    const TextScale scale(dc.state);
+    // The logical height, scaled to the device, then the size rules; a height
+    // the mapping shrinks to nothing is still one pixel.
+    const LONG logical = d.font->logFont.lfHeight == 0 ? -11 : d.font->logFont.lfHeight;
+    int64_t device = scale.toDeviceY(std::abs(int64_t{logical}));
+    device = std::max<int64_t>(device, 1);
+    const LONG height = static_cast<LONG>(std::min<int64_t>(device, INT32_MAX) * (logical < 0 ? -1 : 1));
+    const plat::FaceUnits units = plat::faceUnits(*d.font->choice.face);
+    const int ppemY = plat::ppemForHeight(height, units);
+    int ppemX = ppemY;
+    if (scale.vx * scale.wy != scale.vy * scale.wx)
+        ppemX = std::max(1, roundDiv(int64_t{ppemY} * scale.vx * scale.wy, scale.wx * scale.vy));
+    d.instance = plat::fontInstance(d.font->choice, ppemX, ppemY);
+    return d;
+}
+
+}  // namespace plat::gdi
+
+using namespace plat::gdi;
+
+HFONT CreateFontIndirectA(const LOGFONTA* font)
+{
+    if (!font)
+        return 0;
+    auto guard = lock();
+    return addFont(*font, false);
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName)
+{
+    LOGFONTA f = logFontOf(height, weight, faceName ? faceName : "");
+    f.lfWidth = width;
+    f.lfEscapement = escapement;
+    f.lfOrientation = orientation;
+    f.lfItalic = BYTE(italic);
+    f.lfUnderline = BYTE(underline);
+    f.lfStrikeOut = BYTE(strikeOut);
+    f.lfCharSet = BYTE(charSet);
+    f.lfOutPrecision = BYTE(outPrecision);
+    f.lfClipPrecision = BYTE(clipPrecision);
+    f.lfQuality = BYTE(quality);
+    f.lfPitchAndFamily = BYTE(pitchAndFamily);
+    return CreateFontIndirectA(&f);
+}
+
+namespace {
+
+// The metrics of a font instance in logical units.
+void fillMetrics(const Font& font, const plat::FontInstance& instance, const TextScale& scale, TEXTMETRICA& tm)
+{
+    const plat::FontMetrics& m = instance.metrics();
+    tm = TEXTMETRICA{};
+    tm.tmAscent = scale.toLogicalY(m.ascent);
+    tm.tmDescent = scale.toLogicalY(m.descent);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = tm.tmHeight - scale.toLogicalY(m.ppemY);
+    tm.tmExternalLeading = 0;
+    tm.tmAveCharWidth = scale.toLogicalX(m.aveCharWidth);
+    tm.tmMaxCharWidth = scale.toLogicalX(m.maxCharWidth);
+    const bool bold = font.choice.face->bold || font.choice.syntheticBold;
+    tm.tmWeight = bold ? FW_BOLD : FW_NORMAL;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x1E;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = (font.choice.face->italic || font.choice.syntheticItalic) ? 1 : 0;
+    tm.tmUnderlined = font.logFont.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = font.logFont.lfStrikeOut ? 1 : 0;
+    const bool fixed = plat::faceUnits(*font.choice.face).fixedPitch;
+    tm.tmPitchAndFamily = BYTE(TMPF_VECTOR | TMPF_TRUETYPE | (fixed ? 0 : TMPF_FIXED_PITCH));
+    tm.tmCharSet = ANSI_CHARSET;
+}
+
+}  // namespace
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc || !metrics)
+        return FALSE;
+    const DeviceFont d = deviceFont(*dc);
+    if (!d.instance)
+        return FALSE;
+    fillMetrics(*d.font, *d.instance, TextScale(dc->state), *metrics);
+    return TRUE;
+}
+
+int GetTextFaceA(HDC hdc, int count, char* name)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc)
+        return 0;
+    const DeviceFont d = deviceFont(*dc);
+    if (!d.font)
+        return 0;
+    const std::string& face = d.font->choice.faceName;
+    if (!name)
+        return int(face.size() + 1);
+    if (count <= 0)
+        return 0;
+    const std::size_t n = std::min(face.size(), std::size_t(count - 1));
+    std::memcpy(name, face.data(), n);
+    name[n] = 0;
+    return int(n + 1);
+}
+
+int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD)
+{
+    if (!font || !proc)
+        return 0;
+    struct Entry {
+        ENUMLOGFONTEXA logFont;
+        NEWTEXTMETRICEXA metrics;
+    };
+    std::vector<Entry> entries;
+    {
+        auto guard = lock();
+        if (!findDC(hdc))
+            return 0;
+        const char* end = static_cast<const char*>(std::memchr(font->lfFaceName, 0, LF_FACESIZE));
+        const std::string wanted(font->lfFaceName, end ? end : font->lfFaceName + LF_FACESIZE);
+        for (const std::string& family : plat::fontFamilyList()) {
+            if (!wanted.empty() && !plat::equalsNoCase(wanted, family))
+                continue;
+            Entry e{};
+            LOGFONTA& lf = e.logFont.elfLogFont;
+            lf = logFontOf(0, FW_NORMAL, family.c_str());
+            lf.lfCharSet = font->lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : font->lfCharSet;
+            const plat::FaceChoice choice = plat::resolveFont(lf);
+            std::memcpy(e.logFont.elfFullName, family.data(), std::min<std::size_t>(family.size(), LF_FULLFACESIZE - 1));
+            if (choice.face) {
+                std::memcpy(e.logFont.elfStyle, choice.face->style.data(),
+                            std::min<std::size_t>(choice.face->style.size(), LF_FACESIZE - 1));
+                // The metrics at the default size of 11 pixels per em.
+                Font probe;
+                probe.logFont = lf;
+                probe.choice = choice;
+                if (auto instance = plat::fontInstance(choice, 11, 11)) {
+                    DCState unscaled;
+                    fillMetrics(probe, *instance, TextScale(unscaled), e.metrics.ntmTm);
+                    lf.lfHeight = e.metrics.ntmTm.tmHeight;
+                    e.metrics.ntmTm.ntmSizeEM = UINT(plat::faceUnits(*choice.face).unitsPerEm);
+                }
+            }
+            std::memcpy(e.logFont.elfScript, "Western", 8);
+            e.metrics.ntmTm.tmCharSet = lf.lfCharSet;
+            entries.push_back(e);
+        }
+    }
+    // Outside the lock: the callback may draw.
+    int answer = 0;
+    for (const Entry& e : entries) {
+        answer = proc(&e.logFont.elfLogFont, &e.metrics.ntmTm, TRUETYPE_FONTTYPE, data);
+        if (answer == 0)
+            break;
+    }
+    return answer;
+}

@@ -18,9 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "PlatWinTypes.h"
+#include "PlatGdiTypes.h"
+
+using HFONT = uint32_t;
+using LPARAM = intptr_t;
 
 constexpr int LF_FACESIZE = 32;
+constexpr int LF_FULLFACESIZE = 64;
+
+constexpr DWORD OBJ_FONT = 6;
+// Stock fonts: both are MS Sans Serif of height -11, the font every new DC
+// holds.
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEFAULT_GUI_FONT = 17;
 
 constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_THIN = 100;
@@ -96,6 +106,51 @@ struct TEXTMETRICA {
     BYTE tmCharSet;
 };
 
+// What EnumFontFamiliesExA hands its callback behind the LOGFONTA and
+// TEXTMETRICA pointers.
+struct ENUMLOGFONTEXA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[LF_FULLFACESIZE];
+    BYTE elfStyle[LF_FACESIZE];
+    BYTE elfScript[LF_FACESIZE];
+};
+
+struct NEWTEXTMETRICA : TEXTMETRICA {
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+
+struct NEWTEXTMETRICEXA {
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+
+// Returns 0 to stop the enumeration.
+using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM data);
+
+// A font object of the drawing layer's table: SelectObject, GetObjectA
+// (LOGFONTA) and DeleteObject take it like any other.
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+// The metrics of the DC's font in logical units.
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
+// The face name of the DC's font (an alias as it is spelt in the face table);
+// the bytes copied with the terminator, or the size needed when name is null.
+int GetTextFaceA(HDC hdc, int count, char* name);
+// Calls back once for every family of the screen font list (the LOGFONT's
+// empty face name) or for the one it names; the last callback's answer, 0
+// when nothing matched.
+int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD flags);
+
 namespace plat {
 
 // One face of an admitted font file, as the font configuration reads it.
@@ -144,6 +199,7 @@ struct FaceUnits {
     int underlineThickness = 0;
     int strikeoutPosition = 0;  // top of the stroke above the baseline
     int strikeoutSize = 0;
+    bool fixedPitch = false;
 };
 
 // A face's font units (zeros when the face cannot be opened).

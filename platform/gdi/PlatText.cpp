@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <utility>
+
+#include "PlatFont_p.h"
+#include "PlatGdi.h"
 
 namespace plat {
 namespace {
@@ -416,3 +421,266 @@ void layoutDrawText(const DrawTextMeasure& measure, const char* text, std::size_
 }
 
 }  // namespace plat
+
+namespace plat::gdi {
+namespace {
+
+TextColour colourOf(uint32_t pixel)
+{
+    return TextColour{uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)};
+}
+
+// How one line of text is to be drawn, in device pixels.
+struct LineDraw {
+    const GlyphRun* run = nullptr;
+    int x = 0;         // the pen's start
+    int baseline = 0;
+    UINT options = 0;  // ETO_OPAQUE, ETO_CLIPPED
+    bool hasRect = false;
+    RECT rect{};       // for the options
+    const std::vector<uint32_t>* underlined = nullptr;  // byte offsets of single underlined characters
+};
+
+// Draws a laid-out line on a DC: the opaque rectangle, the cell background,
+// the glyphs, then underline and strike-out. Call locked.
+bool drawLine(DC& dc, const DeviceFont& font, const LineDraw& line)
+{
+    SurfaceAccess access(dc, true);
+    Bitmap* bitmap = access.bitmap();
+    if (!bitmap || !bitmap->surface.top)
+        return false;
+    const TextSurface surface{bitmap->surface.top, bitmap->width, bitmap->height, bitmap->surface.stride, 4};
+    const plat::FontMetrics& m = font.instance->metrics();
+    const GlyphRun& run = *line.run;
+    const int64_t ox = dc.origin.x, oy = dc.origin.y;
+
+    PixelSet reach = reachable(dc);
+    PixelSet textReach = reach;
+    if (line.hasRect && (line.options & ETO_CLIPPED))
+        textReach = PixelSet::combine(reach, PixelSet::rect(line.rect.left, line.rect.top, line.rect.right,
+                                                            line.rect.bottom),
+                                      PixelSet::Op::And);
+    // The clip as boxes in surface coordinates, only those near the text.
+    auto boxesOf = [&](const PixelSet& set, const TextBox& near) {
+        std::vector<TextBox> boxes;
+        for (const PixelSet::Band& band : set.bands()) {
+            if (band.y1 <= near.top || band.y0 >= near.bottom)
+                continue;
+            for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
+                if (band.xs[i + 1] > near.left && band.xs[i] < near.right)
+                    boxes.push_back(TextBox{int(band.xs[i] + ox), int(band.y0 + oy), int(band.xs[i + 1] + ox),
+                                            int(band.y1 + oy)});
+        }
+        return boxes;
+    };
+    auto fill = [&](const PixelSet& set, const TextBox& box, TextColour colour) {
+        for (const TextBox& clip : boxesOf(set, box))
+            fillTextBox(surface, clip,
+                        TextBox{int(box.left + ox), int(box.top + oy), int(box.right + ox), int(box.bottom + oy)},
+                        colour);
+    };
+    const TextColour text = colourOf(devicePixel(dc, dc.state.textColour));
+    const TextColour back = colourOf(devicePixel(dc, dc.state.bkColour));
+
+    if (line.hasRect && (line.options & ETO_OPAQUE))
+        fill(reach, TextBox{line.rect.left, line.rect.top, line.rect.right, line.rect.bottom}, back);
+    const int left = std::min(line.x, line.x + run.advance), right = std::max(line.x, line.x + run.advance);
+    const TextBox cell{left, line.baseline - m.ascent, right, line.baseline + m.descent};
+    if (dc.state.bkMode == OPAQUE)
+        fill(textReach, cell, back);
+
+    // Every glyph may reach past its cell: the clip boxes near the ink.
+    const int reachX = m.maxCharWidth + m.ppemX, reachY = m.ppemY + m.height;
+    const TextBox ink{cell.left - reachX, cell.top - reachY, cell.right + reachX, cell.bottom + reachY};
+    for (const TextBox& clip : boxesOf(textReach, ink))
+        drawGlyphRun(surface, clip, run, int(line.x + ox), int(line.baseline + oy), text);
+
+    auto bar = [&](int from, int to, int top, int thickness) {
+        fill(textReach, TextBox{from, line.baseline + top, to, line.baseline + top + thickness}, text);
+    };
+    if (font.font->logFont.lfUnderline)
+        bar(left, right, m.underlineTop, m.underlineThickness);
+    if (font.font->logFont.lfStrikeOut)
+        bar(left, right, m.strikeoutTop, m.strikeoutThickness);
+    if (line.underlined)
+        for (uint32_t offset : *line.underlined)
+            for (std::size_t i = 0; i < run.chars.size(); ++i)
+                if (run.chars[i].byteStart == offset)
+                    bar(line.x + run.pen[i], line.x + run.end(i), m.underlineTop, m.underlineThickness);
+    return true;
+}
+
+// The extent after every byte of a laid-out text, in logical units.
+void logicalExtents(const GlyphRun& run, std::size_t length, const TextScale& scale, std::vector<int>& out)
+{
+    out.assign(length, 0);
+    for (std::size_t i = 0; i < run.chars.size(); ++i) {
+        const int end = scale.toLogicalX(run.end(i));
+        for (uint32_t b = 0; b < run.chars[i].byteLength; ++b)
+            out[run.chars[i].byteStart + b] = end;
+    }
+}
+
+int logicalHeight(const plat::FontMetrics& m, const TextScale& scale)
+{
+    return scale.toLogicalY(m.ascent) + scale.toLogicalY(m.descent);
+}
+
+}  // namespace
+}  // namespace plat::gdi
+
+using namespace plat;
+using namespace plat::gdi;
+
+UINT SetTextAlign(HDC hdc, UINT align)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc)
+        return UINT(GDI_ERROR);
+    return std::exchange(dc->state.textAlign, align);
+}
+
+UINT GetTextAlign(HDC hdc)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    return dc ? dc->state.textAlign : UINT(GDI_ERROR);
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
+{
+    if (length < 0)
+        return FALSE;
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, UINT(length), nullptr);
+}
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const int* dx)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc || (length > 0 && !text) || length > INT32_MAX)
+        return FALSE;
+    const DeviceFont font = deviceFont(*dc);
+    if (!font.instance)
+        return FALSE;
+    const TextScale scale(dc->state);
+    // Logical advances become device ones through their running sums, so
+    // that rounding does not add up along the line.
+    std::vector<int> deviceDx;
+    if (dx) {
+        deviceDx.resize(length);
+        int64_t sum = 0;
+        int previous = 0;
+        for (UINT i = 0; i < length; ++i) {
+            sum += dx[i];
+            const int at = scale.toDeviceX(sum);
+            deviceDx[i] = at - previous;
+            previous = at;
+        }
+    }
+    GlyphRun run;
+    layoutText(*font.instance, text, length, run, dx ? deviceDx.data() : nullptr);
+
+    const plat::FontMetrics& m = font.instance->metrics();
+    const POINT p = toDevice(dc->state, x, y);
+    LineDraw line;
+    line.run = &run;
+    const UINT align = dc->state.textAlign;
+    line.x = p.x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        line.x = p.x - run.advance / 2;
+    else if (align & TA_RIGHT)
+        line.x = p.x - run.advance;
+    line.baseline = (align & TA_BASELINE) == TA_BASELINE ? p.y : p.y + m.ascent;
+    line.options = options;
+    if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
+        line.hasRect = true;
+        line.rect = rectToDevice(dc->state, *rect);
+    }
+    return drawLine(*dc, font, line) ? TRUE : FALSE;
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size)
+{
+    return GetTextExtentExPointA(hdc, text, length, 0, nullptr, nullptr, size);
+}
+
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx, SIZE* size)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc || length < 0 || (length > 0 && !text) || !size)
+        return FALSE;
+    const DeviceFont font = deviceFont(*dc);
+    if (!font.instance)
+        return FALSE;
+    const TextScale scale(dc->state);
+    GlyphRun run;
+    layoutText(*font.instance, text, std::size_t(length), run);
+    if (fit || dx) {
+        std::vector<int> extents;
+        logicalExtents(run, std::size_t(length), scale, extents);
+        if (dx)
+            std::copy(extents.begin(), extents.end(), dx);
+        if (fit) {
+            *fit = 0;
+            for (const plat::TextChar& c : run.chars) {
+                if (extents[c.byteStart] > maxExtent)
+                    break;
+                *fit = int(c.byteStart + c.byteLength);
+            }
+        }
+    }
+    size->cx = scale.toLogicalX(run.advance);
+    size->cy = logicalHeight(font.instance->metrics(), scale);
+    return TRUE;
+}
+
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format)
+{
+    auto guard = lock();
+    DC* dc = findDC(hdc);
+    if (!dc || !rect || (length != 0 && !text) || length < -1)
+        return 0;
+    if (length == -1)
+        length = int(std::strlen(text));
+    const DeviceFont font = deviceFont(*dc);
+    if (!font.instance)
+        return 0;
+    const TextScale scale(dc->state);
+    DrawTextMeasure measure;
+    measure.lineHeight = logicalHeight(font.instance->metrics(), scale);
+    measure.extents = [&](const char* t, std::size_t n, std::vector<int>& out) {
+        GlyphRun run;
+        layoutText(*font.instance, t, n, run);
+        logicalExtents(run, n, scale, out);
+    };
+    DrawTextLayout layout;
+    const TextBox box{rect->left, rect->top, rect->right, rect->bottom};
+    layoutDrawText(measure, text, std::size_t(length), box, format, layout);
+    if (format & DT_CALCRECT) {
+        rect->right = layout.rect.right;
+        rect->bottom = layout.rect.bottom;
+        return layout.result;
+    }
+    const RECT clip = rectToDevice(dc->state, *rect);
+    for (const DrawTextLine& l : layout.lines) {
+        if (l.text.empty())
+            continue;
+        GlyphRun run;
+        layoutText(*font.instance, l.text.data(), l.text.size(), run);
+        const POINT p = toDevice(dc->state, l.x, l.y);
+        LineDraw line;
+        line.run = &run;
+        line.x = p.x;
+        line.baseline = p.y + font.instance->metrics().ascent;
+        line.options = ETO_CLIPPED;
+        line.hasRect = true;
+        line.rect = clip;
+        line.underlined = &l.underlined;
+        if (!drawLine(*dc, font, line))
+            return 0;
+    }
+    return layout.result;
+}

@@ -20,6 +20,37 @@
 
 #include "PlatFont.h"
 
+// Text alignment: horizontal and vertical parts or'ed together.
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BASELINE = 24;
+
+constexpr UINT ETO_OPAQUE = 0x0002;   // fill the rectangle with the background colour
+constexpr UINT ETO_CLIPPED = 0x0004;  // clip the text to the rectangle
+
+// Sets the reference point's place on the text: left, centre or right of
+// the pen travel; top of the cell (the baseline the ascent below it) or the
+// baseline. The previous alignment, GDI_ERROR for a bad DC.
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+
+// Text in the DC's font and text colour at a logical reference point; with
+// the OPAQUE background mode the cells are filled with the background colour
+// first; underline and strike-out come from the font. dx (one logical
+// advance per byte) replaces the glyph advances.
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const int* dx);
+// The sum of the advances by the font's height, in logical units.
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
+// With fit: the bytes of the characters that end within maxExtent; with dx:
+// the extent to the end of the character of every byte.
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx, SIZE* size);
+// length -1: up to the terminator. The height of the text (see
+// DrawTextLayout::result); 0 on failure. Draws clipped to the rectangle.
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
+
 // DrawText formats.
 constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
@@ -56,6 +87,9 @@ struct GlyphRun {
     std::vector<const Glyph*> glyphs;
     std::vector<int> pen;  // each character's pen position from the start
     int advance = 0;       // the pen travel of the whole text
+
+    // The pen position after character i.
+    int end(std::size_t i) const { return i + 1 < pen.size() ? pen[i + 1] : advance; }
 };
 
 // Lays a text out. dx, when given, holds one advance per byte and replaces
