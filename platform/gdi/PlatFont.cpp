@@ -14,24 +14,13 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "PlatAscii.h"
 #include "PlatFontFiles_p.h"
 #include "PlatFont_p.h"
 #include "PlatGdi.h"
 
 namespace plat {
 namespace {
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
 
 // The desktop's face names and the admitted family with the same metrics.
 struct FaceAlias {
@@ -219,7 +208,7 @@ const FontFace* pickFace(const std::vector<FontFace>& faces, const std::string& 
     const FontFace* best = nullptr;
     int bestCost = 0;
     for (const FontFace& f : faces) {
-        if (!equalsNoCase(f.family, family))
+        if (!equalNoCase(f.family, family))
             continue;
         int cost = (f.bold != bold ? 4000 : 0) + (f.italic != italic ? 2000 : 0)
                    + std::abs(f.weight - (bold ? kFcBold : kFcRegular));
@@ -333,7 +322,7 @@ FaceChoice resolveFace(const std::string& faceName, bool bold, bool italic)
     FaceChoice choice;
     std::string family;
     for (const FaceAlias& alias : kAliases) {
-        if (equalsNoCase(faceName, alias.name)) {
+        if (equalNoCase(faceName, alias.name)) {
             family = alias.family;
             choice.faceName = alias.name;
             bold = bold || alias.alwaysBold;
@@ -342,7 +331,7 @@ FaceChoice resolveFace(const std::string& faceName, bool bold, bool italic)
     }
     if (family.empty()) {
         for (const FontFace& f : system.faces) {
-            if (equalsNoCase(faceName, f.family)) {
+            if (equalNoCase(faceName, f.family)) {
                 family = f.family;
                 break;
             }
@@ -372,7 +361,7 @@ std::vector<std::string> fontFamilyList()
     std::vector<std::string> names;
     auto add = [&names](const std::string& name) {
         for (const std::string& n : names)
-            if (equalsNoCase(n, name))
+            if (equalNoCase(n, name))
                 return;
         names.push_back(name);
     };
@@ -662,7 +651,7 @@ int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* font, FONTENUMPROCA proc, LPARA
         const char* end = static_cast<const char*>(std::memchr(font->lfFaceName, 0, LF_FACESIZE));
         const std::string wanted(font->lfFaceName, end ? end : font->lfFaceName + LF_FACESIZE);
         for (const std::string& family : plat::fontFamilyList()) {
-            if (!wanted.empty() && !plat::equalsNoCase(wanted, family))
+            if (!wanted.empty() && !plat::equalNoCase(wanted, family))
                 continue;
             Entry e{};
             LOGFONTA& lf = e.logFont.elfLogFont;

@@ -5,7 +5,7 @@ and head read with struct); font-metrics agrees for heights -8..-72 and 8..72
 in the three Liberation faces; font-list is exactly the families of the
 admitted packages' files plus the aliases, sorted, and no system font
 configuration changes it; every file font-resolve names belongs to one of
-the three packages."""
+the three packages; draw-text writes its page and answers."""
 import glob
 import os
 import struct
@@ -212,12 +212,31 @@ def check_resolve():
         check(line.endswith(f"synthetic={synthetic}"), f"{args}: {line}, expected synthetic={synthetic}")
 
 
+def check_draw_text(scratch):
+    """draw-text is for people to look at: it writes the page and says what
+    DrawText answered; here only that it does so, and that DT_CALCRECT keeps
+    the wrapped lines inside the width."""
+    out = scratch("draw.pgm")
+    result = ghcheck.run("draw-text", "120,60", "center|wordbreak|endellipsis",
+                         "Ein &langer Text, der umbricht", out)
+    if succeeded(result):
+        words = dict(w.split("=") for w in result.stdout.decode().split())
+        left, top, right, bottom = map(int, words["calcrect"].split(","))
+        check((left, top) == (0, 0) and 0 < right <= 120 and bottom == int(words["result"]) > 0,
+              f"draw-text: {result.stdout.decode().strip()}")
+        page = ghcheck.read_pnm(out)
+        check(page.shape == (60, 120) and page.min() < 128, f"draw-text page {page.shape}")
+    bad = ghcheck.run("draw-text", "120,60", "center|bogus", "x", out)
+    check(bad.returncode != 0, "draw-text takes an unknown flag")
+
+
 def main():
     with ghcheck.scratch() as scratch:
         check_renders(scratch)
         check_metrics()
         check_font_list(scratch)
         check_resolve()
+        check_draw_text(scratch)
     ghcheck.finish()
 
 

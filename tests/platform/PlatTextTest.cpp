@@ -440,3 +440,397 @@ TEST(PlatTextDrawText, LayoutTable)
 }
 
 }  // namespace
+
+#include "PlatBitmap.h"
+#include "PlatGdi.h"
+#include "PlatRegion.h"
+
+namespace {
+
+// A white 32-bit DIB section selected into a memory DC.
+class Page {
+public:
+    Page(int width, int height, bool bottomUp = false) : m_width(width), m_height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{40, width, bottomUp ? height : -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        m_bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &m_bits, 0, 0);
+        m_dc = CreateCompatibleDC(0);
+        m_old = SelectObject(m_dc, m_bitmap);
+        clear();
+        SetBkMode(m_dc, TRANSPARENT);
+    }
+    ~Page()
+    {
+        SelectObject(m_dc, m_old);
+        if (m_font)
+            SelectObject(m_dc, m_oldFont);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+        DeleteObject(m_font);
+    }
+    void clear() { std::memset(m_bits, 0xFF, std::size_t(m_width) * m_height * 4); }
+    void font(const char* face, int height, int weight = FW_NORMAL, DWORD underline = 0)
+    {
+        HFONT f = CreateFontA(height, 0, 0, 0, weight, 0, underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        HGDIOBJ old = SelectObject(m_dc, f);
+        if (m_font) {
+            DeleteObject(m_font);
+        } else {
+            m_oldFont = old;
+        }
+        m_font = f;
+    }
+    HDC dc() const { return m_dc; }
+    // Pixels as stored, rows top first for a top-down page.
+    std::vector<uint32_t> pixels() const
+    {
+        const auto* p = static_cast<const uint32_t*>(m_bits);
+        return std::vector<uint32_t>(p, p + std::size_t(m_width) * m_height);
+    }
+    uint32_t at(int x, int y) const { return static_cast<const uint32_t*>(m_bits)[std::size_t(y) * m_width + x]; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    HBITMAP bitmap() const { return m_bitmap; }
+
+private:
+    int m_width, m_height;
+    HBITMAP m_bitmap = 0;
+    HDC m_dc = 0;
+    HGDIOBJ m_old = 0, m_oldFont = 0;
+    HFONT m_font = 0;
+    void* m_bits = nullptr;
+};
+
+TEST(PlatTextDC, FontsAreObjectsOfTheDrawingTable)
+{
+    HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ stock = GetCurrentObject(dc, OBJ_FONT);
+    EXPECT_EQ(stock, GetStockObject(SYSTEM_FONT));
+    EXPECT_NE(GetStockObject(DEFAULT_GUI_FONT), 0u);
+    char face[LF_FACESIZE];
+    EXPECT_EQ(GetTextFaceA(dc, LF_FACESIZE, face), 14);
+    EXPECT_STREQ(face, "MS Sans Serif");
+    EXPECT_EQ(GetTextFaceA(dc, 0, nullptr), 14);
+    EXPECT_EQ(GetTextFaceA(dc, 3, face), 3);
+    EXPECT_STREQ(face, "MS");
+
+    HFONT font = CreateFontA(-20, 0, 0, 0, FW_BOLD, 1, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "times new roman");
+    ASSERT_NE(font, 0u);
+    EXPECT_EQ(GetObjectType(font), OBJ_FONT);
+    LOGFONTA back{};
+    EXPECT_EQ(GetObjectA(font, sizeof(back), &back), int(sizeof(LOGFONTA)));
+    EXPECT_EQ(back.lfHeight, -20);
+    EXPECT_EQ(back.lfWeight, FW_BOLD);
+    EXPECT_STREQ(back.lfFaceName, "times new roman");
+
+    EXPECT_EQ(SelectObject(dc, font), stock);
+    EXPECT_EQ(GetTextFaceA(dc, LF_FACESIZE, face), 16);
+    EXPECT_STREQ(face, "Times New Roman");
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(tm.tmItalic, 1);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+
+    // Selected, now or in a saved state: not deleted.
+    EXPECT_FALSE(DeleteObject(font));
+    const int level = SaveDC(dc);
+    EXPECT_EQ(SelectObject(dc, stock), font);
+    EXPECT_FALSE(DeleteObject(font));
+    SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    ASSERT_TRUE(RestoreDC(dc, level));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font);
+    EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
+    SelectObject(dc, stock);
+    EXPECT_TRUE(DeleteObject(font));
+
+    // Stale and wrong-kind handles fail like invalid ones.
+    EXPECT_EQ(SelectObject(dc, font), 0u);
+    EXPECT_EQ(GetObjectA(font, sizeof(back), &back), 0);
+    EXPECT_FALSE(DeleteObject(font));
+    EXPECT_FALSE(GetTextMetricsA(font, &tm));
+    EXPECT_EQ(SetTextAlign(font, TA_RIGHT), UINT(GDI_ERROR));
+    EXPECT_FALSE(TextOutA(font, 0, 0, "x", 1));
+    // Stock fonts ignore deletion and stay usable.
+    EXPECT_TRUE(DeleteObject(stock));
+    EXPECT_EQ(GetObjectA(stock, sizeof(back), &back), int(sizeof(LOGFONTA)));
+    EXPECT_EQ(back.lfHeight, -11);
+    DeleteDC(dc);
+}
+
+TEST(PlatTextDC, EnumFontFamiliesListsTheScreenFonts)
+{
+    HDC dc = CreateCompatibleDC(0);
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    struct Seen {
+        std::vector<std::string> names;
+        int stopAfter = 1000;
+    } seen;
+    auto proc = [](const LOGFONTA* font, const TEXTMETRICA* tm, DWORD type, LPARAM data) {
+        auto* s = reinterpret_cast<Seen*>(data);
+        const auto* full = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+        EXPECT_STREQ(reinterpret_cast<const char*>(full->elfFullName), font->lfFaceName);
+        EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+        EXPECT_GT(tm->tmHeight, 0);
+        s->names.push_back(font->lfFaceName);
+        return int(s->names.size()) < s->stopAfter ? 1 : 0;
+    };
+    EXPECT_EQ(EnumFontFamiliesExA(dc, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 1);
+    EXPECT_EQ(seen.names, plat::fontFamilyList());
+
+    seen = Seen{};
+    std::strcpy(all.lfFaceName, "arial black");
+    EXPECT_EQ(EnumFontFamiliesExA(dc, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 1);
+    EXPECT_EQ(seen.names, std::vector<std::string>{"Arial Black"});
+    std::strcpy(all.lfFaceName, "No Such Face");
+    EXPECT_EQ(EnumFontFamiliesExA(dc, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 0);
+
+    seen = Seen{};
+    seen.stopAfter = 3;
+    all.lfFaceName[0] = 0;
+    EXPECT_EQ(EnumFontFamiliesExA(dc, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 0);
+    EXPECT_EQ(seen.names.size(), 3u);
+    EXPECT_EQ(EnumFontFamiliesExA(0, &all, proc, reinterpret_cast<LPARAM>(&seen), 0), 0);
+    DeleteDC(dc);
+}
+
+TEST(PlatTextDC, ExtentIsThePenTravelOfDrawing)
+{
+    Page a(300, 40), b(300, 40);
+    a.font("Arial", -21);
+    b.font("Arial", -21);
+    for (const std::string text : {"Wolke", "f\xC3\xA4llt", "AVAV"}) {
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32A(a.dc(), text.data(), int(text.size()), &size));
+        TEXTMETRICA tm{};
+        GetTextMetricsA(a.dc(), &tm);
+        EXPECT_EQ(size.cy, tm.tmHeight);
+        a.clear();
+        b.clear();
+        TextOutA(a.dc(), 3, 2, text.data(), int(text.size()));
+        TextOutA(a.dc(), 3 + size.cx, 2, text.data(), int(text.size()));
+        const std::string twice = text + text;
+        TextOutA(b.dc(), 3, 2, twice.data(), int(twice.size()));
+        EXPECT_EQ(a.pixels(), b.pixels()) << text;
+
+        // The alignments place the same pixels.
+        b.clear();
+        SetTextAlign(b.dc(), TA_RIGHT | TA_BASELINE);
+        TextOutA(b.dc(), 3 + 2 * size.cx, 2 + tm.tmAscent, twice.data(), int(twice.size()));
+        SetTextAlign(b.dc(), TA_LEFT | TA_TOP);
+        EXPECT_EQ(a.pixels(), b.pixels()) << text << " right, baseline";
+        b.clear();
+        SetTextAlign(b.dc(), TA_CENTER);
+        TextOutA(b.dc(), 3 + size.cx, 2, twice.data(), int(twice.size()));
+        SetTextAlign(b.dc(), TA_LEFT);
+        EXPECT_EQ(a.pixels(), b.pixels()) << text << " centre";
+    }
+}
+
+TEST(PlatTextDC, PartialExtentsAndFitCountBytes)
+{
+    Page page(10, 10);
+    page.font("Courier New", -20);  // every advance 12 pixels
+    const std::string text = "a\xC3\xA4" "b\xE2\x82\xAC";
+    int dx[8] = {};
+    int fit = -1;
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentExPointA(page.dc(), text.data(), int(text.size()), 30, &fit, dx, &size));
+    EXPECT_EQ(size.cx, 48);
+    const int want[7] = {12, 24, 24, 36, 48, 48, 48};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(dx[i], want[i]) << i;
+    EXPECT_EQ(fit, 3);  // "a" and both bytes of the a-umlaut
+    ASSERT_TRUE(GetTextExtentExPointA(page.dc(), text.data(), int(text.size()), 11, &fit, nullptr, &size));
+    EXPECT_EQ(fit, 0);
+    ASSERT_TRUE(GetTextExtentExPointA(page.dc(), text.data(), int(text.size()), 48, &fit, nullptr, &size));
+    EXPECT_EQ(fit, 7);
+    EXPECT_FALSE(GetTextExtentExPointA(page.dc(), text.data(), -1, 48, &fit, nullptr, &size));
+    ASSERT_TRUE(GetTextExtentPoint32A(page.dc(), "", 0, &size));
+    EXPECT_EQ(size.cx, 0);
+}
+
+TEST(PlatTextDC, OpaqueFillsExactlyTheBoxAndClippedKeepsTheInkInside)
+{
+    Page page(60, 40);
+    page.font("Arial", -30);
+    SetBkColor(page.dc(), RGB(255, 0, 0));
+    const RECT box{7, 5, 31, 22};
+    ASSERT_TRUE(ExtTextOutA(page.dc(), 0, 0, ETO_OPAQUE, &box, "", 0, nullptr));
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            EXPECT_EQ(page.at(x, y), in ? 0x00FF0000u : 0xFFFFFFFFu) << x << "," << y;
+        }
+
+    // Text larger than the box, clipped to it: nothing outside changes, the
+    // box holds red background and black ink.
+    page.clear();
+    ASSERT_TRUE(ExtTextOutA(page.dc(), 2, 0, ETO_OPAQUE | ETO_CLIPPED, &box, "WW", 2, nullptr));
+    long ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            if (!in)
+                EXPECT_EQ(page.at(x, y), 0xFFFFFFFFu) << x << "," << y;
+            else
+                ink += page.at(x, y) == 0;
+        }
+    EXPECT_GT(ink, 10);
+
+    // The OPAQUE background mode fills the text cell: its extent by its height.
+    page.clear();
+    SetBkMode(page.dc(), OPAQUE);
+    SetBkColor(page.dc(), RGB(0, 0, 255));
+    SetTextColor(page.dc(), RGB(0, 0, 255));
+    SIZE size{};
+    GetTextExtentPoint32A(page.dc(), "ab", 2, &size);
+    TextOutA(page.dc(), 4, 3, "ab", 2);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool in = x >= 4 && x < 4 + size.cx && y >= 3 && y < 3 + size.cy;
+            if (in) {
+                EXPECT_EQ(page.at(x, y), 0x000000FFu) << x << "," << y;
+            }
+        }
+}
+
+TEST(PlatTextDC, AnisotropicMappingScalesTheFont)
+{
+    // Halving logical units: a font of height -40 draws with 20 pixels per
+    // em, exactly as a font of -20 at the mapped point does.
+    Page mapped(200, 60), plain(200, 60);
+    mapped.font("Times New Roman", -40);
+    plain.font("Times New Roman", -20);
+    SetMapMode(mapped.dc(), MM_ANISOTROPIC);
+    SetWindowExtEx(mapped.dc(), 2, 2, nullptr);
+    SetViewportExtEx(mapped.dc(), 1, 1, nullptr);
+    const std::string text = "Glimmer \xC3\x84";
+    ASSERT_TRUE(TextOutA(mapped.dc(), 20, 14, text.data(), int(text.size())));
+    ASSERT_TRUE(TextOutA(plain.dc(), 10, 7, text.data(), int(text.size())));
+    EXPECT_EQ(mapped.pixels(), plain.pixels());
+
+    TEXTMETRICA m{}, p{};
+    GetTextMetricsA(mapped.dc(), &m);
+    GetTextMetricsA(plain.dc(), &p);
+    EXPECT_EQ(m.tmHeight - m.tmInternalLeading, 40);
+    EXPECT_EQ(m.tmAscent, 2 * p.tmAscent);
+    EXPECT_EQ(m.tmDescent, 2 * p.tmDescent);
+    SIZE ms{}, ps{};
+    GetTextExtentPoint32A(mapped.dc(), text.data(), int(text.size()), &ms);
+    GetTextExtentPoint32A(plain.dc(), text.data(), int(text.size()), &ps);
+    EXPECT_EQ(ms.cx, 2 * ps.cx);
+    EXPECT_EQ(ms.cy, 2 * ps.cy);
+}
+
+TEST(PlatTextDC, TextFollowsTheClipRegionAndTheSurfaceOrigin)
+{
+    Page page(80, 40), whole(80, 40);
+    page.font("Arial", -24);
+    whole.font("Arial", -24);
+    TextOutA(whole.dc(), 2, 2, "Mond", 4);
+    HRGN clip = CreateRectRgn(10, 0, 30, 40);
+    SelectClipRgn(page.dc(), clip);
+    TextOutA(page.dc(), 2, 2, "Mond", 4);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            EXPECT_EQ(page.at(x, y), (x >= 10 && x < 30) ? whole.at(x, y) : 0xFFFFFFFFu) << x << "," << y;
+    SelectClipRgn(page.dc(), 0);
+    DeleteObject(clip);
+
+    // A DC over part of another surface: device (0, 0) is the surface's
+    // (20, 10), and nothing leaves the visible region.
+    page.clear();
+    HRGN visible = CreateRectRgn(0, 0, 40, 20);
+    HDC part = plat::createSurfaceDC(page.bitmap(), POINT{20, 10}, visible);
+    ASSERT_NE(part, 0u);
+    HFONT font = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(part, font);
+    SetBkMode(part, TRANSPARENT);
+    TextOutA(part, -18, -8, "Mond", 4);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool in = x >= 20 && x < 60 && y >= 10 && y < 30;
+            EXPECT_EQ(page.at(x, y), in ? whole.at(x, y) : 0xFFFFFFFFu) << x << "," << y;
+        }
+    SelectObject(part, old);
+    DeleteDC(part);
+    DeleteObject(font);
+    DeleteObject(visible);
+
+    // A bottom-up section shows the same picture.
+    Page up(80, 40, true);
+    up.font("Arial", -24);
+    TextOutA(up.dc(), 2, 2, "Mond", 4);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(up.at(x, 39 - y), whole.at(x, y)) << x << "," << y;
+}
+
+TEST(PlatTextDC, DrawTextDrawsItsLayout)
+{
+    Page a(160, 60), b(160, 60);
+    a.font("Arial", -13);
+    b.font("Arial", -13);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(a.dc(), &tm);
+
+    // "&&" is one '&': the same pixels as the text itself.
+    RECT r{5, 4, 160, 60};
+    EXPECT_EQ(DrawTextA(a.dc(), "Ja && Nein", -1, &r, DT_LEFT), tm.tmHeight);
+    TextOutA(b.dc(), 5, 4, "Ja & Nein", 9);
+    EXPECT_EQ(a.pixels(), b.pixels());
+
+    // A prefix underlines its character: the same text plus a bar below the
+    // baseline, under that character only.
+    a.clear();
+    b.clear();
+    r = RECT{5, 4, 160, 60};
+    DrawTextA(a.dc(), "J&a", -1, &r, DT_LEFT);
+    TextOutA(b.dc(), 5, 4, "Ja", 2);
+    SIZE j{}, ja{};
+    GetTextExtentPoint32A(b.dc(), "J", 1, &j);
+    GetTextExtentPoint32A(b.dc(), "Ja", 2, &ja);
+    long bar = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                EXPECT_EQ(a.at(x, y), 0u) << x << "," << y;
+                EXPECT_GE(x, 5 + j.cx);
+                EXPECT_LT(x, 5 + ja.cx);
+                EXPECT_GE(y, 4 + tm.tmAscent);
+                ++bar;
+            }
+    EXPECT_GT(bar, 0);
+
+    // Word breaks with the font: DT_CALCRECT gives the lines' rectangle, and
+    // drawing stays inside the rectangle.
+    a.clear();
+    RECT calc{10, 10, 70, 20};
+    const char* text = "Ein Wort und noch eins";
+    const int height = DrawTextA(a.dc(), text, -1, &calc, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(height % tm.tmHeight, 0);
+    EXPECT_GE(height, 2 * tm.tmHeight);
+    EXPECT_EQ(calc.bottom, 10 + height);
+    EXPECT_LE(calc.right, 70);
+    EXPECT_EQ(a.pixels(), std::vector<uint32_t>(160 * 60, 0xFFFFFFFFu));  // DT_CALCRECT draws nothing
+    RECT box{10, 10, 70, 20};
+    DrawTextA(a.dc(), text, -1, &box, DT_WORDBREAK);
+    long ink = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const bool in = x >= 10 && x < 70 && y >= 10 && y < 20;
+            if (!in)
+                EXPECT_EQ(a.at(x, y), 0xFFFFFFFFu) << x << "," << y;
+            else
+                ink += a.at(x, y) != 0xFFFFFFFFu;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(DrawTextA(a.dc(), nullptr, 3, &box, 0), 0);
+    EXPECT_EQ(DrawTextA(a.dc(), text, -1, nullptr, 0), 0);
+}
+
+}  // namespace
