@@ -3,6 +3,7 @@
 // the xor mixing modes drawn twice give the destination back.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "PlatGdi.h"
@@ -54,28 +55,70 @@ namespace {
 Pen* penOf(const DC& dc) { return Table::instance().get<Pen>(dc.state.pen, Kind::Pen); }
 Brush* brushOf(const DC& dc) { return Table::instance().get<Brush>(dc.state.brush, Kind::Brush); }
 
-// The pixels of a line from a to b (device), b left out. A pen wider than
-// one pixel stamps a square of its width centred on each point; a dotted pen
-// draws every other point, counting on from `step`.
-void lineSpans(POINT a, POINT b, int width, bool dotted, int64_t& step, std::vector<Span>& spans)
+// The pixels of a line from a to b (device), b left out, as far as they
+// fall into `box`. A pen wider than one pixel stamps a square of its width
+// centred on each point; a dotted pen draws every other point, counting on
+// from `step`.
+void lineSpans(POINT a, POINT b, int width, bool dotted, int64_t& step, const RECT& box, std::vector<Span>& spans)
 {
+    const int32_t half = width / 2;
+    const int64_t left = int64_t(box.left) - width, right = int64_t(box.right) + width;
+    const int64_t top = int64_t(box.top) - width, bottom = int64_t(box.bottom) + width;
+    const int64_t major = std::max(std::llabs(int64_t(b.x) - a.x), std::llabs(int64_t(b.y) - a.y));
+    bool drawEnd = false;
+    int64_t stepAfter = step + major;
+    // A line far longer than the box is cut to the part near the box first,
+    // so that its steps outside are not walked one by one.
+    if (major > (int64_t(1) << 16)) {
+        double t0 = 0, t1 = 1;
+        const double p[4] = {-(double(b.x) - a.x), double(b.x) - a.x, -(double(b.y) - a.y), double(b.y) - a.y};
+        const double q[4] = {double(a.x) - double(left), double(right) - a.x, double(a.y) - double(top),
+                             double(bottom) - a.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return void(step = stepAfter);
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        if (t0 > t1)
+            return void(step = stepAfter);
+        const POINT from{int32_t(std::llround(a.x + t0 * (double(b.x) - a.x))),
+                         int32_t(std::llround(a.y + t0 * (double(b.y) - a.y)))};
+        const POINT to{int32_t(std::llround(a.x + t1 * (double(b.x) - a.x))),
+                       int32_t(std::llround(a.y + t1 * (double(b.y) - a.y)))};
+        step += std::llround(t0 * double(major));
+        drawEnd = t1 < 1;
+        a = from;
+        b = to;
+    }
     int64_t x = a.x, y = a.y;
     const int64_t dx = std::llabs(int64_t(b.x) - a.x), dy = -std::llabs(int64_t(b.y) - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int64_t err = dx + dy;
-    const int32_t half = width / 2;
-    while (x != b.x || y != b.y) {
-        if (!dotted || step % 2 == 0) {
+    for (;;) {
+        const bool atEnd = x == b.x && y == b.y;
+        if (atEnd && !drawEnd)
+            break;
+        if ((!dotted || step % 2 == 0) && x >= left && x < right && y >= top && y < bottom) {
             for (int32_t k = 0; k < width; ++k)
                 spans.push_back(Span{int32_t(y - half + k), int32_t(x - half), int32_t(x - half + width)});
         }
         ++step;
+        if (atEnd)
+            break;
         const int64_t e2 = 2 * err;
         if (e2 >= dy)
             err += dy, x += sx;
         if (e2 <= dx)
             err += dx, y += sy;
     }
+    step = stepAfter;
 }
 
 bool drawPolyline(DC& dc, const POINT* points, int count, bool closed, PixelSet* outline)
@@ -85,11 +128,12 @@ bool drawPolyline(DC& dc, const POINT* points, int count, bool closed, PixelSet*
         return pen != nullptr;
     std::vector<Span> spans;
     int64_t step = 0;
+    const RECT box = reachable(dc).box();
     const int segments = closed ? count : count - 1;
     for (int i = 0; i < segments; ++i) {
         const POINT a = toDevice(dc.state, points[i].x, points[i].y);
         const POINT b = toDevice(dc.state, points[(i + 1) % count].x, points[(i + 1) % count].y);
-        lineSpans(a, b, pen->width, pen->style == PS_DOT, step, spans);
+        lineSpans(a, b, pen->width, pen->style == PS_DOT, step, box, spans);
     }
     PixelSet set = PixelSet::fromSpans(std::move(spans));
     if (outline)
@@ -191,7 +235,8 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         std::vector<POINT> device(points, points + count);
         for (POINT& p : device)
             p = toDevice(dc.state, p.x, p.y);
-        PixelSet fill = PixelSet::polygon(device.data(), count);
+        const RECT box = reachable(dc).box();
+        PixelSet fill = PixelSet::polygon(device.data(), count, box.top, box.bottom);
         Pen* pen = penOf(dc);
         Brush* brush = brushOf(dc);
         PixelSet outline;
@@ -200,7 +245,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
             int64_t step = 0;
             for (int i = 0; i < count; ++i)
                 lineSpans(device[std::size_t(i)], device[std::size_t((i + 1) % count)], pen->width,
-                          pen->style == PS_DOT, step, spans);
+                          pen->style == PS_DOT, step, box, spans);
             outline = PixelSet::fromSpans(std::move(spans));
         }
         if (brush && brush->style != BS_NULL)
@@ -226,8 +271,11 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     return withDC(hdc, [&](DC& dc) {
         const RECT r = deviceBox(dc, left, top, right, bottom);
         const RECT corner = deviceBox(dc, 0, 0, width, height);
+        const RECT box = reachable(dc).box();
+        // Rows of the pen's width more each side, so that the edge is right.
+        const int m = penOf(dc) ? penOf(dc)->width : 1;
         drawShape(dc, PixelSet::roundRect(r.left, r.top, r.right + 1, r.bottom + 1, corner.right - corner.left,
-                                          corner.bottom - corner.top));
+                                          corner.bottom - corner.top, box.top - m, box.bottom + m));
         return true;
     });
 }
@@ -236,7 +284,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
     return withDC(hdc, [&](DC& dc) {
         const RECT r = deviceBox(dc, left, top, right, bottom);
-        drawShape(dc, PixelSet::ellipse(r.left, r.top, r.right, r.bottom));
+        const RECT box = reachable(dc).box();
+        const int m = penOf(dc) ? penOf(dc)->width : 1;
+        drawShape(dc, PixelSet::ellipse(r.left, r.top, r.right, r.bottom, box.top - m, box.bottom + m));
         return true;
     });
 }

@@ -89,7 +89,7 @@ PixelSet PixelSet::fromSpans(std::vector<Span> spans)
     return set;
 }
 
-PixelSet PixelSet::ellipse(int32_t l, int32_t t, int32_t r, int32_t b)
+PixelSet PixelSet::ellipse(int32_t l, int32_t t, int32_t r, int32_t b, int32_t rowLo, int32_t rowHi)
 {
     l = clampCoord(l), r = clampCoord(r), t = clampCoord(t), b = clampCoord(b);
     if (l > r)
@@ -110,7 +110,7 @@ PixelSet PixelSet::ellipse(int32_t l, int32_t t, int32_t r, int32_t b)
         const Wide X = 2 * x + 1 - (int64_t(l) + r);
         return X * X * BB + yTerm <= AABB;
     };
-    for (int64_t y = t; y < b; ++y) {
+    for (int64_t y = std::max(t, rowLo); y < std::min(b, rowHi); ++y) {
         const Wide Y = 2 * y + 1 - (int64_t(t) + b);
         const Wide yTerm = Y * Y * AA;
         if (!inside(xc, yTerm))
@@ -132,7 +132,8 @@ PixelSet PixelSet::ellipse(int32_t l, int32_t t, int32_t r, int32_t b)
     return set;
 }
 
-PixelSet PixelSet::roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h)
+PixelSet PixelSet::roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h, int32_t rowLo,
+                             int32_t rowHi)
 {
     l = clampCoord(l), r = clampCoord(r), t = clampCoord(t), b = clampCoord(b);
     if (l > r)
@@ -162,13 +163,13 @@ PixelSet PixelSet::roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t
     PixelSet cut;
     for (const Corner& c : corners) {
         PixelSet square = rect(c.sx, c.sy, c.sx + cw, c.sy + ch);
-        PixelSet piece = combine(square, ellipse(c.ex, c.ey, c.ex + w, c.ey + h), Op::Diff);
+        PixelSet piece = combine(square, ellipse(c.ex, c.ey, c.ex + w, c.ey + h, rowLo, rowHi), Op::Diff);
         cut = combine(cut, piece, Op::Or);
     }
     return combine(set, cut, Op::Diff);
 }
 
-PixelSet PixelSet::polygon(const POINT* points, int count)
+PixelSet PixelSet::polygon(const POINT* points, int count, int32_t rowLo, int32_t rowHi)
 {
     if (!points || count < 3)
         return PixelSet();
@@ -182,7 +183,7 @@ PixelSet PixelSet::polygon(const POINT* points, int count)
     }
     std::vector<Span> spans;
     std::vector<int64_t> ks;
-    for (int64_t y = top; y < bottom; ++y) {
+    for (int64_t y = std::max(top, rowLo); y < std::min(bottom, rowHi); ++y) {
         ks.clear();
         for (int i = 0; i < count; ++i) {
             const POINT& a = p[i];

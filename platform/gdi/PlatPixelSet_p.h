@@ -33,13 +33,17 @@ public:
 
     // Pixel (x, y) of [l, r) x [t, b) whose centre lies inside or on the
     // ellipse inscribed in that box.
-    static PixelSet ellipse(int32_t l, int32_t t, int32_t r, int32_t b);
+    // The curved and polygon shapes are made row by row; only the rows in
+    // [rowLo, rowHi) are made (drawing asks for the rows it can reach).
+    static PixelSet ellipse(int32_t l, int32_t t, int32_t r, int32_t b, int32_t rowLo = INT32_MIN,
+                            int32_t rowHi = INT32_MAX);
     // The box [l, r - 1) x [t, b - 1) less, in each corner square of
     // w/2 x h/2, the pixels whose centre lies outside the quarter of the
     // w x h ellipse of that corner.
-    static PixelSet roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h);
+    static PixelSet roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h,
+                              int32_t rowLo = INT32_MIN, int32_t rowHi = INT32_MAX);
     // Pixels whose centre is inside by the even-odd rule.
-    static PixelSet polygon(const POINT* points, int count);
+    static PixelSet polygon(const POINT* points, int count, int32_t rowLo = INT32_MIN, int32_t rowHi = INT32_MAX);
 
     enum class Op { And, Or, Xor, Diff };
     static PixelSet combine(const PixelSet& a, const PixelSet& b, Op op);
@@ -61,6 +65,9 @@ public:
     // Coordinates of regions stay within this range, so that the exact
     // integer rules above never overflow 64 bits.
     static constexpr int32_t kLimit = 1 << 27;
+    // Regions made row by row are refused above this height (a region is
+    // a window's shape or a clip area, not a map of the plane).
+    static constexpr int64_t kMaxShapeRows = 1 << 16;
 
 private:
     void coalesce();

@@ -1,5 +1,6 @@
 // Region objects and the clip regions of DCs.
 
+#include <algorithm>
 #include <new>
 
 #include "PlatGdi.h"
@@ -29,6 +30,12 @@ HRGN make(F f)
     }
 }
 
+// Shapes made row by row have a height limit.
+bool tooTall(int64_t top, int64_t bottom)
+{
+    return (bottom > top ? bottom - top : top - bottom) > PixelSet::kMaxShapeRows;
+}
+
 }  // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
@@ -43,17 +50,28 @@ HRGN CreateRectRgnIndirect(const RECT* rect)
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height)
 {
+    if (tooTall(top, bottom))
+        return 0;
     return make([&] { return PixelSet::roundRect(left, top, right, bottom, width, height); });
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
 {
+    if (tooTall(top, bottom))
+        return 0;
     return make([&] { return PixelSet::ellipse(left, top, right, bottom); });
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
     if (!points || count < 0 || fillMode != ALTERNATE)
+        return 0;
+    int64_t top = 0, bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        top = i ? std::min<int64_t>(top, points[i].y) : points[i].y;
+        bottom = i ? std::max<int64_t>(bottom, points[i].y) : points[i].y;
+    }
+    if (tooTall(top, bottom))
         return 0;
     return make([&] { return PixelSet::polygon(points, count); });
 }
