@@ -23,6 +23,7 @@
 #include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
+#include "PlatGdi.h"
 #include "PlatProcess.h"
 #include "PlatProfile.h"
 #include "PlatText.h"
@@ -187,6 +188,18 @@ Bytes drawTextBytesSeed()
                         "\xC4pfel \x80 \x93zitiert\x94 \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\xA0\x80\xF4\x90\x80\x80 &");
 }
 
+// A 3 x 2 bitmap as the clipboard's packed 32-bit DIB.
+Bytes packedDibSeed()
+{
+    const uint32_t pixels[6] = {0xFF102030, 0x80405060, 0x00708090, 0xFFA0B0C0, 0x7FD0E0F0, 0x01020304};
+    const HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, pixels);
+    Bytes packed;
+    if (!plat::packBitmap(bitmap, packed))
+        packed.clear();
+    DeleteObject(bitmap);
+    return packed;
+}
+
 // Whether the target's reader takes the seed whole: the proof that the fuzzer
 // starts past the checks.
 struct Reading {
@@ -275,8 +288,8 @@ bool fileNameAccepts(const Bytes& b)
     return path.getExtension() == "jpeg" && path.getPath() == "/home/anna/Bilder/Urlaub.2024/";
 }
 
-// The layout lays the seed's text out on more than one line (or, for a single
-// line, keeps every byte), with every character decoded.
+// The layout lays the seed's text out on more than one line, or on one line
+// that keeps every byte.
 bool drawTextAccepts(const Bytes& b)
 {
     const UINT format = UINT(gbytes::getLE16(b.data()));
@@ -292,6 +305,13 @@ bool drawTextAccepts(const Bytes& b)
     plat::layoutDrawText(measure, t.data(), t.size(), plat::TextBox{0, 0, b[2], b[3]}, format, layout);
     return (format & DT_SINGLELINE) ? layout.lines.size() == 1 && layout.lines[0].text == t
                                     : layout.lines.size() > 1;
+}
+
+bool packedDibAccepts(const Bytes& b)
+{
+    plat::PackedDib dib;
+    return plat::readPackedDib(b.data(), b.size(), dib) && dib.width == 3 && dib.height == 2 &&
+           dib.bits + 6 * 4 == b.data() + b.size();
 }
 
 struct Seed {
@@ -315,6 +335,7 @@ const Seed kSeeds[] = {
     {"draw_text", "wrap-and-prefixes", drawTextWrapSeed, drawTextAccepts},
     {"draw_text", "edit-control-ellipsis", drawTextEllipsisSeed, drawTextAccepts},
     {"draw_text", "cp1252-and-odd-utf8", drawTextBytesSeed, drawTextAccepts},
+    {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)

@@ -230,13 +230,16 @@ Conversion conversionFor(const DC& dst, bool sourceMono, COLORREF sourceBackgrou
 }
 
 // A DIB as a source of the rows [top, top + rows) shown upright: straight
-// over the bits for 32 bits, else those rows widened into block.
+// over the bits where it can, else those rows widened into block.
 bool dibSource(const DibFormat& f, const uint8_t* bits, int64_t top, int64_t rows, PixelBlock& block, Source& src)
 {
     const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + rows, f.height);
     if (y0 >= y1)
         return true;  // nothing of the DIB is shown
-    if (f.bitCount == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {
+    // Straight over the bits when they are 32-bit pixels at 4-byte aligned
+    // addresses (as DIB memory is; a BMP file's bytes need not be).
+    if (f.bitCount == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF &&
+        reinterpret_cast<uintptr_t>(bits) % 4 == 0) {
         const std::ptrdiff_t stride = std::ptrdiff_t(f.stride);
         uint8_t* first = const_cast<uint8_t*>(bits) + std::ptrdiff_t(f.storedRow(0)) * stride;
         src.view = SurfaceView{first, f.topDown ? stride : -stride, f.width, f.height};

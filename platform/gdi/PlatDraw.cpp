@@ -274,8 +274,10 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
         const RECT box = reachable(dc).box();
         // Rows of the pen's width more each side, so that the edge is right.
         const int m = penOf(dc) ? penOf(dc)->width : 1;
-        drawShape(dc, PixelSet::roundRect(r.left, r.top, r.right + 1, r.bottom + 1, corner.right - corner.left,
-                                          corner.bottom - corner.top, box.top - m, box.bottom + m));
+        auto clamped = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        drawShape(dc, PixelSet::roundRect(r.left, r.top, clamped(int64_t(r.right) + 1), clamped(int64_t(r.bottom) + 1),
+                                          clamped(int64_t(corner.right) - corner.left),
+                                          clamped(int64_t(corner.bottom) - corner.top), box.top - m, box.bottom + m));
         return true;
     });
 }

@@ -56,6 +56,7 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count);
 BOOL DPtoLP(HDC hdc, POINT* points, int count);
 
 // --- pens, brushes, colours --------------------------------------------------
+// Widths from 1 to 4096 device pixels (others are taken to the nearer end).
 HPEN CreatePen(int style, int width, COLORREF colour);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HGDIOBJ GetStockObject(int which);

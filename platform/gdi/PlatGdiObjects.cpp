@@ -209,7 +209,8 @@ HPEN CreatePen(int style, int width, COLORREF colour)
     auto guard = lock();
     auto pen = std::make_unique<Pen>();
     pen->style = style;
-    pen->width = width < 1 ? 1 : width;
+    // Widths past a few thousand pixels draw nothing a screen could show.
+    pen->width = width < 1 ? 1 : width > 4096 ? 4096 : width;
     pen->colour = colour & 0xFFFFFF;
     return Table::instance().add(std::move(pen), Kind::Pen);
 }

@@ -825,3 +825,26 @@ TEST(PlatGdiRegion, CombineKindsBoxesAndEquality)
     for (HRGN h : {a, b, r, window, expect, s, huge})
         DeleteObject(h);
 }
+
+TEST(PlatGdiBitmap, LongHeadersHoldTheirMasksInPlace)
+{
+    // 565 bit fields in a 124-byte header, the masks at offset 40 inside it.
+    BITMAPV5HEADER v5{};
+    v5.bV5Size = sizeof(v5);
+    v5.bV5Width = 2;
+    v5.bV5Height = -1;
+    v5.bV5Planes = 1;
+    v5.bV5BitCount = 16;
+    v5.bV5Compression = BI_BITFIELDS;
+    v5.bV5RedMask = 0xF800;
+    v5.bV5GreenMask = 0x07E0;
+    v5.bV5BlueMask = 0x001F;
+    v5.bV5AlphaMask = 0;
+    const uint16_t row[2] = {0xF800, 0x001F};
+    Page page(2, 1);
+    ASSERT_EQ(StretchDIBits(page.dc, 0, 0, 2, 1, 0, 0, 2, 1, row, reinterpret_cast<const BITMAPINFO*>(&v5),
+                            DIB_RGB_COLORS, SRCCOPY),
+              1);
+    EXPECT_EQ(page.at(0, 0), 0x00FF0000u);
+    EXPECT_EQ(page.at(1, 0), 0x000000FFu);
+}
