@@ -26,6 +26,7 @@
 #include "PlatGdi.h"
 #include "PlatProcess.h"
 #include "PlatProfile.h"
+#include "PlatText.h"
 #include "Selection.h"
 
 namespace ghtool {
@@ -158,6 +159,35 @@ Bytes fileNameSeed()
     return text(s);
 }
 
+// The DrawText target's framing: format flags (16 bits, little-endian), box
+// width and height (a byte each), then the text.
+Bytes drawTextSeed(UINT format, uint8_t width, uint8_t height, const std::string& s)
+{
+    std::string framed;
+    framed += char(format & 0xFF);
+    framed += char(format >> 8);
+    framed += char(width);
+    framed += char(height);
+    return text(framed + s);
+}
+
+Bytes drawTextWrapSeed()
+{
+    return drawTextSeed(DT_WORDBREAK | DT_CENTER, 60, 80, "Ein langer Text &mit\r\nZeilen && \xC3\x9Cmbruch");
+}
+
+Bytes drawTextEllipsisSeed()
+{
+    return drawTextSeed(DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, 50, 20, "Wortwortwortwort und mehr");
+}
+
+// CP1252 bytes, a surrogate and a code point past U+10FFFF among UTF-8.
+Bytes drawTextBytesSeed()
+{
+    return drawTextSeed(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, 120, 20,
+                        "\xC4pfel \x80 \x93zitiert\x94 \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\xA0\x80\xF4\x90\x80\x80 &");
+}
+
 // A 3 x 2 bitmap as the clipboard's packed 32-bit DIB.
 Bytes packedDibSeed()
 {
@@ -258,6 +288,25 @@ bool fileNameAccepts(const Bytes& b)
     return path.getExtension() == "jpeg" && path.getPath() == "/home/anna/Bilder/Urlaub.2024/";
 }
 
+// The layout lays the seed's text out on more than one line, or on one line
+// that keeps every byte.
+bool drawTextAccepts(const Bytes& b)
+{
+    const UINT format = UINT(gbytes::getLE16(b.data()));
+    const std::string t(b.begin() + 4, b.end());
+    plat::DrawTextMeasure measure;
+    measure.lineHeight = 7;
+    measure.extents = [](const char*, std::size_t n, std::vector<int>& out) {
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = int(i + 1) * 5;
+    };
+    plat::DrawTextLayout layout;
+    plat::layoutDrawText(measure, t.data(), t.size(), plat::TextBox{0, 0, b[2], b[3]}, format, layout);
+    return (format & DT_SINGLELINE) ? layout.lines.size() == 1 && layout.lines[0].text == t
+                                    : layout.lines.size() > 1;
+}
+
 bool packedDibAccepts(const Bytes& b)
 {
     plat::PackedDib dib;
@@ -283,6 +332,9 @@ const Seed kSeeds[] = {
     {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},
     {"command_line", "quotes-and-backslashes", commandLineSeed, commandLineAccepts},
     {"file_name", "path-and-name", fileNameSeed, fileNameAccepts},
+    {"draw_text", "wrap-and-prefixes", drawTextWrapSeed, drawTextAccepts},
+    {"draw_text", "edit-control-ellipsis", drawTextEllipsisSeed, drawTextAccepts},
+    {"draw_text", "cp1252-and-odd-utf8", drawTextBytesSeed, drawTextAccepts},
     {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
 };
 

@@ -6,6 +6,7 @@
 
 #include "PlatGdi.h"
 #include "PlatGdi_p.h"
+#include "PlatFont_p.h"
 
 namespace plat::gdi {
 
@@ -143,6 +144,7 @@ HDC CreateCompatibleDC(HDC hdc)
     dc->state.brush = GetStockObject(WHITE_BRUSH);
     dc->state.pen = GetStockObject(BLACK_PEN);
     dc->state.palette = GetStockObject(DEFAULT_PALETTE);
+    dc->state.font = stockFont(SYSTEM_FONT);
     return addDC(std::move(dc));
 }
 
@@ -179,6 +181,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     case Kind::Brush: std::swap(dc->state.brush, object); return object;
     case Kind::Pen: std::swap(dc->state.pen, object); return object;
     case Kind::Region: return HGDIOBJ(SelectClipRgn(hdc, object));
+    case Kind::Font: std::swap(dc->state.font, object); return object;
     case Kind::Palette: case Kind::DC: case Kind::None: break;
     }
     return 0;
@@ -194,6 +197,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
     case OBJ_PEN: return dc->state.pen;
     case OBJ_BRUSH: return dc->state.brush;
     case OBJ_PAL: return dc->state.palette;
+    case OBJ_FONT: return dc->state.font;
     case OBJ_BITMAP: return dc->memory ? dc->state.bitmap : dc->surfaceOwner;
     default: return 0;
     }
@@ -452,6 +456,7 @@ HDC createSurfaceDC(HBITMAP surface, POINT origin, HRGN visible)
     dc->state.brush = GetStockObject(WHITE_BRUSH);
     dc->state.pen = GetStockObject(BLACK_PEN);
     dc->state.palette = GetStockObject(DEFAULT_PALETTE);
+    dc->state.font = stockFont(SYSTEM_FONT);
     return addDC(std::move(dc));
 }
 

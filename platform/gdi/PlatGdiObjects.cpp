@@ -8,6 +8,7 @@
 
 #include "PlatGdi.h"
 #include "PlatGdi_p.h"
+#include "PlatFont_p.h"
 #include "PlatMemory.h"
 
 namespace plat::gdi {
@@ -228,6 +229,8 @@ HGDIOBJ GetStockObject(int which)
     case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH:
     case NULL_BRUSH: case WHITE_PEN: case BLACK_PEN: case NULL_PEN: case DEFAULT_PALETTE:
         break;
+    case SYSTEM_FONT: case DEFAULT_GUI_FONT:
+        return stockFont(which);
     default:
         return 0;
     }
@@ -271,6 +274,7 @@ DWORD GetObjectType(HGDIOBJ object)
     case Kind::Pen: return OBJ_PEN;
     case Kind::Region: return OBJ_REGION;
     case Kind::Palette: return OBJ_PAL;
+    case Kind::Font: return OBJ_FONT;
     case Kind::None: break;
     }
     return 0;
@@ -288,7 +292,8 @@ BOOL DeleteObject(HGDIOBJ object)
     // Selected into a DC, now or in a state SaveDC keeps: refused.
     bool selected = false;
     auto holds = [object](const DCState& s) {
-        return s.bitmap == object || s.brush == object || s.pen == object || s.palette == object;
+        return s.bitmap == object || s.brush == object || s.pen == object || s.palette == object
+               || s.font == object;
     };
     table.forEachDC([&](const DC* dc) {
         if (holds(dc->state))
@@ -354,6 +359,8 @@ int GetObjectA(HGDIOBJ object, int size, void* buffer)
         const WORD count = WORD(static_cast<Palette*>(o)->entries.size());
         return answer(&count, int(sizeof(count)));
     }
+    case Kind::Font:
+        return answer(&static_cast<Font*>(o)->logFont, int(sizeof(LOGFONTA)));
     case Kind::DC: case Kind::Region: case Kind::None:
         break;
     }

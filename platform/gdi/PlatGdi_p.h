@@ -15,7 +15,7 @@
 namespace plat::gdi {
 
 // The kind tag in the low four bits of every handle value.
-enum class Kind : uint32_t { None = 0, DC = 1, Bitmap = 2, Brush = 3, Pen = 4, Region = 5, Palette = 6 };
+enum class Kind : uint32_t { None = 0, DC = 1, Bitmap = 2, Brush = 3, Pen = 4, Region = 5, Palette = 6, Font = 7 };
 
 // 32-bit pixels, blue, green, red, alpha; row y (shown from the top) starts at
 // top + y * stride. A bottom-up DIB section has a negative stride.
@@ -125,6 +125,8 @@ struct DCState {
     HBRUSH brush = 0;
     HPEN pen = 0;
     HPALETTE palette = 0;
+    HGDIOBJ font = 0;    // a font of PlatFont.h
+    UINT textAlign = 0;  // TA_LEFT | TA_TOP
     COLORREF textColour = 0x000000;
     COLORREF bkColour = 0xFFFFFF;
     int bkMode = OPAQUE;
