@@ -26,7 +26,7 @@ namespace fuzzloader {
 // large header does not exhaust the fuzzer's memory.
 constexpr int64_t kMaxFuzzPixels = int64_t(1) << 22;
 
-// The input in a new private file "~glimmerhaus…tmp" (an extension no
+// The input in a new private file "~glimmerhaus*.tmp" (an extension no
 // format claims), deleted with the object.
 class TempInput {
 public:
@@ -107,6 +107,18 @@ inline void previewBox(const uint8_t* data, std::size_t size, GPreviewRequest& r
     request.pixels = pixels.data();
 }
 
+// After a successful open: the preview must lie in its box, then read()
+// fills buffers made for the descriptors.
+template <typename Read>
+void readAfterOpen(GImage& image, GPreviewRequest* preview, Read read)
+{
+    if (preview)
+        checkPreview(*preview);
+    std::vector<std::vector<uint8_t>> buffers;
+    if (allocateLayers(image, buffers))
+        read();
+}
+
 // One open (and readPixels after a success) of a stream loader over a memory copy.
 inline void runStream(GImageFormat format, std::vector<uint8_t>& bytes, GPreviewRequest* preview)
 {
@@ -114,13 +126,10 @@ inline void runStream(GImageFormat format, std::vector<uint8_t>& bytes, GPreview
     GMemStream in(bytes.data(), int(bytes.size()), GStream::AccessRead);
     if (image->openStream(in, format, preview) != kResultOk)
         return;
-    if (preview)
-        checkPreview(*preview);
-    std::vector<std::vector<uint8_t>> buffers;
-    if (!allocateLayers(*image, buffers))
-        return;
-    GMemStream again(bytes.data(), int(bytes.size()), GStream::AccessRead);
-    image->readPixelsFromStream(again);
+    readAfterOpen(*image, preview, [&] {
+        GMemStream again(bytes.data(), int(bytes.size()), GStream::AccessRead);
+        image->readPixelsFromStream(again);
+    });
 }
 
 // The same for a file loader, through the image's file operations.
@@ -129,17 +138,14 @@ inline void runFile(GImageFormat format, const GString& path, GPreviewRequest* p
     std::unique_ptr<GImage> image(pool().newImage());
     image->setFormat(format);
     auto* loader = dynamic_cast<GFileImageLoader*>(image->loader());
-    if (!loader || loader->open(path, *image, preview) != kResultOk)
-        return;
-    if (preview)
-        checkPreview(*preview);
-    std::vector<std::vector<uint8_t>> buffers;
-    if (!allocateLayers(*image, buffers))
-        return;
-    image->readPixels(path);
+    if (loader && loader->open(path, *image, preview) == kResultOk)
+        readAfterOpen(*image, preview, [&] { image->readPixels(path); });
 }
 
-inline void fuzzLoader(GImageFormat format, const uint8_t* data, std::size_t size)
+// One format's loader on the input. A file loader reads the file at path
+// when one is given (holding the same bytes), else a temporary file of its own.
+inline void fuzzLoader(GImageFormat format, const uint8_t* data, std::size_t size,
+                       const GString* path = nullptr)
 {
     GPreviewRequest request;
     std::vector<uint8_t> box;
@@ -151,13 +157,17 @@ inline void fuzzLoader(GImageFormat format, const uint8_t* data, std::size_t siz
         std::vector<uint8_t> bytes(data, data + size);
         runStream(format, bytes, nullptr);
         runStream(format, bytes, &request);
-    } else {
-        TempInput input(data, size);
-        if (input.path().isEmpty())
-            return;
-        runFile(format, input.path(), nullptr);
-        runFile(format, input.path(), &request);
+        return;
     }
+    std::unique_ptr<TempInput> own;
+    if (!path) {
+        own = std::make_unique<TempInput>(data, size);
+        if (own->path().isEmpty())
+            return;
+        path = &own->path();
+    }
+    runFile(format, *path, nullptr);
+    runFile(format, *path, &request);
 }
 
 }  // namespace fuzzloader

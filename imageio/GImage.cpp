@@ -25,6 +25,15 @@ uint8_t openWith(GImageLoader& loader, const GString& path, GImage& image, GPrev
     return kResultNoLoader;
 }
 
+// A failed attempt's preview size must not pass for the winner's.
+void clearPreview(GPreviewRequest* preview)
+{
+    if (preview) {
+        preview->previewWidth = 0;
+        preview->previewHeight = 0;
+    }
+}
+
 // What the truncating open of the target would have refused: a target that
 // exists but cannot be opened for writing (no rights, a folder, held open by
 // another writer or reader).
@@ -71,6 +80,7 @@ uint8_t GImage::open(const GString& path, GPreviewRequest* preview)
         if (m_loader) {
             // A claimed extension decides, even when its loader fails.
             clearHeader();
+            clearPreview(preview);
             return openWith(*m_loader, path, *this, preview);
         }
         for (const auto& entry : m_pool->prototypes()) {
@@ -78,6 +88,7 @@ uint8_t GImage::open(const GString& path, GPreviewRequest* preview)
             if (entry.first == kFormatWMF)
                 continue;
             clearHeader();
+            clearPreview(preview);
             if (openWith(*entry.second, path, *this, preview) == kResultOk) {
                 replaceLoader(m_pool->createLoader(entry.first));
                 return kResultOk;
@@ -102,6 +113,7 @@ uint8_t GImage::openStream(GStream& stream, GImageFormat format, GPreviewRequest
     if (!loader)
         return kResultNoLoader;
     clearHeader();
+    clearPreview(preview);
     try {
         return loader->open(stream, *this, preview);
     } catch (...) {

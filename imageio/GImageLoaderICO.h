@@ -1,7 +1,7 @@
 #pragma once
-// The loader of Windows icons (format 3, "Windows Icon"), through the imaging kit: its
-// description and default parameters. Until its reader and writer exist,
-// open, readPixels and save give the base's "not supported" results.
+// The loader of Windows icons (format 3, "Windows Icon"), through the imaging kit: its description
+// and default parameters. Until its reader and writer exist, open, readPixels and save give the
+// base's "not supported" results.
 
 #include "GCxImageLoader.h"
 

@@ -157,7 +157,8 @@ int cmdImageInfo(const Args& args)
     GPreviewRequest request;
     if (wantPreview) {
         if (gloader::checkDimensions(box.width, box.height) != 0)
-            return fail("image-info: preview box " + args[0] + " is empty or too large");
+            return fail("image-info: preview box " + std::to_string(box.width) + "x" + std::to_string(box.height) +
+                        " is empty or too large");
         boxPixels.assign(std::size_t(box.width) * std::size_t(box.height) * 4, 0);
         request.boxWidth = box.width;
         request.boxHeight = box.height;
