@@ -54,7 +54,7 @@ const GLoaderTraits& traitsOf(int id)
     return g_traits[id];
 }
 
-uint8_t recordOpen(int id, GImage& image)
+uint8_t recordOpen(int id, GImage& image, GPreviewRequest* preview)
 {
     g_script->attempts.push_back(
         {id, image.layers.count(), image.xResolution, image.pixelFormat, image.cxImage != nullptr});
@@ -68,7 +68,11 @@ uint8_t recordOpen(int id, GImage& image)
     image.xResolution = 72;
     image.pixelFormat = 108;
     image.cxImage = std::make_unique<GCxRaster>();
-    return id == g_script->winner ? kResultOk : kResultNotThisFormat;
+    if (id == g_script->winner)
+        return kResultOk;
+    if (preview)
+        preview->previewWidth = preview->previewHeight = id;
+    return kResultNotThisFormat;
 }
 
 uint8_t recordSave(std::FILE* out)
@@ -83,7 +87,10 @@ uint8_t recordSave(std::FILE* out)
 class StreamRecorder : public GStreamImageLoader {
 public:
     explicit StreamRecorder(int id) : GStreamImageLoader(traitsOf(id)), m_id(id) {}
-    uint8_t open(GStream&, GImage& image, GPreviewRequest*) override { return recordOpen(m_id, image); }
+    uint8_t open(GStream&, GImage& image, GPreviewRequest* preview) override
+    {
+        return recordOpen(m_id, image, preview);
+    }
     uint8_t save(GStream& stream, GImage&) override
     {
         if (g_script->save == Save::Throw)
@@ -100,7 +107,10 @@ private:
 class FileRecorder : public GFileImageLoader {
 public:
     explicit FileRecorder(int id) : GFileImageLoader(traitsOf(id)), m_id(id) {}
-    uint8_t open(const GString&, GImage& image, GPreviewRequest*) override { return recordOpen(m_id, image); }
+    uint8_t open(const GString&, GImage& image, GPreviewRequest* preview) override
+    {
+        return recordOpen(m_id, image, preview);
+    }
     uint8_t save(const GString& path, GImage&) override
     {
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -182,7 +192,14 @@ TEST_F(GImageWalk, FirstSuccessWinsWithAFreshLoaderAndOnlyItsHeader)
     const std::string path = dir.write("picture", "bytes");
     script.winner = 9;
     GImage image(&pool);
-    EXPECT_EQ(image.open(path.c_str(), nullptr), kResultOk);
+    // The winner writes no preview: none of the failed attempts' sizes stays.
+    uint8_t box[4];
+    GPreviewRequest request;
+    request.boxWidth = request.boxHeight = 1;
+    request.pixels = box;
+    EXPECT_EQ(image.open(path.c_str(), &request), kResultOk);
+    EXPECT_EQ(request.previewWidth, 0);
+    EXPECT_EQ(request.previewHeight, 0);
     EXPECT_EQ(tried(), range(1, 9));
     EXPECT_EQ(image.format(), 9);
     EXPECT_NE(image.loader(), pool.prototype(GImageFormat(9)));
