@@ -56,12 +56,23 @@ function(gh_test_suite name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# gh_fuzz_target(NAME SOURCE DEPS targets...)
+# gh_fuzz_target(fuzz_NAME SOURCE DEPS targets...): one reader of outside data
+# and its seed corpus in fuzz/corpus/NAME/. Under GH_FUZZ the target is a
+# libFuzzer program; in the ordinary build the same source is linked with
+# FuzzReplay.cpp instead, and the CTest test fuzz.replay.NAME runs it over every
+# file of the corpus (so the suite and the sanitizer suite replay each corpus).
 function(gh_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${source})
+  string(REGEX REPLACE "^fuzz_" "" corpus ${name})
+  if(GH_FUZZ)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${source} ${CMAKE_CURRENT_SOURCE_DIR}/FuzzReplay.cpp)
+    add_test(NAME fuzz.replay.${corpus} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${corpus})
+    set_tests_properties(fuzz.replay.${corpus} PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   gh_warnings(${name})
 endfunction()
 

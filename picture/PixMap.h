@@ -27,17 +27,23 @@ public:
     BasePixMap(const GSize& size, PixelFormat format) : m_size(size), m_format(format) {}
     virtual ~BasePixMap() = default;
 
-    const GSize& size() const { return m_size; }
-    int32_t width() const { return m_size.width; }
-    int32_t height() const { return m_size.height; }
+    // A view answers its viewed map's current size, through every interface.
+    const GSize& size() const { return m_viewed ? m_viewed->m_size : m_size; }
+    int32_t width() const { return size().width; }
+    int32_t height() const { return size().height; }
     PixelFormat format() const { return m_format; }
 
 protected:
+    // A view of another map's pixels (a channel view): no size of its own.
+    BasePixMap(const BasePixMap* viewed, PixelFormat format) : m_format(format), m_viewed(viewed) {}
     BasePixMap(const BasePixMap&) = default;
     BasePixMap& operator=(const BasePixMap&) = default;
 
-    GSize m_size;
+    GSize m_size;  // unused by a view
     PixelFormat m_format;
+
+private:
+    const BasePixMap* m_viewed = nullptr;
 };
 
 class PixMap : public BasePixMap {

@@ -2,6 +2,7 @@
 // source, and the bilinear sampling of one destination row.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -21,6 +22,19 @@ constexpr double kPi = 3.14159265358979323846;
 int32_t truncToInt(double v)
 {
     return int32_t(std::max(-2147483647.0, std::min(2147483647.0, std::trunc(v))));
+}
+
+// The quarter turns (0 to 3) of an angle that is a whole multiple of a right
+// angle, else -1. Within a few ulps counts: callers convert from degrees
+// (degrees * pi / 180 misses k * pi / 2 by a rounding or two), and cos and sin
+// of such a double are not exactly 0 and +-1, so source points that should be
+// whole numbers would land an ulp off and pick a neighbour's pixel.
+int rightAngleQuarters(double angle)
+{
+    const double k = std::nearbyint(angle / (kPi / 2));
+    if (std::fabs(angle - k * (kPi / 2)) > 8 * DBL_EPSILON * std::max(1.0, std::fabs(angle)))
+        return -1;
+    return (int(std::fmod(k, 4.0)) + 4) % 4;
 }
 
 // The bilinear step of one pixel on four bytes at once: top = (tl - tr) wx
@@ -77,7 +91,8 @@ P2D rotatedInnerSize(int32_t width, int32_t height, double angle)
     double q = height / 2.0;
     const double g = double(height) / width;
 
-    double r = std::fmod(angle, kPi);
+    const int quarters = rightAngleQuarters(angle);
+    double r = quarters >= 0 ? (quarters % 2) * (kPi / 2) : std::fmod(angle, kPi);
     if (r < 0)
         r += kPi;
     if (r >= kPi)
@@ -117,8 +132,13 @@ RotationPlan planRotation(const GSize& srcSize, double angle, bool innerCrop)
     plan.srcSize = srcSize;
     const double w = srcSize.width;
     const double h = srcSize.height;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    // Exact at right angles, so the turned corners and the mapping back are
+    // exact and every source point is a whole pixel.
+    static const double kQuarterCos[4] = {1, 0, -1, 0};
+    static const double kQuarterSin[4] = {0, 1, 0, -1};
+    const int quarters = rightAngleQuarters(angle);
+    const double c = quarters >= 0 ? kQuarterCos[quarters] : std::cos(angle);
+    const double s = quarters >= 0 ? kQuarterSin[quarters] : std::sin(angle);
 
     P2D corner[4] = {P2D(0, 0), P2D(w, 0), P2D(w, h), P2D(0, h)};
     for (P2D& k : corner) {
@@ -161,7 +181,7 @@ RotationPlan planRotation(const GSize& srcSize, double angle, bool innerCrop)
         plan.by = h * e1.x / det;
         plan.cy = -(plan.ay * c1.x + plan.by * c1.y);
     }
-    plan.softEdges = std::fmod(angle, kPi) != 0;
+    plan.softEdges = quarters >= 0 ? quarters % 2 != 0 : std::fmod(angle, kPi) != 0;
     return plan;
 }
 
@@ -187,8 +207,10 @@ void rotateRow(const RotationPlan& plan, const uint8_t* src, int32_t y, uint8_t*
         }
         const int32_t x0 = int32_t(sx);
         const int32_t y0 = int32_t(sy);
-        int32_t x1 = int32_t(sx + 1);
-        int32_t y1 = int32_t(sy + 1);
+        // The next column and row, not trunc(s + 1): for s an ulp below a
+        // whole number that would skip a pixel.
+        int32_t x1 = x0 + 1;
+        int32_t y1 = y0 + 1;
         if (!plan.softEdges) {
             if (x1 == w)
                 x1 = w - 1;

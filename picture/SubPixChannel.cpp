@@ -5,13 +5,8 @@
 #include "PixMapARGB32.h"
 
 PixMapARGB32SubPixChannel::PixMapARGB32SubPixChannel(PixMapARGB32& map, int lane)
-    : SubPixChannel(map.size(), PixMapARGB32::kFormat), m_map(map), m_lane(lane)
+    : SubPixChannel(map, PixMapARGB32::kFormat), m_map(map), m_lane(lane)
 {
-}
-
-GSize PixMapARGB32SubPixChannel::size() const
-{
-    return m_map.size();
 }
 
 ClipRect PixMapARGB32SubPixChannel::boundingRect() const

@@ -6,8 +6,7 @@
 //
 // A view has no size of its own either: every operation takes the viewed
 // map's current pixels and size, so the view stays valid when its map is
-// turned, cropped or resized. The size of the BasePixMap part is the map's
-// size when the view was made; width(), height() and size() of the view
+// turned, cropped or resized, and size(), width() and height() (BasePixMap's)
 // answer the map's current ones.
 
 #include <cstdint>
@@ -25,7 +24,7 @@ public:
     ~SubPixChannel() override = default;
 
 protected:
-    SubPixChannel(const GSize& size, PixelFormat format) : BasePixMap(size, format) {}
+    SubPixChannel(const BasePixMap& viewed, PixelFormat format) : BasePixMap(&viewed, format) {}
 };
 
 class PixMapARGB32SubPixChannel : public SubPixChannel {
@@ -39,10 +38,6 @@ public:
     PixMapARGB32& map() { return m_map; }
     const PixMapARGB32& map() const { return m_map; }
     int lane() const { return m_lane; }
-
-    GSize size() const;
-    int32_t width() const { return size().width; }
-    int32_t height() const { return size().height; }
 
     // The scan of the channels over the viewed byte of every pixel.
     ClipRect boundingRect() const override;

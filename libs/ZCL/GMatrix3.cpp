@@ -1,5 +1,6 @@
 #include "GMatrix3.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "GRecord_p.h"
@@ -115,7 +116,20 @@ bool GMatrix3::write(GStream& stream) const
 
 bool GMatrix3::read(GStream& stream)
 {
-    return grecord::readDoubles(stream, m, 9);
+    // A NaN or an infinity makes every point it maps meaningless and slips
+    // past comparisons, so such a record is refused like a short one.
+    double v[9];
+    std::copy(m, m + 9, v);
+    if (!grecord::readDoubles(stream, v, 9)) {
+        // A short record still takes its whole values.
+        std::copy(v, v + 9, m);
+        return false;
+    }
+    for (double d : v)
+        if (!std::isfinite(d))
+            return false;
+    std::copy(v, v + 9, m);
+    return true;
 }
 
 bool GMatrix3::operator==(const GMatrix3& o) const

@@ -39,6 +39,9 @@ public:
 
     // Every one of the nine transfers is attempted; true only when all were whole.
     bool write(GStream& stream) const;
+    // A short record answers false after taking the values it held whole; a
+    // record holding a NaN or an infinity answers false with the matrix as it
+    // was.
     bool read(GStream& stream);
 
     bool operator==(const GMatrix3& o) const;

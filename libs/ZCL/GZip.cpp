@@ -10,7 +10,7 @@ namespace {
 class SourceFile {
 public:
     explicit SourceFile(const char* path)
-        : m_file(plat::openFile(path, plat::FileCreation::OpenExisting, plat::FileAccess::Read))
+        : m_file(plat::openFile(path, plat::FileCreation::OpenExisting, plat::FileAccess::ReadAlone))
     {
     }
     ~SourceFile()
@@ -178,7 +178,8 @@ bool GZip::addFile(const char* path, bool flatten)
     if (!entryName(path, flatten, name, source))
         return false;
 
-    // Read sharing only: a file that someone is writing is not added.
+    // No sharing: a file that another opener holds, reading or writing, is
+    // not added, and nobody writes it while it is deflated.
     SourceFile in(source.c_str());
     plat::FileStatus status;
     plat::CalendarTime time;

@@ -100,6 +100,7 @@ FileHandle openFile(const std::string& path, FileCreation creation, FileAccess a
     int flags = O_CLOEXEC | O_NONBLOCK;  // O_NONBLOCK: a fifo must not hang the open
     switch (access) {
     case FileAccess::Read:
+    case FileAccess::ReadAlone:
         flags |= O_RDONLY;
         break;
     case FileAccess::Write:

@@ -24,7 +24,10 @@ enum class FileCreation {
     OpenOrCreate,  // opens the file, creating it when missing
 };
 
-enum class FileAccess { Read, Write, ReadWrite };
+// ReadAlone reads, but holds the file alone like a writer: it fails while any
+// other open holds the file, and keeps every later open out (a source the
+// caller must see unchanged while it reads it).
+enum class FileAccess { Read, ReadAlone, Write, ReadWrite };
 
 enum class SeekOrigin { Begin, Current, End };
 

@@ -52,9 +52,9 @@ def canvas_rule(img, nw, nh, anchor, rgba):
 # and placement; each destination pixel maps back through the solve of
 # c1 + a (c2 - c1) + b (c4 - c1); edges soften unless the turn is a multiple
 # of half a turn; bilinear in float32 with the fill for missing samples.
-def inner_half_size(W, H, angle):
+def inner_half_size(W, H, angle, quarters=None):
     p, q, g = W / 2, H / 2, H / W
-    r = math.fmod(angle, math.pi)
+    r = (quarters % 2) * (math.pi / 2) if quarters is not None else math.fmod(angle, math.pi)
     if r < 0:
         r += math.pi
     if r >= math.pi:
@@ -88,15 +88,22 @@ def inner_half_size(W, H, angle):
     return two
 
 
-def rotate_rule(img, angle, inner, fill):
+def rotate_rule(img, degrees, inner, fill):
+    # At whole multiples of 90 degrees the turn is exact: cos and sin are 0
+    # and +-1, not their rounded values.
     H, W, _ = img.shape
-    c, s = math.cos(angle), math.sin(angle)
+    angle = degrees * math.pi / 180
+    quarters = int(degrees // 90) % 4 if degrees % 90 == 0 else None
+    if quarters is None:
+        c, s = math.cos(angle), math.sin(angle)
+    else:
+        c, s = (1, 0, -1, 0)[quarters], (0, 1, 0, -1)[quarters]
     turned = []
     for x, y in [(0, 0), (W, 0), (W, H), (0, H)]:
         dx, dy = x - W / 2, y - H / 2
         turned.append((c * dx - s * dy, s * dx + c * dy))
     if inner:
-        hw, hh = inner_half_size(W, H, angle)
+        hw, hh = inner_half_size(W, H, angle, quarters)
         nw, nh, shift = int(2 * hw), int(2 * hh), (hw, hh)
     else:
         xs, ys = [k[0] for k in turned], [k[1] for k in turned]
@@ -117,12 +124,12 @@ def rotate_rule(img, angle, inner, fill):
     X, Y = np.meshgrid(np.arange(nw, dtype=np.float64), np.arange(nh, dtype=np.float64))
     sx = ax * X + (bx * Y + cx)
     sy = ay * X + (by * Y + cy)
-    soft = math.fmod(angle, math.pi) != 0
+    soft = quarters % 2 == 1 if quarters is not None else math.fmod(angle, math.pi) != 0
     if soft:
         sy = np.where(sy < 1, sy - 2, np.where(sy > H - 2, sy + 1, sy))
         sx = np.where(sx < 1, sx - 2, np.where(sx > W - 2, sx + 1, sx))
     x0, y0 = np.trunc(sx).astype(np.int64), np.trunc(sy).astype(np.int64)
-    x1, y1 = np.trunc(sx + 1).astype(np.int64), np.trunc(sy + 1).astype(np.int64)
+    x1, y1 = x0 + 1, y0 + 1
     if not soft:
         x1[x1 == W] = W - 1
         y1[y1 == H] = H - 1
@@ -206,11 +213,11 @@ def main():
             img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
             src = path(f"in-rotate-{w}x{h}.pam")
             write_pam(src, img)
-            for degrees in [7, -7, 33.5, 45, 90, -90, 135, 180, 200, 270, 359, 0.01]:
+            for degrees in [7, -7, 33.5, 45, 90, -90, 135, 180, 200, 270, -270, 359, 360, 0.01]:
                 for crop in (0, 1):
                     add(f"rotate {w}x{h} by {degrees} crop {crop}", ["rotate", src, degrees, crop, OURS],
                         want=lambda img=img, degrees=degrees, crop=crop:
-                        rotate_rule(img, degrees * math.pi / 180, crop == 1, black))
+                        rotate_rule(img, degrees, crop == 1, black))
         add("rotate by 0", ["rotate", src, "0", "1", OURS], want=lambda img=img: img)
 
         # Rescaling: nearest doubling repeats pixels as ImageMagick's sample

@@ -66,6 +66,9 @@ TEST(PlatFile, ReadersShareAWriterHoldsAlone)
         {FileAccess::Read, FileAccess::Write, false},
         {FileAccess::Write, FileAccess::Read, false},
         {FileAccess::ReadWrite, FileAccess::ReadWrite, false},
+        {FileAccess::Read, FileAccess::ReadAlone, false},
+        {FileAccess::ReadAlone, FileAccess::Read, false},
+        {FileAccess::ReadAlone, FileAccess::ReadAlone, false},
     };
     for (const Case& c : cases) {
         plat::FileHandle a = plat::openFile(path, FileCreation::OpenExisting, c.first);

@@ -145,6 +145,24 @@ TEST(GMatrix3, Record)
     EXPECT_EQ(back, m);
 }
 
+TEST(GMatrix3, RecordWithNaNOrInfinityIsRefused)
+{
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double value : bad) {
+        for (int index : {0, 4, 8}) {
+            GMatrix3 written(1, 2, 3, 4, 5, 6, 7, 8, 9);
+            written.m[index] = value;
+            uint8_t block[72];
+            GMemStream out(block, 72, GStream::AccessWrite);
+            ASSERT_TRUE(written.write(out));
+            GMatrix3 m(9, 8, 7, 6, 5, 4, 3, 2, 1);
+            GMemStream in(block, 72, GStream::AccessRead);
+            EXPECT_FALSE(m.read(in)) << value << " at " << index;
+            EXPECT_EQ(m, GMatrix3(9, 8, 7, 6, 5, 4, 3, 2, 1));
+        }
+    }
+}
+
 // Counts the read calls a record makes, over a memory block.
 class CountingStream : public GMemStream {
 public:

@@ -327,6 +327,36 @@ TEST_F(GZipTest, FileBeingWrittenIsNotAdded)
     EXPECT_TRUE(zip.addFile("log.ini", false));
 }
 
+// Sources are opened alone: a file another opener only reads is not added
+// either, and the archive keeps what it had.
+TEST_F(GZipTest, FileHeldByAReaderIsNotAddedAndTheArchiveStays)
+{
+    const std::string archive = path("prog/crm.dat");
+    {
+        GZip zip(archive.c_str(), nullptr, false);
+        ASSERT_TRUE(zip.addFile("log.ini", false));
+    }
+    const std::string before = ghtest::readWhole(archive);
+    plat::FileHandle reader =
+        plat::openFile(path("prog/big.bin"), plat::FileCreation::OpenExisting, plat::FileAccess::Read);
+    ASSERT_NE(reader, plat::kInvalidFile);
+    {
+        GZip zip(archive.c_str(), nullptr, true);
+        EXPECT_FALSE(zip.addFile("big.bin", false));
+        EXPECT_EQ(zip.filesAdded(), 0);
+        EXPECT_EQ(zip.bytesAdded(), 0);
+    }
+    std::vector<Entry> entries;
+    ASSERT_TRUE(readArchive(archive, entries));
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"log.ini"}));
+    EXPECT_EQ(entries[0].content, "[log]\n");
+    EXPECT_EQ(ghtest::readWhole(archive).size(), before.size());
+
+    plat::closeFile(reader);
+    GZip zip(archive.c_str(), nullptr, true);
+    EXPECT_TRUE(zip.addFile("big.bin", false));
+}
+
 TEST_F(GZipTest, AppendAddsToAnOldArchiveOrCreatesOne)
 {
     std::string archive = path("prog/crm.dat");

@@ -1,0 +1,310 @@
+// ghtool fuzz-seeds: the seed corpus of every fuzz target, one valid input
+// each, made by the code's own writers so that the fuzzer starts past the
+// checks of its reader. The files live in fuzz/corpus/<name>/; after a change
+// of a record, run `ghtool fuzz-seeds fuzz/corpus` and commit the result.
+// `--check` compares instead of writing (the suite runs that).
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ColorQuantizer.h"
+#include "GByteOrder.h"
+#include "GFileName.h"
+#include "GGeometry.h"
+#include "GhTool.h"
+#include "GMatrix3.h"
+#include "GStream.h"
+#include "GString.h"
+#include "PathAccessXmlDoc.h"
+#include "PixChannel.h"
+#include "PixelIO.h"
+#include "PixMapARGB32.h"
+#include "PlatProcess.h"
+#include "PlatProfile.h"
+#include "Selection.h"
+
+namespace ghtool {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Runs a writer into a block and keeps what it wrote; empty when it failed.
+template <typename Writer>
+Bytes record(Writer writer)
+{
+    Bytes block(1 << 16);
+    GMemStream out(block.data(), int(block.size()), GStream::AccessWrite);
+    if (!writer(out))
+        return Bytes();
+    block.resize(std::size_t(out.tell()));
+    return block;
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// A 3 x 2 map whose bytes all differ, so a swapped row or lane shows.
+void fillPattern(uint8_t* bytes, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(17 + 29 * i);
+}
+
+Bytes gstringSeed()
+{
+    return record([](GStream& out) {
+        return GString("Ebene 1").write(out) && GString("").write(out) && GString("Hintergrund").write(out);
+    });
+}
+
+Bytes pixmapSeed()
+{
+    PixMapARGB32 map(GSize(3, 2));
+    fillPattern(map.pixels(), map.byteCount());
+    return record([&](GStream& out) { return map.write(out); });
+}
+
+Bytes selectionSeed()
+{
+    Selection selection(GSize(6, 5));
+    selection.selectRectangle(0, ClipRect(1, 1, 4, 3), 0);
+    selection.pixels()[4 * 6 + 5] = 128;
+    selection.recomputeBounds();
+    return record([&](GStream& out) { return selection.write(out); });
+}
+
+Bytes xmlSeed()
+{
+    std::string s = "Datei:Pfad.Name";
+    s += '\0';
+    s += "<?xml version=\"1.0\"?>\n<Datei><Pfad Name=\"bild.jpg\" Anzahl=\"3\" An=\"1\">Text</Pfad></Datei>\n";
+    return text(s);
+}
+
+Bytes profileSeed()
+{
+    plat::ProfileDocument doc("");
+    if (!doc.write("Einstellungen", "Sprache", "deu") || !doc.write("Einstellungen", "Zoom", "100") ||
+        !doc.write("Fenster", "Links", "-8"))
+        return Bytes();
+    std::string s = "Einstellungen";
+    s += '\0';
+    s += "Zoom";
+    s += '\0';
+    s += "200";
+    s += '\0';
+    s += doc.text();
+    return text(s);
+}
+
+// A 4 x 2 bitmap of 24 bits a pixel: header, then rows of 12 bytes (already
+// a multiple of 4). The quantiser reads Windows' packed form, which the code
+// has no writer of; the header fields are the documented ones.
+Bytes quantizerSeed()
+{
+    Bytes dib(40 + 2 * 12);
+    uint8_t* h = dib.data();
+    gbytes::putLE32(h + 0, 40);  // biSize
+    gbytes::putLE32(h + 4, 4);  // biWidth
+    gbytes::putLE32(h + 8, 2);  // biHeight
+    gbytes::putLE16(h + 12, 1);  // biPlanes
+    gbytes::putLE16(h + 14, 24);  // biBitCount
+    gbytes::putLE32(h + 20, 2 * 12);  // biSizeImage
+    fillPattern(h + 40, 2 * 12);
+    return dib;
+}
+
+// The rectangle fuzz target's framing: map width and height, then left, top,
+// right and bottom, one byte each; the raw rows follow.
+Bytes rectSeed()
+{
+    const GSize size(5, 4);
+    const ClipRect rect(1, 1, 4, 3);
+    PixMapARGB32 map(size);
+    fillPattern(map.pixels(), map.byteCount());
+    Bytes rows = record([&](GStream& out) { return map.writeRect(out, rect); });
+    if (rows.empty())
+        return rows;
+    Bytes seed = {uint8_t(size.width), uint8_t(size.height), uint8_t(rect.left), uint8_t(rect.top),
+                  uint8_t(rect.right), uint8_t(rect.bottom)};
+    seed.insert(seed.end(), rows.begin(), rows.end());
+    return seed;
+}
+
+Bytes matrixSeed()
+{
+    GMatrix3 m;
+    m.setRectToQuad(ClipRect(0, 0, 100, 80), P2D(3, 5), P2D(97, 0), P2D(0, 77), P2D(104, 83));
+    return record([&](GStream& out) { return m.write(out); });
+}
+
+Bytes commandLineSeed()
+{
+    return text("\"/opt/Bild Werk/bin/gh\" -n \"a \\\"b\\\" c\" d\\\\\"e f\" g\\h \"\"\"x\"");
+}
+
+Bytes fileNameSeed()
+{
+    std::string s = "/home/anna/Bilder/Urlaub.2024/strand.JPEG";
+    s += '\0';
+    s += "neu.png";
+    return text(s);
+}
+
+// Whether the target's reader takes the seed whole: the proof that the fuzzer
+// starts past the checks.
+struct Reading {
+    Bytes bytes;
+    GMemStream stream;
+    explicit Reading(const Bytes& b) : bytes(b), stream(bytes.data(), int(bytes.size()), GStream::AccessRead) {}
+    std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+    bool atEnd() { return stream.bytesLeft() == 0; }
+};
+
+bool gstringAccepts(const Bytes& b)
+{
+    Reading r(b);
+    GString s;
+    return s.read(r.stream) && s == "Ebene 1" && s.read(r.stream) && s.read(r.stream) && r.atEnd();
+}
+
+bool pixmapAccepts(const Bytes& b)
+{
+    Reading r(b);
+    PixMapARGB32 map(GSize(1, 1));
+    return map.read(r.stream) && map.size() == GSize(3, 2) && r.atEnd();
+}
+
+bool selectionAccepts(const Bytes& b)
+{
+    Reading r(b);
+    bool ok = false;
+    Selection selection(r.stream, ok);
+    return ok && !selection.isEmpty() && r.atEnd();
+}
+
+bool xmlAccepts(const Bytes& b)
+{
+    const std::string t = Reading(b).text();
+    const std::size_t zero = t.find('\0');
+    try {
+        PathAccessXmlDoc doc(t.substr(zero + 1).c_str());
+        GString value;
+        return doc.getValue(t.substr(0, zero).c_str(), value, "") && value == "bild.jpg";
+    } catch (const ExPathAccessXmlDoc&) {
+        return false;
+    }
+}
+
+bool profileAccepts(const Bytes& b)
+{
+    const std::string t = Reading(b).text();
+    const plat::ProfileDocument doc(t.substr(t.find("200") + 4));
+    std::string value;
+    return doc.read("Einstellungen", "Zoom", value) && value == "100";
+}
+
+bool quantizerAccepts(const Bytes& b)
+{
+    ColorQuantizer q(256, 8);
+    return q.addImage(b.data(), b.size()) && q.leafCount() == 8;
+}
+
+bool rectAccepts(const Bytes& b)
+{
+    const GSize size(b[0], b[1]);
+    const ClipRect rect(b[2], b[3], b[4], b[5]);
+    const Bytes rows(b.begin() + 6, b.end());
+    Reading argbRows(rows), channelRows(rows);
+    PixMapARGB32 map(size);
+    PixChannel channel(size);
+    return map.readRect(argbRows.stream, rect) && argbRows.atEnd() && channel.readRect(channelRows.stream, rect);
+}
+
+bool matrixAccepts(const Bytes& b)
+{
+    Reading r(b);
+    GMatrix3 m;
+    return m.read(r.stream) && m != GMatrix3() && r.atEnd();
+}
+
+bool commandLineAccepts(const Bytes& b)
+{
+    return plat::splitWindowsCommandLine(Reading(b).text()).size() == 6;
+}
+
+bool fileNameAccepts(const Bytes& b)
+{
+    const GFileName path(Reading(b).text().c_str());
+    return path.getExtension() == "jpeg" && path.getPath() == "/home/anna/Bilder/Urlaub.2024/";
+}
+
+struct Seed {
+    const char* corpus;  // the fuzz target without its fuzz_ prefix
+    const char* file;
+    Bytes (*make)();
+    bool (*accepts)(const Bytes&);
+};
+
+const Seed kSeeds[] = {
+    {"gstring_read", "three-strings", gstringSeed, gstringAccepts},
+    {"pixmap_read", "argb-3x2", pixmapSeed, pixmapAccepts},
+    {"selection_read", "rect-and-dot-6x5", selectionSeed, selectionAccepts},
+    {"path_access_xml_doc", "attributes", xmlSeed, xmlAccepts},
+    {"profile", "two-sections", profileSeed, profileAccepts},
+    {"color_quantizer", "rgb24-4x2", quantizerSeed, quantizerAccepts},
+    {"rect_read", "rect-3x2-in-5x4", rectSeed, rectAccepts},
+    {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},
+    {"command_line", "quotes-and-backslashes", commandLineSeed, commandLineAccepts},
+    {"file_name", "path-and-name", fileNameSeed, fileNameAccepts},
+};
+
+int cmdFuzzSeeds(const Args& args)
+{
+    if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--check"))
+        return usage("fuzz-seeds");
+    const bool check = args.size() == 2;
+    int differing = 0;
+    for (const Seed& seed : kSeeds) {
+        const Bytes bytes = seed.make();
+        if (bytes.empty())
+            return fail(std::string("the writer of the ") + seed.corpus + " seed failed");
+        if (!seed.accepts(bytes))
+            return fail(std::string("the reader refuses the ") + seed.corpus + " seed");
+        const std::string folder = args[0] + "/" + seed.corpus;
+        const std::string path = folder + "/" + seed.file;
+        std::string error;
+        if (check) {
+            Bytes stored;
+            if (!readWholeFile(path, stored, error) || stored != bytes) {
+                std::fprintf(stderr, "ghtool: %s differs from what its writer makes now\n", path.c_str());
+                ++differing;
+            }
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+            return fail("cannot create the folder " + folder + ": " + ec.message());
+        if (!writeWholeFile(path, bytes, error))
+            return fail(error);
+    }
+    return differing ? fail(std::to_string(differing) + " seeds differ; run ghtool fuzz-seeds on the corpus folder")
+                     : 0;
+}
+
+const Command kCommands[] = {
+    {"fuzz-seeds", "CORPUS_DIR [--check]",
+     "write each fuzz target's seed to CORPUS_DIR/NAME/ (or with --check compare them)", cmdFuzzSeeds},
+};
+
+GHTOOL_COMMANDS(kCommands);
+
+}  // namespace
+}  // namespace ghtool
