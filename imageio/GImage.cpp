@@ -171,7 +171,7 @@ uint8_t GImage::save(const GString& path)
         return kResultNoLoader;
     // The new content goes to a file beside the target that replaces it only
     // once complete; through a symbolic link the file it points to is replaced.
-    const std::string target = plat::resolveLinkTarget(path.c_str());
+    const std::string target = plat::saveTargetOf(path.c_str());
     std::string temp;
     if (!targetWritable(target) || !plat::createTempFileBeside(target, temp))
         return kResultIOError;

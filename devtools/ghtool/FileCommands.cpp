@@ -5,13 +5,16 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GDirScan.h"
 #include "GException.h"
 #include "GFileName.h"
 #include "GFileStream.h"
+#include "GStream.h"
 #include "GString.h"
 #include "GhTool.h"
+#include "PixelIO.h"
 
 namespace ghtool {
 namespace {
@@ -26,16 +29,15 @@ int cmdStrWrite(const Args& args)
 {
     if (args.size() != 2)
         return usage("str-write");
-    try {
-        GFileStream out(args[1].c_str(), GFileStream::OpenAlwaysTruncate, GStream::AccessWrite);
-        if (!GString(args[0].c_str()).write(out))
-            return fail("cannot write " + args[1]);
-        if (!out.close())
-            return fail("cannot close " + args[1]);
-    } catch (const GExFileStreamError&) {
-        return fail("cannot open " + args[1]);
-    }
-    return 0;
+    // The stream form in memory first, then saved whole, so a full disk
+    // leaves the old file as it was.
+    const GString text(args[0].c_str());
+    std::vector<uint8_t> record(4 + std::size_t(text.length()));
+    GMemStream out(record.data(), int(record.size()), GStream::AccessWrite);
+    if (!text.write(out))
+        return fail("cannot form the record of the text");
+    std::string error;
+    return writeWholeFile(args[1], record, error) ? 0 : fail(error);
 }
 
 int cmdTmpStreamHold(const Args& args)

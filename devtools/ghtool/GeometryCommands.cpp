@@ -4,33 +4,21 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "GGeometry.h"
 #include "GMatrix3.h"
 #include "GStream.h"
 #include "GhTool.h"
+#include "PixelIO.h"
 
 namespace ghtool {
 namespace {
 
-// Writes the bytes to a temporary file beside path, then renames it over path,
-// so a failed run leaves no half-written file.
 int saveFile(const std::string& path, const uint8_t* bytes, size_t size)
 {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return fail("cannot create " + temp);
-    const bool written = std::fwrite(bytes, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(temp.c_str());
-        return fail("cannot write " + temp);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return fail("cannot rename " + temp + " to " + path);
-    }
-    return 0;
+    std::string error;
+    return writeWholeFile(path, std::vector<uint8_t>(bytes, bytes + size), error) ? 0 : fail(error);
 }
 
 bool parseInt32(const std::string& text, int32_t& value)

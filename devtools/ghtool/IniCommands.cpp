@@ -1,7 +1,9 @@
 // ghtool subcommands over GIniFile.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "GIniFile.h"
@@ -91,6 +93,7 @@ int cmdIniWrite(const Args& args)
         return rc;
     GIniFile ini(args[0].c_str());
     bool ok = false;
+    errno = 0;
     switch (a.kind) {
     case Kind::Int:
         ok = ini.writeInt(a.section, a.key, a.integer);
@@ -105,7 +108,13 @@ int cmdIniWrite(const Args& args)
         ok = ini.writeString(a.section, a.key, a.text.c_str());
         break;
     }
-    return ok ? 0 : fail("write refused or failed: " + args[0]);
+    if (ok)
+        return 0;
+    // The cause as the profile layer left it in errno.
+    const int cause = errno;
+    if (cause == EINVAL)
+        return fail(args[0] + ": the section, key or value is refused");
+    return fail(args[0] + ": cannot write: " + std::strerror(cause ? cause : EIO));
 }
 
 int cmdIniKeys(const Args& args)

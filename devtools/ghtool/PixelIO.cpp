@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "GException.h"
 #include "GhTool.h"
 #include "PixMapARGB32.h"
+#include "PlatFileInfo.h"
 
 namespace ghtool {
 namespace {
@@ -253,24 +253,11 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = temp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (!ok) {
-        error = temp + ": write error";
-        std::remove(temp.c_str());
-    }
-    return ok;
+    int cause = 0;
+    if (plat::replaceFileContent(path, bytes.data(), bytes.size(), &cause))
+        return true;
+    error = path + ": " + std::strerror(cause);
+    return false;
 }
 
 std::unique_ptr<PixMapARGB32> decodePixMap(const uint8_t* data, std::size_t size, std::string& error)

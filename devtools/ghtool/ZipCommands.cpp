@@ -1,6 +1,8 @@
 // ghtool subcommands over GZip.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "GZip.h"
@@ -36,17 +38,23 @@ int cmdZip(const Args& args)
         return fail("LEVEL must be 0 to 9, or 255 for the library's default");
     const char* base = noBase ? "" : positional[1] == "-" ? nullptr : positional[1].c_str();
     if (!zip.open(positional[0].c_str(), base, append))
-        return fail("cannot open archive " + positional[0]);
+        return fail("cannot open archive " + positional[0] +
+                    (zip.archiveError() ? std::string(": ") + std::strerror(zip.archiveError()) : std::string()));
     int refused = 0;
     for (size_t i = 3; i < positional.size(); ++i) {
         if (!zip.addFile(positional[i].c_str(), flatten)) {
+            // A failed write to the archive (a full disk) is no fault of the
+            // source: say so and stop, the archive is lost anyway.
+            if (zip.archiveError())
+                break;
             std::fprintf(stderr, "ghtool: refused %s\n", positional[i].c_str());
             ++refused;
         }
     }
     std::printf("%d files, %lld bytes\n", zip.filesAdded(), static_cast<long long>(zip.bytesAdded()));
     if (!zip.close())
-        return fail("cannot write archive " + positional[0]);
+        return fail("cannot write archive " + positional[0] + ": " +
+                    std::strerror(zip.archiveError() ? zip.archiveError() : EIO) + " (the old file stays)");
     return refused ? 1 : 0;
 }
 

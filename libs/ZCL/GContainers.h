@@ -123,7 +123,9 @@ public:
     // Replaces element i; the old one is deleted when owning.
     void set(std::size_t i, T* item)
     {
-        T*& slot = m_items.at(i);
+        if (i >= m_items.size())
+            throw std::out_of_range("vector");
+        T*& slot = m_items[i];
         if (slot != item && m_owning)
             delete slot;
         slot = item;

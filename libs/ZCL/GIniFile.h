@@ -7,6 +7,8 @@
 // Integers and booleans read the stored text the way atol does (leading
 // digits count, other text is 0) and doubles the way strtod does, so only a
 // missing key gives the default. No operation throws (except GExNoMemory).
+// A write or deletion that fails leaves the cause in errno, as
+// plat::profileWrite does (EINVAL for a refused section, key or value).
 
 #include "GFileName.h"
 #include "GString.h"

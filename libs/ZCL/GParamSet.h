@@ -87,8 +87,9 @@ public:
     // A new empty parameter of the same class; throws GExNoMemory.
     virtual GParamValue* create() const = 0;
 
-    // A new count reallocates the array; the same count reuses it. Throws
-    // GExNoMemory when the array cannot be had (the old values then stay).
+    // A new count reallocates the array; the same count reuses it. Null
+    // values give n zero (default) values. Throws GExNoMemory when the array
+    // cannot be had (the old values then stay).
     void setValues(const T* values, int n)
     {
         if (n < 0)
@@ -104,9 +105,8 @@ public:
             m_values = fresh;
             m_count = n;
         }
-        if (values)
-            for (int32_t i = 0; i < n; ++i)
-                m_values[i] = values[i];
+        for (int32_t i = 0; i < n; ++i)
+            m_values[i] = values ? values[i] : T();
     }
     // False, copying nothing, when n is not the count.
     bool getValues(T* out, int n) const

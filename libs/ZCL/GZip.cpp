@@ -1,5 +1,6 @@
 #include "GZip.h"
 
+#include <cerrno>
 #include <string>
 
 #include <minizip/zip.h>
@@ -95,6 +96,7 @@ bool GZip::setLevel(uint8_t level)
 bool GZip::open(const char* archivePath, const char* baseFolder, bool append)
 {
     close();
+    m_archiveError = 0;
     if (!archivePath || !*archivePath)
         return false;
     std::string target;
@@ -115,16 +117,25 @@ bool GZip::open(const char* archivePath, const char* baseFolder, bool append)
             base += '/';
     }
 
+    target = plat::saveTargetOf(target);
     std::string temp;
-    if (!plat::createTempFileBeside(target, temp))
+    errno = 0;
+    if (!plat::createTempFileBeside(target, temp)) {
+        m_archiveError = errno ? errno : EIO;
         return false;
+    }
     bool addToOld = append && exists;
+    errno = 0;
     if (addToOld && !plat::copyFileContent(target, temp)) {
+        m_archiveError = errno ? errno : EIO;
         plat::deleteFile(temp);
         return false;
     }
+    errno = 0;
     zipFile zip = zipOpen64(temp.c_str(), addToOld ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
     if (!zip) {
+        // Not the system's fault: an old file that is no archive.
+        m_archiveError = errno ? errno : EINVAL;
         plat::deleteFile(temp);
         return false;
     }
@@ -197,6 +208,9 @@ bool GZip::addFile(const char* path, bool flatten)
     int zip64 = status.size >= 0xffffffffLL ? 1 : 0;
 
     zipFile zip = static_cast<zipFile>(m_archive);
+    if (m_archiveError)
+        return false;
+    errno = 0;
     bool ok = zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                       m_level, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                       kVersionMadeBy, hasNonAscii(name) ? kFlagUtf8Name : 0, zip64) == ZIP_OK;
@@ -210,29 +224,48 @@ bool GZip::addFile(const char* path, bool flatten)
                 break;
             }
             m_bytesAdded += n;
+            errno = 0;
             if (zipWriteInFileInZip(zip, block, static_cast<unsigned>(n)) != ZIP_OK) {
+                m_archiveError = errno ? errno : EIO;
                 ok = false;
                 break;
             }
         }
+    } else {
+        m_archiveError = errno ? errno : EIO;
     }
     // Closed also when beginning failed, so the next entry starts clean.
-    if (zipCloseFileInZip(zip) != ZIP_OK)
+    errno = 0;
+    if (zipCloseFileInZip(zip) != ZIP_OK) {
+        if (!m_archiveError)
+            m_archiveError = errno ? errno : EIO;
         ok = false;
+    }
     return ok;
 }
 
 bool GZip::close()
 {
     bool ok = true;
+    int error = m_archiveError;
     if (m_archive) {
+        errno = 0;
         ok = zipClose(static_cast<zipFile>(m_archive), nullptr) == ZIP_OK;
+        if (!ok && !error)
+            error = errno ? errno : EIO;
         m_archive = nullptr;
-        ok = ok && plat::renameFile(m_tempPath.c_str(), m_archivePath.c_str());
+        // An archive whose writes failed is damaged even when its end went out.
+        ok = ok && !error;
+        if (ok && !plat::renameFile(m_tempPath.c_str(), m_archivePath.c_str())) {
+            error = errno;
+            ok = false;
+        }
         if (!ok)
             plat::deleteFile(m_tempPath.c_str());
     }
     resetState();
+    // Kept after the reset, so the caller can say why close failed.
+    m_archiveError = error;
     return ok;
 }
 

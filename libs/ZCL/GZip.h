@@ -3,7 +3,8 @@
 // path relative to a base folder; a path that leaves the base folder is
 // refused. The archive is built in a temporary file beside it and renamed into
 // place by close(), so a failed run never leaves half an archive over an old
-// one. Every failure is a false result; nothing throws.
+// one; an archive reached through a symbolic link replaces the link's target.
+// Every failure is a false result; nothing throws.
 
 #include <cstdint>
 
@@ -49,6 +50,11 @@ public:
     bool isOpen() const { return m_archive != nullptr; }
     int level() const { return m_level; }
     const GString& baseFolder() const { return m_baseFolder; }
+    // The errno of a failed open, or of the first failed write to the
+    // archive since open (0 when none). Once a write failed the archive is
+    // damaged: close() then removes it and answers false, and the old file
+    // stays.
+    int archiveError() const { return m_archiveError; }
     int filesAdded() const { return m_filesAdded; }
     int64_t bytesAdded() const { return m_bytesAdded; }
 
@@ -61,6 +67,7 @@ private:
     int32_t m_filesAdded = 0;
     int64_t m_bytesAdded = 0;
     int m_level = -1;
+    int m_archiveError = 0;
     GString m_archivePath;  // where close() puts the archive
     GString m_tempPath;  // where it is written until then
 };

@@ -136,7 +136,9 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
             ok = fchmod(fd, st.st_mode & 07777) == 0;
         ok = ::close(fd) == 0 && ok;
         if (!ok) {
+            const int cause = errno;
             ::unlink(name.c_str());
+            errno = cause;
             return false;
         }
         tempPath = name;
@@ -145,17 +147,62 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
     return false;
 }
 
-std::string resolveLinkTarget(const std::string& path)
+std::string saveTargetOf(const std::string& path)
 {
+    std::string current = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buffer(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || std::size_t(n) >= buffer.size())
+            return current;
+        const std::string link(buffer.data(), std::size_t(n));
+        // A relative link is relative to the folder that holds it.
+        current = link[0] == '/' ? link : folderOf(current) + "/" + link;
+    }
+    return current;
+}
+
+bool replaceFileContent(const std::string& path, const void* data, std::size_t size, int* error)
+{
+    int cause = 0;
+    auto failed = [&](int e) {
+        cause = e ? e : EIO;
+        return false;
+    };
+    const std::string target = saveTargetOf(path);
+    // Still a link after the limit: a loop, which a rename would replace.
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string result = real;
-    std::free(real);
-    return result;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (error)
+            *error = ELOOP;
+        errno = ELOOP;
+        return false;
+    }
+    std::string temp;
+    errno = 0;
+    bool ok = createTempFileBeside(target, temp) || failed(errno ? errno : EINVAL);
+    if (ok) {
+        FileHandle file = openFile(temp, FileCreation::OpenExisting, FileAccess::Write);
+        ok = file != kInvalidFile || failed(errno);
+        if (ok) {
+            errno = 0;
+            ok = (size == 0 || writeFile(file, data, int64_t(size)) == int64_t(size)) || failed(errno ? errno : ENOSPC);
+            ok = ok && (flushFile(file) || failed(errno));
+            // A full disk may show only when the file is closed.
+            const bool closed = closeFile(file);
+            ok = ok && (closed || failed(errno));
+        }
+        ok = ok && (renameFile(temp, target) || failed(errno));
+        if (!ok)
+            ::unlink(temp.c_str());
+    }
+    if (error)
+        *error = cause;
+    errno = cause;
+    return ok;
 }
 
 bool copyFileContent(const std::string& from, const std::string& to)

@@ -3,6 +3,7 @@
 // status and time, lexical absolute paths, and the temporary file beside a
 // target that is renamed over it (renameFile) once complete.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,10 +50,18 @@ bool makeAbsolutePath(const std::string& path, std::string& absolute);
 // the target atomically) and answers its path. Its permissions are those of
 // an existing target, else those a newly created file gets.
 bool createTempFileBeside(const std::string& target, std::string& tempPath);
-// The file a symbolic link at path finally points to, so that a file
-// replaced by rename stays reached through its link; path itself when it is
-// no link or the link cannot be resolved.
-std::string resolveLinkTarget(const std::string& path);
+// The path a save replaces: a symbolic link is followed, also one whose
+// target does not exist yet (the save then creates the target and the link
+// stays), through at most 40 links; any other path as it is.
+std::string saveTargetOf(const std::string& path);
+
+// The one way to save a file whole: the bytes go to a new file beside the
+// save target (createTempFileBeside), are flushed to the disk and renamed over
+// the target. On failure the temporary file is removed, the old file stays as
+// it was, and error (when given) holds the errno of the step that failed
+// (ELOOP for a loop of links).
+bool replaceFileContent(const std::string& path, const void* data, std::size_t size, int* error = nullptr);
+
 // Copies the whole content of one file over another (existing) file.
 bool copyFileContent(const std::string& from, const std::string& to);
 

@@ -69,25 +69,6 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes text to a new file beside path and renames it over path.
-bool replaceFile(const std::string& path, const std::string& text)
-{
-    std::string tmp;
-    if (!createTempFileBeside(path, tmp))
-        return false;
-    FileHandle file = openFile(tmp, FileCreation::OpenExisting, FileAccess::Write);
-    bool ok = file != kInvalidFile;
-    if (ok) {
-        int64_t n = static_cast<int64_t>(text.size());
-        ok = (n == 0 || writeFile(file, text.data(), n) == n) && flushFile(file);
-        ok = closeFile(file) && ok;
-    }
-    if (ok && renameFile(tmp, path))
-        return true;
-    deleteFile(tmp);
-    return false;
-}
-
 // Serialises writers of every profile in one folder. The lock is on the
 // folder, not on the file: the file is replaced by rename, so a lock on it
 // would stay on the old inode.
@@ -118,27 +99,37 @@ private:
     bool m_locked = false;
 };
 
+// error gets the errno of a failure: EINVAL when the change is refused.
 template <typename Change>
-bool changeFile(const std::string& givenPath, bool createWhenMissing, Change change)
+bool changeFile(const std::string& givenPath, bool createWhenMissing, int& error, Change change)
 {
-    // A settings file reached through a symbolic link stays a link.
-    std::string path = resolveLinkTarget(givenPath);
+    // A settings file reached through a symbolic link stays a link: the new
+    // content replaces (or creates) the file it points to.
+    std::string path = saveTargetOf(givenPath);
+    errno = 0;
     FolderLock lock(folderOf(path));
-    if (!lock.locked())
+    if (!lock.locked()) {
+        error = errno ? errno : ENOLCK;
         return false;
+    }
     std::string before;
+    errno = 0;
     ReadResult r = loadText(path, before);
-    if (r == ReadResult::Failed)
+    if (r == ReadResult::Failed) {
+        error = errno ? errno : EFBIG;
         return false;
+    }
     if (r == ReadResult::Missing && !createWhenMissing)
         return true;
     ProfileDocument doc(before);
-    if (!change(doc))
+    if (!change(doc)) {
+        error = EINVAL;
         return false;
+    }
     std::string after = doc.text();
     if (after == before && r == ReadResult::Ok)
         return true;
-    return replaceFile(path, after);
+    return replaceFileContent(path, after.data(), after.size(), &error);
 }
 
 }  // namespace
@@ -345,18 +336,29 @@ bool profileWrite(const std::string& path, const std::string& section, const std
                   const std::string& value)
 {
     // Refuse before touching the folder, so a refused write creates nothing.
-    if (!ProfileDocument().write(section, key, value))
+    if (!ProfileDocument().write(section, key, value)) {
+        errno = EINVAL;
         return false;
-    return changeFile(path, true,
-                      [&](ProfileDocument& doc) { return doc.write(section, key, value); });
+    }
+    int error = 0;
+    const bool ok =
+        changeFile(path, true, error, [&](ProfileDocument& doc) { return doc.write(section, key, value); });
+    // Set after the folder lock is gone, so nothing overwrites it.
+    if (!ok)
+        errno = error;
+    return ok;
 }
 
 bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key)
 {
-    return changeFile(path, false, [&](ProfileDocument& doc) {
+    int error = 0;
+    const bool ok = changeFile(path, false, error, [&](ProfileDocument& doc) {
         doc.remove(section, key);
         return true;
     });
+    if (!ok)
+        errno = error;
+    return ok;
 }
 
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section)

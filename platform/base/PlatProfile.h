@@ -75,13 +75,15 @@ constexpr std::size_t kMaxProfileFileSize = 16u << 20;
 // section or the key is missing.
 bool profileRead(const std::string& path, const std::string& section, const std::string& key,
                  std::string& value);
-// Sets section/key; creates the file or section when missing. False when
-// refused (see ProfileDocument::write) or when the file cannot be replaced;
-// the old file then stays as it was.
+// Sets section/key; creates the file or section when missing (through a
+// symbolic link, also a dangling one, the file it points to). False when
+// refused (see ProfileDocument::write; errno EINVAL) or when the file cannot
+// be replaced (errno says why: a missing folder, a full disk, a read-only
+// mount...); the old file then stays as it was.
 bool profileWrite(const std::string& path, const std::string& section, const std::string& key,
                   const std::string& value);
 // Removes section/key. True also when it was not there (the file is then
-// left untouched, and not created).
+// left untouched, and not created); on failure errno says why.
 bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key);
 // The keys of a section in file order; empty for a missing file or section.
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section);

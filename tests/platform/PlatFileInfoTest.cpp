@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -100,4 +101,46 @@ TEST(PlatFileInfo, TempFileBesideTakesTheTargetsPermissionsAndReplacesIt)
     EXPECT_TRUE(plat::deleteFile(second));
     EXPECT_FALSE(plat::createTempFileBeside(dir / "missing-folder/x", second));
     EXPECT_EQ(entries(dir), 1u);
+}
+
+// A save follows symbolic links, also dangling and relative ones, so the link
+// stays and the file it names gets the content; the permissions of an old
+// file are kept, and a failure names its cause and leaves nothing behind.
+TEST(PlatFileInfo, ReplaceFileContentFollowsLinksAndKeepsTheCause)
+{
+    ghtest::ScratchDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_symlink("real/new.ini", dir / "dangling");
+    fs::create_symlink("dangling", dir / "chain");
+    int error = -1;
+    ASSERT_TRUE(plat::replaceFileContent(dir / "chain", "abc", 3, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "chain"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(ghtest::readWhole(dir / "real/new.ini"), "abc");
+    EXPECT_EQ(plat::saveTargetOf(dir / "chain"), dir / "real/new.ini");
+    EXPECT_EQ(plat::saveTargetOf(dir / "real/new.ini"), dir / "real/new.ini");
+
+    const std::string kept = dir.write("kept", "old");
+    ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+    ASSERT_TRUE(plat::replaceFileContent(kept, "", 0));
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_size, 0);
+
+    EXPECT_FALSE(plat::replaceFileContent(dir / "missing/x", "abc", 3, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(plat::replaceFileContent(dir.path() + "/", "abc", 3, &error));
+    EXPECT_NE(error, 0);
+    // A loop of links is followed no further than 40 links.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_FALSE(plat::replaceFileContent(dir / "loop-a", "abc", 3, &error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        count += e.path().filename().string().rfind(".gh-tmp-", 0) == 0;
+    EXPECT_EQ(count, 0u) << "no temporary file is left";
 }

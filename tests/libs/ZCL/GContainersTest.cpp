@@ -81,6 +81,16 @@ TEST(GPtrOwnerVector, OwningDeletesOnEraseClearAndDestroy)
         v.set(0, new Tracked(9));
         EXPECT_EQ(Tracked::alive, 1);
         EXPECT_THROW(v.at(1), std::out_of_range);
+        // set past the end throws the container's own text, and deletes nothing.
+        Tracked* extra = new Tracked(4);
+        try {
+            v.set(1, extra);
+            FAIL() << "no exception";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "vector");
+        }
+        delete extra;
+        EXPECT_EQ(Tracked::alive, 1);
     }
     EXPECT_EQ(Tracked::alive, 0);
 }

@@ -32,12 +32,20 @@ TEST(GFunctor, InvokeCallsTheBoundMember)
     EXPECT_EQ(o.log, "a37x");
 }
 
+// A binding class that does not override invoke gets the base's, which
+// calls nothing: the owner's log stays empty.
 TEST(GFunctor, BaseInvokeDoesNothing)
 {
+    struct Silent : GFunctorBase2_void<Owner*, int> {};
+    Owner o;
+    Silent two;
+    GFunctorBase2_void<Owner*, int>& base = two;
+    base.invoke(&o, 2);
+    EXPECT_EQ(o.log, "");
     Other other;
-    other.invoke(1);
-    GFunctorBase2_void<int, int> two;
-    two.invoke(1, 2);
+    GFunctorBase1_void<int>& one = other;
+    one.invoke(1);
+    EXPECT_FALSE(one.equals(&other));
 }
 
 TEST(GFunctor, EqualsWantsTheSameOwnerAndMember)

@@ -111,6 +111,19 @@ TEST(GParam, SetValuesReallocatesOnlyForANewCount)
     EXPECT_EQ(out[0], 0.0);
     EXPECT_TRUE(p.getValues(out, 5));
     EXPECT_EQ(out[0], 9.0);
+    // Without values the array holds zeros, after a new count or the same.
+    for (int n : {3, 3}) {
+        p.setValues(nullptr, n);
+        ASSERT_EQ(p.count(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(p.values()[i], 0.0);
+        p.setValues(again, n);
+    }
+    GParamSet zeroSet;
+    EXPECT_TRUE(zeroSet.setIntArray("ints", nullptr, 4));
+    int zeros[4] = {1, 1, 1, 1};
+    EXPECT_TRUE(zeroSet.getIntArray("ints", zeros, 4));
+    EXPECT_EQ(zeros[0] + zeros[1] + zeros[2] + zeros[3], 0);
     p.setValues(nullptr, 0);
     EXPECT_EQ(p.values(), nullptr);
     EXPECT_EQ(p.typeName(), "Double");
