@@ -52,26 +52,36 @@ def check_turns(s):
         "flip-h": (["-flop"], lambda x, y, w, h: (W - (x + w), y, w, h)),
         "flip-v": (["-flip"], lambda x, y, w, h: (x, H - (y + h), w, h)),
     }
-    for edit, (im_args, place) in edits.items():
+    def run_edit(edit):
+        """The findings of one edit as (ok, message) pairs, in order; each
+        edit writes its own files, so the edits run at once."""
+        im_args, place = edits[edit]
+        found = []
         rec = s(f"{edit}.rec")
-        if not ghcheck.succeeded(ghcheck.run("picture-edit", s("in.rec"), edit, rec)):
-            continue
-        check(np.array_equal(export(s, rec, "b.pam"), im(s, s("bg.pam"), "b_im.pam", *im_args)),
-              f"{edit}: background differs from convert {' '.join(im_args)}")
-        check(np.array_equal(export(s, rec, "s.pgm", "--selection"), im(s, s("sel.pgm"), "s_im.pgm", *im_args)),
-              f"{edit}: selection differs")
+        res = ghcheck.run("picture-edit", s("in.rec"), edit, rec)
+        if res.returncode != 0:
+            return [(False, f"picture-edit {edit}: exit {res.returncode}: {res.stderr.decode().strip()}")]
+        found.append((np.array_equal(export(s, rec, f"{edit}_b.pam"), im(s, s("bg.pam"), f"{edit}_bi.pam", *im_args)),
+                      f"{edit}: background differs from convert {' '.join(im_args)}"))
+        found.append((np.array_equal(export(s, rec, f"{edit}_s.pgm", "--selection"),
+                                     im(s, s("sel.pgm"), f"{edit}_si.pgm", *im_args)), f"{edit}: selection differs"))
         _, layers = info(rec)
         for i, ((x, y), (w, h)) in enumerate(objects):
             want = place(x, y, w, h)
             got = tuple(int(v) for v in layers[i + 1][:4])
-            check(got == want, f"{edit}: object {i} at {got}, not {want}")
-            pix = export(s, rec, "o.pam", "--layer", str(i + 1))
-            ref = im(s, s(f"o{i}.pam"), "o_im.pam", *im_args)
-            check(np.array_equal(pix, ref), f"{edit}: object {i}'s pixels differ")
+            found.append((got == want, f"{edit}: object {i} at {got}, not {want}"))
+            pix = export(s, rec, f"{edit}_o{i}.pam", "--layer", str(i + 1))
+            ref = im(s, s(f"o{i}.pam"), f"{edit}_oi{i}.pam", *im_args)
+            found.append((np.array_equal(pix, ref), f"{edit}: object {i}'s pixels differ"))
             corners = np.array(layers[i + 1][8:16]).reshape(4, 2)
             box = (corners[:, 0].min(), corners[:, 1].min(), corners[:, 0].max(), corners[:, 1].max())
-            check(np.allclose(box, (want[0], want[1], want[0] + want[2], want[1] + want[3]), atol=1e-6),
-                  f"{edit}: object {i}'s quad spans {box}")
+            found.append((np.allclose(box, (want[0], want[1], want[0] + want[2], want[1] + want[3]), atol=1e-6),
+                          f"{edit}: object {i}'s quad spans {box}"))
+        return found
+
+    for found in ghcheck.parallel(run_edit, list(edits)):
+        for ok, message in found:
+            check(ok, message)
 
 
 def check_canvas_crop(s):
