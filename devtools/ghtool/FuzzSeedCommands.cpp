@@ -23,6 +23,7 @@
 #include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
+#include "PlatGdi.h"
 #include "PlatProcess.h"
 #include "PlatProfile.h"
 #include "Selection.h"
@@ -157,6 +158,18 @@ Bytes fileNameSeed()
     return text(s);
 }
 
+// A 3 x 2 bitmap as the clipboard's packed 32-bit DIB.
+Bytes packedDibSeed()
+{
+    const uint32_t pixels[6] = {0xFF102030, 0x80405060, 0x00708090, 0xFFA0B0C0, 0x7FD0E0F0, 0x01020304};
+    const HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, pixels);
+    Bytes packed;
+    if (!plat::packBitmap(bitmap, packed))
+        packed.clear();
+    DeleteObject(bitmap);
+    return packed;
+}
+
 // Whether the target's reader takes the seed whole: the proof that the fuzzer
 // starts past the checks.
 struct Reading {
@@ -245,6 +258,13 @@ bool fileNameAccepts(const Bytes& b)
     return path.getExtension() == "jpeg" && path.getPath() == "/home/anna/Bilder/Urlaub.2024/";
 }
 
+bool packedDibAccepts(const Bytes& b)
+{
+    plat::PackedDib dib;
+    return plat::readPackedDib(b.data(), b.size(), dib) && dib.width == 3 && dib.height == 2 &&
+           dib.bits + 6 * 4 == b.data() + b.size();
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -263,6 +283,7 @@ const Seed kSeeds[] = {
     {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},
     {"command_line", "quotes-and-backslashes", commandLineSeed, commandLineAccepts},
     {"file_name", "path-and-name", fileNameSeed, fileNameAccepts},
+    {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)

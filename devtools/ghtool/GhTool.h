@@ -5,6 +5,7 @@
 // writes a file, and returns the exit code; failures print one line to stderr.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ int usage(const char* commandName);
 // Strict number parsing: the whole text must be the number.
 bool parseInt(const std::string& text, long long& value);
 bool parseDouble(const std::string& text, double& value);
+// Signed 32-bit integers separated by sep; false unless there are `count`
+// of them (or any positive number when count is 0).
+bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values);
 
 }  // namespace ghtool
 

@@ -17,26 +17,6 @@
 namespace ghtool {
 namespace {
 
-// Signed 32-bit integers separated by sep; false unless there are `count`
-// of them (or any positive number when count is 0).
-bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values)
-{
-    values.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(sep, start);
-        long long v = 0;
-        if (!parseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), v) ||
-            v < INT32_MIN || v > INT32_MAX)
-            return false;
-        values.push_back(int32_t(v));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return count == 0 || values.size() == count;
-}
-
 int writeMask(const std::string& path, const Selection& selection)
 {
     GrayPlane plane;

@@ -64,6 +64,24 @@ bool parseInt(const std::string& text, long long& value)
     return end && *end == 0 && errno == 0;
 }
 
+bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values)
+{
+    values.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(sep, start);
+        long long v = 0;
+        if (!parseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), v) ||
+            v < INT32_MIN || v > INT32_MAX)
+            return false;
+        values.push_back(int32_t(v));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return count == 0 || values.size() == count;
+}
+
 bool parseDouble(const std::string& text, double& value)
 {
     if (text.empty())

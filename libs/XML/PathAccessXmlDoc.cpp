@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "GDebug.h"
+#include "PlatNumber.h"
 
 // Both parse in UTF-8 mode: in the detecting mode a document without a
 // declaration turns a character reference such as &#228; into one Latin-1 byte.
@@ -76,9 +77,7 @@ bool PathAccessXmlDoc::getInt(const GString& path, int& value, int defaultValue)
         value = defaultValue;
         return false;
     }
-    // atol's reading, held to the range of an int as a 32-bit long would be.
-    long n = std::strtol(found, nullptr, 10);
-    value = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+    value = plat::parseInt32C(found);
     return true;
 }
 

@@ -18,18 +18,6 @@ std::string text(const GString& s)
     return std::string(s.c_str());
 }
 
-// atol as the settings were written under: leading blanks, a sign, the
-// leading digits; a 32-bit long, so values beyond its range saturate.
-int atolText(const std::string& s)
-{
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 }  // namespace
 
 GIniFile::GIniFile(const GString& path) : m_path(path) {}
@@ -57,7 +45,7 @@ int GIniFile::readInt(const GString& section, const GString& key, int def) const
     std::string value;
     if (!plat::profileRead(text(m_path), text(section), text(key), value))
         return def;
-    return atolText(value);
+    return plat::parseInt32C(value.c_str());
 }
 
 bool GIniFile::writeInt(const GString& section, const GString& key, int value) const
@@ -70,7 +58,7 @@ bool GIniFile::readBool(const GString& section, const GString& key, bool def) co
     std::string value;
     if (!plat::profileRead(text(m_path), text(section), text(key), value))
         return def;
-    return atolText(value) != 0;
+    return plat::parseInt32C(value.c_str()) != 0;
 }
 
 bool GIniFile::writeBool(const GString& section, const GString& key, bool value) const

@@ -1,5 +1,6 @@
 #include "GString.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "GFileName.h"
 #include "GFileStream.h"
 #include "GStream.h"
+#include "PlatNumber.h"
 
 namespace {
 
@@ -62,10 +64,15 @@ GString::GString(unsigned value) : GString()
 
 GString::GString(double value, int precision) : GString()
 {
+    // Numbers in files and records must not follow the process locale.
+    char spec[32];
     if (precision < 0)
-        format("%f", value);
+        std::snprintf(spec, sizeof spec, "%%f");
     else
-        format("%.*f", precision, value);
+        std::snprintf(spec, sizeof spec, "%%.%df", precision);
+    const std::string text = plat::formatDoubleC(spec, value);
+    // At most what format() would have stored.
+    assign(text.data(), int(std::min<std::size_t>(text.size(), 1023)));
 }
 
 GString::~GString()
@@ -280,13 +287,13 @@ GString GString::toUpper() const
 
 bool GString::toInt(int& value) const
 {
-    value = static_cast<int>(std::atol(m_data));
+    value = plat::parseInt32C(m_data);
     return true;
 }
 
 bool GString::toDouble(double& value) const
 {
-    value = std::strtod(m_data, nullptr);
+    value = plat::parseDoubleC(m_data);
     return true;
 }
 

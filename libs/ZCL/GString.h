@@ -17,6 +17,8 @@ public:
     GString(const char* text);
     explicit GString(int value);
     explicit GString(unsigned value);
+    // "%f", or "%.<precision>f" for a precision of 0 or more, always with a
+    // '.' whatever the process locale is.
     GString(double value, int precision);
     virtual ~GString();
 
@@ -60,7 +62,9 @@ public:
 
     GString toLower() const;
     GString toUpper() const;
-    // Always report success: text that is no number gives 0.
+    // Always report success: text that is no number gives 0. toInt reads
+    // like a 32-bit atol (a value beyond an int saturates); toDouble reads a
+    // '.' as the decimal point whatever the process locale is.
     bool toInt(int& value) const;
     bool toDouble(double& value) const;
 

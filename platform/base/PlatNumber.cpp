@@ -1,5 +1,6 @@
 #include "PlatNumber.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,13 @@ double parseDoubleC(const char* text, const char** end)
     if (end)
         *end = stop;
     return value;
+}
+
+int parseInt32C(const char* text)
+{
+    // strtoll saturates at 64 bits, which the clamp then takes to 32.
+    const long long v = ::strtoll_l(text, nullptr, 10, cLocale());
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
 std::string formatDoubleC(const char* format, double value)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +228,38 @@ TEST(GString, Conversions)
     EXPECT_DOUBLE_EQ(d, 25.0);
     EXPECT_TRUE(GString("").toDouble(d));
     EXPECT_EQ(d, 0.0);
+
+    // Like a 32-bit atol, beyond the range of an int the value saturates.
+    const struct {
+        const char* text;
+        int value;
+    } ints[] = {{"99999999999", INT_MAX},   {"-99999999999", INT_MIN}, {"2147483647", INT_MAX},
+                {"2147483648", INT_MAX},    {"-2147483648", INT_MIN},  {"-2147483649", INT_MIN},
+                {"  +17 apples", 17},       {"99999999999999999999999", INT_MAX}};
+    for (const auto& k : ints) {
+        EXPECT_TRUE(GString(k.text).toInt(i));
+        EXPECT_EQ(i, k.value) << k.text;
+    }
+}
+
+// Numbers written to files and records read the same under any process
+// locale; the GUI toolkit sets the user's.
+TEST(GString, NumberTextsIgnoreTheProcessLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale installed";
+    double d = 0;
+    EXPECT_EQ(GString(0.5, -1), "0.500000");
+    EXPECT_EQ(GString(1234.5678, 2), "1234.57");
+    EXPECT_TRUE(GString("1.5").toDouble(d));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_TRUE(GString("1,5").toDouble(d));
+    EXPECT_EQ(d, 1.0) << "the comma is no decimal point";
+    int i = 0;
+    EXPECT_TRUE(GString("1.234").toInt(i));
+    EXPECT_EQ(i, 1);
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(GString, FormattingIsBoundedByTheBuffer)
