@@ -11,6 +11,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using LONG_PTR = intptr_t;
 using UINT_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -74,3 +75,12 @@ constexpr UINT PM_REMOVE = 0x0001;
 // WM_NCCALCSIZE with TRUE: the valid-area answers.
 constexpr LRESULT WVR_ALIGNTOP = 0x0010;
 constexpr LRESULT WVR_REDRAW = 0x0300;
+
+// The data of WM_COPYDATA (lParam; wParam is the sending window). Inside the
+// process the receiver reads the sender's bytes during the send; it copies
+// what it keeps.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};

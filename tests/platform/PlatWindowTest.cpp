@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "PlatEventLoop.h"
 #include "PlatWinTestKit.h"
 
 using wintest::make;
@@ -365,4 +366,41 @@ TEST_F(PlatWindow, PostFromAnotherThreadWakesGetMessage)
     EXPECT_EQ(m.message, WM_USER);
     t.join();
     DestroyWindow(a);
+}
+
+TEST_F(PlatWindow, CopyDataFromAnotherThreadArrivesDuringTheSend)
+{
+    HWND gui = make("Gui", RECT{0, 0, 30, 30});
+    std::string received;
+    ULONG_PTR kind = 0;
+    wintest::state().handlers[gui] = [&](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& r) {
+        if (msg != WM_COPYDATA)
+            return false;
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        kind = cds->dwData;
+        received.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+        r = TRUE;
+        return true;
+    };
+    std::atomic<LRESULT> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::string text = "/bilder/urlaub.jpg";
+        COPYDATASTRUCT cds{7, DWORD(text.size()), &text[0]};
+        answer = SendMessageA(gui, WM_COPYDATA, 0, LPARAM(&cds));
+        done = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    MSG m{};
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        if (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        else
+            plat::EventLoop::current().waitForWork(10);
+    }
+    worker.join();
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_EQ(kind, 7u);
+    EXPECT_EQ(received, "/bilder/urlaub.jpg");
+    DestroyWindow(gui);
 }
