@@ -1,0 +1,456 @@
+// ghtool subcommands over the window manager: message traces of scripted
+// scenarios on the headless desktop.
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "GhTool.h"
+#include "PixelIO.h"
+#include "PlatClock.h"
+#include "PlatEventLoop.h"
+#include "PlatMessageQueue.h"
+#include "PlatPaint.h"
+
+namespace ghtool {
+namespace {
+
+struct NamedMessage {
+    const char* name;
+    UINT value;
+};
+
+const NamedMessage kMessages[] = {
+    {"WM_NULL", WM_NULL}, {"WM_CREATE", WM_CREATE}, {"WM_DESTROY", WM_DESTROY}, {"WM_MOVE", WM_MOVE},
+    {"WM_SIZE", WM_SIZE}, {"WM_ACTIVATE", WM_ACTIVATE}, {"WM_SETFOCUS", WM_SETFOCUS},
+    {"WM_KILLFOCUS", WM_KILLFOCUS}, {"WM_ENABLE", WM_ENABLE}, {"WM_SETTEXT", WM_SETTEXT},
+    {"WM_GETTEXT", WM_GETTEXT}, {"WM_GETTEXTLENGTH", WM_GETTEXTLENGTH}, {"WM_PAINT", WM_PAINT},
+    {"WM_CLOSE", WM_CLOSE}, {"WM_QUIT", WM_QUIT}, {"WM_ERASEBKGND", WM_ERASEBKGND},
+    {"WM_SHOWWINDOW", WM_SHOWWINDOW}, {"WM_SETCURSOR", WM_SETCURSOR},
+    {"WM_WINDOWPOSCHANGING", WM_WINDOWPOSCHANGING}, {"WM_WINDOWPOSCHANGED", WM_WINDOWPOSCHANGED},
+    {"WM_COPYDATA", WM_COPYDATA}, {"WM_NCCREATE", WM_NCCREATE}, {"WM_NCDESTROY", WM_NCDESTROY},
+    {"WM_NCCALCSIZE", WM_NCCALCSIZE}, {"WM_NCHITTEST", WM_NCHITTEST}, {"WM_NCPAINT", WM_NCPAINT},
+    {"WM_NCACTIVATE", WM_NCACTIVATE}, {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_TIMER", WM_TIMER},
+    {"WM_USER", WM_USER},
+};
+
+std::string messageName(UINT m)
+{
+    if (m >= WM_APP && m < 0xC000)
+        return m == WM_APP ? "WM_APP" : "WM_APP+" + std::to_string(m - WM_APP);
+    for (const auto& n : kMessages)
+        if (n.value == m)
+            return n.name;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", m);
+    return buf;
+}
+
+bool parseMessage(const std::string& text, UINT& m)
+{
+    long long n = 0;
+    if (text.rfind("WM_APP+", 0) == 0 && parseInt(text.substr(7), n) && n >= 0 && n < 0x4000) {
+        m = WM_APP + UINT(n);
+        return true;
+    }
+    for (const auto& e : kMessages)
+        if (text == e.name) {
+            m = e.value;
+            return true;
+        }
+    if (parseInt(text, n) && n >= 0 && n <= 0xFFFF) {
+        m = UINT(n);
+        return true;
+    }
+    return false;
+}
+
+struct Scenario {
+    std::map<std::string, HWND> windows;
+    std::map<HWND, std::string> names;
+    std::map<HWND, int> numbers;  // creation number, from 1
+    std::string pendingName;
+    int pendingNumber = 0;
+    int created = 0;
+};
+
+Scenario* g_scenario = nullptr;
+
+int16_t lo16(LPARAM l) { return int16_t(uint16_t(uint32_t(l))); }
+int16_t hi16(LPARAM l) { return int16_t(uint16_t(uint32_t(l) >> 16)); }
+
+void paintPattern(HWND hwnd, int k)
+{
+    RECT box{};
+    GetUpdateRect(hwnd, &box, FALSE);
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    int w = ps.rcPaint.right - ps.rcPaint.left;
+    int h = ps.rcPaint.bottom - ps.rcPaint.top;
+    if (dc && w > 0 && h > 0) {
+        std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int cx = ps.rcPaint.left + x;
+                int cy = ps.rcPaint.top + y;
+                uint32_t r = uint32_t(7 * cx + 40 * k) & 255;
+                uint32_t g = uint32_t(5 * cy) & 255;
+                uint32_t b = uint32_t(cx + cy) & 255;
+                pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = r << 16 | g << 8 | b;
+            }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        SetDIBitsToDevice(dc, ps.rcPaint.left, ps.rcPaint.top, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), pixels.data(),
+                          &info, DIB_RGB_COLORS);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT scenarioProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Scenario& s = *g_scenario;
+    if (!s.names.count(hwnd)) {
+        s.names[hwnd] = s.pendingName;
+        s.numbers[hwnd] = s.pendingNumber;
+    }
+    std::string line = s.names[hwnd] + " " + messageName(msg);
+    switch (msg) {
+    case WM_NCCALCSIZE:
+        line += wParam ? " calc=1" : " calc=0";
+        break;
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED: {
+        auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+        line += " " + std::to_string(wp->x) + "," + std::to_string(wp->y) + "," + std::to_string(wp->cx) + "," +
+                std::to_string(wp->cy);
+        break;
+    }
+    case WM_MOVE:
+    case WM_SIZE:
+        line += " " + std::to_string(lo16(lParam)) + "," + std::to_string(hi16(lParam));
+        break;
+    case WM_PAINT: {
+        RECT r{};
+        GetUpdateRect(hwnd, &r, FALSE);
+        line += " update=" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                "," + std::to_string(r.bottom);
+        break;
+    }
+    case WM_TIMER:
+        line += " id=" + std::to_string(wParam);
+        break;
+    default:
+        break;
+    }
+    std::printf("%s\n", line.c_str());
+    if (msg == WM_PAINT) {
+        paintPattern(hwnd, s.numbers[hwnd]);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool parseFlags(const std::string& text, UINT& flags)
+{
+    static const NamedMessage names[] = {
+        {"NOSIZE", SWP_NOSIZE}, {"NOMOVE", SWP_NOMOVE}, {"NOZORDER", SWP_NOZORDER}, {"NOREDRAW", SWP_NOREDRAW},
+        {"NOACTIVATE", SWP_NOACTIVATE}, {"FRAMECHANGED", SWP_FRAMECHANGED}, {"SHOWWINDOW", SWP_SHOWWINDOW},
+        {"HIDEWINDOW", SWP_HIDEWINDOW}, {"NOCOPYBITS", SWP_NOCOPYBITS}, {"NOOWNERZORDER", SWP_NOOWNERZORDER},
+        {"NOSENDCHANGING", SWP_NOSENDCHANGING},
+    };
+    flags = 0;
+    if (text == "0")
+        return true;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, '|')) {
+        bool found = false;
+        for (const auto& n : names)
+            if (part == n.name) {
+                flags |= n.value;
+                found = true;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+void pumpIdle()
+{
+    MSG m{};
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
+        if (m.message != WM_QUIT)
+            DispatchMessageA(&m);
+}
+
+void pumpFor(int ms)
+{
+    uint64_t end = plat::monotonicMilliseconds() + uint64_t(ms);
+    MSG m{};
+    for (;;) {
+        if (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
+            if (m.message != WM_QUIT)
+                DispatchMessageA(&m);
+            continue;
+        }
+        uint64_t now = plat::monotonicMilliseconds();
+        if (now >= end)
+            return;
+        plat::EventLoop::current().waitForWork(int(end - now));
+    }
+}
+
+bool writeShot(HWND hwnd, const std::string& path, std::string& error)
+{
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    POINT origin{};
+    HBITMAP surface = plat::windowSurface(hwnd, &origin);
+    DIBSECTION ds{};
+    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
+        error = "the window has no surface";
+        return false;
+    }
+    std::string header = "P6\n" + std::to_string(c.right) + " " + std::to_string(c.bottom) + "\n255\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    for (int y = 0; y < c.bottom; ++y)
+        for (int x = 0; x < c.right; ++x) {
+            int sx = origin.x + x;
+            int sy = origin.y + y;
+            uint8_t rgb[3] = {0, 0, 0};
+            if (sx >= 0 && sy >= 0 && sx < ds.dsBm.bmWidth && sy < ds.dsBm.bmHeight) {
+                const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                                   std::ptrdiff_t(sy) * ds.dsBm.bmWidthBytes + std::ptrdiff_t(sx) * 4;
+                rgb[0] = p[2];
+                rgb[1] = p[1];
+                rgb[2] = p[0];
+            }
+            bytes.insert(bytes.end(), rgb, rgb + 3);
+        }
+    return writeWholeFile(path, bytes, error);
+}
+
+bool parseBox(const std::string& text, std::vector<int32_t>& v) { return parseInt32List(text, ',', 4, v); }
+
+// One script line; false with a reason when it cannot be run.
+bool runLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
+{
+    auto window = [&](std::size_t i, HWND& h) {
+        if (i >= w.size() || !s.windows.count(w[i])) {
+            error = "unknown window";
+            return false;
+        }
+        h = s.windows[w[i]];
+        return true;
+    };
+    const std::string& verb = w[0];
+    HWND h = 0;
+    std::vector<int32_t> v;
+    if (verb == "window") {
+        if (w.size() < 3 || !parseBox(w[2], v) || s.windows.count(w[1])) {
+            error = "window NAME X,Y,W,H [child-of=NAME] [clipchildren]";
+            return false;
+        }
+        HWND parent = 0;
+        DWORD style = WS_POPUP;
+        for (std::size_t i = 3; i < w.size(); ++i) {
+            if (w[i].rfind("child-of=", 0) == 0) {
+                auto it = s.windows.find(w[i].substr(9));
+                if (it == s.windows.end()) {
+                    error = "unknown parent";
+                    return false;
+                }
+                parent = it->second;
+                style = WS_CHILD;
+            } else if (w[i] == "clipchildren") {
+                style |= WS_CLIPCHILDREN;
+            } else {
+                error = "unknown option " + w[i];
+                return false;
+            }
+        }
+        s.pendingName = w[1];
+        s.pendingNumber = ++s.created;
+        HWND made = CreateWindowExA(0, "GhToolTraceWindow", w[1].c_str(), style, v[0], v[1], v[2], v[3], parent, 0,
+                                    0, nullptr);
+        if (!made) {
+            error = "the window was not made";
+            return false;
+        }
+        s.windows[w[1]] = made;
+        return true;
+    }
+    if (verb == "show" || verb == "hide" || verb == "update" || verb == "destroy") {
+        if (!window(1, h))
+            return false;
+        if (verb == "show")
+            ShowWindow(h, SW_SHOW);
+        else if (verb == "hide")
+            ShowWindow(h, SW_HIDE);
+        else if (verb == "update")
+            UpdateWindow(h);
+        else {
+            DestroyWindow(h);
+            s.windows.erase(w[1]);
+        }
+        return true;
+    }
+    if (verb == "setpos") {
+        UINT flags = 0;
+        if (!window(1, h) || w.size() < 3 || !parseFlags(w[2], flags) || (w.size() > 3 && !parseBox(w[3], v))) {
+            error = error.empty() ? "setpos NAME FLAGS [X,Y,W,H]" : error;
+            return false;
+        }
+        if (v.empty())
+            v = {0, 0, 0, 0};
+        SetWindowPos(h, 0, v[0], v[1], v[2], v[3], flags);
+        return true;
+    }
+    if (verb == "invalidate") {
+        if (!window(1, h))
+            return false;
+        bool erase = false;
+        bool haveRect = false;
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "erase")
+                erase = true;
+            else if (parseBox(w[i], v))
+                haveRect = true;
+            else {
+                error = "invalidate NAME [L,T,R,B] [erase]";
+                return false;
+            }
+        }
+        RECT r = haveRect ? RECT{v[0], v[1], v[2], v[3]} : RECT{};
+        InvalidateRect(h, haveRect ? &r : nullptr, erase);
+        return true;
+    }
+    if (verb == "scroll") {
+        if (!window(1, h) || w.size() < 3 || !parseInt32List(w[2], ',', 2, v)) {
+            error = "scroll NAME DX,DY [children]";
+            return false;
+        }
+        UINT flags = SW_INVALIDATE | SW_ERASE;
+        if (w.size() > 3 && w[3] == "children")
+            flags |= SW_SCROLLCHILDREN;
+        ScrollWindowEx(h, v[0], v[1], nullptr, nullptr, 0, nullptr, flags);
+        return true;
+    }
+    if (verb == "region") {
+        if (!window(1, h) || w.size() < 3) {
+            error = "region NAME round:L,T,R,B,W,H|none";
+            return false;
+        }
+        if (w[2] == "none") {
+            SetWindowRgn(h, 0, TRUE);
+            return true;
+        }
+        if (w[2].rfind("round:", 0) != 0 || !parseInt32List(w[2].substr(6), ',', 6, v)) {
+            error = "region NAME round:L,T,R,B,W,H|none";
+            return false;
+        }
+        SetWindowRgn(h, CreateRoundRectRgn(v[0], v[1], v[2], v[3], v[4], v[5]), TRUE);
+        return true;
+    }
+    if (verb == "post" || verb == "send") {
+        UINT m = 0;
+        if (!window(1, h) || w.size() < 3 || !parseMessage(w[2], m)) {
+            error = verb + " NAME MSG";
+            return false;
+        }
+        if (verb == "post")
+            PostMessageA(h, m, 0, 0);
+        else
+            SendMessageA(h, m, 0, 0);
+        return true;
+    }
+    if (verb == "timer" || verb == "killtimer") {
+        long long id = 0;
+        long long ms = 0;
+        if (!window(1, h) || w.size() < 3 || !parseInt(w[2], id) || id < 0 ||
+            (verb == "timer" && (w.size() < 4 || !parseInt(w[3], ms) || ms < 0 || ms > 0x7fffffff))) {
+            error = verb == "timer" ? "timer NAME ID MS" : "killtimer NAME ID";
+            return false;
+        }
+        if (verb == "timer")
+            SetTimer(h, UINT_PTR(id), UINT(ms), nullptr);
+        else
+            KillTimer(h, UINT_PTR(id));
+        return true;
+    }
+    if (verb == "sleep" || verb == "pump") {
+        long long ms = -1;
+        if ((w.size() > 1 && (!parseInt(w[1], ms) || ms < 0 || ms > 600000)) || (verb == "sleep" && ms < 0)) {
+            error = verb == "sleep" ? "sleep MS" : "pump [MS]";
+            return false;
+        }
+        if (verb == "sleep")
+            plat::sleepMilliseconds(int(ms));
+        else if (ms < 0)
+            pumpIdle();
+        else
+            pumpFor(int(ms));
+        return true;
+    }
+    if (verb == "shot") {
+        if (!window(1, h) || w.size() < 3) {
+            error = error.empty() ? "shot NAME FILE.ppm" : error;
+            return false;
+        }
+        return writeShot(h, w[2], error);
+    }
+    error = "unknown verb " + verb;
+    return false;
+}
+
+int cmdWinTrace(const Args& args)
+{
+    if (args.size() != 1)
+        return usage("win-trace");
+    std::ifstream in(args[0]);
+    if (!in)
+        return fail("cannot read " + args[0]);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = scenarioProc;
+    wc.lpszClassName = "GhToolTraceWindow";
+    RegisterClassExA(&wc);
+    Scenario scenario;
+    g_scenario = &scenario;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::stringstream words(line);
+        std::vector<std::string> w;
+        std::string word;
+        while (words >> word)
+            w.push_back(word);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        std::printf("> %s\n", line.c_str());
+        std::string error;
+        if (!runLine(scenario, w, error)) {
+            std::fflush(stdout);
+            return fail("line " + std::to_string(number) + ": " + error);
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+const Command kCommands[] = {
+    {"win-trace", "SCRIPT",
+     "run a window scenario on the headless desktop, printing each script line and each message", cmdWinTrace},
+};
+
+GHTOOL_COMMANDS(kCommands);
+
+}  // namespace
+}  // namespace ghtool

@@ -1,0 +1,129 @@
+#pragma once
+// Inside the window manager: the window table and tree, the threads that own
+// windows and their message state. The tree lock guards the table and every
+// window's fields; procedures are never called with it held.
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PlatEventLoop.h"
+#include "PlatMessageQueue.h"
+#include "PlatPaint.h"
+
+namespace plat::win {
+
+struct ThreadState;
+
+// A message sent from another thread, waiting to be run by its target's thread.
+struct SentCall {
+    HWND hwnd = 0;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    bool taken = false;
+    bool done = false;
+    std::shared_ptr<ThreadState> sender;
+};
+
+// A posted message record beside its loop call.
+struct PostedRecord {
+    MSG msg{};
+    bool taken = false;
+    bool quit = false;
+};
+
+// The message state of one thread that owns windows or posts to itself.
+struct ThreadState : std::enable_shared_from_this<ThreadState> {
+    DWORD id = 0;
+    EventLoop* loop = nullptr;
+    bool loopAlive = true;
+    std::condition_variable wake;  // a reply or a new sent call (under sendMutex)
+    std::deque<std::shared_ptr<SentCall>> incoming;  // under sendMutex
+    std::deque<std::shared_ptr<PostedRecord>> posted;  // under treeMutex
+    int inSend = 0;
+    LONG messageTime = 0;
+    // While GetMessage or PeekMessage collects, loop work hands its message
+    // here instead of dispatching it.
+    bool collecting = false;
+    bool haveCollected = false;
+    MSG collected{};
+    std::unique_ptr<EventLoop::PaintSource> paintSource;
+};
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSEXA wc{};
+};
+
+struct Window {
+    HWND hwnd = 0;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = 0;
+    HWND parent = 0;  // 0: top-level
+    HWND owner = 0;
+    std::vector<HWND> children;  // topmost first
+    RECT rect{};    // in the parent's client coordinates (screen for top-level)
+    RECT client{};  // in window coordinates
+    std::string text;
+    bool iconic = false;
+    bool zoomed = false;
+    RECT restoreRect{};
+    bool destroying = false;
+    std::shared_ptr<ThreadState> thread;
+    // Painting.
+    HRGN update = 0;      // client coordinates, 0 when valid
+    bool erase = false;
+    bool ncPaint = false;
+    HRGN region = 0;      // window region, window coordinates
+    HBITMAP surface = 0;  // top-level windows only
+    std::map<UINT_PTR, TimerId> timers;
+};
+
+std::recursive_mutex& treeMutex();
+std::mutex& sendMutex();
+inline std::unique_lock<std::recursive_mutex> lockTree() { return std::unique_lock<std::recursive_mutex>(treeMutex()); }
+
+// Under the tree lock.
+Window* find(HWND hwnd);
+std::vector<HWND>& topLevels();  // topmost first
+std::vector<HWND>& siblingsOf(const Window& w);
+// The window's top-left in screen coordinates, and of its client area.
+POINT screenOrigin(const Window& w);
+POINT clientScreenOrigin(const Window& w);
+// The top-level window and where w's window rectangle lies on its surface.
+Window* topLevelOf(Window& w, POINT* windowOffset);
+bool visibleChain(const Window& w);
+
+ThreadState& currentThread();
+std::shared_ptr<ThreadState> currentThreadPtr();
+bool isCurrentThread(const Window& w);
+
+// Calls the window's procedure on the calling thread (which must own it).
+LRESULT callProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Painting hooks of the window manager.
+void paintSourceFor(ThreadState& t);
+void ensureSurface(Window& w);
+void freePaintState(Window& w);
+// Adds (or removes) a region in client coordinates; children too unless the
+// window clips them or noChildren. Under the tree lock.
+void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, bool noChildren);
+void invalidateWholeLocked(Window& w, bool erase);
+// The part of the parent's client area w covered, made invalid in the parent.
+void exposeParentLocked(Window& w, const RECT& oldRectInParent);
+void dropTimersLocked(Window& w);
+// Runs sent calls addressed to the calling thread (from waiting senders).
+void serveIncoming(ThreadState& t);
+
+}  // namespace plat::win
