@@ -15,7 +15,7 @@
 #include "Effect.h"
 #include "GException.h"
 #include "GParamSet.h"
-#include "Gradients.h"
+#include "GradientSource.h"
 #include "Layer.h"
 #include "LayerRecord_p.h"
 #include "Picture.h"
@@ -27,7 +27,7 @@
 namespace {
 
 EffectSrv* g_effectSrv = nullptr;
-Gradients* g_gradients = nullptr;
+GradientSource* g_gradients = nullptr;
 PaintColorSource* g_paintColorSource = nullptr;
 EffectSessionQuery* g_effectSessionQuery = nullptr;
 
@@ -51,12 +51,12 @@ EffectSrv* effectSrv()
     return g_effectSrv;
 }
 
-Gradients* setGradients(Gradients* store)
+GradientSource* setGradientSource(GradientSource* store)
 {
     return exchange(g_gradients, store);
 }
 
-Gradients* gradients()
+GradientSource* gradientSource()
 {
     return g_gradients;
 }
@@ -447,8 +447,8 @@ void rowRectangle(const GradientGeometry& g, int64_t y, int64_t* v)
 bool Layer::fillGradient(const GPoint& start, const GPoint& end, const GradientToolModeDlg& settings,
                          bool paintEffect)
 {
-    Gradients* store = gradients();
-    const Gradient* gradient = store ? store->current() : nullptr;
+    GradientSource* store = gradientSource();
+    const GradientRef* gradient = store ? store->current() : nullptr;
     if (!gradient || !m_paintMask || m_paintMask->size() != size())
         return false;
     const int type = settings.fillType();

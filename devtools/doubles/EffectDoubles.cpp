@@ -82,7 +82,7 @@ bool BrushDouble::drawLine(GH::Layer* l, int ax, int ay, int bx, int by, uint8_t
     return true;
 }
 
-uint32_t GradientsDouble::colorAt(const Gradient* /*gradient*/, int low, int high, int position) const
+uint32_t GradientsDouble::colorAt(const GradientRef* /*gradient*/, int low, int high, int position) const
 {
     const int64_t t = int64_t(high) - low;
     const int64_t i = std::clamp<int64_t>(int64_t(position) - low, 0, std::max<int64_t>(t, 0));
@@ -93,7 +93,7 @@ uint32_t GradientsDouble::colorAt(const Gradient* /*gradient*/, int low, int hig
 }
 
 InstalledServices::InstalledServices()
-    : m_oldGradients(setGradients(&gradients)),
+    : m_oldGradients(setGradientSource(&gradients)),
       m_oldPaintColor(setPaintColorSource(&paintColor)),
       m_oldSession(setEffectSessionQuery(&session)),
       m_oldEffects(setEffectSrv(&effects))
@@ -102,7 +102,7 @@ InstalledServices::InstalledServices()
 
 InstalledServices::~InstalledServices()
 {
-    setGradients(m_oldGradients);
+    setGradientSource(m_oldGradients);
     setPaintColorSource(m_oldPaintColor);
     setEffectSessionQuery(m_oldSession);
     setEffectSrv(m_oldEffects);

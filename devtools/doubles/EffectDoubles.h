@@ -10,7 +10,7 @@
 #include "Brush.h"
 #include "Effect.h"
 #include "GColor.h"
-#include "Gradients.h"
+#include "GradientSource.h"
 #include "PictureInterfaces.h"
 
 namespace doubles {
@@ -81,15 +81,15 @@ private:
 // One gradient whose colour at position i of 0 .. t has the transparency
 // 255 - 255 * i / t (integer division; 0 for t = 0), so that it is opaque
 // at the end; red 255 * i / t, green 64, blue 255 - red.
-class GradientsDouble : public Gradients {
+class GradientsDouble : public GradientSource {
 public:
-    const Gradient* current() const override { return hasCurrent ? &m_gradient : nullptr; }
-    uint32_t colorAt(const Gradient* gradient, int low, int high, int position) const override;
+    const GradientRef* current() const override { return hasCurrent ? &m_gradient : nullptr; }
+    uint32_t colorAt(const GradientRef* gradient, int low, int high, int position) const override;
 
     bool hasCurrent = true;
 
 private:
-    Gradient m_gradient;
+    GradientRef m_gradient;
 };
 
 struct GradientPanelDouble : public GradientToolModeDlg {
@@ -132,7 +132,7 @@ public:
     EffectSrvDouble effects;
 
 private:
-    Gradients* m_oldGradients;
+    GradientSource* m_oldGradients;
     PaintColorSource* m_oldPaintColor;
     EffectSessionQuery* m_oldSession;
     EffectSrv* m_oldEffects;

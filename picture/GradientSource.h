@@ -7,26 +7,26 @@
 #include <cstdint>
 
 // One gradient of the store; only the store looks inside.
-class Gradient {
+class GradientRef {
 public:
-    virtual ~Gradient() = default;
+    virtual ~GradientRef() = default;
 };
 
-class Gradients {
+class GradientSource {
 public:
-    virtual ~Gradients() = default;
+    virtual ~GradientSource() = default;
     // The gradient chosen in the main window, or none.
-    virtual const Gradient* current() const = 0;
+    virtual const GradientRef* current() const = 0;
     // The colour 0xTTBBGGRR (TT the transparency, red in the low byte) of
     // the gradient at position of the range low .. high; the position is
     // clamped into the range.
-    virtual uint32_t colorAt(const Gradient* gradient, int low, int high, int position) const = 0;
+    virtual uint32_t colorAt(const GradientRef* gradient, int low, int high, int position) const = 0;
 };
 
 // The one gradient store, installed by its folder (not owned; null for
 // none); returns the previous one.
-Gradients* setGradients(Gradients* gradients);
-Gradients* gradients();
+GradientSource* setGradientSource(GradientSource* gradients);
+GradientSource* gradientSource();
 
 // The fill types of the gradient tool.
 enum GradientFillType : int {
