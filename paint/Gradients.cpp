@@ -91,9 +91,9 @@ std::string Gradients::programFolder()
     return folder + "gradients";
 }
 
-Gradients::Gradients() { load(programFolder(), true); }
+Gradients::Gradients() { loadFolder(programFolder()); }
 
-Gradients::Gradients(const std::string& gradientFolder) { load(gradientFolder, true); }
+Gradients::Gradients(const std::string& gradientFolder) { loadFolder(gradientFolder); }
 
 Gradients::Gradients(const Gradients* source)
 {
@@ -112,10 +112,10 @@ Gradients::~Gradients()
         delete g;
 }
 
-void Gradients::load(const std::string& folder, bool)
+void Gradients::loadFolder(const std::string& folder)
 {
     m_folder = folder;
-    while (!m_folder.empty() && m_folder.size() > 1 && m_folder.back() == '/')
+    while (m_folder.size() > 1 && m_folder.back() == '/')
         m_folder.pop_back();
     if (plat::pathKind(m_folder) == plat::PathKind::Directory) {
         for (GDirScan scan(GString((m_folder + "/*.pgr").c_str()), true); scan.hasEntry(); scan.findNext()) {
@@ -181,8 +181,11 @@ Gradient* Gradients::copyGradient(const Gradient* gradient)
         return nullptr;
     Gradient* g = new Gradient;
     g->setName(gradient->name());
-    for (const GradientStop* s = gradient->stops; s; s = s->next)
-        g->appendStop(new GradientStop{s->position, s->midpoint, s->color, s->reserved, nullptr});
+    GradientStop** tail = &g->stops;
+    for (const GradientStop* s = gradient->stops; s; s = s->next) {
+        *tail = new GradientStop{s->position, s->midpoint, s->color, s->reserved, nullptr};
+        tail = &(*tail)->next;
+    }
     return g;
 }
 
@@ -204,10 +207,12 @@ Gradient* Gradients::parse(const uint8_t* data, std::size_t size, const std::str
         return nullptr;
     Gradient* g = new Gradient;
     g->setName(name);
+    GradientStop** tail = &g->stops;  // appended in file order, without a walk each
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* r = data + kHeaderSize + kRecordSize * std::size_t(i);
         const uint32_t word = readLE32(r);
-        g->appendStop(new GradientStop{word & 0xFFFF, word >> 16, readLE32(r + 4), readLE32(r + 8), nullptr});
+        *tail = new GradientStop{word & 0xFFFF, word >> 16, readLE32(r + 4), readLE32(r + 8), nullptr};
+        tail = &(*tail)->next;
     }
     return g;
 }

@@ -144,7 +144,7 @@ public:
     void setSelectedMidpoint(int index, uint32_t p);
 
 private:
-    void load(const std::string& folder, bool fromFolder);
+    void loadFolder(const std::string& folder);
     void sortByName();
 
     std::string m_folder;
