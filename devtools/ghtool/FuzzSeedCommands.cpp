@@ -19,6 +19,7 @@
 #include "GMatrix3.h"
 #include "GStream.h"
 #include "GString.h"
+#include "Gradients.h"
 #include "PathAccessXmlDoc.h"
 #include "PixChannel.h"
 #include "PixelIO.h"
@@ -314,6 +315,27 @@ bool packedDibAccepts(const Bytes& b)
            dib.bits + 6 * 4 == b.data() + b.size();
 }
 
+// Three stops out of order, a midpoint off the middle, a transparent stop and
+// a reserved word that must come back unchanged.
+Bytes gradientSeed()
+{
+    Gradient g;
+    g.setName("Seed");
+    g.appendStop(new GradientStop{0, 0x4000, 0x000000FFu, 0, nullptr});
+    g.appendStop(new GradientStop{0xFFFF, 0x8000, 0x80FF0000u, 0x12345678u, nullptr});
+    g.appendStop(new GradientStop{0x8000, 0x7FFF, 0xFF00FF00u, 0, nullptr});
+    return Gradients::serialize(&g);
+}
+
+bool gradientAccepts(const Bytes& b)
+{
+    Gradient* g = Gradients::parse(b.data(), b.size(), "Seed");
+    const bool ok = g && Gradients::stopCount(g) == 3 && Gradients::stopAt(g, 1)->reserved == 0x12345678u &&
+                    Gradients::serialize(g) == b;
+    delete g;
+    return ok;
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -336,6 +358,7 @@ const Seed kSeeds[] = {
     {"draw_text", "edit-control-ellipsis", drawTextEllipsisSeed, drawTextAccepts},
     {"draw_text", "cp1252-and-odd-utf8", drawTextBytesSeed, drawTextAccepts},
     {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
+    {"gradient_read", "three-stops-out-of-order", gradientSeed, gradientAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)
