@@ -143,6 +143,20 @@ bool drawPolyline(DC& dc, const POINT* points, int count, bool closed, PixelSet*
     return true;
 }
 
+// The pixels of set whose x + y is even: dotted outlines and the focus
+// rectangle draw every other pixel of their edge.
+PixelSet everyOtherPixel(const PixelSet& set)
+{
+    std::vector<Span> spans;
+    for (const PixelSet::Band& band : set.bands())
+        for (int32_t y = band.y0; y < band.y1; ++y)
+            for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
+                for (int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x)
+                    if (((x + y) & 1) == 0)
+                        spans.push_back(Span{y, x, x + 1});
+    return PixelSet::fromSpans(std::move(spans));
+}
+
 // Fills `set` with the brush and outlines its edge (the pixels within the
 // pen's width of the outside) with the pen, each pixel once.
 void drawShape(DC& dc, const PixelSet& set)
@@ -156,17 +170,8 @@ void drawShape(DC& dc, const PixelSet& set)
         paintSet(dc, PixelSet::combine(set, edge, PixelSet::Op::Diff), devicePixel(dc, brush->colour),
                  dc.state.rop2);
     if (!edge.empty()) {
-        if (pen->style == PS_DOT) {
-            PixelSet dots;
-            std::vector<Span> spans;
-            for (const PixelSet::Band& band : edge.bands())
-                for (int32_t y = band.y0; y < band.y1; ++y)
-                    for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
-                        for (int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x)
-                            if (((x + y) & 1) == 0)
-                                spans.push_back(Span{y, x, x + 1});
-            edge = PixelSet::fromSpans(std::move(spans));
-        }
+        if (pen->style == PS_DOT)
+            edge = everyOtherPixel(edge);
         paintSet(dc, edge, devicePixel(dc, pen->colour), dc.state.rop2);
     }
 }
@@ -333,14 +338,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         const RECT r = deviceBox(dc, rect->left, rect->top, rect->right, rect->bottom);
         const PixelSet set = PixelSet::rect(r.left, r.top, r.right, r.bottom);
         const PixelSet edge = PixelSet::combine(set, set.eroded(1, 1), PixelSet::Op::Diff);
-        std::vector<Span> spans;
-        for (const PixelSet::Band& band : edge.bands())
-            for (int32_t y = band.y0; y < band.y1; ++y)
-                for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
-                    for (int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x)
-                        if (((x + y) & 1) == 0)
-                            spans.push_back(Span{y, x, x + 1});
-        paintSet(dc, PixelSet::fromSpans(std::move(spans)), 0x00FFFFFF, R2_XORPEN);
+        paintSet(dc, everyOtherPixel(edge), 0x00FFFFFF, R2_XORPEN);
         return true;
     });
 }
