@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "BlurRow_p.h"
 #include "ProgressListener.h"
@@ -110,7 +111,11 @@ GaussTaps gaussTaps(int radius)
         return kernel;
     const int64_t n = 2 * int64_t(radius) + 1;
     const auto& table = gaussTable();
-    kernel.taps.resize(std::size_t(n));
+    try {
+        kernel.taps.resize(std::size_t(n));
+    } catch (const std::bad_alloc&) {
+        return kernel;
+    }
     for (int64_t i = 0; i < n; ++i) {
         kernel.taps[std::size_t(i)] = table[std::size_t(i * kGaussEntries / n)];
         kernel.sum += kernel.taps[std::size_t(i)];
@@ -147,6 +152,8 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
         src = packed.data();
     }
     const GaussTaps kernel = gaussTaps(radius);
+    if (kernel.taps.empty())
+        return false;
     for (int32_t y = 0; y < height; ++y) {
         if (showProgress)
             rowProgress(y, height);
@@ -167,6 +174,8 @@ bool growChannel(uint8_t* data, const GSize& size, int amount)
 {
     if (amount == 0)
         return true;
+    if (amount > kMaxBlurRadius || amount < -kMaxBlurRadius)
+        return false;
     const int32_t width = size.width;
     const int32_t height = size.height;
     if (width <= 0 || height <= 0)

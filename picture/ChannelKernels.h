@@ -19,11 +19,14 @@ struct GaussTaps {
     std::vector<double> taps;
     double sum = 0.0;
 };
+// No taps for a radius outside 1..kMaxBlurRadius or when memory runs out.
 GaussTaps gaussTaps(int radius);
 
-// Radii above this answer false: the taps alone would take megabytes, and no
-// picture is that large.
-constexpr int kMaxBlurRadius = 1 << 20;
+// The largest radius of the blur, of grow and shrink and of the feathered
+// shapes: every caller stays below 256, and the cost grows with the radius,
+// so a wrong value beyond it answers false at once instead of working for
+// minutes.
+constexpr int kMaxBlurRadius = 255;
 
 // Separable Gaussian blur of the lane; values outside the map count 0 and
 // the result is normalised by the whole kernel, so the borders darken. Each
@@ -38,7 +41,8 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
 // |amount|: the maximum when amount > 0 (grow), the minimum when amount < 0
 // (shrink), with 0 outside the channel, so shrinking clears a border band of
 // width a. Amount 0 answers true at once; false, with the bytes as they were,
-// when the working memory is missing. The progress bar shows the rows in
+// at once for |amount| above kMaxBlurRadius and when the working memory is
+// missing. The progress bar shows the rows in
 // steps of 5 % and is hidden at the end.
 bool growChannel(uint8_t* data, const GSize& size, int amount);
 

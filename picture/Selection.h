@@ -78,8 +78,10 @@ public:
     // replace clears first, add and subtract set or clear hard edges and add
     // or take off feathered values, saturating. Feather is a radius in
     // pixels, 0 for a hard edge; a feathered rectangle includes its right
-    // and bottom edges. The polygon gets a copy of its first point appended,
-    // in the caller's list too; false when its edge tables cannot be had.
+    // and bottom edges; a feather above kMaxBlurRadius (ChannelKernels.h), or
+    // no working memory for the feather, answers false with the selection as
+    // it was. The polygon gets a copy of its first point appended, in the
+    // caller's list too; false when its edge tables cannot be had.
     bool selectRectangle(int32_t mode, const ClipRect& rect, int feather);
     bool selectEllipse(int32_t mode, const ClipRect& rect, int feather);
     bool selectPolygon(int32_t mode, GPolygon& polygon);

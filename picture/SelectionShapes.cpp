@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "ChannelKernels.h"
 #include "PlatGlobalMemory.h"
 #include "ProgressListener.h"
+#include "ScratchBuffer_p.h"
 #include "Selection.h"
 #include "SelectionMask_p.h"
 
@@ -78,15 +78,17 @@ Window featherWindow(const MaskSpan& mask, const ClipRect& rect, int radius)
 // each summed over the taps top to bottom exactly as the channel blur does,
 // so that a feathered shape and a blurred hard one agree. Each column's sum
 // is made once per row and reused by every pixel that sees it.
+// sums holds the window's width + 2 radius doubles.
 template <bool kSubtract, typename ColumnSums>
-void featherPass(const MaskSpan& mask, const Window& win, const GaussTaps& kernel, ColumnSums columnSums)
+void featherPass(const MaskSpan& mask, const Window& win, const GaussTaps& kernel, double* sums,
+                 ColumnSums columnSums)
 {
     const int64_t r = int64_t(kernel.taps.size() / 2);
     const int64_t n = int64_t(kernel.taps.size());
     const double* taps = kernel.taps.data();
     const double s2 = kernel.sum * kernel.sum;
     const int64_t firstColumn = win.firstCol - r;
-    std::vector<double> sums(std::size_t(win.lastCol - win.firstCol + 1 + 2 * r));
+    const int64_t sumCount = win.lastCol - win.firstCol + 1 + 2 * r;
     const int64_t rows = win.lastRow - win.firstRow;
     for (int64_t y = win.firstRow; y <= win.lastRow; ++y) {
         if (rows > 0) {
@@ -94,10 +96,10 @@ void featherPass(const MaskSpan& mask, const Window& win, const GaussTaps& kerne
             if (percent % 5 == 0)
                 showProgressPercent(int(percent));
         }
-        columnSums(y, firstColumn, int64_t(sums.size()), sums.data());
+        columnSums(y, firstColumn, sumCount, sums);
         uint8_t* row = mask.row(y);
         for (int64_t x = win.firstCol; x <= win.lastCol; ++x) {
-            const double* column = sums.data() + (x - r - firstColumn);
+            const double* column = sums + (x - r - firstColumn);
             double h = 0.0;
             for (int64_t j = 0; j < n; ++j)
                 h += column[j] * taps[j];
@@ -108,21 +110,31 @@ void featherPass(const MaskSpan& mask, const Window& win, const GaussTaps& kerne
     }
 }
 
-// A radius beyond the blur's limit has no taps: every soft value would be 0.
+// Replace mode clears the plane first. Everything the pass needs is had
+// before the plane is touched, so a missing block leaves it as it was.
 template <typename ColumnSums>
-void feather(const MaskSpan& mask, const ClipRect& rect, const GaussTaps& kernel, bool subtract,
+bool feather(const MaskSpan& mask, const ClipRect& rect, const GaussTaps& kernel, int32_t mode,
              ColumnSums columnSums)
 {
+    if (kernel.taps.empty())
+        return false;
     const int64_t radius = int64_t(kernel.taps.size() / 2);
     const Window win = featherWindow(mask, rect, int(radius));
-    if (kernel.taps.empty() || win.isEmpty())
-        return;
+    ScratchBuffer<double> sums{win.isEmpty() ? 0 : std::size_t(win.lastCol - win.firstCol + 1 + 2 * radius)};
+    if (!win.isEmpty() && !sums)
+        return false;
+    if (mode == kSelectReplace)
+        for (int64_t y = 0; y < mask.height; ++y)
+            std::memset(mask.row(y), 0, std::size_t(mask.width));
+    if (win.isEmpty())
+        return true;
     showProgressPercent(0);
-    if (subtract)
-        featherPass<true>(mask, win, kernel, columnSums);
+    if (mode == kSelectSubtract)
+        featherPass<true>(mask, win, kernel, sums.data(), columnSums);
     else
-        featherPass<false>(mask, win, kernel, columnSums);
+        featherPass<false>(mask, win, kernel, sums.data(), columnSums);
     showProgressPercent(0);
+    return true;
 }
 
 // One active or pending edge of the polygon fill: x in 16.16 at the current
@@ -213,8 +225,10 @@ void fillEllipse(const MaskSpan& mask, const ClipRect& rect, uint8_t value)
     }
 }
 
-void featherRectangle(const MaskSpan& mask, const ClipRect& rect, int radius, bool subtract)
+bool featherRectangle(const MaskSpan& mask, const ClipRect& rect, int radius, int32_t mode)
 {
+    if (radius < 1 || radius > kMaxBlurRadius)
+        return false;
     // The shape is separable: on a row every column inside the rectangle has
     // the same vertical sum, and every other column sums to 0.
     const GaussTaps kernel = gaussTaps(radius);
@@ -231,28 +245,33 @@ void featherRectangle(const MaskSpan& mask, const ClipRect& rect, int radius, bo
             out[k] = xx >= rect.left && xx <= rect.right ? vertical : 0.0;
         }
     };
-    feather(mask, rect, kernel, subtract, columnSums);
+    return feather(mask, rect, kernel, mode, columnSums);
 }
 
-void featherEllipse(const MaskSpan& mask, const ClipRect& rect, int radius, bool subtract)
+bool featherEllipse(const MaskSpan& mask, const ClipRect& rect, int radius, int32_t mode)
 {
+    if (radius < 1 || radius > kMaxBlurRadius)
+        return false;
     const GaussTaps kernel = gaussTaps(radius);
     const EllipseTest ellipse(rect);
     const int64_t w = mask.width, h = mask.height;
-    std::vector<int64_t> tapRows(kernel.taps.size());
+    const std::size_t tapCount = kernel.taps.size();
+    ScratchBuffer<int64_t> tapRows{tapCount};
+    if (!tapRows)
+        return false;
     auto columnSums = [&](int64_t y, int64_t firstColumn, int64_t count, double* out) {
-        for (std::size_t i = 0; i < tapRows.size(); ++i)
-            tapRows[i] = clamp64(y - radius + int64_t(i), 0, h - 1);
+        for (std::size_t i = 0; i < tapCount; ++i)
+            tapRows.data()[i] = clamp64(y - radius + int64_t(i), 0, h - 1);
         for (int64_t k = 0; k < count; ++k) {
             const int64_t xx = clamp64(firstColumn + k, 0, w - 1);
             double vertical = 0.0;
-            for (std::size_t i = 0; i < tapRows.size(); ++i)
-                if (ellipse.inside(xx, tapRows[i]))
+            for (std::size_t i = 0; i < tapCount; ++i)
+                if (ellipse.inside(xx, tapRows.data()[i]))
                     vertical += kernel.taps[i] * 255.0;
             out[k] = vertical;
         }
     };
-    feather(mask, rect, kernel, subtract, columnSums);
+    return feather(mask, rect, kernel, mode, columnSums);
 }
 
 bool fillPolygon(const MaskSpan& mask, const GPolygon& closed, uint8_t value)
@@ -327,12 +346,14 @@ bool fillPolygon(const MaskSpan& mask, const GPolygon& closed, uint8_t value)
 
 bool Selection::selectRectangle(int32_t mode, const ClipRect& rect, int feather)
 {
-    if (mode == kSelectReplace)
-        fill(0);
-    if (feather > 0)
-        selshape::featherRectangle(maskSpan(*this), rect, feather, mode == kSelectSubtract);
-    else
+    if (feather > 0) {
+        if (!selshape::featherRectangle(maskSpan(*this), rect, feather, mode))
+            return false;
+    } else {
+        if (mode == kSelectReplace)
+            fill(0);
         selshape::fillRectangle(maskSpan(*this), rect, selshape::hardValue(mode));
+    }
     recomputeBounds();
     return true;
 }
@@ -340,12 +361,15 @@ bool Selection::selectRectangle(int32_t mode, const ClipRect& rect, int feather)
 bool Selection::selectEllipse(int32_t mode, const ClipRect& rect, int feather)
 {
     const ClipRect r = rect.normalized();
-    if (mode == kSelectReplace)
-        fill(0);
-    if (!r.isEmpty()) {
-        if (feather > 0)
-            selshape::featherEllipse(maskSpan(*this), r, feather, mode == kSelectSubtract);
-        else
+    if (!r.isEmpty() && feather > 0) {
+        if (!selshape::featherEllipse(maskSpan(*this), r, feather, mode))
+            return false;
+    } else {
+        if (feather > kMaxBlurRadius)
+            return false;
+        if (mode == kSelectReplace)
+            fill(0);
+        if (!r.isEmpty())
             selshape::fillEllipse(maskSpan(*this), r, selshape::hardValue(mode));
     }
     // Also after a flat rectangle, so the cleared bytes of replace mode

@@ -43,14 +43,16 @@ void fillRectangle(const MaskSpan& mask, const ClipRect& rect, uint8_t value);
 // height: the pixels of the rectangle inside it are set to value.
 void fillEllipse(const MaskSpan& mask, const ClipRect& rect, uint8_t value);
 
-// The Gaussian-feathered shapes, radius > 0, over the window of rows and
-// columns radius + 2 around the shape (clamped into the plane); pixels
-// outside the window are not touched. The feathered rectangle includes its
-// right and bottom edges; the ellipse wants a normalised rectangle of
-// non-zero width and height. Subtract takes the soft value off the bytes,
-// any other mode adds it, each saturating.
-void featherRectangle(const MaskSpan& mask, const ClipRect& rect, int radius, bool subtract);
-void featherEllipse(const MaskSpan& mask, const ClipRect& rect, int radius, bool subtract);
+// The Gaussian-feathered shapes, radius 1 to kMaxBlurRadius, over the window
+// of rows and columns radius + 2 around the shape (clamped into the plane);
+// pixels outside the window are not touched. The feathered rectangle includes
+// its right and bottom edges; the ellipse wants a normalised rectangle of
+// non-zero width and height. Replace mode clears the plane first, subtract
+// takes the soft value off the bytes, add adds it, each saturating. False,
+// with the plane as it was, for a radius outside the range or when the
+// working memory is missing.
+bool featherRectangle(const MaskSpan& mask, const ClipRect& rect, int radius, int32_t mode);
+bool featherEllipse(const MaskSpan& mask, const ClipRect& rect, int radius, int32_t mode);
 
 // The scan-line fill of a closed point list (its last point repeating the
 // first): half-open spans between pairs of edges in x order on each row, the

@@ -96,6 +96,7 @@ bool GFileStream::open(int openMode, int access)
     m_file = plat::openFile(std::string(m_path.c_str()), creationOf(openMode), rightsOf(access));
     if (!isOpen())
         return false;
+    m_writable = access != AccessRead;
     if (openMode == OpenAlwaysTruncate && !truncate(0)) {
         closeHandle(false);
         return false;
@@ -113,6 +114,7 @@ bool GFileStream::openPrivate(const GFileName& path, plat::FileError& error)
     m_file = plat::createPrivateFile(std::string(path.c_str()), &error);
     if (!isOpen())
         return false;
+    m_writable = true;
     m_failed = false;
     m_pos = 0;
     m_eof = false;
@@ -134,7 +136,9 @@ bool GFileStream::closeHandle(bool flushFirst)
 
 bool GFileStream::close()
 {
-    return closeHandle(true);
+    // A stream that only read has nothing to write through; syncing it would
+    // make every reader wait for other writers' data to reach the disk.
+    return closeHandle(m_writable);
 }
 
 bool GFileStream::remove()

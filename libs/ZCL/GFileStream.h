@@ -28,7 +28,8 @@ public:
     GFileStream(const GString& path, int openMode, int access);
     ~GFileStream() override;
 
-    // Flushes and closes; false when not open or the system refuses.
+    // Flushes (unless opened for reading only) and closes; false when not
+    // open or the system refuses.
     bool close();
     // Deletes the file by its path and closes it; the result of the deletion.
     // While open, the name is removed only if it still names this file.
@@ -65,6 +66,7 @@ private:
     int32_t m_pos = 0;
     bool m_failed = true;
     bool m_eof = false;
+    bool m_writable = false;  // opened with write access: close flushes
 };
 
 // A stream on a new file "~glimmerhaus" + ten digits + ".tmp" in the temporary

@@ -232,6 +232,20 @@ bool GParamSet::hasBool(const GString& name) const
     return hasParam(name, GParamType::Bool);
 }
 
+GStringVector GParamSet::names() const
+{
+    GStringVector out;
+    for (const auto& entry : m_params)
+        out.append(entry.first);
+    return out;
+}
+
+const GParam* GParamSet::param(const GString& name) const
+{
+    auto it = m_params.find(name);
+    return it == m_params.end() ? nullptr : it->second;
+}
+
 void GParamSet::clear()
 {
     for (auto& entry : m_params)

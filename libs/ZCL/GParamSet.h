@@ -197,6 +197,11 @@ public:
     bool hasParam(const GString& name, GParamType tag) const;
     bool hasBool(const GString& name) const;
 
+    // A read-only walk: the names in byte order, and the parameter under a
+    // name (null when there is none; never reports). The set keeps ownership.
+    GStringVector names() const;
+    const GParam* param(const GString& name) const;
+
     void clear();
     // Clones of the other set's parameters replace this set's; the name stays.
     void assign(const GParamSet& other);

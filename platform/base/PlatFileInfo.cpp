@@ -1,6 +1,7 @@
 #include "PlatFileInfo.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -142,6 +143,19 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
         return true;
     }
     return false;
+}
+
+std::string resolveLinkTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string result = real;
+    std::free(real);
+    return result;
 }
 
 bool copyFileContent(const std::string& from, const std::string& to)

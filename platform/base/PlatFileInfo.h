@@ -49,6 +49,10 @@ bool makeAbsolutePath(const std::string& path, std::string& absolute);
 // the target atomically) and answers its path. Its permissions are those of
 // an existing target, else those a newly created file gets.
 bool createTempFileBeside(const std::string& target, std::string& tempPath);
+// The file a symbolic link at path finally points to, so that a file
+// replaced by rename stays reached through its link; path itself when it is
+// no link or the link cannot be resolved.
+std::string resolveLinkTarget(const std::string& path);
 // Copies the whole content of one file over another (existing) file.
 bool copyFileContent(const std::string& from, const std::string& to);
 

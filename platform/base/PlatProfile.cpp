@@ -75,21 +75,6 @@ ReadResult loadText(const std::string& path, std::string& text)
     return ok ? ReadResult::Ok : ReadResult::Failed;
 }
 
-// A settings file reached through a symbolic link stays a link: the new
-// content replaces the file it points to.
-std::string resolveTarget(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
 std::string folderOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -150,7 +135,8 @@ private:
 template <typename Change>
 bool changeFile(const std::string& givenPath, bool createWhenMissing, Change change)
 {
-    std::string path = resolveTarget(givenPath);
+    // A settings file reached through a symbolic link stays a link.
+    std::string path = resolveLinkTarget(givenPath);
     FolderLock lock(folderOf(path));
     if (!lock.locked())
         return false;

@@ -93,7 +93,7 @@ TEST(BlurChannel, MatchesItsDefinition)
     struct Case {
         int w, h, r;
     } cases[] = {{7, 5, 1}, {16, 11, 2}, {23, 9, 5}, {3, 40, 6}, {1, 1, 3}, {300, 2, 127}, {300, 2, 128},
-                 {320, 3, 150}, {5, 4, 600}};
+                 {320, 3, 150}, {5, 4, kMaxBlurRadius}};
     for (const Case& c : cases) {
         const std::vector<uint8_t> source = randomBytes(std::size_t(c.w * c.h), uint32_t(c.w * 131 + c.r));
         std::vector<uint8_t> bytes = source;
@@ -177,8 +177,8 @@ TEST(GrowChannel, SquaresAndBands)
         {10, true, -2, ClipRect(2, 2, 8, 8)},
         {10, true, -4, ClipRect(4, 4, 6, 6)},
         {10, true, -5, ClipRect()},
-        {10, true, INT_MIN, ClipRect()},
-        {11, false, INT_MAX, ClipRect(0, 0, 11, 11)},
+        {10, true, -kMaxBlurRadius, ClipRect()},
+        {11, false, kMaxBlurRadius, ClipRect(0, 0, 11, 11)},
         // Windows wider than 199 columns, where a ring of 200 would collide.
         {301, false, 120, ClipRect(30, 30, 271, 271)},
         {300, true, -120, ClipRect(120, 120, 180, 180)},

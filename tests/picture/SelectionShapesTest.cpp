@@ -211,7 +211,7 @@ TEST(SelectionShapes, KernelsWorkOnAStridedPlane)
     selshape::fillRectangle(plane, ClipRect(-2, -2, 20, 20), 255);
     GPolygon p{GPoint(-4, 0), GPoint(30, 0), GPoint(30, 6), GPoint(-4, 6), GPoint(-4, 0)};
     ASSERT_TRUE(selshape::fillPolygon(plane, p, 0));
-    selshape::featherEllipse(plane, ClipRect(0, 0, 10, 6), 2, false);
+    ASSERT_TRUE(selshape::featherEllipse(plane, ClipRect(0, 0, 10, 6), 2, kSelectAdd));
     for (int y = 0; y < 6; ++y)
         for (int x = 10; x < 16; ++x)
             EXPECT_EQ(buffer[std::size_t(y * 16 + x)], 7) << x << "," << y;

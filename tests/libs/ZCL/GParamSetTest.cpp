@@ -318,4 +318,23 @@ TEST(GParamSet, MergeAddsAndReplacesButKeepsOwnNames)
     EXPECT_FALSE(set.hasParam("keep", GParamType::Int));
 }
 
+TEST(GParamSet, WalkListsNamesInByteOrderWithoutReporting)
+{
+    plat::ScopedMessageRecorder recorder;
+    GParamSet set;
+    EXPECT_TRUE(set.names().empty());
+    set.setInt("b", 2);
+    set.setBool("B", true);
+    set.setString("a", "x");
+    const GStringVector names = set.names();
+    ASSERT_EQ(names.count(), 3);
+    EXPECT_EQ(names[0], "B");
+    EXPECT_EQ(names[1], "a");
+    EXPECT_EQ(names[2], "b");
+    ASSERT_NE(set.param("b"), nullptr);
+    EXPECT_EQ(set.param("b")->type(), GParamType::Int);
+    EXPECT_EQ(set.param("missing"), nullptr);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
 }  // namespace

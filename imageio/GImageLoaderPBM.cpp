@@ -1,0 +1,13 @@
+#include "GImageLoaderPBM.h"
+
+namespace {
+
+// format, name, extensions, keepsAlpha, supportsLayers, canSave,
+// hasDecodeParams, hasEncodeParams
+const GLoaderTraits kTraits = {kFormatPBM, "Portable Bitmap", "pbm", false, false, false, false, true};
+
+}  // namespace
+
+GImageLoaderPBM::GImageLoaderPBM() : GStreamImageLoader(kTraits)
+{
+}
