@@ -35,6 +35,7 @@
 
 class Effect;
 class GParamSet;
+class GradientToolModeDlg;
 class GProgressListener;
 class GStream;
 class PixChannel;
@@ -43,6 +44,7 @@ class Selection;
 
 namespace GH {
 
+class Brush;
 class Layer;
 class Picture;
 
@@ -107,10 +109,99 @@ public:
     PixMapARGB32* deformationBase() const { return m_deformationBase; }
     // Takes the image (or none), deleting the old base.
     void setDeformationBase(PixMapARGB32* base);
-    // The attached effect (none until effects can be attached) and its paint
-    // mode flag.
+    // The attached effect, or none, and its paint mode flag.
     Effect* effect() const { return m_effect; }
     uint8_t paintMode() const { return m_paintMode; }
+
+    // The attached effect (LayerEffect.cpp). While one is attached the layer
+    // keeps its unaltered pixels, the effect's result image and an 8-bit
+    // paint mask of its size; what the image shows is always the effect
+    // image mixed over the unaltered copy through a mask with the effect's
+    // mix and transparency.
+    //
+    // Takes the effect: copies of the image become the unaltered copy and
+    // the effect image, a cleared paint mask is made unless one is kept, and
+    // the effect's parameters are stored. Nothing is applied yet. False,
+    // with the effect deleted and the layer as it was, when an effect is
+    // attached already, none is given or memory runs out.
+    bool attachEffect(Effect* effect, uint8_t paintMode);
+    // Without keepResult the unaltered pixels are copied back; the paint
+    // mask goes unless keepMask; the working images and snapshots go, the
+    // effect too with deleteEffect. The settings keep their values.
+    void detachEffect(bool keepResult, bool keepMask, bool deleteEffect);
+    // The mask the effect image is mixed through: the paint mask in paint
+    // mode; none for an object layer; for the background the picture's
+    // selection when it is not empty, else none.
+    Selection* effectMask() const;
+    // Layer coordinates: the whole layer for an object; for the background
+    // the effect mask's bounds, or the whole layer without mask.
+    ClipRect effectRect() const;
+    // The whole layer for an object; for the background the paint mask's
+    // bounds (moved by the position) united with the selection's bounds, or
+    // the whole picture when the selection is empty.
+    ClipRect paintModeRect() const;
+    // The effect's current parameters into the set, when one is attached; true.
+    bool getEffectParams(GParamSet& params) const;
+    // False without effect or for the stored parameters; otherwise the
+    // effect takes them, shows them, is applied to effectRect through
+    // effectMask, and they are stored.
+    bool setEffectParams(const GParamSet& params);
+    MixOp effectMixOp() const { return m_effectMixOp; }
+    int32_t effectTransparency() const { return m_effectTransparency; }
+    // A new value is stored, effectRect is mixed again (the effect is not
+    // run) and the listener called; the current value does nothing. True.
+    bool setEffectMixOp(MixOp mixOp);
+    bool setEffectTransparency(int32_t percent);
+    // Stores the mode, applies the effect to paintModeRect through the new
+    // effect mask and calls the listener.
+    void setPaintMode(uint8_t paintMode);
+    // Take the listener (or none), deleting the previous one.
+    void setEffectMixOpListener(CbLayer* listener);
+    void setEffectTransparencyListener(CbLayer* listener);
+    void setPaintModeListener(CbLayer* listener);
+    // Through effectMask.
+    void applyEffect(const ClipRect& rect);
+    // The rectangle, grown by the effect's margin and clipped to the layer:
+    // the effect runs from the unaltered copy into the effect image (the
+    // paint effect outside paint mode fills the paint colour instead, and
+    // in paint mode computes nothing), then the rectangle is mixed. The mask
+    // is one byte a pixel of the layer's size, or none. Nothing without an
+    // attached effect.
+    void applyEffect(const ClipRect& rect, const PixChannel* mask);
+    void applyEffectToWholeLayer();
+    // image := the effect image mixed over the unaltered copy in the
+    // rectangle, through the mask, with the effect's transparency and mix.
+    void mixEffect(const ClipRect& rect, const PixChannel* mask);
+    // The paint colour's high bytes into the effect image in the rectangle:
+    // (R, G, B) without mask, ((255 - m) * u + m * c) / 255 through a mask
+    // value m over the unaltered pixel u; alpha 255.
+    void fillEffectColor(const ClipRect& rect, const PixChannel* mask);
+    void fillEffectColorAndMix(const ClipRect& rect, const PixChannel* mask);
+    // Only while an effect session is open: the unaltered pixels back into
+    // the image, and the picture's rectangle marked for repainting.
+    void restoreUnaltered();
+    // A copy of the paint mask, and for the paint effect of the effect
+    // image, taken at the start of a paint stroke; false (and no snapshot)
+    // when either cannot be made or the effect is another one.
+    bool beginStrokeSnapshot();
+    bool endStrokeSnapshot();
+    // The working object, or with the flag its snapshot.
+    Selection* paintMask(bool snapshot = false) const { return snapshot ? m_paintMaskSnapshot : m_paintMask; }
+    PixMapARGB32* effectImage(bool snapshot = false) const
+    {
+        return snapshot ? m_effectImageSnapshot : m_effectImage;
+    }
+    // One brush segment between two tip centres in picture coordinates;
+    // the paint colour goes into the effect image too when the attached
+    // effect is the paint effect. False without brush.
+    bool drawLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t mode);
+    // Lays the current gradient into the paint mask from start to end
+    // (layer coordinates) as the panel says, with paintEffect into the
+    // effect image too. False without a current gradient, without a paint
+    // mask or without memory for the colour table; a line of length 0
+    // paints nothing and answers true.
+    bool fillGradient(const GPoint& start, const GPoint& end, const GradientToolModeDlg& settings,
+                      bool paintEffect);
 
     // Tools add their own destroy callbacks and take them away again; the
     // layer owns them, and removing deletes the callback.
@@ -174,8 +265,7 @@ protected:
 private:
     Picture* m_owner = nullptr;
     std::unique_ptr<PixMapARGB32> m_image;
-    // The attached effect's working images and masks, empty until effects
-    // can be attached.
+    // The attached effect's working images and masks (LayerEffect.cpp).
     PixMapARGB32* m_unaltered = nullptr;
     PixMapARGB32* m_effectImage = nullptr;
     PixMapARGB32* m_effectImageSnapshot = nullptr;
@@ -189,7 +279,9 @@ private:
     MixOp m_mixOp = mixop::Normal;
     int32_t m_transparency = 0;
     uint8_t m_paintMode = 0;
-    Effect* m_effect = nullptr;  // not owned
+    // Taken by attachEffect; deleted on a refused attach and by
+    // detachEffect when asked, else the caller's.
+    Effect* m_effect = nullptr;
     GParamSet* m_effectParams = nullptr;
     MixOp m_effectMixOp = mixop::Normal;
     int32_t m_effectTransparency = 0;

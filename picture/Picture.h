@@ -35,7 +35,9 @@
 #include "PictureInterfaces.h"
 
 class GStream;
+class PixChannel;
 class Selection;
+struct WandTolerance;
 
 // Value classes of the text layout: the text layer keeps its character
 // boxes in ShapeRectVector lists, which the picture lists for its view.
@@ -211,6 +213,50 @@ public:
     void notifyPictureChanged(bool sizeChanged);
     void notifyLayersChanged() { notifyPictureChanged(false); }
 
+    // The immediate edits (PictureEdit.cpp): they change the picture at
+    // once, record nothing and leave the modified flag alone. The whole-
+    // picture ones carry the objects along (position and deformation) and
+    // answer false with the picture as it was when the selection or the
+    // background cannot follow.
+    // The rectangle is clamped into the picture; the objects move by minus
+    // its clamped top-left corner.
+    bool cropNoUndo(const ClipRect& rect);
+    // The anchor 0..8 (column anchor / 3, row anchor % 3) places the old
+    // content; the objects move by that offset (none for another anchor).
+    bool resizeCanvasNoUndo(const GSize& size, int anchor, const GColor& colour);
+    // Selection and background together (interpolation 0 none, 1 linear,
+    // 2 cubic); each object by the same factors, at least 1 x 1, its place
+    // truncated toward zero. The current size answers true at once.
+    bool scale(const GSize& size, int interpolation);
+    bool rotateLeftNoUndo();
+    bool rotateRightNoUndo();
+    bool rotate180NoUndo();
+    bool flipHorizontallyNoUndo();
+    bool flipVerticallyNoUndo();
+    // Layer::applyDeformation on an object (quality 0 quick, else bilinear).
+    bool setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality);
+    // The object's alpha, at its place, becomes the selection.
+    bool selectionFromLayerNoUndo(int index);
+    // The paint colour laid into a layer where the wand's region from the
+    // point (layer coordinates) is: on the background through a selection
+    // that holds the point (one that does not: nothing, true), or through
+    // the wand's region in the selection, which is cleared again after.
+    bool floodFillNoUndo(bool enabled, int index, const GPoint& point, const WandTolerance& params, MixOp mixOp,
+                         int32_t transparency);
+    // The paint effect attached to the layer, applied over it through the
+    // mask with the mix and transparency and detached keeping the result.
+    bool fillThroughMask(int index, const PixChannel* mask, MixOp mixOp, int32_t transparency);
+    // New objects of this picture, not in its list: the selected part of
+    // the background with the selection as alpha; a copy of the background,
+    // or of an object moved 10 pixels towards the centre; a shadow of a
+    // layer in the colour (0x00RRGGBB) with the layer's alpha, widened and
+    // softened by softness and placed by distance and angle (degrees, 0
+    // straight above, 90 to the right). None when memory or input is missing.
+    Object* copySelectionToObject();
+    Object* copyLayerToObject(int index);
+    static Object* createShadowLayer(const Layer* layer, int distance, int angle, int32_t transparency,
+                                     uint32_t colour, int softness);
+
     bool writeLayer(GStream& stream, int index) const;
     // A new layer of the type byte's class that read its record, not in the
     // list; none for another type, a short read or a refused record.
@@ -219,6 +265,10 @@ public:
     bool restoreSnapshot(GStream& stream);
 
 private:
+    // Quarter turns: 1 clockwise, -1 counter-clockwise, 2 the half turn.
+    bool turnNoUndo(int quarters);
+    bool flipNoUndo(bool vertical);
+
     LayerVector m_layers;
     Layer* m_background = nullptr;
     GFileName m_fileName;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "GColor.h"
 #include "GContainers.h"
 
 namespace GH {
@@ -41,6 +42,30 @@ public:
 using PictureViewFactory = PictureView* (*)(GH::Picture* picture);
 // Installs the factory (null for none) and returns the previous one.
 PictureViewFactory setPictureViewFactory(PictureViewFactory factory);
+
+// The current paint colour of the settings (the first colour), which the
+// brush and the paint effect lay; the shell implements it.
+class PaintColorSource {
+public:
+    virtual ~PaintColorSource() = default;
+    virtual GColor paintColor() const = 0;
+};
+// Installs the source (not owned; null for none) and returns the previous
+// one. Without a source the paint colour is opaque black.
+PaintColorSource* setPaintColorSource(PaintColorSource* source);
+GColor currentPaintColor();
+
+// Whether the session service's stack holds an effect session; the shell
+// implements it.
+class EffectSessionQuery {
+public:
+    virtual ~EffectSessionQuery() = default;
+    virtual bool isEffectSessionOpen() const = 0;
+};
+// Installs the query (not owned; null for none) and returns the previous
+// one. Without a query no effect session is open.
+EffectSessionQuery* setEffectSessionQuery(EffectSessionQuery* query);
+bool isEffectSessionOpen();
 
 namespace GH {
 

@@ -17,13 +17,12 @@
 #include "Layer.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
+#include "PictureFiles.h"
 #include "PixelIO.h"
 #include "Selection.h"
 
 namespace ghtool {
-namespace {
 
-// What write puts into a stream, saved as the file at path.
 bool saveRecord(const std::string& path, const std::function<bool(GStream&)>& write, std::string& error)
 {
     try {
@@ -58,6 +57,8 @@ bool loadPicture(const std::string& path, GH::Picture& picture, std::string& err
     }
     return true;
 }
+
+namespace {
 
 bool parseIndex(const std::string& text, const GH::Picture& picture, int& index)
 {

@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "Brush.h"
-#include "Effect.h"
+#include "EffectDoubles.h"
 
 namespace {
 
 // A square tip of radius 3 plus 1: the segment's extent grown by 4, and by
 // the effect's margin. It logs its calls.
-class BrushDouble : public GH::Brush {
+class BrushDouble : public doubles::BrushDouble {
 public:
     void beginStroke() override { log += "B"; }
     void resetLastPoint() override { log += "R"; }
@@ -26,7 +25,7 @@ public:
     std::string log;
 };
 
-class MarginEffect : public Effect {
+class MarginEffect : public doubles::EffectDouble {
 public:
     int margin() const override { return 5; }
 };
