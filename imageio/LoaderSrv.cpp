@@ -83,6 +83,26 @@ LoaderSrv::LoaderSrv(GImageLoaderPool* pool, LoaderHost* host)
 
 LoaderSrv::~LoaderSrv() = default;
 
+// One object per descriptor after the background, on top of the list, each
+// descriptor then pointed at its object's pixels. Throws GExNoMemory.
+bool LoaderSrv::addObjects(GImage& image, GH::Picture& picture)
+{
+    for (int i = 1; i < image.layers.count(); ++i) {
+        GLayerDesc& desc = image.layers[i];
+        std::unique_ptr<GH::Object> object(
+            new GH::Object(GPoint(desc.x, desc.y), GSize(desc.width, desc.height), &picture));
+        object->setName(desc.name);
+        object->setVisible(desc.visible);
+        object->setTransparency(desc.transparency);
+        object->setMixOp(desc.mixOp);
+        GH::Object* raw = object.get();
+        if (!picture.insertLayer(object.release(), picture.layerCount()))
+            return false;
+        attachPixels(desc, *raw);
+    }
+    return true;
+}
+
 GH::Picture* LoaderSrv::buildPicture(GImage& image, PictureKind kind)
 {
     const GSize size(image.layers[0].width, image.layers[0].height);
@@ -155,19 +175,8 @@ int LoaderSrv::loadPicture(const GString& path, GH::Picture** out, PictureKind k
 
     attachPixels(image->layers[0], *picture->background());
     try {
-        for (int i = 1; i < image->layers.count(); ++i) {
-            GLayerDesc& desc = image->layers[i];
-            std::unique_ptr<GH::Object> object(
-                new GH::Object(GPoint(desc.x, desc.y), GSize(desc.width, desc.height), picture.get()));
-            object->setName(desc.name);
-            object->setVisible(desc.visible);
-            object->setTransparency(desc.transparency);
-            object->setMixOp(desc.mixOp);
-            GH::Object* raw = object.get();
-            if (!picture->insertLayer(object.release(), picture->layerCount()))
-                return kFailed;
-            attachPixels(desc, *raw);
-        }
+        if (!addObjects(*image, *picture))
+            return kFailed;
     } catch (const GExNoMemory&) {
         return kFailed;
     } catch (const std::bad_alloc&) {
@@ -210,17 +219,8 @@ int LoaderSrv::loadPictureFromStream(GStream& stream, GImageFormat format, GH::P
     try {
         picture.reset(new GH::Picture(GSize(image->layers[0].width, image->layers[0].height)));
         attachPixels(image->layers[0], *picture->background());
-        for (int i = 1; i < image->layers.count(); ++i) {
-            GLayerDesc& desc = image->layers[i];
-            GH::Object* object =
-                new GH::Object(GPoint(desc.x, desc.y), GSize(desc.width, desc.height), picture.get());
-            object->setName(desc.name);
-            object->setVisible(desc.visible);
-            object->setTransparency(desc.transparency);
-            object->setMixOp(desc.mixOp);
-            picture->insertLayer(object, picture->layerCount());
-            attachPixels(desc, *object);
-        }
+        if (!addObjects(*image, *picture))
+            return kFailed;
     } catch (const GExNoMemory&) {
         return kFailed;
     } catch (const std::bad_alloc&) {

@@ -114,6 +114,7 @@ public:
 
 private:
     GH::Picture* buildPicture(GImage& image, PictureKind kind);
+    static bool addObjects(GImage& image, GH::Picture& picture);
 
     std::unique_ptr<GImageLoaderPool> m_pool;
     ProgressListener m_progressListener;

@@ -90,13 +90,12 @@ public:
             d.name = name.c_str();
             image.addLayer(d);
         }
-        m_pixelStart = s.tell();
         return kResultOk;
     }
     uint8_t readPixels(GStream& s, GImage& image) override
     {
+        // The stream stands at the start of the image again.
         GImage header(image.pool());
-        s.seek(0, GStream::OriginBegin);
         if (open(s, header, nullptr) != kResultOk)
             return kResultBadHeader;
         for (GLayerDesc& d : image.layers) {
@@ -129,9 +128,6 @@ public:
             s.write(d.pixels, d.width * d.height * 4);
         return kResultOk;
     }
-
-private:
-    int32_t m_pixelStart = 0;
 };
 
 // The shell side as a test scripts it.
@@ -244,6 +240,31 @@ TEST_F(LoaderSrvTest, LayeredSaveAndLoadKeepObjectsAndSettings)
     EXPECT_EQ(info.xResolution, 150.0);
     EXPECT_EQ(info.bitsPerPixel, 32);
     EXPECT_EQ(info.format, kFormatQVI);
+}
+
+TEST_F(LoaderSrvTest, StreamLoadsAreFlattenedFromTheStreamPosition)
+{
+    auto picture = layeredPicture();
+    const std::string path = dir / "strom.tl";
+    ASSERT_EQ(service.savePicture(path.c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    std::string bytes = "vorn" + readFile(path);
+    GMemStream stream(&bytes[0], int(bytes.size()), GStream::AccessRead);
+    stream.seek(4, GStream::OriginBegin);
+    host.counters.clear();
+    GH::Picture* loaded = nullptr;
+    ASSERT_EQ(service.loadPictureFromStream(stream, kFormatQVI, &loaded), 0);
+    std::unique_ptr<GH::Picture> owner(loaded);
+    EXPECT_EQ(loaded->layerCount(), 1);
+    EXPECT_EQ(loaded->size(), GSize(4, 3));
+    EXPECT_TRUE(host.counters.empty());
+    EXPECT_TRUE(loaded->fileName().isEmpty());
+    // The object's top row lies above the picture; its second row covers
+    // pixels 1 and 2 of the background's first row.
+    picture->flatten();
+    EXPECT_EQ(std::memcmp(loaded->background()->image()->pixels(), picture->background()->image()->pixels(), 48), 0);
+    GMemStream empty(&bytes[0], 2, GStream::AccessRead);
+    EXPECT_EQ(service.loadPictureFromStream(empty, kFormatQVI, &loaded), 2);
+    EXPECT_EQ(loaded, nullptr);
 }
 
 TEST_F(LoaderSrvTest, ProgramDataFoldersAreNotCounted)
