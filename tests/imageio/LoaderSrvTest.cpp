@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/ScratchDir.h"
+#include "ExifTags.h"
 #include "FileDlgFilter.h"
 #include "GFileName.h"
 #include "GImageLoader.h"
@@ -72,6 +73,9 @@ public:
             return kResultBadHeader;
         image.xResolution = image.yResolution = uint32_t(res);
         image.pixelFormat = 32;
+        // As the JPEG loader does: tags only when asked for.
+        if (image.readExif && !image.exifTags)
+            image.exifTags = new ExifTags();
         for (int i = 0; i < n; ++i) {
             GLayerDesc d;
             d.width = get16(s);
@@ -233,6 +237,7 @@ TEST_F(LoaderSrvTest, LayeredSaveAndLoadKeepObjectsAndSettings)
     EXPECT_EQ(loaded->format(), kFormatQVI);
     EXPECT_EQ(loaded->fileName(), GString(path.c_str()));
     EXPECT_EQ(host.counters.back(), "LoadFileFormatTL");
+    EXPECT_NE(loaded->exifTags(), nullptr);  // owned by the picture from now on
 
     Thumbnail info;
     ASSERT_TRUE(service.readImageInfo(path.c_str(), info, false, nullptr, nullptr));
@@ -400,6 +405,7 @@ TEST_F(LoaderSrvTest, PhotoCdDialogSizesTheBackgroundOrCancels)
     EXPECT_EQ(info.width, 2);
 }
 
+// The leak checker of the sanitizer build sees EXIF tags that a failure drops.
 TEST_F(LoaderSrvTest, BadFilesFail)
 {
     GH::Picture* loaded = nullptr;
