@@ -20,6 +20,7 @@
 // the TIFF data reads as 0, in 64-bit arithmetic so offsets near 2^32 cannot
 // wrap back inside.
 
+#include "PictureInterfaces.h"
 #include <cstdint>
 
 #include "GContainers.h"
@@ -73,7 +74,7 @@ struct ExifEntry {
     uint32_t fieldOffset = 0;
 };
 
-class ExifTags {
+class ExifTags : public PictureExifData {
 public:
     ExifTags() = default;
     ExifTags(const ExifTags&) = delete;

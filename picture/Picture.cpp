@@ -352,7 +352,7 @@ bool Picture::writeLayerRect(GStream& stream, int index, const ClipRect& rect, b
     return map && map->writeRect(stream, rect - l->position());
 }
 
-void Picture::setExifTags(ExifTags* tags)
+void Picture::setExifTags(PictureExifData* tags)
 {
     replaceOwned(m_exifTags, tags);
 }

@@ -191,9 +191,9 @@ public:
     void setFileName(const GFileName& name) { m_fileName = name; }
     uint8_t format() const { return m_format; }
     void setFormat(uint8_t format) { m_format = format; }
-    ExifTags* exifTags() const { return m_exifTags; }
+    PictureExifData* exifTags() const { return m_exifTags; }
     // Takes the tags (or none), deleting the old ones.
-    void setExifTags(ExifTags* tags);
+    void setExifTags(PictureExifData* tags);
     JPX* jpx() const { return m_jpx; }
     // Deletes the old sidecar when it is another object, keeps the new one.
     void setJpx(JPX* jpx);
@@ -287,7 +287,7 @@ private:
     CbOnPictureChanged* m_onPictureChanged = nullptr;
     CbOnPictureChangedByAction* m_onPictureChangedByAction = nullptr;
     ShapeRectVectors m_shapeRects;
-    ExifTags* m_exifTags = nullptr;
+    PictureExifData* m_exifTags = nullptr;
     UndoSettings m_undoSettings;
     int32_t m_undoSteps = 0;
     int32_t m_undoBytes = 0;

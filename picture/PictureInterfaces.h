@@ -21,10 +21,12 @@ public:
     virtual ~PictureAction() = default;
 };
 
-// The EXIF data of a loaded picture (the image-files folder).
-class ExifTags {
+// The EXIF data of a loaded picture: the image-files folder's ExifTags
+// derives from it, so the picture can own and delete the tags without
+// knowing that folder.
+class PictureExifData {
 public:
-    virtual ~ExifTags() = default;
+    virtual ~PictureExifData() = default;
 };
 
 // The edit sidecar of a picture (the image-files folder).

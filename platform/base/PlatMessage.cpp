@@ -41,6 +41,36 @@ void showMessage(const std::string& text, const std::string& caption, MessageIco
     (sink ? sink : &g_stderrSink)->show(Message{text, caption, icon});
 }
 
+MessageAnswer MessageSink::ask(const Message& message, MessageButtons)
+{
+    show(message);
+    return MessageAnswer::Cancel;
+}
+
+MessageAnswer askMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                         MessageButtons buttons)
+{
+    MessageSink* sink = g_sink.load();
+    return (sink ? sink : &g_stderrSink)->ask(Message{text, caption, icon}, buttons);
+}
+
+MessageAnswer RecordingMessageSink::ask(const Message& message, MessageButtons)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back(message);
+    if (m_answers.empty())
+        return MessageAnswer::Yes;
+    const MessageAnswer answer = m_answers.front();
+    m_answers.erase(m_answers.begin());
+    return answer;
+}
+
+void RecordingMessageSink::scriptAnswers(const std::vector<MessageAnswer>& answers)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers = answers;
+}
+
 void RecordingMessageSink::show(const Message& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,6 +87,7 @@ void RecordingMessageSink::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.clear();
+    m_answers.clear();
 }
 
 ScopedMessageRecorder::ScopedMessageRecorder() : m_previous(setMessageSink(&m_recorder)) {}

@@ -27,3 +27,22 @@ TEST(PlatMessage, HeadlessDefaultWritesOneLineToStderr)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Debug message: file.cpp (3)\\n\\nboom\n");
 }
+
+TEST(PlatMessage, QuestionsTakeScriptedAnswersAndTheHeadlessDefaultCancels)
+{
+    {
+        plat::ScopedMessageRecorder recorder;
+        recorder.scriptAnswers({plat::MessageAnswer::No});
+        EXPECT_EQ(plat::askMessage("Weiter?", "C", plat::MessageIcon::Warning, plat::MessageButtons::YesNo),
+                  plat::MessageAnswer::No);
+        // Past the script every question is answered Yes.
+        EXPECT_EQ(plat::askMessage("Noch?", "C", plat::MessageIcon::Warning, plat::MessageButtons::YesNo),
+                  plat::MessageAnswer::Yes);
+        ASSERT_EQ(recorder.messages().size(), 2u);
+        EXPECT_EQ(recorder.messages()[1].text, "Noch?");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat::askMessage("Frage", "C", plat::MessageIcon::Warning, plat::MessageButtons::YesNoCancel),
+              plat::MessageAnswer::Cancel);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "C: Frage\n");
+}
