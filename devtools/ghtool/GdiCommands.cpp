@@ -151,12 +151,12 @@ int cmdGdiBlit(const Args& args)
     return 0;
 }
 
-// One region of a gdi-region SPEC.
-HRGN makeRegion(const std::string& spec, std::string& error)
+// One region of a gdi-region SHAPE.
+HRGN makeRegion(const std::string& text, std::string& error)
 {
-    const std::size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    const std::string values = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::string values = colon == std::string::npos ? "" : text.substr(colon + 1);
     std::vector<int32_t> v;
     if (kind == "rect" && parseInt32List(values, ',', 4, v))
         return CreateRectRgn(v[0], v[1], v[2], v[3]);
@@ -171,7 +171,7 @@ HRGN makeRegion(const std::string& spec, std::string& error)
             const std::size_t end = values.find(';', start);
             const std::string pair = values.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!parseInt32List(pair, ',', 2, v)) {
-                error = "bad point '" + pair + "' in " + spec;
+                error = "bad point '" + pair + "' in " + text;
                 return 0;
             }
             points.push_back(POINT{v[0], v[1]});
@@ -181,7 +181,7 @@ HRGN makeRegion(const std::string& spec, std::string& error)
         }
         return CreatePolygonRgn(points.data(), int(points.size()), ALTERNATE);
     }
-    error = "bad region '" + spec + "': rect:L,T,R,B, round:L,T,R,B,W,H, ellipse:L,T,R,B or poly:X,Y;X,Y;...";
+    error = "bad region '" + text + "': rect:L,T,R,B, round:L,T,R,B,W,H, ellipse:L,T,R,B or poly:X,Y;X,Y;...";
     return 0;
 }
 
@@ -313,7 +313,7 @@ int cmdGdiDraw(const Args& args)
 const Command kCommands[] = {
     {"gdi-blit", "IN.bmp OUT.ppm [--src X,Y,W,H] [--dst W,H] [--mode coloroncolor|halftone]",
      "draw IN's DIB with StretchDIBits into a 32-bit DIB section of the destination size", cmdGdiBlit},
-    {"gdi-region", "W,H OUT.pgm SPEC [OP SPEC]...",
+    {"gdi-region", "W,H OUT.pgm SHAPE [OP SHAPE]...",
      "combine regions (rect:L,T,R,B round:L,T,R,B,W,H ellipse:L,T,R,B poly:X,Y;X,Y;... with and|or|xor|diff), "
      "write their fill and print ptinregion-mismatches=N",
      cmdGdiRegion},

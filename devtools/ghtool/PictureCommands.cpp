@@ -174,12 +174,12 @@ int cmdPictureFrom(const Args& args)
         GH::Picture picture(background->size());
         picture.background()->image()->copyFrom(*background);
         for (size_t i = 1; i + 1 < plain.size(); ++i) {
-            const std::string& spec = plain[i];
-            const size_t at = spec.rfind('@');
+            const std::string& entry = plain[i];
+            const size_t at = entry.rfind('@');
             GPoint position;
-            if (at == std::string::npos || !parsePoint(spec.substr(at + 1), position))
-                return fail("object '" + spec + "' is not IMAGE@X,Y");
-            std::unique_ptr<PixMapARGB32> image = loadPixMap(spec.substr(0, at), error);
+            if (at == std::string::npos || !parsePoint(entry.substr(at + 1), position))
+                return fail("object '" + entry + "' is not IMAGE@X,Y");
+            std::unique_ptr<PixMapARGB32> image = loadPixMap(entry.substr(0, at), error);
             if (!image)
                 return fail(error);
             auto* object = new GH::Object(position, image->size(), &picture);

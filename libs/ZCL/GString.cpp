@@ -65,12 +65,12 @@ GString::GString(unsigned value) : GString()
 GString::GString(double value, int precision) : GString()
 {
     // Numbers in files and records must not follow the process locale.
-    char spec[32];
+    char format[32];
     if (precision < 0)
-        std::snprintf(spec, sizeof spec, "%%f");
+        std::snprintf(format, sizeof format, "%%f");
     else
-        std::snprintf(spec, sizeof spec, "%%.%df", precision);
-    const std::string text = plat::formatDoubleC(spec, value);
+        std::snprintf(format, sizeof format, "%%.%df", precision);
+    const std::string text = plat::formatDoubleC(format, value);
     // At most what format() would have stored.
     assign(text.data(), int(std::min<std::size_t>(text.size(), 1023)));
 }

@@ -219,8 +219,8 @@ def poly_mask(points, w, h):
     return out
 
 
-def spec_mask(spec, w, h):
-    kind, values = spec.split(":")
+def shape_mask(shape, w, h):
+    kind, values = shape.split(":")
     if kind == "poly":
         return poly_mask([tuple(map(int, p.split(","))) for p in values.split(";")], w, h)
     v = list(map(int, values.split(",")))
@@ -236,7 +236,7 @@ def check_regions(s):
         "round:1,1,12,40,30,30", "poly:5,5;40,8;20,35", "poly:2,2;45,2;2,37;45,37",
         "poly:24,1;30,38;3,12;45,12;18,38", "poly:-3,10;20,-4;51,22;20,47",
     ]
-    cases = [[spec] for spec in shapes]
+    cases = [[shape] for shape in shapes]
     # Every combine mode on pairs of different kinds.
     pairs = [("ellipse:2,3,41,30", "rect:10,8,47,20"), ("round:4,6,45,38,17,9", "poly:5,5;40,8;20,35"),
              ("poly:24,1;30,38;3,12;45,12;18,38", "ellipse:10,10,38,39")]
@@ -252,9 +252,9 @@ def check_regions(s):
             continue
         check(result.stdout.decode().strip() == "ptinregion-mismatches=0",
               f"{label}: {result.stdout.decode().strip()}")
-        want = spec_mask(case[0], w, h)
-        for op, spec in zip(case[1::2], case[2::2]):
-            other = spec_mask(spec, w, h)
+        want = shape_mask(case[0], w, h)
+        for op, shape in zip(case[1::2], case[2::2]):
+            other = shape_mask(shape, w, h)
             want = {"and": want & other, "or": want | other, "xor": want ^ other, "diff": want & ~other}[op]
         ours = ghcheck.pil_grey(s(f"rg{i}.pgm"))
         ae = int(((ours == 255) != want).sum())
