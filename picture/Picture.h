@@ -228,6 +228,15 @@ public:
     // 2 cubic); each object by the same factors, at least 1 x 1, its place
     // truncated toward zero. The current size answers true at once.
     bool scale(const GSize& size, int interpolation);
+    // A free turn about the centre, clockwise on the screen for a positive
+    // angle (radians; 0 answers true at once): the background and the
+    // selection by the bilinear rotation, the uncovered corners opaque
+    // black, to the bounding size or with crop to the largest rectangle of
+    // the same aspect inside. Each object's quad turns about the old centre
+    // and moves with it to the new background's centre; the object is
+    // rendered from it (bilinear) and placed at its bounding rectangle. The
+    // interpolation byte is handed on and not used.
+    bool rotateNoUndo(bool crop, uint8_t interpolation, double angle);
     bool rotateLeftNoUndo();
     bool rotateRightNoUndo();
     bool rotate180NoUndo();

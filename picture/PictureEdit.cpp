@@ -109,6 +109,37 @@ bool Picture::scale(const GSize& size, int interpolation)
     return true;
 }
 
+bool Picture::rotateNoUndo(bool crop, uint8_t interpolation, double angle)
+{
+    if (angle == 0.0)
+        return true;
+    if (!std::isfinite(angle))
+        return false;
+    const GSize old = size();
+    // The selection turns with the background in one go: a failure leaves
+    // both as they were.
+    if (!m_background->rotate(crop, interpolation, angle, GColor(0, 0, 0, 255), m_selection))
+        return false;
+    m_selection->recomputeBounds();
+    // The old centre lands on the centre of the background's real new size
+    // (exclusive widths, halved in floating point): the objects' quads turn
+    // about the one and move to the other exactly, so the only rounding is
+    // the bounding rectangle the layer is placed at.
+    const GSize now = size();
+    const P2D from(old.width / 2.0, old.height / 2.0);
+    const P2D to(now.width / 2.0, now.height / 2.0);
+    for (int i = 1; i < layerCount(); ++i) {
+        Layer& layer = *m_layers[i];
+        Deformation d = layer.deformation();
+        d.rotate(angle, from);
+        d.translate(P2D(to.x - from.x, to.y - from.y));
+        if (!layer.applyDeformation(d, false))
+            continue;
+        placeAtDeformation(layer);
+    }
+    return true;
+}
+
 // A quarter or half turn of the whole picture: the selection first (a turn
 // that fails leaves a map as it was), then the background, the selection
 // turned back when that fails; the objects only when both turned.
