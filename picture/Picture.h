@@ -242,6 +242,23 @@ public:
     bool rotate180NoUndo();
     bool flipHorizontallyNoUndo();
     bool flipVerticallyNoUndo();
+    // The immediate edits that run one picture operation directly: the
+    // selection cleared, or combined with a rectangle (mode 0 replace, 1 add,
+    // 2 subtract; feather a radius); an object moved from its current place
+    // (with flag its quad too; false for no object); an object rendered
+    // quickly (nearest neighbour) from newDef.
+    bool clearSelectionNoUndo();
+    bool selectRectangleNoUndo(int mode, const ClipRect& rect, int feather);
+    bool moveLayerNoUndo(int index, bool flag, const GPoint& position);
+    bool deformLayerNoUndo(int index, const Deformation& oldDef, const Deformation& newDef);
+    // One brush segment on the active layer (the background when none is),
+    // kind the segment's mode (0 paint mask, 1 erase from it, 2 add to the
+    // selection, 3 take from it); value is the tools' and not used by the
+    // segment. While an effect session is open only the selection kinds or
+    // a layer in paint mode paint. A painted segment is recorded in the
+    // stroke path: its start too when the path is empty (a new stroke), its
+    // end flagged when the brush had no last point.
+    bool paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int value);
     // Layer::applyDeformation on an object (quality 0 quick, else bilinear).
     bool setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality);
     // The object's alpha, at its place, becomes the selection.

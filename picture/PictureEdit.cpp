@@ -13,7 +13,10 @@
 #include "Effect.h"
 #include "GException.h"
 #include "GResString.h"
+#include "Brush.h"
 #include "MagicWand.h"
+#include "PicOpLayer.h"
+#include "PicOpSelection.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
 #include "ProgressListener.h"
@@ -231,6 +234,43 @@ bool Picture::flipVerticallyNoUndo()
     return flipNoUndo(true);
 }
 
+bool Picture::clearSelectionNoUndo()
+{
+    return PicOpClearSelection(this).doOp();
+}
+
+bool Picture::selectRectangleNoUndo(int mode, const ClipRect& rect, int feather)
+{
+    return PicOpSelectionRectangle(this, uint8_t(mode), rect, feather).doOp();
+}
+
+bool Picture::moveLayerNoUndo(int index, bool flag, const GPoint& position)
+{
+    const Layer* object = objectLayer(index);
+    return object && PicOpMoveObject(this, index, flag ? 1 : 0, object->position(), position).doOp();
+}
+
+bool Picture::deformLayerNoUndo(int index, const Deformation& oldDef, const Deformation& newDef)
+{
+    return PicOpObjectDeformation(this, index, 1, oldDef, newDef).doOp();
+}
+
+bool Picture::paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int /*value*/)
+{
+    Layer* target = activeLayerOrBackground();
+    if (isEffectSessionOpen() && !target->paintMode() && kind != 2 && kind != 3)
+        return false;
+    if (!brush)
+        return false;
+    const bool startsStroke = brush->hasNoLastPoint();
+    if (!PicOpDrawLine(this, indexOf(target), from, to, brush, kind).doOp())
+        return false;
+    if (m_brushStroke.empty())
+        m_brushStroke.append(BrushStrokePoint(from, true));
+    m_brushStroke.append(BrushStrokePoint(to, startsStroke));
+    return true;
+}
+
 bool Picture::setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality)
 {
     Layer* layer = objectLayer(index);
@@ -261,10 +301,17 @@ bool Picture::fillThroughMask(int index, const PixChannel* mask, MixOp mixOp, in
     }
     if (!target->attachEffect(effect, 0))
         return false;
+    // The temporary effect's mix and transparency are not the layer's
+    // settings: they go back once it is detached, so that an undo of the
+    // pixels leaves nothing of the fill behind.
+    const MixOp oldMixOp = target->effectMixOp();
+    const int32_t oldTransparency = target->effectTransparency();
     target->setEffectMixOp(mixOp);
     target->setEffectTransparency(transparency);
     target->applyEffect(ClipRect(target->size()), mask);
     target->detachEffect(true, false, true);
+    target->setEffectMixOp(oldMixOp);
+    target->setEffectTransparency(oldTransparency);
     return true;
 }
 
