@@ -581,3 +581,55 @@ TEST(PicOp, DrawLineAndTheImmediateOperations)
     EXPECT_EQ(p->layer(2)->size(), after.boundingRect().size());
     EXPECT_FALSE(p->deformLayerNoUndo(0, after, after));
 }
+
+TEST(PicOp, WhatEachOperationAnswers)
+{
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    WandTolerance wand;
+    struct Expect {
+        std::unique_ptr<PicOp> op;
+        bool calc;
+        GH::OperationTarget kind;
+        bool size;
+        int index;
+        uint8_t backs;  // image, alpha, effect image, paint mask from the low bit
+    };
+    Expect cases[] = {
+        {op<GH::PicOpFloodFill>(p.get(), 1, 0, GPoint(1, 1), wand, 0, 0), false, 0, false, -1, 0},
+        {op<GH::PicOpScalePicture>(p.get(), GSize(5, 5), 0), false, 0, true, -1, 0},
+        {op<GH::PicOpRotatePicture90>(p.get(), 0), true, 0, true, -1, 0},
+        {op<GH::PicOpRotatePicture180>(p.get()), true, 0, false, -1, 0},
+        {op<GH::PicOpChangeLayerOrder>(p.get(), 1, 2), true, 0, false, -1, 0},
+        {op<GH::PicOpMoveObject>(p.get(), 2, 0, GPoint(0, 0), GPoint(1, 1)), true, 1, false, 2, 0},
+        {op<GH::PicOpChangeLayerMixOp>(p.get(), 1, 0, 1), true, 1, false, 1, 0},
+        {op<GH::PicOpVignetteObject>(p.get(), 1, 4), false, 1, true, 1, 1},
+        {op<GH::PicOpFillLayer>(p.get(), 0, ClipRect(0, 0, 1, 1), GColor()), false, 1, false, 0, 1},
+        {op<GH::PicOpFillGradient>(p.get(), 1, kFxPaintId, 0, GPoint(), GPoint(), &env.panel, 0, 0), false, 1, false,
+         1, 3},
+        {op<GH::PicOpFillGradient>(p.get(), 1, kFxPaintId, 1, GPoint(), GPoint(), &env.panel, 0, 0), false, 1, false,
+         1, 12},
+        {op<GH::PicOpFillGradient>(p.get(), 1, 1, 1, GPoint(), GPoint(), &env.panel, 0, 0), false, 1, false, 1, 8},
+        {op<GH::PicOpDrawLine>(p.get(), 2, GPoint(), GPoint(), &env.brush, 0), false, 1, false, 2, 0},
+        {op<GH::PicOpInvertSelection>(p.get()), false, 2, false, -1, 0},
+    };
+    for (const Expect& e : cases) {
+        EXPECT_EQ(e.op->canCalcReverse(), e.calc);
+        EXPECT_EQ(e.op->targetKind(), e.kind);
+        EXPECT_EQ(e.op->changesSize(), e.size);
+        EXPECT_EQ(e.op->layerIndex(), e.index);
+        const uint8_t backs = uint8_t(e.op->backsUpImage() | e.op->backsUpAlpha() << 1 |
+                                      e.op->backsUpEffectImage() << 2 | e.op->backsUpPaintMask() << 3);
+        EXPECT_EQ(backs, e.backs);
+    }
+    // Targets: a layer's rectangle in picture coordinates; a move covers
+    // both places; the order change the object's rectangle; the selection
+    // rectangle of an add inside the background.
+    EXPECT_EQ(GH::PicOpAutoColor(p.get(), 1, ClipRect(1, 1, 3, 3)).targetRect(), ClipRect(6, 7, 8, 9));
+    EXPECT_EQ(GH::PicOpMoveObject(p.get(), 1, 0, GPoint(5, 6), GPoint(0, 20)).targetRect(), ClipRect(0, 6, 15, 28));
+    EXPECT_EQ(GH::PicOpChangeLayerOrder(p.get(), 2, 1).targetRect(), p->layer(2)->rect());
+    EXPECT_TRUE(GH::PicOpChangeLayerOrder(p.get(), 0, 1).targetRect().isEmpty());
+    EXPECT_EQ(GH::PicOpSelectionRectangle(p.get(), 1, ClipRect(35, 1, 38, 4), 1).selectionRect(),
+              ClipRect(32, 0, 40, 7));
+    EXPECT_EQ(GH::PicOpSelectionRectangle(p.get(), 0, ClipRect(35, 1, 38, 4), 1).selectionRect(), ClipRect(0, 0, W, H));
+}
