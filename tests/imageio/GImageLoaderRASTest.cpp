@@ -41,9 +41,10 @@ TEST(GImageLoaderRAS, PnmtorastFilesDecodeAsRasttopnmDoes)
         int levels;  // 4: 64 colours, an 8-bit map; 256: more than 256 colours, 24 bits
         bool mono;
         PixelFormat code;
+        uint32_t type;  // netpbm writes 24-bit files raw only
     } cases[] = {
-        {"-standard", 4, false, 108}, {"-rle", 4, false, 108}, {"-standard", 256, false, 24},
-        {"-rle", 256, false, 24},     {"-standard", 2, true, 101}, {"-rle", 2, true, 101},
+        {"-standard", 4, false, 108, 1}, {"-rle", 4, false, 108, 2}, {"-standard", 256, false, 24, 1},
+        {"-standard", 2, true, 101, 1},  {"-rle", 2, true, 101, 2},
     };
     ghtest::ScratchDir dir;
     const int32_t w = 19;  // odd: padded rows
@@ -59,6 +60,7 @@ TEST(GImageLoaderRAS, PnmtorastFilesDecodeAsRasttopnmDoes)
         bool ok = false;
         const std::string file = shell(input + "pnmtorast " + c.options + " 2>/dev/null", &ok);
         ASSERT_TRUE(ok);
+        ASSERT_EQ(getBE32(file, 20), c.type);
         dir.write("x.ras", file);
         const Pnm ref = parsePpm(shell("rasttopnm " + (dir / "x.ras") + " 2>/dev/null | ppmtoppm"));
         ASSERT_EQ(ref.width, w);
@@ -70,24 +72,40 @@ TEST(GImageLoaderRAS, PnmtorastFilesDecodeAsRasttopnmDoes)
     }
 }
 
-TEST(GImageLoaderRAS, ShortColourMapFromImageMagick)
+TEST(GImageLoaderRAS, ImageMagickFilesDecodeAsRasttopnmDoes)
 {
-    // Four colours: ImageMagick writes a map of 12 bytes, 4 entries a channel.
+    // Four colours: ImageMagick writes a map of 12 bytes, 4 entries a
+    // channel; true colour it writes red first (type 3).
     ghtest::ScratchDir dir;
     const Bytes px = pattern(9, 4, 2, 2);
-    const std::string src = dir.write("src.ppm", toPpm(9, 4, px));
-    bool ok = false;
-    const std::string file = shell("convert-im6.q16 " + src + " -colors 4 -type Palette sun:- 2>/dev/null", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_GE(file.size(), 32u);
-    ASSERT_EQ(getBE32(file, 12), 8u);
-    ASSERT_LT(getBE32(file, 28), 768u);
-    dir.write("x.ras", file);
-    const Pnm ref = parsePpm(shell("rasttopnm " + (dir / "x.ras") + " 2>/dev/null | ppmtoppm"));
-    ASSERT_EQ(ref.width, 9);
-    const Decoded d = decode(kFormatRAS, file);
-    ASSERT_EQ(d.read, kResultOk);
-    EXPECT_EQ(d.rgb(), ref.rgb);
+    const Bytes many = pattern(19, 20, 5);
+    const std::string small = dir.write("small.ppm", toPpm(9, 4, px));
+    const std::string big = dir.write("big.ppm", toPpm(19, 20, many));
+    struct Case {
+        std::string command;
+        uint32_t depth, type;
+    } cases[] = {
+        {"convert-im6.q16 " + small + " -colors 4 -type Palette sun:-", 8, 1},
+        {"convert-im6.q16 " + big + " sun:-", 24, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        bool ok = false;
+        const std::string file = shell(c.command + " 2>/dev/null", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_GE(file.size(), 32u);
+        ASSERT_EQ(getBE32(file, 12), c.depth);
+        ASSERT_EQ(getBE32(file, 20), c.type);
+        if (c.depth == 8) {
+            ASSERT_LT(getBE32(file, 28), 768u);
+        }
+        dir.write("x.ras", file);
+        const Pnm ref = parsePpm(shell("rasttopnm " + (dir / "x.ras") + " 2>/dev/null | ppmtoppm"));
+        ASSERT_GT(ref.width, 0);
+        const Decoded d = decode(kFormatRAS, file);
+        ASSERT_EQ(d.read, kResultOk);
+        EXPECT_EQ(d.rgb(), ref.rgb);
+    }
 }
 
 // --- files made here ----------------------------------------------------------
