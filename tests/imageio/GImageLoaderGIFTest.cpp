@@ -46,6 +46,7 @@ TEST(GImageLoaderGIFTest, FixturesDecodeAsGiftopnmDoes)
         // The transparent index shows its colour; the read is opaque.
         {"transparent.gif", 23, 17, 108},
         {"tall.gif", 1, 5000, 108},
+        {"animated.gif", 23, 17, 108},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

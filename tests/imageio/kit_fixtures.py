@@ -8,6 +8,7 @@ for the two GIF features those do not write, by patching what PIL wrote):
   gif/bw.gif              two colours
   gif/frame.gif           a 23 x 17 frame at (5, 7) on a 40 x 30 screen
   gif/transparent.gif     index 3 marked transparent
+  gif/animated.gif        two frames: the first is read
   gif/wide.gif            1000 x 500, gif/tall.gif 1 x 5000 (previews)
   ico/bmp8.ico            pamtowinicon, one 8-bit BMP entry
   ico/bmp1.ico, bmp4.ico  two and sixteen colours
@@ -107,6 +108,9 @@ open(path, "wb").write(bytes(data))
 
 path = os.path.join(gif, "transparent.gif")
 pic.save(path, transparency=3)
+
+second = Image.fromarray(palette_picture(23, 17, 30, 15)).quantize(32, dither=Image.Dither.NONE)
+pic.save(os.path.join(gif, "animated.gif"), save_all=True, append_images=[second], duration=100, loop=0)
 
 # ---- ICO ----
 def icon(name, rgb_or_rgba, extra=()):
