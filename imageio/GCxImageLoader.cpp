@@ -31,8 +31,8 @@ void GCxRaster::release()
 
 namespace {
 
-// The kit's codecs by format code. Metafiles have no decoder yet: their
-// files report that the kit cannot read them.
+// The kit's codecs by format code (metafiles have none yet). GIF is written
+// by its loader's own writer.
 struct KitCodec {
     int type;
     bool (*decode)(const GString& path, GCxRaster& raster);
@@ -68,13 +68,14 @@ PixelFormat pixelFormatOf(uint16_t bitsPerPixel, PixelFormat current)
 uint8_t GCxImageLoader::open(const GString& path, GImage& image, GPreviewRequest* preview)
 {
     if (!image.cxImage) {
+        // A format without a decoder of its own yet is not supported.
+        const KitCodec* codec = codecOf(cxImageType());
+        if (!codec || !codec->decode)
+            return kResultCannotOpen;
         image.cxImage.reset(new (std::nothrow) GCxRaster());
         if (!image.cxImage)
             return kResultNoMemory;
-        const KitCodec* codec = codecOf(cxImageType());
-        if (!codec || !codec->decode)
-            image.cxImage->errorText = "the format has no decoder";
-        else if (!codec->decode(path, *image.cxImage) && image.cxImage->errorText.isEmpty())
+        if (!codec->decode(path, *image.cxImage) && image.cxImage->errorText.isEmpty())
             image.cxImage->errorText = "the file could not be decoded";
     }
     GCxRaster& raster = *image.cxImage;
@@ -149,9 +150,10 @@ uint8_t GCxImageLoader::save(const GString& path, GImage& image)
     if (check != kResultOk)
         return check;
     const KitCodec* codec = codecOf(cxImageType());
+    if (!codec || !codec->encode)
+        return kResultCannotSave;
     const GLayerDesc& layer = image.layers[0];
-    if (!codec || !codec->encode ||
-        !codec->encode(path, layer.pixels, uint32_t(layer.width), uint32_t(layer.height), lastError))
+    if (!codec->encode(path, layer.pixels, uint32_t(layer.width), uint32_t(layer.height), lastError))
         return kResultKitWriteFailed;
     return kResultOk;
 }

@@ -53,11 +53,13 @@ public:
     // Decodes the file into the image's raster (unless it holds one), adds
     // the one descriptor, the resolution and the pixel-format code (1, 4, 8
     // and 24 bits give 101, 104, 108 and 32) and renders the preview.
-    // 13 with the kit's text in lastError when the file does not decode.
+    // 13 with the kit's text in lastError when the file does not decode; 5
+    // for a kit format without a decoder.
     uint8_t open(const GString& path, GImage& image, GPreviewRequest* preview) override;
     // Renders the raster into descriptor 0; 2 without one. path is not read.
     uint8_t readPixels(const GString& path, GImage& image) override;
-    // Writes descriptor 0 with the kit (alpha dropped); 19 when that fails.
+    // Writes descriptor 0 with the kit (alpha dropped); 19 when that fails,
+    // 4 for a kit format without a writer.
     uint8_t save(const GString& path, GImage& image) override;
 
     // The raster into 32-bit pixels with alpha 0: at full size into target

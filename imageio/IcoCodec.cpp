@@ -57,7 +57,7 @@ bool describe(const uint8_t* head, int64_t available, Entry& entry)
         const int type = head[25];
         const int channels = type <= 6 ? kChannels[type] : 0;
         entry.bitsPerPixel = type == 3 ? depth : depth * channels;
-        return channels > 0;
+        return channels > 0 && entry.width >= 1 && entry.height >= 1;
     }
     if (available < kBitmapHeader || gbytes::getLE32(head) < uint32_t(kBitmapHeader))
         return false;
@@ -65,7 +65,7 @@ bool describe(const uint8_t* head, int64_t available, Entry& entry)
     entry.width = int32_t(gbytes::getLE32(head + 4));
     entry.height = int32_t(gbytes::getLE32(head + 8)) / 2;
     entry.bitsPerPixel = gbytes::getLE16(head + 14);
-    return true;
+    return entry.width >= 1 && entry.height >= 1;
 }
 
 // ---- BMP entries --------------------------------------------------------
