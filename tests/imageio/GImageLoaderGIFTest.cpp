@@ -231,6 +231,10 @@ TEST_F(GifWriteTest, FewColoursComeBackExactlyInEveryCodingFromEveryReader)
         if (picture.width * picture.height > 100) {
             EXPECT_GT(sizes[0], sizes[2]);
         }
+        // Long runs of one index: the run coding beats literals.
+        if (picture.width >= 300) {
+            EXPECT_LT(sizes[1] * 4, sizes[0]) << sizes[0] << " " << sizes[1] << " " << sizes[2];
+        }
     }
 }
 
