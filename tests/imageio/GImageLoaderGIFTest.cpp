@@ -238,6 +238,7 @@ TEST_F(GifWriteTest, FewColoursComeBackExactlyInEveryCodingFromEveryReader)
     }
 }
 
+// ImageMagick, giftopnm, PIL and our reader agree on every coding.
 TEST_F(GifWriteTest, ManyColoursAreDitheredAlikeInEveryCoding)
 {
     const Rgba picture = noise(61, 47);
@@ -253,6 +254,11 @@ TEST_F(GifWriteTest, ManyColoursAreDitheredAlikeInEveryCoding)
         const auto pil = kittest::decodeWithPil(path);
         ASSERT_EQ(pil.size(), 1u);
         EXPECT_EQ(kittest::difference(pil[0], reference), "");
+        const auto im = kittest::readNetpbm(
+            kittest::capture("/usr/bin/convert-im6.q16 " + kittest::quote(path) + " -depth 8 ppm:- 2>/dev/null"));
+        ASSERT_EQ(im.size(), 1u);
+        EXPECT_EQ(kittest::difference(im[0], reference), "");
+        EXPECT_EQ(kittest::difference(kittest::decode(path).rgba, reference), "");
         if (compression == 0)
             first = reference;
         else
@@ -261,6 +267,20 @@ TEST_F(GifWriteTest, ManyColoursAreDitheredAlikeInEveryCoding)
     // Compression 3 is no coding of its own: LZW. (Noise is what LZW cannot
     // shrink: no size order here.)
     EXPECT_EQ(sizes[3], sizes[2]);
+}
+
+TEST_F(GifWriteTest, TheErrorDiffusionIsFloydSteinberg)
+{
+    const Rgba picture = noise(29, 17);
+    const std::string path = save(picture, 2, "fs.gif");
+    ASSERT_NE(path, "");
+    std::string pam = "P7\nWIDTH 29\nHEIGHT 17\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    pam.append(reinterpret_cast<const char*>(picture.pixels.data()), picture.pixels.size());
+    const std::string source = dir.write("fs.pam", pam);
+    const std::string script = std::string(GH_SOURCE_DIR) + "/tests/imageio/gif_dither_reference.py";
+    EXPECT_EQ(kittest::capture("/usr/bin/python3 " + kittest::quote(script) + " " + kittest::quote(source) + " " +
+                               kittest::quote(path)),
+              "same\n");
 }
 
 // Uncompressed: every code 9 bits: a clear code, then blocks of 254 literals
