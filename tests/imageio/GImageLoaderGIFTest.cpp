@@ -210,8 +210,9 @@ Rgba noise(int width, int height)
 
 TEST_F(GifWriteTest, FewColoursComeBackExactlyInEveryCodingFromEveryReader)
 {
+    // The last: one run of 90000 pixels, longer than any table entry.
     const Rgba pictures[] = {pattern(37, 23, 200, false), pattern(300, 200, 20, true), pattern(1, 1, 1, false),
-                             pattern(5000, 3, 2, true)};
+                             pattern(5000, 3, 2, true), pattern(300, 300, 1, true)};
     for (const Rgba& picture : pictures) {
         SCOPED_TRACE(std::to_string(picture.width) + "x" + std::to_string(picture.height));
         std::size_t sizes[3] = {};
