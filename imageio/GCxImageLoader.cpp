@@ -81,8 +81,9 @@ uint8_t GCxImageLoader::open(const GString& path, GImage& image, GPreviewRequest
     GCxRaster& raster = *image.cxImage;
     if (!raster.valid()) {
         lastError = raster.errorText;
+        const bool noMemory = raster.outOfMemory;
         image.cxImage.reset();
-        return kResultNotThisFormat;
+        return noMemory ? kResultNoMemory : kResultNotThisFormat;
     }
     GLayerDesc layer;
     layer.width = int32_t(raster.width());

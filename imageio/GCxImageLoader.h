@@ -38,6 +38,7 @@ public:
     uint32_t xResolution = 0;  // dots per inch
     uint32_t yResolution = 0;
     GString errorText;
+    bool outOfMemory = false;  // decoding failed for want of pixel memory
 
 private:
     uint32_t m_width = 0;
@@ -53,8 +54,8 @@ public:
     // Decodes the file into the image's raster (unless it holds one), adds
     // the one descriptor, the resolution and the pixel-format code (1, 4, 8
     // and 24 bits give 101, 104, 108 and 32) and renders the preview.
-    // 13 with the kit's text in lastError when the file does not decode; 5
-    // for a kit format without a decoder.
+    // 13 with the kit's text in lastError when the file does not decode, 12
+    // when the raster's memory runs out; 5 for a kit format without a decoder.
     uint8_t open(const GString& path, GImage& image, GPreviewRequest* preview) override;
     // Renders the raster into descriptor 0; 2 without one. path is not read.
     uint8_t readPixels(const GString& path, GImage& image) override;

@@ -49,6 +49,13 @@ bool fail(GCxRaster& raster, const GString& what)
     return false;
 }
 
+bool failForMemory(GCxRaster& raster, const GString& what)
+{
+    fail(raster, what);
+    raster.outOfMemory = true;
+    return false;
+}
+
 GString gifError(const GifFileType* gif)
 {
     const char* text = GifErrorString(gif->Error);
@@ -84,7 +91,7 @@ bool readFrame(GifFileType* gif, int64_t bytesLeft, GCxRaster& raster)
     if (bytesLeft >= 0 && width * height > bytesLeft * 8 * 4096)
         return fail(raster, "a frame of " + size + " pixels cannot be coded in the bytes left");
     if (!raster.allocate(uint32_t(width), uint32_t(height)))
-        return fail(raster, "no memory for a frame of " + size + " pixels");
+        return failForMemory(raster, "no memory for a frame of " + size + " pixels");
 
     // Indices past the table show black.
     uint8_t colours[256 * 4] = {};
@@ -96,7 +103,7 @@ bool readFrame(GifFileType* gif, int64_t bytesLeft, GCxRaster& raster)
     }
     std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[std::size_t(width)]);
     if (!line)
-        return fail(raster, "no memory for a row");
+        return failForMemory(raster, "no memory for a row");
 
     // Interlaced frames store rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then the odd ones.
     static const int kStart[4] = {0, 4, 2, 1};

@@ -32,6 +32,13 @@ bool fail(GCxRaster& raster, const GString& what)
     return false;
 }
 
+bool failForMemory(GCxRaster& raster, const GString& what)
+{
+    fail(raster, what);
+    raster.outOfMemory = true;
+    return false;
+}
+
 // An entry as its own header describes it.
 struct Entry {
     int64_t offset = 0;
@@ -97,7 +104,7 @@ bool decodeBitmap(const uint8_t* data, int64_t size, GCxRaster& raster)
     if (colourStart + colourStride * height > size)
         return fail(raster, "the bitmap's pixels are cut short");
     if (!raster.allocate(uint32_t(width), uint32_t(height)))
-        return fail(raster, "no memory for the bitmap");
+        return failForMemory(raster, "no memory for the bitmap");
 
     // Indices past the palette show black.
     uint8_t palette[256 * 4] = {};
@@ -135,6 +142,7 @@ struct PngSource {
     std::size_t size;
     std::size_t position;
     char message[128];
+    bool noMemory;
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t count)
@@ -202,8 +210,10 @@ const char* readPng(PngSource& source, GCxRaster& raster, int& bitsPerPixel)
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != png_size_t(width) * 4)
         png_error(png, "the PNG entry does not expand to four bytes a pixel");
-    if (!raster.allocate(width, height))
+    if (!raster.allocate(width, height)) {
+        source.noMemory = true;
         png_error(png, "no memory for the PNG entry");
+    }
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
             png_read_row(png, raster.pixels() + int64_t(y) * width * 4, nullptr);
@@ -217,10 +227,10 @@ const char* readPng(PngSource& source, GCxRaster& raster, int& bitsPerPixel)
 
 bool decodePng(const uint8_t* data, int64_t size, GCxRaster& raster)
 {
-    PngSource source{data, std::size_t(size), 0, {}};
+    PngSource source{data, std::size_t(size), 0, {}, false};
     int bitsPerPixel = 24;
     if (const char* error = readPng(source, raster, bitsPerPixel))
-        return fail(raster, GString("PNG entry: ") + error);
+        return (source.noMemory ? failForMemory : fail)(raster, GString("PNG entry: ") + error);
     raster.bitsPerPixel = uint16_t(bitsPerPixel);
     return true;
 }
@@ -281,7 +291,7 @@ bool decodeFile(const GString& path, GCxRaster& raster)
     try {
         data.resize(std::size_t(best.size));
     } catch (const std::bad_alloc&) {
-        return fail(raster, "no memory for the entry");
+        return failForMemory(raster, "no memory for the entry");
     }
     if (!readAt(*stream, best.offset, data.data(), best.size))
         return fail(raster, "the entry cannot be read");

@@ -14,6 +14,7 @@
 #include "KitTestSupport.h"
 #include "LoaderSrv.h"
 #include "Picture.h"
+#include "PlatMemory.h"
 #include "PlatMessage.h"
 #include "PlatWinTypes.h"
 #include "Resampler.h"
@@ -131,6 +132,27 @@ TEST(GImageLoaderGIFTest, FailedOpensLeaveNoRasterAndReadPixelsAnswersTwo)
         EXPECT_EQ(image->cxImage, nullptr);
         EXPECT_EQ(image->layers.count(), 0);
         EXPECT_EQ(loader->readPixels(path.c_str(), *image), kResultNoDecodedImage);
+    }
+}
+
+// Pixel memory that runs out is no fault of the file: 12, and no raster.
+TEST(GImageLoaderGIFTest, KitLoadersAnswerTwelveWhenThePixelMemoryRunsOut)
+{
+    for (const char* file : {"gif/wide.gif", "ico/bmp8.ico", "ico/png.ico"}) {
+        SCOPED_TRACE(file);
+        const std::string path = kittest::fixture(file);
+        std::unique_ptr<GImage> image(kittest::pool().newImage());
+        image->setFormat(std::string(file).rfind("gif", 0) == 0 ? kFormatGIF : kFormatICO);
+        auto* loader = dynamic_cast<GCxImageLoader*>(image->loader());
+        ASSERT_NE(loader, nullptr);
+        {
+            plat::ScopedAllocationFailure failing(0);
+            EXPECT_EQ(loader->open(path.c_str(), *image, nullptr), kResultNoMemory);
+        }
+        EXPECT_NE(std::string(loader->lastError.c_str()).find("no memory"), std::string::npos)
+            << loader->lastError.c_str();
+        EXPECT_EQ(image->cxImage, nullptr);
+        EXPECT_EQ(loader->open(path.c_str(), *image, nullptr), kResultOk);
     }
 }
 
