@@ -57,7 +57,7 @@ def pil_rgb(path):
 
 
 def gif_fixtures(tmp):
-    formats = {"pamtogif": "108", "interlaced": "108", "im16": "104", "bw": "101", "frame": "108",
+    formats = {"pamtogif": "108", "interlaced": "108", "local": "108", "im16": "104", "bw": "101", "frame": "108",
                "transparent": "108", "animated": "108"}
     for name, pixel_format in formats.items():
         path = os.path.join(FIXTURES, "gif", name + ".gif")

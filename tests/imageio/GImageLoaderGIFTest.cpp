@@ -40,6 +40,7 @@ TEST(GImageLoaderGIFTest, FixturesDecodeAsGiftopnmDoes)
     const Case cases[] = {
         {"pamtogif.gif", 23, 17, 108},
         {"interlaced.gif", 23, 17, 108},
+        {"local.gif", 23, 17, 108},
         {"im16.gif", 21, 13, 104},
         {"bw.gif", 9, 5, 101},
         // The frame alone, without the rest of its 40 x 30 screen.

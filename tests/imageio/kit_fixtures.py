@@ -4,6 +4,7 @@ for the two GIF features those do not write, by patching what PIL wrote):
 
   gif/pamtogif.gif        23 x 17, 200 colours, a table of 256 entries
   gif/interlaced.gif      the same, interlaced
+  gif/local.gif           the same with a local colour table only
   gif/im16.gif            ImageMagick, 16 colours
   gif/bw.gif              two colours
   gif/frame.gif           a 23 x 17 frame at (5, 7) on a 40 x 30 screen
@@ -96,6 +97,18 @@ def first_descriptor(data):
     assert data[i] == 0x2C
     return i
 
+
+# The global table of pamtogif.gif moved into the image descriptor.
+data = bytearray(open(os.path.join(gif, "pamtogif.gif"), "rb").read())
+table_bytes = 3 << ((data[10] & 7) + 1)
+table = data[13:13 + table_bytes]
+packed = data[10]
+data[10] = packed & 0x70
+del data[13:13 + table_bytes]
+d = first_descriptor(data)
+data[d + 9] = 0x80 | (packed & 7)
+data[d + 10:d + 10] = table
+open(os.path.join(gif, "local.gif"), "wb").write(bytes(data))
 
 pic = Image.fromarray(palette_picture(23, 17, 40, 2)).quantize(64, dither=Image.Dither.NONE)
 path = os.path.join(gif, "frame.gif")
