@@ -6,7 +6,8 @@
 // timed loop. The encoders code those pixels at quality 90 with every
 // component sampled 1 x 1 (the JPEG writer's setting; TurboJPEG's 4:4:4)
 // into output made before the loop. The pixels and output buffers are
-// touched before timing, so page faults are not part of the times.
+// touched before timing, so page faults are not part of the times. One thread
+// each, so the CPU times compare the work even on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -161,9 +162,9 @@ void BM_EncodeTurbo(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DecodeOurs)->Name("jpeg_decode/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeTurbo)->Name("jpeg_decode/tjDecompress2")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeOurs)->Name("jpeg_encode/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeTurbo)->Name("jpeg_encode/tjCompress2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOurs)->Name("jpeg_decode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTurbo)->Name("jpeg_decode/tjDecompress2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOurs)->Name("jpeg_encode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeTurbo)->Name("jpeg_encode/tjCompress2")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

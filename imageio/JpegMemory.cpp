@@ -30,14 +30,14 @@ bool decodeJpegFromMemory(const uint8_t* data, std::size_t size, uint8_t* pixels
     jpeg_create_decompress(&cinfo);
     setJpegMemorySource(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
     // The destination was made for a picture of this size; anything else
-    // would write past it.
-    if (!pixels || width < 1 || height < 1 || cinfo.output_width != JDIMENSION(width) ||
-        cinfo.output_height != JDIMENSION(height)) {
+    // would write past it (the output is not scaled, so it has the image's size).
+    if (!pixels || width < 1 || height < 1 || cinfo.image_width != JDIMENSION(width) ||
+        cinfo.image_height != JDIMENSION(height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 cinfo.output_width * JDIMENSION(components), 1);
