@@ -107,8 +107,6 @@ inline void previewBox(const uint8_t* data, std::size_t size, GPreviewRequest& r
     request.pixels = pixels.data();
 }
 
-// After a successful open: the preview must lie in its box, then read()
-// fills buffers made for the descriptors.
 // The JPEG and KVB loaders do not draw previews yet: they report 0 x 0.
 inline bool previewDeferred(const GImage& image, const GPreviewRequest& request)
 {
@@ -116,6 +114,8 @@ inline bool previewDeferred(const GImage& image, const GPreviewRequest& request)
            request.previewHeight == 0;
 }
 
+// After a successful open: the preview must lie in its box, then read()
+// fills buffers made for the descriptors.
 template <typename Read>
 void readAfterOpen(GImage& image, GPreviewRequest* preview, Read read)
 {

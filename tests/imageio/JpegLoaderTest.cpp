@@ -157,7 +157,7 @@ std::string save(const ghtest::ScratchDir& dir, GImageFormat format, Bytes& pixe
 {
     std::unique_ptr<GImage> image(pool().newImage());
     image->setFormat(format);
-    image->encodeParams();  // JPG only; KVB keeps its set without offering it
+    // The loader's own set: KVB has one without offering it (encodeParams() is null).
     GParamSet& params = image->loader()->encodeParams;
     if (quality >= 0)
         params.setInt("Quality", quality);
