@@ -1,11 +1,14 @@
 #pragma once
-// The loader of the scrambled JPEG variant (format 6, "Kavro Bitmap"), through a GStream: its
-// description and default parameters. Until its reader and writer exist, open, readPixels and save
-// give the base's "not supported" results.
+// The loader of the scrambled JPEG variant (format 6, "Kavro Bitmap"): the
+// JPEG routines over a GKVBStream around the file. It reads no EXIF tags.
 
-#include "GImageLoader.h"
+#include "JPGLoader.h"
 
-class GImageLoaderKVB : public GStreamImageLoader {
+class GImageLoaderKVB : public JPGLoader {
 public:
     GImageLoaderKVB();
+
+    uint8_t open(GStream& stream, GImage& image, GPreviewRequest* preview) override;
+    uint8_t readPixels(GStream& stream, GImage& image) override;
+    uint8_t save(GStream& stream, GImage& image) override;
 };

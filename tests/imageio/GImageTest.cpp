@@ -374,6 +374,7 @@ TEST(GImage, ReadPixelsMakesFormatsWithoutAlphaOpaque)
         GMemStream stream(bytes, 2, GStream::AccessRead);
         const uint8_t result = image.loader()->isStreamLoader() ? image.readPixelsFromStream(stream)
                                                                : image.readPixels("unused.gif");
+        // Two zero bytes are no picture of any of these formats.
         EXPECT_NE(result, kResultOk);
         const bool keeps = image.loader()->keepsAlpha();
         EXPECT_EQ(keeps, format == kFormatBMP || format == kFormatPSD);
