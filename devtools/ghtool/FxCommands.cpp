@@ -432,8 +432,7 @@ int cmdFxParams(const Args& args)
     GParamSet params;
     effect->exportParams(params);
     std::printf("neutral=%d\n", effect->isNeutral() ? 1 : 0);
-    // The set keeps its names in byte order; that is the order printed.
-    const GStringVector names = params.names();
+    const GStringVector names = params.namesInOrder();
     for (std::size_t i = 0; i < names.size(); ++i)
         std::printf("%s %s\n", names[i].c_str(), typeAndValue(params.param(names[i])).c_str());
     return 0;
