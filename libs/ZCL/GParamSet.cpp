@@ -1,5 +1,7 @@
 #include "GParamSet.h"
 
+#include <cstddef>
+
 #include "GDebug.h"
 
 namespace {
@@ -87,7 +89,9 @@ bool GParamSet::setTyped(const GString& name, const typename C::ValueType* value
 {
     C* param = nullptr;
     auto it = m_params.find(name);
-    if (it != m_params.end()) {
+    // A parameter of another class is replaced in its place in the order.
+    const bool known = it != m_params.end();
+    if (known) {
         param = dynamic_cast<C*>(it->second);
         if (!param) {
             delete it->second;
@@ -95,14 +99,24 @@ bool GParamSet::setTyped(const GString& name, const typename C::ValueType* value
         }
     }
     if (!param) {
-        C* fresh = make<C>();
+        C* fresh = nullptr;
         try {
+            fresh = make<C>();
             fresh->setValues(values, n);
         } catch (...) {
             delete fresh;
+            // The replaced parameter is gone: so is its place.
+            if (known)
+                for (std::size_t i = 0; i < m_order.size(); ++i)
+                    if (m_order[i] == name) {
+                        m_order.erase(m_order.begin() + std::ptrdiff_t(i));
+                        break;
+                    }
             throw;
         }
         m_params[name] = fresh;
+        if (!known)
+            m_order.append(name);
         return true;
     }
     param->setValues(values, n);
@@ -240,6 +254,11 @@ GStringVector GParamSet::names() const
     return out;
 }
 
+GStringVector GParamSet::namesInOrder() const
+{
+    return m_order;
+}
+
 const GParam* GParamSet::param(const GString& name) const
 {
     auto it = m_params.find(name);
@@ -251,6 +270,7 @@ void GParamSet::clear()
     for (auto& entry : m_params)
         delete entry.second;
     m_params.clear();
+    m_order.clear();
 }
 
 void GParamSet::assign(const GParamSet& other)
@@ -258,18 +278,25 @@ void GParamSet::assign(const GParamSet& other)
     if (&other == this)
         return;
     clear();
-    for (const auto& entry : other.m_params)
-        m_params[entry.first] = entry.second->clone();
+    for (const GString& name : other.m_order) {
+        m_params[name] = other.m_params.at(name)->clone();
+        m_order.append(name);
+    }
 }
 
 void GParamSet::merge(const GParamSet* other)
 {
     if (!other || other == this)
         return;
-    for (const auto& entry : other->m_params) {
-        GParam* copy = entry.second->clone();
-        GParam*& slot = m_params[entry.first];
-        delete slot;
-        slot = copy;
+    for (const GString& name : other->m_order) {
+        GParam* copy = other->m_params.at(name)->clone();
+        auto it = m_params.find(name);
+        if (it == m_params.end()) {
+            m_params[name] = copy;
+            m_order.append(name);
+        } else {
+            delete it->second;
+            it->second = copy;
+        }
     }
 }

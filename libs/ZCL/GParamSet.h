@@ -200,6 +200,9 @@ public:
     // A read-only walk: the names in byte order, and the parameter under a
     // name (null when there is none; never reports). The set keeps ownership.
     GStringVector names() const;
+    // The same names in the order they first came into the set (a set
+    // filled by exportParams lists them in export order).
+    GStringVector namesInOrder() const;
     const GParam* param(const GString& name) const;
 
     void clear();
@@ -212,4 +215,5 @@ public:
 private:
     GString m_name;
     GMap<GString, GParam*> m_params;
+    GStringVector m_order;
 };

@@ -350,4 +350,45 @@ TEST(GParamSet, WalkListsNamesInByteOrderWithoutReporting)
     EXPECT_TRUE(recorder.messages().empty());
 }
 
+TEST(GParamSet, NamesInOrderFollowTheFirstSetting)
+{
+    GParamSet set;
+    set.setInt("b", 2);
+    set.setBool("B", true);
+    set.setString("a", "x");
+    // Replaced values and types keep their place.
+    set.setInt("b", 3);
+    set.setFloat("B", 1.5f);
+    GStringVector order = set.namesInOrder();
+    ASSERT_EQ(order.count(), 3);
+    EXPECT_EQ(order[0], "b");
+    EXPECT_EQ(order[1], "B");
+    EXPECT_EQ(order[2], "a");
+
+    GParamSet copy;
+    copy.setInt("z", 1);
+    copy.assign(set);
+    EXPECT_EQ(copy.namesInOrder().count(), 3);
+    EXPECT_EQ(copy.namesInOrder()[0], "b");
+    std::unique_ptr<GParamSet> cloned(set.clone());
+    EXPECT_EQ(cloned->namesInOrder()[2], "a");
+
+    GParamSet merged;
+    merged.setInt("a", 0);
+    merged.setInt("q", 0);
+    merged.merge(&set);
+    order = merged.namesInOrder();
+    ASSERT_EQ(order.count(), 4);
+    EXPECT_EQ(order[0], "a");
+    EXPECT_EQ(order[1], "q");
+    EXPECT_EQ(order[2], "b");
+    EXPECT_EQ(order[3], "B");
+    int v = 0;
+    EXPECT_TRUE(merged.getInt("b", v));
+    EXPECT_EQ(v, 3);
+
+    merged.clear();
+    EXPECT_TRUE(merged.namesInOrder().empty());
+}
+
 }  // namespace

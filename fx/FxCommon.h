@@ -1,0 +1,125 @@
+#pragma once
+// What every effect of this library shares, and the conventions each one
+// follows:
+//
+// - Registration: an effect is one file pair here and one row in FxTable.cpp
+//   (its id and its create function); EffectSrv answers none for ids
+//   without a row.
+// - apply copies the effect's parameters into locals at its start (the
+//   preview worker renders while the panel writes the fields) and keeps its
+//   scratch tables on its own stack or in locals it owns.
+// - apply limits its local copies to the range that keeps its arithmetic
+//   defined (each effect names it); the stored value stays as imported, so
+//   export and import round-trip exactly. Parameter sets and descriptor
+//   tables come from batch scripts and preset files, that is from disk.
+// - Every conversion from floating point to an integer whose value can leave
+//   the integer's range goes through toInt32 (clamped in floating point
+//   first, NaN as 0): the plain cast is undefined there.
+// - Arithmetic that wraps on purpose (noise positions) is done in uint32_t.
+// - Progress: a run opens only for rectangles of more than 160,000 pixels,
+//   with total rows - 1 and one step (y - top) at the start of each row y;
+//   RowProgress does exactly that.
+// - The area is the rectangle clipped to the maps (applyArea); target,
+//   source and mask of different sizes make apply answer false.
+
+#include <cmath>
+#include <cstdint>
+
+#include "EffectModel.h"
+#include "EffectParamTable.h"
+#include "GResString.h"
+#include "PixChannel.h"
+#include "PixMapARGB32.h"
+
+namespace fx {
+
+// The rectangle clipped to the maps (a reversed one is empty); false when the
+// maps (and the mask, when there is one) are not of one size.
+inline bool applyArea(const ClipRect& rect, const PixMapARGB32& target, const PixMapARGB32& source,
+                      const PixChannel* mask, ClipRect& area)
+{
+    if (target.size() != source.size() || (mask && mask->size() != target.size()))
+        return false;
+    area = rect.intersected(ClipRect(target.size()));
+    if (area.right < area.left || area.bottom < area.top)
+        area = ClipRect();
+    return true;
+}
+
+// Truncation toward zero into [lo, hi]; NaN gives 0 clamped into the range.
+inline int32_t toInt32(double v, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX)
+{
+    if (std::isnan(v))
+        v = 0.0;
+    if (v <= double(lo))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    const int32_t t = int32_t(v);
+    return t < lo ? lo : t > hi ? hi : t;
+}
+
+// The library's progress rule for one apply over an area.
+class RowProgress {
+public:
+    RowProgress(GH::Effect& effect, const ClipRect& area, int64_t threshold = 160000)
+        : m_effect(effect), m_top(area.top),
+          m_on(int64_t(area.right - area.left) * (area.bottom - area.top) > threshold)
+    {
+        if (m_on)
+            m_effect.beginProgress(area.bottom - area.top - 1);
+    }
+    void row(int y)
+    {
+        if (m_on)
+            m_effect.stepProgress(y - m_top);
+    }
+
+private:
+    GH::Effect& m_effect;
+    int m_top;
+    bool m_on;
+};
+
+// For each pixel of the area: a selected one (no mask, or a mask byte not 0)
+// gets colour(source 0x00RRGGBB) as its blue, green and red, an unselected
+// one the source's colour; the target's alpha byte stays. Each pixel is read
+// before it is written, so target and source may be one map.
+template <class Colour>
+void mapColours(const ClipRect& area, PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask,
+                Colour colour)
+{
+    const int64_t w = target.width();
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* in = source.argb() + y * w;
+        uint32_t* out = target.argb() + y * w;
+        const uint8_t* m = mask ? mask->pixels() + y * w : nullptr;
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t c = in[x] & 0xFFFFFFu;
+            const uint32_t rgb = !m || m[x] ? colour(c) & 0xFFFFFFu : c;
+            out[x] = (out[x] & 0xFF000000u) | rgb;
+        }
+    }
+}
+
+// The members every parameterless effect of the library shares: its id,
+// group, hiding, display name (a string-table id) and, for those that can be
+// batch steps, the header-only descriptor table.
+template <EffectId Id, int16_t Group, int NameId, bool Hidden, bool Scriptable>
+class NoParamsEffect : public InternEffectNoParams {
+public:
+    EffectId id() const override { return Id; }
+    int16_t group() const override { return Group; }
+    bool isHidden() const override { return Hidden; }
+    GString name() const override { return LoadRStrG(NameId); }
+    EffectParamTable* paramTable() override
+    {
+        if (!Scriptable)
+            return nullptr;
+        static EffectParamTable table;
+        table.begin(Id);
+        return &table;
+    }
+};
+
+}  // namespace fx

@@ -1,0 +1,47 @@
+// Registering an effect: include its header and add one row { id,
+// make<Class> } below. EffectSrv takes this table at construction; an id
+// without a row answers none.
+
+#include "FxTable.h"
+
+#include "FxChannelG2B.h"
+#include "FxChannelR2B.h"
+#include "FxChannelR2G.h"
+#include "FxChannelRGB2BRG.h"
+#include "FxChannelRGB2GBR.h"
+#include "FxClone.h"
+#include "FxNegative.h"
+#include "FxPaint.h"
+#include "FxRedEyesRemoval.h"
+
+namespace fx {
+
+namespace {
+
+template <class Fx>
+GH::Effect* make()
+{
+    return new Fx;
+}
+
+const GH::EffectClass kEffectClasses[] = {
+    {0, make<FxNegative>},
+    {1, make<FxChannelRGB2GBR>},
+    {2, make<FxChannelRGB2BRG>},
+    {3, make<FxChannelG2B>},
+    {4, make<FxChannelR2G>},
+    {5, make<FxChannelR2B>},
+    {34, make<FxClone>},
+    {36, make<FxPaint>},
+    {38, make<FxRedEyesRemoval>},
+};
+
+}  // namespace
+
+const GH::EffectClass* effectClasses(std::size_t& count)
+{
+    count = sizeof kEffectClasses / sizeof kEffectClasses[0];
+    return kEffectClasses;
+}
+
+}  // namespace fx
