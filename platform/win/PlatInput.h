@@ -5,8 +5,9 @@
 // defines; only what our code uses.
 //
 // Every piece of input is a plat::InputEvent queued with plat::postInput as
-// input work of the GUI thread's loop (the thread that made the first
-// window). Tests and the display backends feed it; nothing else makes input.
+// input work of the GUI thread's loop (the thread owning the top-level
+// windows when input first comes, kept while its loop lives). Tests and the
+// display backends feed it; nothing else makes input.
 // Time stamps are the events' own, so double clicks and GetMessageTime do
 // not depend on how fast the feeder runs.
 //
@@ -76,12 +77,7 @@ constexpr LRESULT MA_ACTIVATEANDEAT = 2;
 constexpr LRESULT MA_NOACTIVATE = 3;
 constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
-// Mouse message key flags (wParam).
-constexpr WPARAM MK_LBUTTON = 0x0001;
-constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr WPARAM MK_SHIFT = 0x0004;
-constexpr WPARAM MK_CONTROL = 0x0008;
-constexpr WPARAM MK_MBUTTON = 0x0010;
+// The MK_ key flags of mouse messages are in PlatWinTypes.h.
 
 constexpr int WHEEL_DELTA = 120;
 
