@@ -99,6 +99,7 @@ const Standard* standardOf(uint32_t id)
     return nullptr;
 }
 
+// The shapes by standard cursor id (the IDC_ values of PlatCursor.h).
 void drawStandard(uint32_t id, Shape& s)
 {
     switch (id) {
@@ -110,10 +111,34 @@ void drawStandard(uint32_t id, Shape& s)
         break;
     case 32515: s.rect(15, 3, 17, 29); s.rect(3, 15, 29, 17); break;
     case 32516: s.rect(15, 2, 17, 29); s.line(15, 2, 9, 10); s.line(15, 2, 21, 10); break;
-    case 32642: s.line(6, 6, 24, 24); s.rect(6, 6, 13, 8); s.rect(6, 6, 8, 13); s.rect(19, 24, 26, 26); s.rect(24, 19, 26, 26); break;
-    case 32643: s.line(24, 6, 6, 24); s.rect(19, 6, 26, 8); s.rect(24, 6, 26, 13); s.rect(6, 24, 13, 26); s.rect(6, 19, 8, 26); break;
-    case 32644: s.rect(3, 15, 29, 17); s.line(3, 15, 9, 9); s.line(3, 15, 9, 21); s.line(28, 15, 22, 9); s.line(28, 15, 22, 21); break;
-    case 32645: s.rect(15, 3, 17, 29); s.line(15, 3, 9, 9); s.line(15, 3, 21, 9); s.line(15, 28, 9, 22); s.line(15, 28, 21, 22); break;
+    case 32642:
+        s.line(6, 6, 24, 24);
+        s.rect(6, 6, 13, 8);
+        s.rect(6, 6, 8, 13);
+        s.rect(19, 24, 26, 26);
+        s.rect(24, 19, 26, 26);
+        break;
+    case 32643:
+        s.line(24, 6, 6, 24);
+        s.rect(19, 6, 26, 8);
+        s.rect(24, 6, 26, 13);
+        s.rect(6, 24, 13, 26);
+        s.rect(6, 19, 8, 26);
+        break;
+    case 32644:
+        s.rect(3, 15, 29, 17);
+        s.line(3, 15, 9, 9);
+        s.line(3, 15, 9, 21);
+        s.line(28, 15, 22, 9);
+        s.line(28, 15, 22, 21);
+        break;
+    case 32645:
+        s.rect(15, 3, 17, 29);
+        s.line(15, 3, 9, 9);
+        s.line(15, 3, 21, 9);
+        s.line(15, 28, 9, 22);
+        s.line(15, 28, 21, 22);
+        break;
     case 32646:
         s.rect(15, 3, 17, 29); s.rect(3, 15, 29, 17);
         s.line(15, 3, 11, 7); s.line(15, 3, 19, 7); s.line(15, 28, 11, 24); s.line(15, 28, 19, 24);

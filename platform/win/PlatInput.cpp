@@ -303,7 +303,8 @@ bool routeMouse(const plat::InputEvent& e, bool commit, MSG& out)
     bool eat = false;
     if (commit && !captured) {
         if (down && (child || GetActiveWindow() != top)) {
-            const LRESULT r = SendMessageA(target, WM_MOUSEACTIVATE, top, LPARAM(uint32_t(uint16_t(hit)) | message << 16));
+            const LPARAM where = LPARAM(uint32_t(uint16_t(hit)) | message << 16);
+            const LRESULT r = SendMessageA(target, WM_MOUSEACTIVATE, top, where);
             if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && GetActiveWindow() != top && IsWindow(top)) {
                 raiseTopLevel(top);
                 activate(top, WA_CLICKACTIVE);
@@ -705,7 +706,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
         auto it = s.tracking.find(track->hwndTrack);
         if (it != s.tracking.end()) {
             q.hwndTrack = it->first;
-            q.dwFlags = TME_LEAVE | ((it->second & kTrackNonClient) && !(it->second & kTrackClient) ? TME_NONCLIENT : 0);
+            const bool nonClientOnly = (it->second & kTrackNonClient) && !(it->second & kTrackClient);
+            q.dwFlags = TME_LEAVE | (nonClientOnly ? TME_NONCLIENT : 0);
         }
         *track = q;
         return TRUE;

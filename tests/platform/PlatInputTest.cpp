@@ -555,6 +555,12 @@ TEST_F(PlatInput, SetCursorAnswersThePreviousCursorAndAClassWithoutCursorKeepsIt
     ASSERT_NE(cross, 0u);
     ASSERT_NE(res, 0u);
     EXPECT_EQ(arrow, plat::kCursorArrow);
+    EXPECT_EQ(LoadCursorA(0, IDC_WAIT), plat::kCursorWait);  // what the base layer's wait cursor sets
+    ICONINFO crossInfo{};
+    ASSERT_TRUE(GetIconInfo(cross, &crossInfo));
+    EXPECT_EQ(crossInfo.xHotspot, 15u);
+    DeleteObject(crossInfo.hbmMask);
+    DeleteObject(crossInfo.hbmColor);
     EXPECT_EQ(LoadCursorA(plat::programInstance(), "gh_test_cursor"), res);  // one handle per resource
     EXPECT_EQ(LoadCursorA(plat::programInstance(), "NO_SUCH_CURSOR"), 0u);
     EXPECT_EQ(LoadCursorA(0, MAKEINTRESOURCEA(1234)), 0u);
