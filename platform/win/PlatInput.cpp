@@ -175,6 +175,17 @@ bool inputEnabledLocked(const Window& w)
 void postLeavesLocked(POINT p, HWND target, LRESULT hit, bool routed)
 {
     InputState& s = inputState();
+    if (routed) {
+        s.haveRouted = true;
+        s.routedPoint = p;
+        s.routedTarget = target;
+        s.routedHit = hit;
+    } else if (s.haveRouted && s.routedPoint.x == p.x && s.routedPoint.y == p.y && !s.capture) {
+        // The pointer has not moved since it was routed: the hit test then holds.
+        target = s.routedTarget;
+        hit = s.routedHit;
+        routed = true;
+    }
     const HWND under = routed ? target : windowFromPointLocked(p);
     for (auto it = s.tracking.begin(); it != s.tracking.end();) {
         const HWND t = it->first;
@@ -315,8 +326,11 @@ bool routeMouse(const plat::InputEvent& e, bool commit, MSG& out)
             SendMessageA(target, WM_SETCURSOR, target, LPARAM(uint32_t(uint16_t(hit)) | message << 16));
     }
     auto lock = lockTree();
-    if (commit)
+    if (commit) {
+        if (captured)
+            s.haveRouted = false;
         postLeavesLocked(p, target, hit, !captured);
+    }
     Window* w = find(target);
     if (eat || !w)
         return false;
@@ -564,6 +578,8 @@ void forgetInputLocked(HWND hwnd)
     if (s.lastClick.hwnd == hwnd)
         s.lastClick.valid = false;
     s.tracking.erase(hwnd);
+    if (s.routedTarget == hwnd)
+        s.haveRouted = false;
     forgetHotKeysLocked(hwnd);
 }
 

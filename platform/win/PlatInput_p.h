@@ -31,6 +31,12 @@ struct InputState {
     } lastClick;
     // Windows waiting for a leave: bit 0 the client area, bit 1 the non-client area.
     std::map<HWND, unsigned> tracking;
+    // Where the last routed mouse event went, which a leave request made
+    // while the pointer is still there goes by.
+    bool haveRouted = false;
+    POINT routedPoint{};
+    HWND routedTarget = 0;
+    LRESULT routedHit = 0;
     std::weak_ptr<ThreadState> gui;
 };
 

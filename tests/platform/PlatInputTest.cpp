@@ -373,6 +373,26 @@ TEST_F(PlatInput, LeaveIsPostedOnceWhenThePointerGoesIntoAChildAndWaitsForTheCap
     EXPECT_EQ(recorded({WM_MOUSELEAVE}).size(), 1u);
 }
 
+TEST_F(PlatInput, ANonClientLeaveFollowsTheHitTestWhereThePointerIs)
+{
+    // A caption answered by the hit test alone, inside the client rectangle.
+    HWND f = make("f", RECT{300, 0, 400, 100}, 0, 0, 20);
+    event(T::Move, 350, 5);
+    pump();
+    ASSERT_EQ(recorded({WM_NCMOUSEMOVE}).size(), 1u);
+    TRACKMOUSEEVENT nc{sizeof nc, TME_LEAVE | TME_NONCLIENT, f, 0};
+    TrackMouseEvent(&nc);
+    TRACKMOUSEEVENT query{sizeof query, TME_QUERY, f, 0};
+    TrackMouseEvent(&query);
+    EXPECT_EQ(query.dwFlags, TME_LEAVE | TME_NONCLIENT);
+    event(T::Move, 351, 6);
+    pump();
+    EXPECT_TRUE(recorded({WM_NCMOUSELEAVE}).empty());
+    event(T::Move, 350, 50);
+    pump();
+    EXPECT_EQ(recorded({WM_NCMOUSELEAVE}).size(), 1u);
+}
+
 TEST_F(PlatInput, KeysGoToTheFocusWithRepeatBitsKeyStatesAndCharacters)
 {
     HWND w = make("w", RECT{0, 0, 100, 100});
