@@ -1,7 +1,9 @@
 // ghtool subcommands over the window manager: message traces of scripted
 // scenarios on the headless desktop.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +12,9 @@
 #include "PixelIO.h"
 #include "PlatClock.h"
 #include "PlatEventLoop.h"
+#include "PlatFocus.h"
+#include "PlatHotKey.h"
+#include "PlatInput.h"
 #include "PlatMessageQueue.h"
 #include "PlatPaint.h"
 
@@ -32,8 +37,39 @@ const NamedMessage kMessages[] = {
     {"WM_COPYDATA", WM_COPYDATA}, {"WM_NCCREATE", WM_NCCREATE}, {"WM_NCDESTROY", WM_NCDESTROY},
     {"WM_NCCALCSIZE", WM_NCCALCSIZE}, {"WM_NCHITTEST", WM_NCHITTEST}, {"WM_NCPAINT", WM_NCPAINT},
     {"WM_NCACTIVATE", WM_NCACTIVATE}, {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_TIMER", WM_TIMER},
-    {"WM_USER", WM_USER},
+    {"WM_USER", WM_USER}, {"WM_ACTIVATEAPP", WM_ACTIVATEAPP}, {"WM_MOUSEACTIVATE", WM_MOUSEACTIVATE},
+    {"WM_NCMOUSEMOVE", WM_NCMOUSEMOVE}, {"WM_NCLBUTTONDOWN", WM_NCLBUTTONDOWN}, {"WM_NCLBUTTONUP", WM_NCLBUTTONUP},
+    {"WM_NCLBUTTONDBLCLK", WM_NCLBUTTONDBLCLK}, {"WM_NCRBUTTONDOWN", WM_NCRBUTTONDOWN},
+    {"WM_NCRBUTTONUP", WM_NCRBUTTONUP}, {"WM_NCRBUTTONDBLCLK", WM_NCRBUTTONDBLCLK}, {"WM_KEYDOWN", WM_KEYDOWN},
+    {"WM_KEYUP", WM_KEYUP}, {"WM_CHAR", WM_CHAR}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN}, {"WM_SYSKEYUP", WM_SYSKEYUP},
+    {"WM_SYSCHAR", WM_SYSCHAR}, {"WM_MOUSEMOVE", WM_MOUSEMOVE}, {"WM_LBUTTONDOWN", WM_LBUTTONDOWN},
+    {"WM_LBUTTONUP", WM_LBUTTONUP}, {"WM_LBUTTONDBLCLK", WM_LBUTTONDBLCLK}, {"WM_RBUTTONDOWN", WM_RBUTTONDOWN},
+    {"WM_RBUTTONUP", WM_RBUTTONUP}, {"WM_RBUTTONDBLCLK", WM_RBUTTONDBLCLK}, {"WM_MOUSEWHEEL", WM_MOUSEWHEEL},
+    {"WM_CAPTURECHANGED", WM_CAPTURECHANGED}, {"WM_NCMOUSELEAVE", WM_NCMOUSELEAVE},
+    {"WM_MOUSELEAVE", WM_MOUSELEAVE}, {"WM_HOTKEY", WM_HOTKEY},
 };
+
+struct NamedHit {
+    const char* name;
+    LRESULT value;
+};
+
+const NamedHit kHits[] = {
+    {"HTERROR", HTERROR}, {"HTTRANSPARENT", HTTRANSPARENT}, {"HTNOWHERE", HTNOWHERE}, {"HTCLIENT", HTCLIENT},
+    {"HTCAPTION", HTCAPTION}, {"HTSYSMENU", HTSYSMENU}, {"HTGROWBOX", HTGROWBOX}, {"HTMENU", HTMENU},
+    {"HTHSCROLL", HTHSCROLL}, {"HTVSCROLL", HTVSCROLL}, {"HTMINBUTTON", HTMINBUTTON},
+    {"HTMAXBUTTON", HTMAXBUTTON}, {"HTLEFT", HTLEFT}, {"HTRIGHT", HTRIGHT}, {"HTTOP", HTTOP},
+    {"HTTOPLEFT", HTTOPLEFT}, {"HTTOPRIGHT", HTTOPRIGHT}, {"HTBOTTOM", HTBOTTOM}, {"HTBOTTOMLEFT", HTBOTTOMLEFT},
+    {"HTBOTTOMRIGHT", HTBOTTOMRIGHT}, {"HTBORDER", HTBORDER}, {"HTCLOSE", HTCLOSE}, {"HTHELP", HTHELP},
+};
+
+std::string hitName(LRESULT hit)
+{
+    for (const auto& h : kHits)
+        if (h.value == hit)
+            return h.name;
+    return std::to_string(hit);
+}
 
 std::string messageName(UINT m)
 {
@@ -66,8 +102,21 @@ bool parseMessage(const std::string& text, UINT& m)
     return false;
 }
 
+// What a window of the scenario does on its own (window options).
+struct WindowOptions {
+    int caption = 0;         // rows WM_NCCALCSIZE takes off the top, answering HTCAPTION
+    bool captureNc = false;  // WM_NCLBUTTONDOWN captures, WM_LBUTTONUP releases
+    bool track = false;      // mouse moves ask for leave notices
+    bool trackingClient = false;
+    bool trackingNonClient = false;
+};
+
 struct Scenario {
     std::map<std::string, HWND> windows;
+    std::map<HWND, WindowOptions> options;
+    WindowOptions pendingOptions;
+    uint32_t lastTime = 1000;  // the events' clock
+    uint32_t pendingWait = 0;
     std::map<HWND, std::string> names;
     std::map<HWND, int> numbers;  // creation number, from 1
     std::string pendingName;
@@ -111,14 +160,108 @@ void paintPattern(HWND hwnd, int k)
     EndPaint(hwnd, &ps);
 }
 
+std::string pointText(LPARAM l) { return std::to_string(lo16(l)) + "," + std::to_string(hi16(l)); }
+
+// The input side of a scenario window: its answers and the argument text of
+// the input messages; false for other messages.
+bool inputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WindowOptions& o, std::string& text,
+                  LRESULT& result, bool& answered)
+{
+    answered = false;
+    switch (msg) {
+    case WM_NCHITTEST: {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        const LONG x = lo16(lParam), y = hi16(lParam);
+        if (o.caption > 0 && x >= r.left && x < r.right && y >= r.top && y < r.top + o.caption)
+            result = HTCAPTION;
+        else
+            result = DefWindowProcA(hwnd, msg, wParam, lParam);
+        answered = true;
+        text = pointText(lParam) + " -> " + hitName(result);
+        return true;
+    }
+    case WM_SETCURSOR:
+    case WM_MOUSEACTIVATE:
+        text = hitName(int16_t(lo16(lParam))) + " " + messageName(UINT(uint16_t(hi16(lParam))));
+        return true;
+    case WM_MOUSEWHEEL:
+        text = "delta=" + std::to_string(int16_t(uint16_t(wParam >> 16))) + " " + pointText(lParam);
+        return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0x%02X repeat=%d", unsigned(wParam), (lParam >> 30) & 1 ? 1 : 0);
+        text = buf;
+        return true;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        text = std::to_string(wParam);
+        return true;
+    case WM_HOTKEY:
+        text = "id=" + std::to_string(wParam);
+        return true;
+    case WM_MOUSELEAVE:
+        o.trackingClient = false;
+        return true;
+    case WM_NCMOUSELEAVE:
+        o.trackingNonClient = false;
+        return true;
+    default:
+        break;
+    }
+    if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) {
+        text = hitName(LRESULT(wParam)) + " " + pointText(lParam);
+        return true;
+    }
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
+        text = pointText(lParam);
+        return true;
+    }
+    return false;
+}
+
+// What the window options do, after the message's line is printed.
+void inputActions(HWND hwnd, UINT msg, WindowOptions& o)
+{
+    if (msg == WM_NCLBUTTONDOWN && o.captureNc)
+        SetCapture(hwnd);
+    if (msg == WM_LBUTTONUP && o.captureNc && GetCapture() == hwnd)
+        ReleaseCapture();
+    if (o.track && ((msg == WM_MOUSEMOVE && !o.trackingClient) || (msg == WM_NCMOUSEMOVE && !o.trackingNonClient))) {
+        TRACKMOUSEEVENT t{sizeof t, msg == WM_MOUSEMOVE ? TME_LEAVE : TME_LEAVE | TME_NONCLIENT, hwnd, 0};
+        (msg == WM_MOUSEMOVE ? o.trackingClient : o.trackingNonClient) = true;
+        TrackMouseEvent(&t);
+    }
+}
+
 LRESULT scenarioProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Scenario& s = *g_scenario;
     if (!s.names.count(hwnd)) {
         s.names[hwnd] = s.pendingName;
         s.numbers[hwnd] = s.pendingNumber;
+        s.options[hwnd] = s.pendingOptions;
     }
+    WindowOptions& o = s.options[hwnd];
     std::string line = s.names[hwnd] + " " + messageName(msg);
+    // The line is printed before the message is handled, so that what the
+    // handling sends follows it; a hit test prints its answer, so it is made first.
+    std::string text;
+    LRESULT answer = 0;
+    bool answered = false;
+    if (msg == WM_NCHITTEST) {
+        inputMessage(hwnd, msg, wParam, lParam, o, text, answer, answered);
+        std::printf("%s %s\n", line.c_str(), text.c_str());
+        return answer;
+    }
+    if (msg == WM_NCCALCSIZE && o.caption > 0) {
+        RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        r->top = std::min(r->top + o.caption, r->bottom);
+    }
     switch (msg) {
     case WM_NCCALCSIZE:
         line += wParam ? " calc=1" : " calc=0";
@@ -145,9 +288,14 @@ LRESULT scenarioProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         line += " id=" + std::to_string(wParam);
         break;
     default:
+        if (inputMessage(hwnd, msg, wParam, lParam, o, text, answer, answered) && !text.empty())
+            line += " " + text;
         break;
     }
     std::printf("%s\n", line.c_str());
+    inputActions(hwnd, msg, o);
+    if (msg == WM_NCCALCSIZE && o.caption > 0)
+        return 0;
     if (msg == WM_PAINT) {
         paintPattern(hwnd, s.numbers[hwnd]);
         return 0;
@@ -185,8 +333,10 @@ void pumpIdle()
 {
     MSG m{};
     while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
-        if (m.message != WM_QUIT)
+        if (m.message != WM_QUIT) {
+            TranslateMessage(&m);
             DispatchMessageA(&m);
+        }
 }
 
 void pumpFor(int ms)
@@ -195,8 +345,10 @@ void pumpFor(int ms)
     MSG m{};
     for (;;) {
         if (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
-            if (m.message != WM_QUIT)
+            if (m.message != WM_QUIT) {
+                TranslateMessage(&m);
                 DispatchMessageA(&m);
+            }
             continue;
         }
         uint64_t now = plat::monotonicMilliseconds();
@@ -238,6 +390,192 @@ bool writeShot(HWND hwnd, const std::string& path, std::string& error)
 
 bool parseBox(const std::string& text, std::vector<int32_t>& v) { return parseInt32List(text, ',', 4, v); }
 
+// The events' own clock: 1 ms between events, or what `wait` asked.
+uint32_t nextTime(Scenario& s)
+{
+    s.lastTime += s.pendingWait ? s.pendingWait : 1;
+    s.pendingWait = 0;
+    return s.lastTime;
+}
+
+void feed(Scenario& s, plat::InputEvent e)
+{
+    e.time = nextTime(s);
+    plat::postInput(e);
+}
+
+bool parseHex(const std::string& text, uint32_t& v)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text.c_str(), &end, 16);
+    if (*end || n > 0xFF)
+        return false;
+    v = uint32_t(n);
+    return true;
+}
+
+// The code points of UTF-8 text; false for bytes that are no UTF-8.
+bool codePoints(const std::string& text, std::vector<uint32_t>& out)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (!n || i + std::size_t(n) > text.size())
+            return false;
+        uint32_t c = n == 1 ? b : uint32_t(b) & (0x7F >> n);
+        for (int k = 1; k < n; ++k) {
+            const uint8_t t = uint8_t(text[i + std::size_t(k)]);
+            if ((t >> 6) != 2)
+                return false;
+            c = c << 6 | (t & 0x3F);
+        }
+        out.push_back(c);
+        i += std::size_t(n);
+    }
+    return true;
+}
+
+// The virtual key that types a character: letters and digits their upper
+// case, the space its key, anything else the key for typed characters.
+uint32_t keyOf(uint32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
+        return c;
+    return 0xE7;
+}
+
+// The input verbs; false with error empty when the verb is none of them.
+bool runInputLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
+{
+    using T = plat::InputEvent::Type;
+    const std::string& verb = w[0];
+    std::vector<int32_t> v;
+    plat::InputEvent e;
+    if (verb == "move" || verb == "down" || verb == "up") {
+        if (w.size() < 2 || !parseInt32List(w[1], ',', 2, v) || w.size() > 3 ||
+            (w.size() == 3 && (verb == "move" || w[2] != "right"))) {
+            error = verb == "move" ? "move X,Y" : verb + " X,Y [right]";
+            return false;
+        }
+        e.type = verb == "move" ? T::Move : verb == "down" ? T::ButtonDown : T::ButtonUp;
+        e.x = v[0];
+        e.y = v[1];
+        e.button = w.size() == 3 ? 3 : 1;
+        feed(s, e);
+        pumpIdle();
+        return true;
+    }
+    if (verb == "wheel") {
+        long long n = 0;
+        if (w.size() != 2 || !parseInt(w[1], n) || n < -32768 || n > 32767) {
+            error = "wheel N";
+            return false;
+        }
+        e.type = T::Wheel;
+        e.wheelDelta = int(n);
+        feed(s, e);
+        pumpIdle();
+        return true;
+    }
+    if (verb == "key") {
+        uint32_t vk = 0;
+        bool up = false;
+        bool repeat = false;
+        bool ok = w.size() >= 2 && parseHex(w[1], vk);
+        for (std::size_t i = 2; ok && i < w.size(); ++i) {
+            if (w[i] == "up")
+                up = true;
+            else if (w[i] == "repeat")
+                repeat = true;
+            else
+                ok = false;
+        }
+        if (!ok) {
+            error = "key VK [up] [repeat] (VK in hexadecimal)";
+            return false;
+        }
+        e.type = up ? T::KeyUp : T::KeyDown;
+        e.vk = vk;
+        e.repeat = repeat;
+        feed(s, e);
+        pumpIdle();
+        return true;
+    }
+    if (verb == "type") {
+        std::vector<uint32_t> chars;
+        if (w.size() != 2 || !codePoints(w[1], chars)) {
+            error = "type TEXT";
+            return false;
+        }
+        for (uint32_t c : chars) {
+            e.vk = keyOf(c);
+            e.codePoint = c;
+            e.type = T::KeyDown;
+            feed(s, e);
+            e.type = T::KeyUp;
+            e.codePoint = 0;
+            feed(s, e);
+            pumpIdle();
+        }
+        return true;
+    }
+    if (verb == "wait") {
+        long long ms = 0;
+        if (w.size() != 2 || !parseInt(w[1], ms) || ms < 1 || ms > 600000) {
+            error = "wait MS";
+            return false;
+        }
+        s.pendingWait += uint32_t(ms);
+        return true;
+    }
+    if (verb == "focus") {
+        if (w.size() != 2 || !s.windows.count(w[1])) {
+            error = "focus NAME";
+            return false;
+        }
+        const HWND h = s.windows[w[1]];
+        SetForegroundWindow(h);
+        SetFocus(h);
+        pumpIdle();
+        return true;
+    }
+    if (verb == "hotkey") {
+        long long id = 0;
+        uint32_t vk = 0;
+        UINT mods = 0;
+        bool ok = w.size() == 5 && s.windows.count(w[1]) && parseInt(w[2], id) && id >= 0 && id <= 0xBFFF &&
+                  parseHex(w[4], vk);
+        if (ok && w[3] != "0") {
+            std::stringstream in(w[3]);
+            std::string part;
+            while (ok && std::getline(in, part, '|')) {
+                if (part == "ctrl")
+                    mods |= MOD_CONTROL;
+                else if (part == "alt")
+                    mods |= MOD_ALT;
+                else if (part == "shift")
+                    mods |= MOD_SHIFT;
+                else
+                    ok = false;
+            }
+        }
+        if (!ok) {
+            error = "hotkey NAME ID MODS VK (MODS ctrl|alt|shift or 0, VK in hexadecimal)";
+            return false;
+        }
+        if (!RegisterHotKey(s.windows[w[1]], int(id), mods, vk)) {
+            error = "the hot key is taken";
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 // One script line; false with a reason when it cannot be run.
 bool runLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
 {
@@ -254,12 +592,27 @@ bool runLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
     std::vector<int32_t> v;
     if (verb == "window") {
         if (w.size() < 3 || !parseBox(w[2], v) || s.windows.count(w[1])) {
-            error = "window NAME X,Y,W,H [child-of=NAME] [clipchildren]";
+            error = "window NAME X,Y,W,H [child-of=NAME] [clipchildren] [caption=H] [dblclks] [capture-nc] [track]";
             return false;
         }
         HWND parent = 0;
         DWORD style = WS_POPUP;
+        const char* cls = "GhToolTraceWindow";
+        s.pendingOptions = WindowOptions{};
         for (std::size_t i = 3; i < w.size(); ++i) {
+            long long rows = 0;
+            if (w[i].rfind("caption=", 0) == 0 && parseInt(w[i].substr(8), rows) && rows >= 0 && rows <= 10000) {
+                s.pendingOptions.caption = int(rows);
+                continue;
+            }
+            if (w[i] == "dblclks") {
+                cls = "GhToolTraceWindowDbl";
+                continue;
+            }
+            if (w[i] == "capture-nc" || w[i] == "track") {
+                (w[i] == "track" ? s.pendingOptions.track : s.pendingOptions.captureNc) = true;
+                continue;
+            }
             if (w[i].rfind("child-of=", 0) == 0) {
                 auto it = s.windows.find(w[i].substr(9));
                 if (it == s.windows.end()) {
@@ -277,7 +630,7 @@ bool runLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
         }
         s.pendingName = w[1];
         s.pendingNumber = ++s.created;
-        HWND made = CreateWindowExA(0, "GhToolTraceWindow", w[1].c_str(), style, v[0], v[1], v[2], v[3], parent, 0,
+        HWND made = CreateWindowExA(0, cls, w[1].c_str(), style, v[0], v[1], v[2], v[3], parent, 0,
                                     0, nullptr);
         if (!made) {
             error = "the window was not made";
@@ -405,7 +758,10 @@ bool runLine(Scenario& s, const std::vector<std::string>& w, std::string& error)
         }
         return writeShot(h, w[2], error);
     }
-    error = "unknown verb " + verb;
+    if (runInputLine(s, w, error))
+        return true;
+    if (error.empty())
+        error = "unknown verb " + verb;
     return false;
 }
 
@@ -420,6 +776,9 @@ int cmdWinTrace(const Args& args)
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = scenarioProc;
     wc.lpszClassName = "GhToolTraceWindow";
+    RegisterClassExA(&wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = "GhToolTraceWindowDbl";
     RegisterClassExA(&wc);
     Scenario scenario;
     g_scenario = &scenario;

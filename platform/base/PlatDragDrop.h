@@ -16,10 +16,6 @@
 
 #include "PlatDataObject.h"
 
-constexpr DWORD MK_LBUTTON = 0x0001;
-constexpr DWORD MK_SHIFT = 0x0004;
-constexpr DWORD MK_CONTROL = 0x0008;
-
 constexpr DWORD DROPEFFECT_NONE = 0;
 constexpr DWORD DROPEFFECT_COPY = 1;
 constexpr DWORD DROPEFFECT_MOVE = 2;

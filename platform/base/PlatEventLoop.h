@@ -111,6 +111,9 @@ public:
     // True when input is queued, after collecting what the sources have ready.
     // Dispatches nothing: long work on the GUI thread polls it to stop early.
     bool inputPending();
+    // True when a timer's tick is due (it is delivered by the next dispatch
+    // that finds nothing queued).
+    bool timerDue() const { return msUntilNextTimer() == 0; }
 
     // Takes and runs the next piece of work in dispatch order without waiting;
     // false when there was none.

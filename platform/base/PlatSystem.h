@@ -49,11 +49,15 @@ void setScreenMetrics(const ScreenMetrics& metrics);
 void cursorPosition(int32_t& x, int32_t& y);
 void setCursorPosition(int32_t x, int32_t y);
 
-// The mouse pointer's shape, as a 32-bit cursor handle. The system's own
-// shapes have the numbers of the desktop's standard cursor ids.
-constexpr uint32_t kCursorArrow = 32512;
-constexpr uint32_t kCursorWait = 32514;
-// Sets the shape and returns the one it replaces.
+// The mouse pointer's shape, as a 32-bit cursor handle of the drawing layer's
+// table (what SetCursor and GetCursor set and read). The system's own shapes
+// have fixed handles: their standard cursor id over the table's cursor kind
+// (8) in the low four bits.
+constexpr uint32_t standardCursor(uint32_t id) { return id << 4 | 8; }
+constexpr uint32_t kCursorArrow = standardCursor(32512);
+constexpr uint32_t kCursorWait = standardCursor(32514);
+// Sets the shape and returns the one it replaces. The shown cursor is state
+// for the display backend; it is never drawn into window surfaces.
 uint32_t setCursor(uint32_t cursor);
 uint32_t currentCursor();
 

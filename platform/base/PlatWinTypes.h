@@ -8,6 +8,7 @@
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
+using SHORT = int16_t;
 using DWORD = uint32_t;
 using LONG = int32_t;
 using ULONG = uint32_t;
@@ -60,3 +61,10 @@ constexpr DWORD BI_RGB = 0;
 
 inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+// The key flags of mouse messages and drags: buttons and modifiers held.
+constexpr DWORD MK_LBUTTON = 0x0001;
+constexpr DWORD MK_RBUTTON = 0x0002;
+constexpr DWORD MK_SHIFT = 0x0004;
+constexpr DWORD MK_CONTROL = 0x0008;
+constexpr DWORD MK_MBUTTON = 0x0010;

@@ -182,7 +182,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     case Kind::Pen: std::swap(dc->state.pen, object); return object;
     case Kind::Region: return HGDIOBJ(SelectClipRgn(hdc, object));
     case Kind::Font: std::swap(dc->state.font, object); return object;
-    case Kind::Palette: case Kind::DC: case Kind::None: break;
+    case Kind::Palette: case Kind::DC: case Kind::Icon: case Kind::ImageList: case Kind::None: break;
     }
     return 0;
 }

@@ -15,8 +15,10 @@ namespace plat::gdi {
 
 namespace {
 
-// Values are serial << 4 | kind; serials are never used twice.
+// Values are serial << 4 | kind; serials are never used twice. Serials below
+// kFirstSerial are kept for fixed handles (addFixed).
 constexpr uint32_t kMaxSerial = (1u << 28) - 1;
+constexpr uint32_t kFirstSerial = 0x10000;
 // Blocks from this size on get pages of their own.
 constexpr std::size_t kPageThreshold = 64 * 1024;
 
@@ -64,7 +66,7 @@ constexpr int kStockCount = kStockSysBrush0 + kSysColourCount;
 
 struct Table::Impl {
     std::unordered_map<uint32_t, std::unique_ptr<Object>> objects;
-    uint32_t nextSerial = 1;
+    uint32_t nextSerial = kFirstSerial;
     std::size_t stockObjects = 0;
     HGDIOBJ stock[kStockCount] = {};
 };
@@ -136,6 +138,22 @@ uint32_t Table::add(std::unique_ptr<Object> object, Kind kind)
     if (stock)
         ++m_impl->stockObjects;
     return handle;
+}
+
+bool Table::addFixed(uint32_t handle, std::unique_ptr<Object> object)
+{
+    if (!object || (handle >> 4) >= kFirstSerial || (handle >> 4) == 0 || m_impl->objects.count(handle))
+        return false;
+    object->kind = Kind(handle & 0xF);
+    const bool stock = object->stock;
+    try {
+        m_impl->objects.emplace(handle, std::move(object));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (stock)
+        ++m_impl->stockObjects;
+    return true;
 }
 
 Object* Table::findAny(uint32_t handle) const
@@ -275,6 +293,8 @@ DWORD GetObjectType(HGDIOBJ object)
     case Kind::Region: return OBJ_REGION;
     case Kind::Palette: return OBJ_PAL;
     case Kind::Font: return OBJ_FONT;
+    case Kind::Icon:
+    case Kind::ImageList:
     case Kind::None: break;
     }
     return 0;
@@ -285,7 +305,7 @@ BOOL DeleteObject(HGDIOBJ object)
     auto guard = lock();
     Table& table = Table::instance();
     Object* o = table.findAny(object);
-    if (!o || o->kind == Kind::DC)
+    if (!o || o->kind == Kind::DC || o->kind == Kind::Icon || o->kind == Kind::ImageList)
         return FALSE;
     if (o->stock)
         return TRUE;
@@ -361,7 +381,7 @@ int GetObjectA(HGDIOBJ object, int size, void* buffer)
     }
     case Kind::Font:
         return answer(&static_cast<Font*>(o)->logFont, int(sizeof(LOGFONTA)));
-    case Kind::DC: case Kind::Region: case Kind::None:
+    case Kind::DC: case Kind::Region: case Kind::Icon: case Kind::ImageList: case Kind::None:
         break;
     }
     return 0;

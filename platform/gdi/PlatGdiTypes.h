@@ -20,6 +20,8 @@ using HPEN = uint32_t;
 using HRGN = uint32_t;
 using HPALETTE = uint32_t;
 using HANDLE = uint32_t;
+using HICON = uint32_t;  // cursors and icons: one kind of object
+using HCURSOR = HICON;
 using COLORREF = DWORD;  // 0x00BBGGRR
 using LPCSTR = const char*;
 

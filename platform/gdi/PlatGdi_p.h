@@ -15,7 +15,10 @@
 namespace plat::gdi {
 
 // The kind tag in the low four bits of every handle value.
-enum class Kind : uint32_t { None = 0, DC = 1, Bitmap = 2, Brush = 3, Pen = 4, Region = 5, Palette = 6, Font = 7 };
+// Cursors and icons share one kind, as their handles are interchangeable.
+enum class Kind : uint32_t {
+    None = 0, DC = 1, Bitmap = 2, Brush = 3, Pen = 4, Region = 5, Palette = 6, Font = 7, Icon = 8, ImageList = 9
+};
 
 // 32-bit pixels, blue, green, red, alpha; row y (shown from the top) starts at
 // top + y * stride. A bottom-up DIB section has a negative stride.
@@ -162,6 +165,9 @@ public:
 
     // 0 when the value space is used up or memory is short.
     uint32_t add(std::unique_ptr<Object> object, Kind kind);
+    // An object under a handle fixed in advance (the standard cursors); the
+    // serials below the first one add() hands out are kept for these.
+    bool addFixed(uint32_t handle, std::unique_ptr<Object> object);
     Object* find(uint32_t handle, Kind kind) const;
     template <class T>
     T* get(uint32_t handle, Kind kind) const { return static_cast<T*>(find(handle, kind)); }

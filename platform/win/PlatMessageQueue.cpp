@@ -69,8 +69,9 @@ bool inFilter(const MSG& m, HWND hwnd, UINT lo, UINT hi)
     return m.message >= lo && m.message <= hi;
 }
 
-// Hands a message from loop work to the caller collecting it, or dispatches it.
-void deliver(ThreadState& t, const MSG& m)
+}  // namespace
+
+void deliverMessage(ThreadState& t, const MSG& m)
 {
     if (t.collecting) {
         t.collected = m;
@@ -80,6 +81,19 @@ void deliver(ThreadState& t, const MSG& m)
     t.messageTime = LONG(m.time);
     DispatchMessageA(&m);
 }
+
+std::shared_ptr<ThreadState> threadById(DWORD id)
+{
+    auto lock = lockTree();
+    auto it = threadMap().find(id);
+    return it == threadMap().end() ? nullptr : it->second.lock();
+}
+
+void noteQueued(ThreadState& t, DWORD kinds) { t.newQueueKinds |= kinds; }
+
+namespace {
+
+void deliver(ThreadState& t, const MSG& m) { deliverMessage(t, m); }
 
 void runPosted(const std::shared_ptr<ThreadState>& ts, const std::shared_ptr<PostedRecord>& rec)
 {
@@ -118,6 +132,7 @@ bool postTo(const std::shared_ptr<ThreadState>& ts, const MSG& m, bool quit)
     rec->msg = m;
     rec->quit = quit;
     ts->posted.push_back(rec);
+    noteQueued(*ts, QS_POSTMESSAGE);
     ts->loop->post([ts, rec] { runPosted(ts, rec); });
     return true;
 }
@@ -370,6 +385,9 @@ bool takeFiltered(ThreadState& t, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
         }
         return true;
     }
+    lock.unlock();
+    if (takeInput(t, out, hwnd, lo, hi, remove))
+        return true;
     if ((lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi)) {
         if (t.paintSource && t.paintSource->paintPending()) {
             // Which window: let the source pick, collecting its message.
@@ -449,8 +467,6 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     }
     return collectOne(t, msg) ? TRUE : FALSE;
 }
-
-BOOL TranslateMessage(const MSG* msg) { return msg ? FALSE : FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg)
 {

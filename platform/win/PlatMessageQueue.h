@@ -10,6 +10,8 @@
 // - Posted messages are queued as posted calls; each MSG record is kept
 //   beside its call, so PeekMessage can filter and take one out; a call whose
 //   record was taken does nothing.
+// - Input (PlatInput.h) follows the posted messages; PeekMessage filters
+//   and takes input records as it does posted ones.
 // - WM_PAINT is made when nothing is queued (the window manager is the
 //   loop's paint source), WM_TIMER last; WM_QUIT once nothing is posted.
 
@@ -40,7 +42,8 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 // True inside the handling of a message another thread sent.
 BOOL InSendMessage();
-// Milliseconds of the monotonic clock when the last retrieved message was queued.
+// Milliseconds of the monotonic clock when the last retrieved message was
+// queued; for input, the event's own time stamp (PlatInput.h).
 LONG GetMessageTime();
 
 // With a window: the timer (hwnd, id) is made or restarted and its ticks are

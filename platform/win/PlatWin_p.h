@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlatEventLoop.h"
+#include "PlatInput.h"
 #include "PlatMessageQueue.h"
 #include "PlatPaint.h"
 
@@ -38,6 +39,13 @@ struct PostedRecord {
     bool quit = false;
 };
 
+// An input event waiting in its thread's queue beside its loop call; routed
+// when taken.
+struct InputRecord {
+    plat::InputEvent event;
+    bool taken = false;
+};
+
 // The message state of one thread that owns windows or posts to itself.
 struct ThreadState : std::enable_shared_from_this<ThreadState> {
     DWORD id = 0;
@@ -54,6 +62,11 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     bool haveCollected = false;
     MSG collected{};
     std::unique_ptr<EventLoop::PaintSource> paintSource;
+    std::deque<std::shared_ptr<InputRecord>> input;  // under treeMutex
+    DWORD newQueueKinds = 0;  // QS_ flags queued since the last GetQueueStatus
+    // The last key message taken, and the character TranslateMessage makes of it.
+    MSG lastKey{};
+    uint32_t lastKeyChar = 0;
 };
 
 struct WindowClass {
@@ -125,5 +138,26 @@ void exposeParentLocked(Window& w, const RECT& oldRectInParent);
 void dropTimersLocked(Window& w);
 // Runs sent calls addressed to the calling thread (from waiting senders).
 void serveIncoming(ThreadState& t);
+// Hands a message taken from loop work to the GetMessage or PeekMessage
+// collecting it, or dispatches it.
+void deliverMessage(ThreadState& t, const MSG& m);
+std::shared_ptr<ThreadState> threadById(DWORD id);
+void noteQueued(ThreadState& t, DWORD kinds);  // under the tree lock
+
+// Input hooks of the window manager.
+// The oldest input record whose message the filter admits, routed (taking
+// it when remove); false when there is none.
+bool takeInput(ThreadState& t, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove);
+// Forgets a window that is being destroyed: capture, focus, activation,
+// leave tracking and hot keys. Under the tree lock.
+void forgetInputLocked(HWND hwnd);
+void forgetHotKeysLocked(HWND hwnd);
+// The input messages of DefWindowProc; false when msg is none of them.
+bool defInputProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// Activation (PlatFocus.cpp): makes top the active window; how is a WA_ kind.
+void activate(HWND top, WORD how);
+// Whether a key down with these modifiers is a hot key (PlatHotKey.cpp);
+// with post its WM_HOTKEY is posted.
+bool fireHotKey(UINT vk, UINT modifiers, bool post);
 
 }  // namespace plat::win

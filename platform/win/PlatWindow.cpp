@@ -407,6 +407,7 @@ BOOL DestroyWindow(HWND hwnd)
         if (!d)
             continue;
         dropTimersLocked(*d);
+        forgetInputLocked(*it);
         freePaintState(*d);
         removeFromSiblings(*d);
         tables().windows.erase(*it & kIndexMask);
@@ -1073,8 +1074,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    default:
-        return 0;
+    default: {
+        LRESULT result = 0;
+        return defInputProc(hwnd, msg, wParam, lParam, result) ? result : 0;
+    }
     }
 }
 

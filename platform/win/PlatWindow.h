@@ -17,8 +17,6 @@
 #include "PlatResource.h"
 #include "PlatWinMessages.h"
 
-using HCURSOR = uint32_t;
-using HICON = uint32_t;
 using HMENU = uint32_t;
 using ATOM = WORD;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
