@@ -331,14 +331,14 @@ uint8_t drawPreview(GStream& stream, const BmpHeader& h, bool decodeAlpha, GPrev
     if (!gloader::fitPreview(h.width, h.height, request, fit))
         return kResultBadHeader;
     RowDecoder decoder(h, decodeAlpha);
+    if (const uint8_t code = decoder.allocate(stream))
+        return code;
     std::vector<uint8_t> row;
     try {
         row.assign(size_t(h.width) * 4, 0);
     } catch (const std::bad_alloc&) {
         return kResultNoMemory;
     }
-    if (const uint8_t code = decoder.allocate(stream))
-        return code;
     // Preview rows in the order their picture rows are stored.
     int64_t stored = 0;
     for (int32_t i = 0; i < fit.height; ++i) {

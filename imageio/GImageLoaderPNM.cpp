@@ -1,5 +1,6 @@
 #include "GImageLoaderPNM.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -33,7 +34,8 @@ bool isBlank(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-enum class Number { Ok, None, TooLarge };
+// None: a character that is no digit; End: the data ended first (both read as -1).
+enum class Number { Ok, None, End, TooLarge };
 
 // Skips white space (and comments); at a digit collects the decimal number
 // and consumes the character after it. Anything else, the end included,
@@ -44,6 +46,8 @@ Number readNumber(GStream& stream, int64_t& value)
     int c = readChar(stream);
     while (isBlank(c))
         c = readChar(stream);
+    if (c == -1)
+        return Number::End;
     if (c < '0' || c > '9')
         return Number::None;
     int64_t v = 0;
@@ -60,12 +64,15 @@ Number readNumber(GStream& stream, int64_t& value)
     return tooLarge ? Number::TooLarge : Number::Ok;
 }
 
-// One digit a pixel (plain PBM): -1 for anything but a digit.
+// One digit a pixel (plain PBM): the digit's value, -1 for any other
+// character, -2 at the end of the data.
 int readBit(GStream& stream)
 {
     int c = readChar(stream);
     while (isBlank(c))
         c = readChar(stream);
+    if (c == -1)
+        return -2;
     return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
@@ -108,34 +115,60 @@ uint8_t readHeader(GStream& stream, GImageLoaderPNM::Kind kind, PnmHeader& h)
     return gloader::checkDimensions(h.width, h.height);
 }
 
+// Where the row reader stands: once the data have ended, every further row
+// reads the same (plain rows all -1, binary rows what the buffer held), so
+// a header that claims far more rows than the file holds costs no more
+// reading.
+struct RowState {
+    bool ended = false;      // the data ran out
+    bool endRowDone = false; // row already holds what an ended row reads
+};
+
 // Reads one row of samples into row (samples x width bytes). Short binary
 // rows keep what the buffer held; plain data that end early read as -1.
 // 10 for a plain number above 2^31 - 1.
 uint8_t readRow(GStream& stream, GImageLoaderPNM::Kind kind, const PnmHeader& h, std::vector<uint8_t>& row,
-                std::vector<uint8_t>& packed)
+                std::vector<uint8_t>& packed, RowState& state)
 {
     const int64_t n = h.width * samplesOf(kind);
-    if (kind == GImageLoaderPNM::Kind::Bitmap) {
-        if (h.binary) {
-            const int64_t bytes = (h.width + 7) / 8;
-            stream.read(packed.data(), int(bytes));
-            for (int64_t x = 0; x < h.width; ++x)
-                row[size_t(x)] = (packed[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
-        } else {
-            for (int64_t x = 0; x < h.width; ++x)
-                row[size_t(x)] = readBit(stream) == 0 ? 255 : 0;
-        }
+    const bool bitmap = kind == GImageLoaderPNM::Kind::Bitmap;
+    // What a plain value missing at the end reads as: black in a bitmap, 255 (the low byte of -1) otherwise.
+    const uint8_t missing = bitmap ? 0 : 255;
+    if (state.ended) {
+        if (!h.binary && !state.endRowDone)
+            std::fill(row.begin(), row.end(), missing);
+        state.endRowDone = true;
         return kResultOk;
     }
     if (h.binary) {
-        stream.read(row.data(), int(n));
+        const int64_t bytes = bitmap ? (h.width + 7) / 8 : n;
+        uint8_t* target = bitmap ? packed.data() : row.data();
+        if (stream.read(target, int(bytes)) != bytes)
+            state.ended = true;
+        if (bitmap)
+            for (int64_t x = 0; x < h.width; ++x)
+                row[size_t(x)] = (packed[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
         return kResultOk;
     }
     for (int64_t i = 0; i < n; ++i) {
-        int64_t v = 0;
-        if (readNumber(stream, v) == Number::TooLarge)
-            return kResultBadHeader;
-        row[size_t(i)] = uint8_t(v);
+        if (bitmap) {
+            const int bit = readBit(stream);
+            row[size_t(i)] = bit == 0 ? 255 : 0;
+            if (bit == -2)
+                state.ended = true;
+        } else {
+            int64_t v = 0;
+            const Number got = readNumber(stream, v);
+            if (got == Number::TooLarge)
+                return kResultBadHeader;
+            row[size_t(i)] = uint8_t(v);
+            if (got == Number::End)
+                state.ended = true;
+        }
+        if (state.ended) {
+            std::fill(row.begin() + i, row.end(), missing);
+            break;
+        }
     }
     return kResultOk;
 }
@@ -199,11 +232,12 @@ uint8_t GImageLoaderPNM::open(GStream& stream, GImage& image, GPreviewRequest* p
     gloader::PreviewFit fit;
     if (!gloader::fitPreview(h.width, h.height, *preview, fit))
         return kResultBadHeader;
+    RowState state;
     int64_t next = 0;  // the next source row in the file
     for (int32_t y = 0; y < fit.height; ++y) {
         const int64_t wanted = fit.sourceRow(y);
         for (; next <= wanted; ++next)
-            if (const uint8_t rowCode = readRow(stream, m_kind, h, row, packed))
+            if (const uint8_t rowCode = readRow(stream, m_kind, h, row, packed, state))
                 return rowCode;
         uint8_t* p = gloader::previewRow(*preview, y);
         for (int32_t x = 0; x < fit.width; ++x, p += 4) {
@@ -233,8 +267,9 @@ uint8_t GImageLoaderPNM::readPixels(GStream& stream, GImage& image)
         return kResultNoMemory;
     if (image.progress)
         image.progress->begin(uint32_t(h.height));
+    RowState state;
     for (int64_t y = 0; y < h.height; ++y) {
-        if (const uint8_t rowCode = readRow(stream, m_kind, h, row, packed))
+        if (const uint8_t rowCode = readRow(stream, m_kind, h, row, packed, state))
             return rowCode;
         uint8_t* p = layer.pixels + y * h.width * 4;
         for (int64_t x = 0; x < h.width; ++x, p += 4)

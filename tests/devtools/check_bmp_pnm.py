@@ -233,12 +233,40 @@ def check_writers(tmp, rng):
     check(r.returncode == 1 and not os.path.exists(tmp("w.pbm")), "a PBM was saved")
 
 
+def check_previews(tmp):
+    """Previews fitted into a box, never enlarged, sampled by nearest
+    neighbour from the decoded picture: row y shows row (y * step) >> 16."""
+    names = ["im24.bmp", "imrle8.bmp", "nb1.bmp", "top.bmp", "rle4.bmp", "raw.ppm", "plain.pgm", "plain.pbm"]
+    for name in names:
+        full = decoded(tmp, name, out="full.ppm")
+        if full is None:
+            continue
+        h, w = full.shape[:2]
+        for bw, bh in ((3, 3), (4, 40), (100, 100)):
+            pw, ph = w, h
+            if w > bw or h > bh:
+                if bh * w < bw * h:
+                    pw, ph = bh * w // h, bh
+                else:
+                    pw, ph = bw, bw * h // w
+            pw, ph = min(max(pw, 1), bw), min(max(ph, 1), bh)
+            rows = [(y * (h * 65536 // ph)) >> 16 for y in range(ph)]
+            cols = [(x * (w * 65536 // pw)) >> 16 for x in range(pw)]
+            want = full[np.ix_(rows, cols)][..., :3]
+            r = ghcheck.run("image-info", tmp(name), "--preview", f"{bw}x{bh}", "--preview-out", tmp("pv.ppm"))
+            if ghcheck.succeeded(r):
+                check(f"preview={pw}x{ph}".encode() in r.stdout, f"{name} in {bw}x{bh}: {r.stdout!r}")
+                got = ghcheck.read_pnm(tmp("pv.ppm"))
+                check(got.shape == want.shape and (got == want).all(), f"{name} preview in {bw}x{bh} differs")
+
+
 def main():
     rng = np.random.default_rng(35)
     with ghcheck.scratch() as tmp:
         check_bmp_fixtures(tmp, rng)
         check_script_made(tmp)
         check_anymaps(tmp, rng)
+        check_previews(tmp)
         check_writers(tmp, rng)
 
 

@@ -416,6 +416,15 @@ TEST(PnmLoaderTest, Rows)
     EXPECT_EQ(d.at(0, 0), 0x030201ffu);
     EXPECT_EQ(d.at(1, 0), 0xffff04ffu);
 
+    // A character that is no digit reads as -1 and reading goes on after it.
+    d = decode(kFormatPGM, "P2 3 2 255 5 x 7 8 # comment\n9");
+    ASSERT_EQ(d.read, kResultOk);
+    EXPECT_EQ(d.at(0, 0), 0x050505ffu);
+    EXPECT_EQ(d.at(1, 0), 0xffffffffu);
+    EXPECT_EQ(d.at(2, 0), 0x070707ffu);
+    EXPECT_EQ(d.at(1, 1), 0x090909ffu);
+    EXPECT_EQ(d.at(2, 1), 0xffffffffu);
+
     d = decode(kFormatPPM, std::string("P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06", 17));
     ASSERT_EQ(d.read, kResultOk);
     EXPECT_EQ(d.pixelFormat, 24);
