@@ -66,7 +66,7 @@ with ghcheck.scratch() as tmp:
         f.write(bytes(range(256)) * 4)
     cases = [
         ((tmp("png-as.bmp"),), 1, "result=5 format=1"),
-        ((tmp("bmp-as.png"),), 1, "result=5 format=10"),
+        ((tmp("bmp-as.png"),), 1, "result=13 format=10"),  # the PNG loader: not its signature
         ((tmp("gif-as.jpeg"),), 1, "result=5 format=5"),
         ((tmp("noise"),), 1, "result=30 format=0"),
         ((tmp("missing.xyz"),), 1, "result=1 format=0"),
