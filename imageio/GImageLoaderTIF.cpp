@@ -272,24 +272,107 @@ inline uint32_t swapRedBlue(uint32_t abgr)
     return (abgr & 0xFF00FF00u) | ((abgr >> 16) & 0xFFu) | ((abgr & 0xFFu) << 16);
 }
 
-// Writes the pixel values into bytes; raster and target may be one row.
-void convertRow(const uint32_t* source, uint8_t* target, int64_t count)
+// count pixels of the raster as blue, green, red, alpha bytes, in place.
+void convertRows(uint32_t* raster, int64_t count)
 {
     for (int64_t i = 0; i < count; ++i) {
-        const uint32_t value = swapRedBlue(source[i]);
-        std::memcpy(target + i * 4, &value, 4);
+        const uint32_t value = swapRedBlue(raster[i]);
+        std::memcpy(raster + i, &value, 4);
     }
 }
 
-// Swaps two rows of the raster, each converted on the way.
-void swapRows(uint32_t* a, uint32_t* b, int64_t count)
-{
-    for (int64_t i = 0; i < count; ++i) {
-        const uint32_t top = a[i];
-        a[i] = swapRedBlue(b[i]);
-        b[i] = swapRedBlue(top);
+// libtiff's RGBA reader with its put routines chained to ours (the way its
+// documentation has a caller store another pixel format): the raster rows
+// come top first, and each piece libtiff has just written becomes blue,
+// green, red, alpha while it is still in the cache, so the layer needs no
+// second pass. The image is the first member: the put routines get its
+// address.
+struct ConvertingReader {
+    TIFFRGBAImage image;
+    tileContigRoutine contig = nullptr;
+    tileSeparateRoutine separate = nullptr;
+    bool begun = false;
+
+    ConvertingReader() { std::memset(&image, 0, sizeof image); }
+    ~ConvertingReader()
+    {
+        if (begun)
+            TIFFRGBAImageEnd(&image);
     }
-}
+    ConvertingReader(const ConvertingReader&) = delete;
+    ConvertingReader& operator=(const ConvertingReader&) = delete;
+
+    // With stop-on-error off; false (and libtiff's reason) when it refuses the image.
+    bool begin(TIFF* tif, char* message)
+    {
+        begun = TIFFRGBAImageBegin(&image, tif, 0, message) == 1;
+        if (!begun)
+            return false;
+        image.req_orientation = ORIENTATION_TOPLEFT;
+        if (image.isContig && image.photometric == PHOTOMETRIC_RGB && image.bitspersample == 8 &&
+            image.samplesperpixel >= 3 && image.alpha == 0) {
+            // Plain 8-bit RGB, the commonest case: written in our order at once.
+            image.put.contig = putRgb8;
+            return true;
+        }
+        if (image.isContig) {
+            contig = image.put.contig;
+            image.put.contig = putContig;
+        } else {
+            separate = image.put.separate;
+            image.put.separate = putSeparate;
+        }
+        return contig || separate;
+    }
+
+    bool read(uint32_t* raster, uint32_t width, uint32_t height)
+    {
+        return TIFFRGBAImageGet(&image, raster, width, height) == 1;
+    }
+
+    // A piece of w x h pixels at cp, rows w + toskew apart (negative when
+    // libtiff turns the rows over).
+    static void convertPiece(uint32_t* cp, uint32_t w, uint32_t h, int32_t toskew)
+    {
+        const int64_t stride = int64_t(w) + toskew;
+        for (uint32_t r = 0; r < h; ++r)
+            convertRows(cp + int64_t(r) * stride, w);
+    }
+
+    // What libtiff's own routine for this case does, with the bytes in our order.
+    static void putRgb8(TIFFRGBAImage* img, uint32_t* cp, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                        int32_t fromskew, int32_t toskew, unsigned char* pp)
+    {
+        const int samples = img->samplesperpixel;
+        const int64_t skip = int64_t(fromskew) * samples;
+        for (; h > 0; --h) {
+            auto* out = reinterpret_cast<uint8_t*>(cp);
+            for (uint32_t x = 0; x < w; ++x, pp += samples, out += 4) {
+                out[0] = pp[2];
+                out[1] = pp[1];
+                out[2] = pp[0];
+                out[3] = 255;
+            }
+            cp += int64_t(w) + toskew;
+            pp += skip;
+        }
+    }
+
+    static void putContig(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                          int32_t fromskew, int32_t toskew, unsigned char* pp)
+    {
+        reinterpret_cast<ConvertingReader*>(img)->contig(img, cp, x, y, w, h, fromskew, toskew, pp);
+        convertPiece(cp, w, h, toskew);
+    }
+
+    static void putSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                            int32_t fromskew, int32_t toskew, unsigned char* r, unsigned char* g, unsigned char* b,
+                            unsigned char* a)
+    {
+        reinterpret_cast<ConvertingReader*>(img)->separate(img, cp, x, y, w, h, fromskew, toskew, r, g, b, a);
+        convertPiece(cp, w, h, toskew);
+    }
+};
 
 struct Compression {
     uint16_t tag;
@@ -446,25 +529,18 @@ uint8_t GImageLoaderTIF::readPixelsFrom(GStream& stream, GImage& image)
     // The layer's pixels come from the heap or from pages of their own, so
     // they are aligned for the raster's 32-bit values.
     auto* raster = reinterpret_cast<uint32_t*>(image.layers[0].pixels);
-    if (!TIFFReadRGBAImage(tif, width, height, raster, 0)) {
+    ConvertingReader reader;
+    char message[1024] = {};
+    if (!reader.begin(tif, message)) {
+        lastError = failure("no RGBA reading", message);
+        return kResultCodecFailed;
+    }
+    if (!reader.read(raster, width, height)) {
         lastError = failure("no RGBA reading", handle.message());
         return kResultCodecFailed;
     }
     if (image.progress)
-        image.progress->step(50);
-    // The raster is bottom row first: flip it and put blue first in one pass.
-    const int64_t w = width;
-    const int64_t h = height;
-    for (int64_t i = 0; i < (h + 1) / 2; ++i) {
-        if (image.progress)
-            image.progress->step(uint32_t(i * 100 / h + 50));
-        uint32_t* top = raster + i * w;
-        uint32_t* bottom = raster + (h - 1 - i) * w;
-        if (top == bottom)
-            convertRow(top, reinterpret_cast<uint8_t*>(top), w);
-        else
-            swapRows(top, bottom, w);
-    }
+        image.progress->step(100);
     return kResultOk;
 }
 
