@@ -346,13 +346,10 @@ struct ConvertingReader {
         const int samples = img->samplesperpixel;
         const int64_t skip = int64_t(fromskew) * samples;
         for (; h > 0; --h) {
-            auto* out = reinterpret_cast<uint8_t*>(cp);
-            for (uint32_t x = 0; x < w; ++x, pp += samples, out += 4) {
-                out[0] = pp[2];
-                out[1] = pp[1];
-                out[2] = pp[0];
-                out[3] = 255;
-            }
+            // One 32-bit store a pixel: 0xAARRGGBB is blue, green, red,
+            // alpha in little-endian memory.
+            for (uint32_t x = 0; x < w; ++x, pp += samples)
+                cp[x] = 0xFF000000u | uint32_t(pp[0]) << 16 | uint32_t(pp[1]) << 8 | pp[2];
             cp += int64_t(w) + toskew;
             pp += skip;
         }
