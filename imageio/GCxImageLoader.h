@@ -38,6 +38,7 @@ public:
     uint32_t xResolution = 0;  // dots per inch
     uint32_t yResolution = 0;
     GString errorText;
+    bool outOfMemory = false;  // decoding failed for want of pixel memory
 
 private:
     uint32_t m_width = 0;
@@ -50,6 +51,28 @@ public:
     // The kit's format code: 1 GIF, 2 ICO, 3 WMF.
     virtual int cxImageType() const = 0;
 
+    // Decodes the file into the image's raster (unless it holds one), adds
+    // the one descriptor, the resolution and the pixel-format code (1, 4, 8
+    // and 24 bits give 101, 104, 108 and 32) and renders the preview.
+    // 13 with the kit's text in lastError when the file does not decode, 12
+    // when the raster's memory runs out; 5 for a kit format without a decoder.
+    uint8_t open(const GString& path, GImage& image, GPreviewRequest* preview) override;
+    // Renders the raster into descriptor 0; 2 without one. path is not read.
+    uint8_t readPixels(const GString& path, GImage& image) override;
+    // Writes descriptor 0 with the kit (alpha dropped); 19 when that fails,
+    // 4 for a kit format without a writer.
+    uint8_t save(const GString& path, GImage& image) override;
+
+    // The raster into 32-bit pixels with alpha 0: at full size into target
+    // (width x height pixels), or with a request scaled linearly into its box
+    // (never enlarged), rows boxWidth pixels apart. 0, 10 for a request the
+    // fitter refuses, 12 when the preview buffer cannot be allocated.
+    static uint8_t render(const GCxRaster& raster, uint8_t* target, GPreviewRequest* request);
+
 protected:
     using GFileImageLoader::GFileImageLoader;
+
+    // 0 when the image has exactly one descriptor with 32-bit pixels, else
+    // 6, 7 or 16: what the kit writers need of their input.
+    static uint8_t checkSaveInput(const GImage& image);
 };

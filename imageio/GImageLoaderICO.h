@@ -1,7 +1,6 @@
 #pragma once
-// The loader of Windows icons (format 3, "Windows Icon"), through the imaging kit: its description
-// and default parameters. Until its reader and writer exist, open, readPixels and save give the
-// base's "not supported" results.
+// The loader of Windows icons (format 3, "Windows Icon"), through the imaging kit: the base reads
+// the largest entry and writes one 24-bit entry of at most 256 x 256 pixels.
 
 #include "GCxImageLoader.h"
 

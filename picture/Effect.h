@@ -10,6 +10,9 @@
 #include "GString.h"
 
 class GParamSet;
+namespace GH {
+class Layer;
+}
 class PixChannel;
 class PixMapARGB32;
 
@@ -49,6 +52,10 @@ public:
     // A new effect for the id, none for an id without a class; a preset
     // other than -1 is applied at once. The caller owns the result.
     virtual Effect* createEffect(EffectId id, int preset) = 0;
+    // Runs the plug-in filter of the number over the rectangle of the
+    // layer's image (layer coordinates); false when it did not run. A
+    // service without plug-ins runs none.
+    virtual bool runPlugin(GH::Layer* /*layer*/, const ClipRect& /*rect*/, int /*plugin*/) { return false; }
 };
 
 // The effect service the shell installs (not owned; null for none); returns

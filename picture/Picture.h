@@ -228,11 +228,37 @@ public:
     // 2 cubic); each object by the same factors, at least 1 x 1, its place
     // truncated toward zero. The current size answers true at once.
     bool scale(const GSize& size, int interpolation);
+    // A free turn about the centre, clockwise on the screen for a positive
+    // angle (radians; 0 answers true at once): the background and the
+    // selection by the bilinear rotation, the uncovered corners opaque
+    // black, to the bounding size or with crop to the largest rectangle of
+    // the same aspect inside. Each object's quad turns about the old centre
+    // and moves with it to the new background's centre; the object is
+    // rendered from it (bilinear) and placed at its bounding rectangle. The
+    // interpolation byte is handed on and not used.
+    bool rotateNoUndo(bool crop, uint8_t interpolation, double angle);
     bool rotateLeftNoUndo();
     bool rotateRightNoUndo();
     bool rotate180NoUndo();
     bool flipHorizontallyNoUndo();
     bool flipVerticallyNoUndo();
+    // The immediate edits that run one picture operation directly: the
+    // selection cleared, or combined with a rectangle (mode 0 replace, 1 add,
+    // 2 subtract; feather a radius); an object moved from its current place
+    // (with flag its quad too; false for no object); an object rendered
+    // quickly (nearest neighbour) from newDef.
+    bool clearSelectionNoUndo();
+    bool selectRectangleNoUndo(int mode, const ClipRect& rect, int feather);
+    bool moveLayerNoUndo(int index, bool flag, const GPoint& position);
+    bool deformLayerNoUndo(int index, const Deformation& oldDef, const Deformation& newDef);
+    // One brush segment on the active layer (the background when none is),
+    // kind the segment's mode (0 paint mask, 1 erase from it, 2 add to the
+    // selection, 3 take from it); value is the tools' and not used by the
+    // segment. While an effect session is open only the selection kinds or
+    // a layer in paint mode paint. A painted segment is recorded in the
+    // stroke path: its start too when the path is empty (a new stroke), its
+    // end flagged when the brush had no last point.
+    bool paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int value);
     // Layer::applyDeformation on an object (quality 0 quick, else bilinear).
     bool setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality);
     // The object's alpha, at its place, becomes the selection.

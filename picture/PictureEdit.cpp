@@ -13,7 +13,10 @@
 #include "Effect.h"
 #include "GException.h"
 #include "GResString.h"
+#include "Brush.h"
 #include "MagicWand.h"
+#include "PicOpLayer.h"
+#include "PicOpSelection.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
 #include "ProgressListener.h"
@@ -109,6 +112,37 @@ bool Picture::scale(const GSize& size, int interpolation)
     return true;
 }
 
+bool Picture::rotateNoUndo(bool crop, uint8_t interpolation, double angle)
+{
+    if (angle == 0.0)
+        return true;
+    if (!std::isfinite(angle))
+        return false;
+    const GSize old = size();
+    // The selection turns with the background in one go: a failure leaves
+    // both as they were.
+    if (!m_background->rotate(crop, interpolation, angle, GColor(0, 0, 0, 255), m_selection))
+        return false;
+    m_selection->recomputeBounds();
+    // The old centre lands on the centre of the background's real new size
+    // (exclusive widths, halved in floating point): the objects' quads turn
+    // about the one and move to the other exactly, so the only rounding is
+    // the bounding rectangle the layer is placed at.
+    const GSize now = size();
+    const P2D from(old.width / 2.0, old.height / 2.0);
+    const P2D to(now.width / 2.0, now.height / 2.0);
+    for (int i = 1; i < layerCount(); ++i) {
+        Layer& layer = *m_layers[i];
+        Deformation d = layer.deformation();
+        d.rotate(angle, from);
+        d.translate(P2D(to.x - from.x, to.y - from.y));
+        if (!layer.applyDeformation(d, false))
+            continue;
+        placeAtDeformation(layer);
+    }
+    return true;
+}
+
 // A quarter or half turn of the whole picture: the selection first (a turn
 // that fails leaves a map as it was), then the background, the selection
 // turned back when that fails; the objects only when both turned.
@@ -200,6 +234,43 @@ bool Picture::flipVerticallyNoUndo()
     return flipNoUndo(true);
 }
 
+bool Picture::clearSelectionNoUndo()
+{
+    return PicOpClearSelection(this).doOp();
+}
+
+bool Picture::selectRectangleNoUndo(int mode, const ClipRect& rect, int feather)
+{
+    return PicOpSelectionRectangle(this, uint8_t(mode), rect, feather).doOp();
+}
+
+bool Picture::moveLayerNoUndo(int index, bool flag, const GPoint& position)
+{
+    const Layer* object = objectLayer(index);
+    return object && PicOpMoveObject(this, index, flag ? 1 : 0, object->position(), position).doOp();
+}
+
+bool Picture::deformLayerNoUndo(int index, const Deformation& oldDef, const Deformation& newDef)
+{
+    return PicOpObjectDeformation(this, index, 1, oldDef, newDef).doOp();
+}
+
+bool Picture::paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int /*value*/)
+{
+    Layer* target = activeLayerOrBackground();
+    if (isEffectSessionOpen() && !target->paintMode() && kind != 2 && kind != 3)
+        return false;
+    if (!brush)
+        return false;
+    const bool startsStroke = brush->hasNoLastPoint();
+    if (!PicOpDrawLine(this, indexOf(target), from, to, brush, kind).doOp())
+        return false;
+    if (m_brushStroke.empty())
+        m_brushStroke.append(BrushStrokePoint(from, true));
+    m_brushStroke.append(BrushStrokePoint(to, startsStroke));
+    return true;
+}
+
 bool Picture::setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality)
 {
     Layer* layer = objectLayer(index);
@@ -230,10 +301,17 @@ bool Picture::fillThroughMask(int index, const PixChannel* mask, MixOp mixOp, in
     }
     if (!target->attachEffect(effect, 0))
         return false;
+    // The temporary effect's mix and transparency are not the layer's
+    // settings: they go back once it is detached, so that an undo of the
+    // pixels leaves nothing of the fill behind.
+    const MixOp oldMixOp = target->effectMixOp();
+    const int32_t oldTransparency = target->effectTransparency();
     target->setEffectMixOp(mixOp);
     target->setEffectTransparency(transparency);
     target->applyEffect(ClipRect(target->size()), mask);
     target->detachEffect(true, false, true);
+    target->setEffectMixOp(oldMixOp);
+    target->setEffectTransparency(oldTransparency);
     return true;
 }
 

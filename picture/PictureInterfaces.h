@@ -8,6 +8,7 @@
 
 #include "GColor.h"
 #include "GContainers.h"
+#include "GString.h"
 
 namespace GH {
 class Picture;
@@ -68,6 +69,26 @@ public:
 // one. Without a query no effect session is open.
 EffectSessionQuery* setEffectSessionQuery(EffectSessionQuery* query);
 bool isEffectSessionOpen();
+
+// The mask-file reader of the loader service: reads the file into the
+// picture's selection; the image-files folder implements it.
+class SelectionLoader {
+public:
+    virtual ~SelectionLoader() = default;
+    virtual bool loadSelection(const GString& fileName, GH::Picture* picture) = 0;
+};
+// Installs the loader (not owned; null for none) and returns the previous
+// one. Without a loader no selection loads.
+SelectionLoader* setSelectionLoader(SelectionLoader* loader);
+SelectionLoader* selectionLoader();
+
+// The liquid-colour (warp) dialog of a layer: apply renders the finished
+// warp into its layer. The effect library implements it.
+class TWarpForm {
+public:
+    virtual ~TWarpForm() = default;
+    virtual void apply() = 0;
+};
 
 namespace GH {
 

@@ -1,6 +1,7 @@
 // The inverting outline primitives of PixMapARGB32.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "PixMapARGB32.h"
@@ -87,49 +88,88 @@ void PixMapARGB32::invertRectOutline(const ClipRect& rect)
     invertLine(bottomLeft, topLeft);
 }
 
+namespace {
+
+// The outline of the ellipse with half axes a + 1/2 and b + 1/2 around the
+// centre: a pixel (x, y), relative to the centre, lies inside when
+// 4 Q^2 x^2 + 4 P^2 y^2 <= P^2 Q^2 with P = 2a + 1, Q = 2b + 1. The outline is
+// the inner border of that set: the inside pixels of a row whose neighbour
+// one row further out is outside, plus the row's outermost inside pixel, so
+// the curve stays 8-connected. Every row is found on its own, which lets the
+// caller walk only the rows and columns that lie on the map.
+class EllipseRows
+{
+public:
+    EllipseRows(int64_t a, int64_t b)
+        : p2_(uint128(2 * a + 1) * uint128(2 * a + 1)), q2_(uint128(2 * b + 1) * uint128(2 * b + 1)), a_(a), b_(b)
+    {
+    }
+
+    // The outermost inside x of row y (0 <= y <= b); never below 0, since
+    // the centre column lies inside up to row b.
+    int64_t outer(int64_t y) const
+    {
+        const uint128 rest = p2_ * (q2_ - uint128(4) * uint128(y) * uint128(y));
+        const long double estimate =
+            std::sqrt(static_cast<long double>(rest) / (4.0L * static_cast<long double>(q2_)));
+        int64_t x = std::min<int64_t>(a_, static_cast<int64_t>(estimate));
+        while (x > 0 && !inside(x, rest))
+            --x;
+        while (x < a_ && inside(x + 1, rest))
+            ++x;
+        return x;
+    }
+
+    // The first x of row y's stretch of outline (its last is outer(y)).
+    int64_t first(int64_t y) const
+    {
+        if (y >= b_)
+            return 0;
+        return std::min(outer(y + 1) + 1, outer(y));
+    }
+
+private:
+    using uint128 = unsigned __int128;
+
+    bool inside(int64_t x, const uint128& rest) const { return uint128(4) * q2_ * uint128(x) * uint128(x) <= rest; }
+
+    uint128 p2_;
+    uint128 q2_;
+    int64_t a_;
+    int64_t b_;
+};
+
+} // namespace
+
 void PixMapARGB32::invertEllipse(const ClipRect& rect)
 {
     const ClipRect r = rect.normalized();
-    const int64_t a = (int64_t(r.right) - r.left) / 2 - 1;
-    const int64_t b = (int64_t(r.bottom) - r.top) / 2 - 1;
+    const int64_t w = int64_t(r.right) - r.left;
+    const int64_t h = int64_t(r.bottom) - r.top;
+    if (w == 0 || h == 0)
+        return;
+    // The half axes; a rectangle two pixels or less across gives a straight line.
+    const int64_t a = std::max<int64_t>(0, w / 2 - 1);
+    const int64_t b = std::max<int64_t>(0, h / 2 - 1);
     const int64_t cx = (int64_t(r.left) + r.right) / 2;
     const int64_t cy = (int64_t(r.top) + r.bottom) / 2;
-    auto plot = [this](int64_t x, int64_t y) {
-        if (x >= 0 && x < width() && y >= 0 && y < height())
-            invertPixel(int(x), int(y));
-    };
-    // Mirrored points that coincide are inverted once, or they would cancel.
-    auto plotPair = [&](int64_t x, int64_t y) {
-        plot(cx - x, y);
-        if (x != 0)
-            plot(cx + x, y);
-    };
-    plot(cx, cy - b);
-    if (b != 0)
-        plot(cx, cy + b);
-    const int64_t a2 = a * a;
-    const int64_t b2 = b * b;
-    int64_t x = 0;
-    int64_t y = b;
-    int64_t d1 = 2 * b2 + (1 - 2 * b) * a2;
-    int64_t d2 = b2 - 2 * a2 * (2 * b - 1);
-    while (y >= 1) {
-        if (d1 < 0) {
-            d1 += 2 * b2 * (2 * x + 3);
-            d2 += 4 * b2 * (x + 1);
-            ++x;
-        } else if (d2 < 0) {
-            d1 += 2 * b2 * (2 * x + 3) - 4 * a2 * (y - 1);
-            d2 += 4 * b2 * (x + 1) - 2 * a2 * (2 * y - 3);
-            ++x;
-            --y;
-        } else {
-            d1 -= 4 * a2 * (y - 1);
-            d2 -= 2 * a2 * (2 * y - 3);
-            --y;
-        }
-        plotPair(x, cy - y);
-        if (y != 0)
-            plotPair(x, cy + y);
+    const EllipseRows rows(a, b);
+    const int64_t yFrom = std::max<int64_t>(0, cy - b);
+    const int64_t yTo = std::min<int64_t>(int64_t(height()) - 1, cy + b);
+    for (int64_t py = yFrom; py <= yTo; ++py) {
+        const int64_t y = py < cy ? cy - py : py - cy;
+        const int64_t lo = rows.first(y);
+        const int64_t hi = rows.outer(y);
+        // Right half cx + x and left half cx - x, x in [lo, hi], each clipped
+        // to the map's columns; the centre column belongs to the right half
+        // only, so it is inverted once.
+        const int64_t rightFrom = std::max<int64_t>(cx + lo, 0);
+        const int64_t rightTo = std::min<int64_t>(cx + hi, int64_t(width()) - 1);
+        for (int64_t px = rightFrom; px <= rightTo; ++px)
+            invertPixel(int(px), int(py));
+        const int64_t leftFrom = std::max<int64_t>(cx - hi, 0);
+        const int64_t leftTo = std::min<int64_t>(cx - std::max<int64_t>(lo, 1), int64_t(width()) - 1);
+        for (int64_t px = leftFrom; px <= leftTo; ++px)
+            invertPixel(int(px), int(py));
     }
 }

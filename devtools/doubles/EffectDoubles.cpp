@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "GParamSet.h"
+#include "Layer.h"
+#include "Picture.h"
+#include "Selection.h"
 #include "PixMapARGB32.h"
 
 namespace doubles {
@@ -61,6 +64,39 @@ Effect* EffectSrvDouble::createEffect(EffectId id, int preset)
     return new EffectDouble(id, preset == -1 ? 0 : preset);
 }
 
+bool EffectSrvDouble::runPlugin(GH::Layer* layer, const ClipRect& rect, int plugin)
+{
+    if (!layer || plugin != 1 || !ClipRect(layer->size()).contains(rect))
+        return false;
+    ++pluginRuns;
+    PixMapARGB32& image = *layer->image();
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            uint32_t& p = image.argb()[int64_t(y) * image.width() + x];
+            p = (p & 0xFF000000u) | (~p & 0x00FFFFFFu);
+        }
+    return true;
+}
+
+void WarpFormDouble::apply()
+{
+    ++applies;
+    PixMapARGB32& image = *m_layer->image();
+    const int64_t n = int64_t(image.width()) * image.height();
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t& p = image.argb()[i];
+        p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+}
+
+bool SelectionLoaderDouble::loadSelection(const GString& fileName, GH::Picture* picture)
+{
+    lastName = fileName;
+    if (fileName == GString("missing") || !picture)
+        return false;
+    return picture->selection()->selectRectangle(0, ClipRect(1, 1, 5, 4), 0);
+}
+
 ClipRect BrushDouble::segmentBounds(const GPoint& from, const GPoint& to, const Effect* effect)
 {
     const int grow = m_size + 1 + (effect ? effect->margin() : 0);
@@ -96,7 +132,8 @@ InstalledServices::InstalledServices()
     : m_oldGradients(setGradientSource(&gradients)),
       m_oldPaintColor(setPaintColorSource(&paintColor)),
       m_oldSession(setEffectSessionQuery(&session)),
-      m_oldEffects(setEffectSrv(&effects))
+      m_oldEffects(setEffectSrv(&effects)),
+      m_oldSelectionLoader(setSelectionLoader(&selectionLoader))
 {
 }
 
@@ -106,6 +143,7 @@ InstalledServices::~InstalledServices()
     setPaintColorSource(m_oldPaintColor);
     setEffectSessionQuery(m_oldSession);
     setEffectSrv(m_oldEffects);
+    setSelectionLoader(m_oldSelectionLoader);
 }
 
 }  // namespace doubles

@@ -51,9 +51,33 @@ private:
 
 // Makes EffectDouble for the paint effect and for id 1 (the inverting
 // one); none for other ids. A preset other than -1 becomes the amount.
+// Plug-in 1 inverts the colours of the rectangle (alpha kept); another
+// number, or a rectangle not inside the image, runs nothing (false).
 class EffectSrvDouble : public EffectSrv {
 public:
     Effect* createEffect(EffectId id, int preset) override;
+    bool runPlugin(GH::Layer* layer, const ClipRect& rect, int plugin) override;
+    int pluginRuns = 0;
+};
+
+// A warp dialog of one layer whose finished warp swaps red and blue over
+// the whole image; counts its applies.
+class WarpFormDouble : public TWarpForm {
+public:
+    explicit WarpFormDouble(GH::Layer* layer) : m_layer(layer) {}
+    void apply() override;
+    int applies = 0;
+
+private:
+    GH::Layer* m_layer;
+};
+
+// A mask-file reader: "missing" fails; any other name selects the
+// rectangle (1, 1, 5, 4), replacing the selection.
+class SelectionLoaderDouble : public SelectionLoader {
+public:
+    bool loadSelection(const GString& fileName, GH::Picture* picture) override;
+    GString lastName;
 };
 
 // A brush that dabs nothing: it keeps the last segment it was given.
@@ -130,12 +154,14 @@ public:
     PaintColorDouble paintColor;
     EffectSessionDouble session;
     EffectSrvDouble effects;
+    SelectionLoaderDouble selectionLoader;
 
 private:
     GradientSource* m_oldGradients;
     PaintColorSource* m_oldPaintColor;
     EffectSessionQuery* m_oldSession;
     EffectSrv* m_oldEffects;
+    SelectionLoader* m_oldSelectionLoader;
 };
 
 }  // namespace doubles

@@ -18,6 +18,8 @@
 namespace ghtool {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 bool parseRange(const std::string& text, long long low, long long high, long long& value)
 {
     return parseInt(text, value) && value >= low && value <= high;
@@ -73,6 +75,13 @@ int runEdit(GH::Picture& picture, const Args& a)
         if (!parseSize(a[1], size) || size.width < 1 || size.height < 1 || !parseRange(a[2], 0, 2, v1))
             return 2;
         return done(picture.scale(size, int(v1)));
+    }
+    if (edit == "rotate" && n == 2) {
+        double degrees = 0;
+        if (!parseDouble(a[1], degrees) || !std::isfinite(degrees) || !parseRange(a[2], 0, 1, v1))
+            return 2;
+        // Clockwise, converted as ghtool rotate converts.
+        return done(picture.rotateNoUndo(v1 == 1, 0, degrees * kPi / 180));
     }
     if (n == 0 && edit == "rotate-left")
         return done(picture.rotateLeftNoUndo());
@@ -158,7 +167,7 @@ int cmdPictureEdit(const Args& args)
 const Command kCommands[] = {
     {"picture-edit", "IN EDIT [ARGS...] OUT",
      "one immediate edit of the picture record IN, written to OUT; EDIT is crop L,T,R,B | canvas WxH ANCHOR "
-     "0xAARRGGBB | scale WxH 0|1|2 | rotate-left | rotate-right | rotate-180 | flip-h | flip-v | deform INDEX "
+     "0xAARRGGBB | scale WxH 0|1|2 | rotate DEGREES 0|1 (clockwise; 1 crops) | rotate-left | rotate-right | rotate-180 | flip-h | flip-v | deform INDEX "
      "X,Y,X,Y,X,Y,X,Y 0|1 | selection-from-layer INDEX | flood-fill INDEX X,Y rgb|hsb T1,T2,T3 MIXOP "
      "TRANSPARENCY 0xAARRGGBB | copy-selection | copy-layer INDEX | shadow INDEX DISTANCE ANGLE TRANSPARENCY "
      "0xRRGGBB SOFTNESS (copies and shadows go on top)",

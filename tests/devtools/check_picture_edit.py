@@ -1,7 +1,9 @@
 """ghtool picture-edit against ImageMagick and the landed single-map
 commands: the turns and flips leave background, selection and objects as
-convert's -rotate, -flop and -flip do, every object at its turned or
-mirrored place; canvas and crop move objects by the anchor offset and the
+convert's -rotate, -flop and -flip do, every object (a deformed one too) at
+its turned or mirrored place with its quad's corners turned; a free rotation
+turns background and selection as `ghtool rotate` does and keeps every
+object's centre at its turned place; canvas and crop move objects by the anchor offset and the
 clamped corner; a flood fill of the background equals `ghtool wand`'s region
 in the paint colour (through a selection, `ghtool mix` of the colour fill);
 copies and a red shadow land where the rules put them."""
@@ -44,18 +46,29 @@ def check_turns(s):
         o = rng.integers(0, 256, (h, w, 4), np.uint8)
         write_pam(s(f"o{i}.pam"), o)
         args.append(f"{s(f'o{i}.pam')}@{x},{y}")
-    ghcheck.tool(ghcheck.GHTOOL, "picture-from", s("bg.pam"), *args, "--selection", s("sel.pgm"), s("in.rec"))
+    ghcheck.tool(ghcheck.GHTOOL, "picture-from", s("bg.pam"), *args, "--selection", s("sel.pgm"), s("plain.rec"))
+    # The last object deformed onto a quad of whole corners whose bounding
+    # rectangle starts at the object's place: its image is the rendered quad.
+    ghcheck.tool(ghcheck.GHTOOL, "picture-edit", s("plain.rec"), "deform", len(objects),
+                 "10,6,17,8,15,15,11,13", 1, s("in.rec"))
+    _, before = info(s("in.rec"))
+    rects = [tuple(int(v) for v in layer[:4]) for layer in before[1:]]
+    quads = [np.array(layer[8:16]).reshape(4, 2) for layer in before[1:]]
+    for i in range(len(rects)):
+        export(s, s("in.rec"), f"in_o{i}.pam", "--layer", str(i + 1))
+    check(rects[-1] == (10, 6, 7, 9), f"the deformed object spans {rects[-1]}")
     edits = {
-        "rotate-right": (["-rotate", "90"], lambda x, y, w, h: (H - (y + h), x, h, w)),
-        "rotate-left": (["-rotate", "-90"], lambda x, y, w, h: (y, W - (x + w), h, w)),
-        "rotate-180": (["-rotate", "180"], lambda x, y, w, h: (W - (x + w), H - (y + h), w, h)),
-        "flip-h": (["-flop"], lambda x, y, w, h: (W - (x + w), y, w, h)),
-        "flip-v": (["-flip"], lambda x, y, w, h: (x, H - (y + h), w, h)),
+        "rotate-right": (["-rotate", "90"], lambda x, y, w, h: (H - (y + h), x, h, w), lambda x, y: (H - y, x)),
+        "rotate-left": (["-rotate", "-90"], lambda x, y, w, h: (y, W - (x + w), h, w), lambda x, y: (y, W - x)),
+        "rotate-180": (["-rotate", "180"], lambda x, y, w, h: (W - (x + w), H - (y + h), w, h),
+                       lambda x, y: (W - x, H - y)),
+        "flip-h": (["-flop"], lambda x, y, w, h: (W - (x + w), y, w, h), lambda x, y: (W - x, y)),
+        "flip-v": (["-flip"], lambda x, y, w, h: (x, H - (y + h), w, h), lambda x, y: (x, H - y)),
     }
     def run_edit(edit):
         """The findings of one edit as (ok, message) pairs, in order; each
         edit writes its own files, so the edits run at once."""
-        im_args, place = edits[edit]
+        im_args, place, point = edits[edit]
         found = []
         rec = s(f"{edit}.rec")
         res = ghcheck.run("picture-edit", s("in.rec"), edit, rec)
@@ -66,20 +79,80 @@ def check_turns(s):
         found.append((np.array_equal(export(s, rec, f"{edit}_s.pgm", "--selection"),
                                      im(s, s("sel.pgm"), f"{edit}_si.pgm", *im_args)), f"{edit}: selection differs"))
         _, layers = info(rec)
-        for i, ((x, y), (w, h)) in enumerate(objects):
-            want = place(x, y, w, h)
+        for i, rect in enumerate(rects):
+            want = place(*rect)
             got = tuple(int(v) for v in layers[i + 1][:4])
             found.append((got == want, f"{edit}: object {i} at {got}, not {want}"))
             pix = export(s, rec, f"{edit}_o{i}.pam", "--layer", str(i + 1))
-            ref = im(s, s(f"o{i}.pam"), f"{edit}_oi{i}.pam", *im_args)
+            ref = im(s, s(f"in_o{i}.pam"), f"{edit}_oi{i}.pam", *im_args)
             found.append((np.array_equal(pix, ref), f"{edit}: object {i}'s pixels differ"))
             corners = np.array(layers[i + 1][8:16]).reshape(4, 2)
-            box = (corners[:, 0].min(), corners[:, 1].min(), corners[:, 0].max(), corners[:, 1].max())
-            found.append((np.allclose(box, (want[0], want[1], want[0] + want[2], want[1] + want[3]), atol=1e-6),
-                          f"{edit}: object {i}'s quad spans {box}"))
+            turned = np.array([point(x, y) for x, y in quads[i]])
+            found.append((np.allclose(corners, turned, atol=1e-6),
+                          f"{edit}: object {i}'s corners {corners.tolist()}, not {turned.tolist()}"))
         return found
 
     for found in ghcheck.parallel(run_edit, list(edits)):
+        for ok, message in found:
+            check(ok, message)
+
+
+def check_free_rotation(s):
+    """The background and the selection as `ghtool rotate` turns the maps;
+    every object's centre (its quad's middle, and its alpha-weighted middle)
+    within 1.5 pixels of its old centre turned clockwise about the picture's
+    centre onto the centre of the new size, with and without crop."""
+    rng = np.random.default_rng(2410)
+    W, H = 200, 100
+    bg = rng.integers(0, 256, (H, W, 4), np.uint8)
+    bg[..., 3] = 255
+    write_pam(s("fr.pam"), bg)
+    sel = rng.integers(0, 256, (H, W), np.uint8)
+    write_pgm(s("frs.pgm"), sel)
+    objects = [((20, 10), (30, 20)), ((150, 60), (21, 23)), ((-5, 40), (17, 7)), ((99, 49), (1, 1))]
+    args = []
+    for i, ((x, y), (w, h)) in enumerate(objects):
+        o = np.full((h, w, 4), 255, np.uint8)
+        write_pam(s(f"fro{i}.pam"), o)
+        args.append(f"{s(f'fro{i}.pam')}@{x},{y}")
+    ghcheck.tool(ghcheck.GHTOOL, "picture-from", s("fr.pam"), *args, "--selection", s("frs.pgm"), s("fr.rec"))
+
+    def run_turn(case):
+        degrees, crop = case
+        found = []
+        name = f"fr_{degrees}_{crop}"
+        rec = s(f"{name}.rec")
+        res = ghcheck.run("picture-edit", s("fr.rec"), "rotate", degrees, crop, rec)
+        if res.returncode != 0:
+            return [(False, f"picture-edit rotate {degrees} {crop}: exit {res.returncode}")]
+        ghcheck.tool(ghcheck.GHTOOL, "rotate", s("fr.pam"), degrees, crop, s(f"{name}_bm.pam"))
+        ghcheck.tool(ghcheck.GHTOOL, "rotate", s("frs.pgm"), degrees, crop, s(f"{name}_sm.pam"))
+        found.append((np.array_equal(export(s, rec, f"{name}_b.pam"), read_pnm(s(f"{name}_bm.pam"))),
+                      f"rotate {degrees} {crop}: background differs from ghtool rotate"))
+        found.append((np.array_equal(export(s, rec, f"{name}_s.pgm", "--selection"),
+                                     read_pnm(s(f"{name}_sm.pam"))[..., 0]),
+                      f"rotate {degrees} {crop}: selection differs from ghtool rotate"))
+        head, layers = info(rec)
+        nw, nh = head[0], head[1]
+        a = np.radians(degrees)
+        for i, ((x, y), (w, h)) in enumerate(objects):
+            ox, oy = x + w / 2 - W / 2, y + h / 2 - H / 2
+            want = (nw / 2 + np.cos(a) * ox - np.sin(a) * oy, nh / 2 + np.sin(a) * ox + np.cos(a) * oy)
+            quad = np.array(layers[i + 1][8:16]).reshape(4, 2).mean(axis=0)
+            found.append((abs(quad[0] - want[0]) <= 1.5 and abs(quad[1] - want[1]) <= 1.5,
+                          f"rotate {degrees} {crop}: object {i}'s quad centre {quad}, not {want}"))
+            # The rendered pixels too, where the bilinear quad leaves any
+            # (a 1-pixel object may fade out entirely).
+            alpha = export(s, rec, f"{name}_o{i}.pam", "--layer", str(i + 1))[..., 3].astype(float)
+            if alpha.sum() > 0:
+                ys, xs = np.mgrid[0:alpha.shape[0], 0:alpha.shape[1]]
+                got = (layers[i + 1][0] + (alpha * (xs + 0.5)).sum() / alpha.sum(),
+                       layers[i + 1][1] + (alpha * (ys + 0.5)).sum() / alpha.sum())
+                found.append((abs(got[0] - want[0]) <= 1.5 and abs(got[1] - want[1]) <= 1.5,
+                              f"rotate {degrees} {crop}: object {i}'s centre {got}, not {want}"))
+        return found
+
+    for found in ghcheck.parallel(run_turn, [(10, 0), (10, 1), (-35, 0), (-35, 1), (100, 1), (7.5, 0)]):
         for ok, message in found:
             check(ok, message)
 
@@ -151,6 +224,7 @@ def check_fill_copy_shadow(s):
 
 with ghcheck.scratch() as s:
     check_turns(s)
+    check_free_rotation(s)
     check_canvas_crop(s)
     check_fill_copy_shadow(s)
 ghcheck.finish()

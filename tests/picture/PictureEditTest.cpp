@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -204,4 +205,70 @@ TEST(PictureEdit, FloodFillAndSelectionFromLayer)
     EXPECT_EQ(p->selection()->bounds(), ClipRect(2, 2, 6, 5));
     EXPECT_EQ(p->selection()->pixels()[2 * 20 + 2], 0x20);
     EXPECT_EQ(p->selection()->pixels()[3 * 20 + 3], 255);
+}
+
+namespace {
+
+// The alpha-weighted centre of a layer's pixels in picture coordinates.
+P2D alphaCentre(const GH::Layer& layer)
+{
+    double sx = 0, sy = 0, sw = 0;
+    const PixMapARGB32& image = *layer.image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double a = image.argb()[int64_t(y) * image.width() + x] >> 24;
+            sx += a * (x + 0.5);
+            sy += a * (y + 0.5);
+            sw += a;
+        }
+    return P2D(layer.position().x + sx / sw, layer.position().y + sy / sw);
+}
+
+}  // namespace
+
+TEST(PictureEdit, FreeRotationKeepsObjectsAtTheirTurnedPlaces)
+{
+    struct Case {
+        double degrees;
+        bool crop;
+        ClipRect object;
+    } cases[] = {
+        {10, true, ClipRect(20, 10, 50, 30)},   {10, false, ClipRect(20, 10, 50, 30)},
+        {-35, true, ClipRect(150, 60, 171, 83)}, {-35, false, ClipRect(150, 60, 171, 83)},
+        {100, true, ClipRect(-5, 40, 12, 47)},  {100, false, ClipRect(95, 45, 106, 56)},
+        {3, true, ClipRect(190, 90, 207, 101)},
+    };
+    for (const Case& c : cases) {
+        auto p = pictureWith(GSize(200, 100), c.object);
+        p->selection()->selectRectangle(0, ClipRect(90, 40, 110, 60), 0);
+        const double a = c.degrees * M_PI / 180;
+        ASSERT_TRUE(p->rotateNoUndo(c.crop, 0, a)) << c.degrees;
+        const GSize now = p->size();
+        EXPECT_EQ(p->selection()->size(), now);
+        if (!c.crop) {
+            // The bounding size of the turned picture.
+            EXPECT_NEAR(now.width, std::fabs(200 * std::cos(a)) + std::fabs(100 * std::sin(a)), 2.0);
+            EXPECT_NEAR(now.height, std::fabs(200 * std::sin(a)) + std::fabs(100 * std::cos(a)), 2.0);
+        } else {
+            EXPECT_LT(now.width, 200);
+        }
+        // The object's centre turned clockwise about the old centre onto the
+        // new background's centre.
+        const double ox = c.object.left + c.object.size().width / 2.0 - 100, oy = c.object.top + c.object.size().height / 2.0 - 50;
+        const P2D want(now.width / 2.0 + std::cos(a) * ox - std::sin(a) * oy,
+                       now.height / 2.0 + std::sin(a) * ox + std::cos(a) * oy);
+        const P2D got = alphaCentre(*p->layer(1));
+        EXPECT_NEAR(got.x, want.x, 1.5) << c.degrees << " crop " << c.crop;
+        EXPECT_NEAR(got.y, want.y, 1.5) << c.degrees << " crop " << c.crop;
+        // The selection's centre turned the same way as the background.
+        const ClipRect s = p->selection()->bounds();
+        EXPECT_NEAR((s.left + s.right) / 2.0, now.width / 2.0, 1.5);
+        EXPECT_NEAR((s.top + s.bottom) / 2.0, now.height / 2.0, 1.5);
+        EXPECT_EQ(p->layer(1)->deformation().boundingRect(), p->layer(1)->rect());
+    }
+    auto p = pictureWith(GSize(30, 20), ClipRect(1, 2, 5, 6));
+    ASSERT_TRUE(p->rotateNoUndo(false, 0, 0.0));
+    EXPECT_EQ(p->size(), GSize(30, 20));
+    EXPECT_EQ(objectRect(*p), ClipRect(1, 2, 5, 6));
+    EXPECT_FALSE(p->rotateNoUndo(false, 0, NAN));
 }

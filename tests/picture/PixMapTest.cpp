@@ -413,3 +413,42 @@ TEST(PixMapARGB32, NarrowEllipseShowsEveryRow)
     map.invertEllipse(ClipRect(0, 0, 6, 42));
     EXPECT_EQ(inverted(map, kFill), PointSet());
 }
+
+// A map shows the window of the outline it covers, wherever the rectangle
+// lies: the same ellipses drawn on a map that holds them whole and on a small
+// map that sees only part of them agree pixel for pixel inside the small one.
+TEST(PixMapARGB32, EllipseClippedToTheMapIsTheWindowOfTheWholeOne)
+{
+    const int offset = 60; // the small map's place on the large one
+    const ClipRect rects[] = {
+        {0, 0, 150, 90},  {30, -40, 131, 101}, {-50, 10, 80, 37}, {100, 100, 20, 70},
+        {75, 0, 77, 200}, {0, 75, 200, 78},    {61, 61, 62, 99},
+    };
+    for (const ClipRect& rect : rects) {
+        PixMapARGB32 whole = filled(260, 260, kFill);
+        whole.invertEllipse(ClipRect(rect.left + offset, rect.top + offset, rect.right + offset, rect.bottom + offset));
+        PixMapARGB32 part = filled(70, 50, kFill);
+        part.invertEllipse(rect);
+        PointSet want;
+        for (const auto& pt : inverted(whole, kFill))
+            if (pt.first - offset >= 0 && pt.first - offset < 70 && pt.second - offset >= 0 && pt.second - offset < 50)
+                want.insert({pt.first - offset, pt.second - offset});
+        EXPECT_EQ(inverted(part, kFill), want) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    }
+}
+
+// The work follows the map, not the rectangle: an ellipse four billion pixels
+// across touches a small map only where its outline crosses it.
+TEST(PixMapARGB32, HugeEllipseCostsWhatTheMapHolds)
+{
+    const int32_t big = 2000000000;
+    PixMapARGB32 map = filled(40, 30, kFill);
+    map.invertEllipse(ClipRect(-big, -big, big, big));
+    EXPECT_EQ(inverted(map, kFill), PointSet()); // the outline runs far outside
+    map.invertEllipse(ClipRect(-big, 10, big, 20)); // a flat one crossing the map
+    const PointSet flat = inverted(map, kFill);
+    EXPECT_EQ(flat.size(), 80u); // its top and bottom rows, the whole width
+    EXPECT_TRUE(flat.count({0, 11}) && flat.count({39, 19}));
+    map.invertEllipse(ClipRect(-big, 10, big, 20));
+    EXPECT_EQ(inverted(map, kFill), PointSet());
+}
