@@ -90,4 +90,18 @@ bool Image::morph(int a, bool dilate, std::string& error) const
     return compute(out, error);
 }
 
+bool decodeBuffer(const void* data, std::size_t size, int& width, int& height, int& bands, std::string& error)
+{
+    // Sequential access, as a decoder into a layer reads the file once.
+    VipsImage* image = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!image) {
+        error = vips_error_buffer();
+        return false;
+    }
+    width = image->Xsize;
+    height = image->Ysize;
+    bands = image->Bands;
+    return compute(image, error);
+}
+
 }  // namespace vipsref

@@ -39,4 +39,9 @@ private:
     void* m_image;
 };
 
+// Decodes an encoded image file held in memory (PNG, TIFF, ...) by the
+// loader libvips picks for it, computing every pixel into memory; its size
+// and band count come back. False with the vips error text when it fails.
+bool decodeBuffer(const void* data, std::size_t size, int& width, int& height, int& bands, std::string& error);
+
 }  // namespace vipsref

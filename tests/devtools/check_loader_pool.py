@@ -58,8 +58,9 @@ def info(*args):
 
 with ghcheck.scratch() as tmp:
     # Real pictures of other formats under claimed extensions: the claimant
-    # decides (a shell answers 5, "cannot open"; the BMP loader 13, "not this
-    # format"; the JPEG and KVB loaders' library 11), no other loader is asked.
+    # decides (a shell answers 5, "cannot open"; the BMP and PNG loaders 13,
+    # "not this format"; the JPEG and KVB loaders' library 11), no other loader
+    # is asked.
     ghcheck.convert("-size", "3x2", "xc:red", "png:" + tmp("png-as.bmp"))
     ghcheck.convert("-size", "3x2", "xc:red", "bmp:" + tmp("bmp-as.png"))
     ghcheck.convert("-size", "3x2", "xc:red", "gif:" + tmp("gif-as.jpeg"))
@@ -67,7 +68,7 @@ with ghcheck.scratch() as tmp:
         f.write(bytes(range(256)) * 4)
     cases = [
         ((tmp("png-as.bmp"),), 1, "result=13 format=1"),
-        ((tmp("bmp-as.png"),), 1, "result=5 format=10"),
+        ((tmp("bmp-as.png"),), 1, "result=13 format=10"),
         ((tmp("gif-as.jpeg"),), 1, "result=11 format=5"),
         ((tmp("noise"),), 1, "result=30 format=0"),
         ((tmp("missing.xyz"),), 1, "result=1 format=0"),

@@ -347,7 +347,7 @@ TEST(GImage, UnrecognisedFilesAndClaimedExtensions)
     EXPECT_EQ(image.open(dir.write("unknown", "not a picture").c_str(), nullptr), kResultNoLoader);
     EXPECT_EQ(image.format(), kFormatNone);
     // A bitmap's signature under a PNG name stays with the PNG loader.
-    EXPECT_EQ(image.open(dir.write("picture.png", "BM\x36\0\0\0").c_str(), nullptr), kResultCannotOpen);
+    EXPECT_EQ(image.open(dir.write("picture.png", "BM\x36\0\0\0").c_str(), nullptr), kResultNotThisFormat);
     EXPECT_EQ(image.format(), kFormatPNG);
     uint8_t bytes[2] = {};
     GMemStream stream(bytes, 2, GStream::AccessRead);
