@@ -39,9 +39,38 @@ def qvi_seeds():
     }
 
 
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True).stdout
+
+
+def psd(mode, width, height, channels, colour_data, merged, depth=8):
+    head = b"8BPS" + struct.pack(">H6xHIIHH", 1, channels, height, width, depth, mode)
+    return head + struct.pack(">I", len(colour_data)) + colour_data + struct.pack(">II", 0, 0) + merged
+
+
+def psd_seeds():
+    files = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        bg = os.path.join(tmp, "bg.png")
+        top = os.path.join(tmp, "top.png")
+        run(IM, "-size", "8x6", "gradient:red-blue", "-depth", "8", bg)
+        run(IM, "-size", "3x2", "xc:rgba(0,200,50,0.5)", "-depth", "8", top)
+        layered = [IM, bg, "-label", "Unten", bg, "-label", "Oben", "(", top, "-repage", "+4+3", ")"]
+        files["im-raw.psd"] = run(*layered, "-type", "TrueColorAlpha", "-compress", "None", "-depth", "8",
+                                  "-endian", "MSB", "PSD:-")
+        files["im-rle.psd"] = run(*layered, "-type", "TrueColorAlpha", "-compress", "RLE", "-depth", "8",
+                                  "-endian", "MSB", "PSD:-")
+        files["im-grey.psd"] = run(*layered, "-colorspace", "Gray", "-alpha", "off", "-compress", "RLE",
+                                   "-depth", "8", "-endian", "MSB", "PSD:-")
+    palette = bytes((i * 7) & 255 for i in range(768))
+    files["indexed.psd"] = psd(2, 7, 5, 1, palette, b"\0\0" + pattern(35, 3))
+    files["bitmap-rle.psd"] = psd(0, 11, 2, 1, b"", b"\0\x01\0\x03\0\x03\x01\xa0\x40\x01\xff\x00", depth=1)
+    return files
+
+
 def main():
     root = sys.argv[1]
-    groups = {"loader_qvi": qvi_seeds()}
+    groups = {"loader_qvi": qvi_seeds(), "loader_psd": psd_seeds()}
     for folder, files in groups.items():
         os.makedirs(os.path.join(root, folder), exist_ok=True)
         for name, data in files.items():
