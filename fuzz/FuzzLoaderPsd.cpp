@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (image->readPixelsFromStream(again) != kResultOk)
         return 0;
     // Raw channels: the layer records and their data, then the composite.
-    size_t room = 128;
+    size_t room = 128 + size_t(image->layers[0].width) * size_t(image->layers[0].height) * 4;
     for (const GLayerDesc& layer : image->layers)
         room += 128 + 256 + (size_t(layer.width) * size_t(layer.height) + 2) * 4;
     std::vector<uint8_t> out(room);

@@ -217,10 +217,11 @@ Doc layeredRgb()
     bottom.name = "Hintergrund";
     for (int c = 0; c < 3; ++c)
         bottom.channels.push_back({c, rawChannel(plane(12, 10 * c))});
-    Rec empty;
-    empty.top = empty.bottom = 2;
-    empty.left = 0;
-    empty.right = 4;
+    Rec empty;  // right below left: no layer, its data skipped
+    empty.top = 2;
+    empty.bottom = 3;
+    empty.left = 4;
+    empty.right = 0;
     empty.channels.push_back({0, rawChannel("")});
     empty.channels.push_back({-1, std::string(7, '\x55')});  // skipped by its stored length
     Rec upper;
