@@ -41,13 +41,18 @@ struct P2 {
 };
 
 // The contrast curve: a cubic Bezier from (0, 0) to (255, 255), walked in
-// steps of 1/256 of its parameter while the table is filled in order.
+// steps of 1/256 of its parameter while the table is filled in order. The
+// parameter is held at the curve's end (x = 255), which only a contrast far
+// outside -32768..32767 could walk past.
 class BezierWalk {
 public:
     BezierWalk(const P2& p1, const P2& p2) : m_p{P2(), p1, p2, P2{255, 255}} {}
 
+    // Between two samples the value is interpolated and the walk's state
+    // (parameter and previous sample) stays as it was before the call.
     double valueAt(int i)
     {
+        const double t = m_t;
         if (i > m_previous.x)
             advance();
         P2 p = point();
@@ -57,6 +62,7 @@ public:
             p = point();
         }
         if (i < std::trunc(p.x)) {
+            m_t = t;
             if (p.x == m_previous.x)
                 return p.y;
             return m_previous.y + (p.y - m_previous.y) * (i - m_previous.x) / (p.x - m_previous.x);
