@@ -365,3 +365,36 @@ TEST(JPXText, CommentBecomesAPlacedTextLayer)
     shadow.fontSize = INT32_MAX;
     EXPECT_EQ(shadow.textSize(100000), -INT32_MAX);  // 64 bits, clamped
 }
+
+#include "GImageLoaderPool.h"
+#include "LoaderSrv.h"
+#include "PictureKinds.h"
+
+namespace {
+
+struct SettingsHost : LoaderHost {
+    bool jpxSetting() const override { return jpx; }
+    bool jpx = true;
+};
+
+}  // namespace
+
+TEST(JPXLoader, TheLoaderServiceAppliesAndKeepsTheSidecarWhenTheSettingIsOn)
+{
+    ghtest::ScratchDir dir;
+    std::string ppm = "P6\n4 3\n255\n";
+    for (int i = 0; i < 12; ++i)
+        ppm += std::string{char(i * 20), char(i * 7), char(255 - i * 20)};
+    const std::string image = dir.write("pic.ppm", ppm);
+    dir.write("pic.jpx", "[Detail]\nRotation=90\n");
+    for (bool on : {true, false}) {
+        SettingsHost host;
+        host.jpx = on;
+        LoaderSrv service(new GImageLoaderPool(), &host);
+        GH::Picture* loaded = nullptr;
+        ASSERT_EQ(service.loadPicture(image.c_str(), &loaded, pickind::Plain, false, false, nullptr), 0);
+        std::unique_ptr<GH::Picture> picture(loaded);
+        EXPECT_EQ(picture->jpx() != nullptr, on);
+        EXPECT_EQ(picture->size(), on ? GSize(3, 4) : GSize(4, 3));
+    }
+}
