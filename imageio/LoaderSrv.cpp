@@ -15,6 +15,7 @@
 #include "GParamSet.h"
 #include "GResString.h"
 #include "GStream.h"
+#include "JPX.h"
 #include "GSystem.h"
 #include "Layer.h"
 #include "PictureKinds.h"
@@ -64,8 +65,6 @@ int LoaderHost::showOptionsDialog(const char*, GParamSet&, int)
 }
 
 void LoaderHost::incrementUsage(const GString&) {}
-
-void LoaderHost::applySidecar(const GString&, GH::Picture&) {}
 
 GString LoaderHost::programFolder() const
 {
@@ -188,8 +187,14 @@ int LoaderSrv::loadPicture(const GString& path, GH::Picture** out, PictureKind k
     if (image->readPixels(path) != kResultOk)
         return kFailed;
 
-    if (m_host->jpxSetting())
-        m_host->applySidecar(path, *picture);
+    // The edit sidecar beside the file; the picture keeps it.
+    if (m_host->jpxSetting()) {
+        std::unique_ptr<JPX> jpx(new JPX(path));
+        if (jpx->read()) {
+            jpx->apply(picture.get(), m_host->jpxImportDescriptionSetting());
+            picture->setJpx(jpx.release());
+        }
+    }
 
     picture->setFormat(image->format());
     picture->setResolution(image->xResolution ? double(image->xResolution) : 72.0,

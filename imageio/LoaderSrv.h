@@ -12,7 +12,7 @@
 //     9  W x H mask bytes, rows top to bottom, no padding
 //
 // What the service needs of the shell (option dialogs, settings, usage
-// counters, the edit sidecar) goes through LoaderHost; its Yes/No questions
+// counters) goes through LoaderHost; its Yes/No questions
 // and error boxes go through the platform's message sink.
 
 #include <cstdint>
@@ -45,19 +45,19 @@ struct Thumbnail {
 };
 
 // The shell's side of the service. The defaults answer as a user who
-// changes nothing would: dialogs OK, settings on, no counting, no sidecar.
+// changes nothing would: dialogs OK, settings on, no counting.
 class LoaderHost {
 public:
     virtual ~LoaderHost();
     // Shows the option dialog of that class modally on params (PNM dialogs
     // get flag 0 for colour, 1 for grey levels); the modal result, 1 OK.
     virtual int showOptionsDialog(const char* dialogClass, GParamSet& params, int flag);
-    // "ReadExif" of section "Misc" and "JPX" of section "Dialogs".
+    // "ReadExif" of section "Misc", "JPX" and "JPXImportDescription" of
+    // section "Dialogs".
     virtual bool readExifSetting() const { return true; }
     virtual bool jpxSetting() const { return true; }
+    virtual bool jpxImportDescriptionSetting() const { return true; }
     virtual void incrementUsage(const GString& counter);
-    // Reads the edit sidecar of path and applies it to the picture.
-    virtual void applySidecar(const GString& path, GH::Picture& picture);
     // Ends with '/'.
     virtual GString programFolder() const;
 };

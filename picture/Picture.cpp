@@ -357,7 +357,7 @@ void Picture::setExifTags(PictureExifData* tags)
     replaceOwned(m_exifTags, tags);
 }
 
-void Picture::setJpx(JPX* jpx)
+void Picture::setJpx(PictureSidecar* jpx)
 {
     replaceOwned(m_jpx, jpx);
 }

@@ -194,9 +194,9 @@ public:
     PictureExifData* exifTags() const { return m_exifTags; }
     // Takes the tags (or none), deleting the old ones.
     void setExifTags(PictureExifData* tags);
-    JPX* jpx() const { return m_jpx; }
+    PictureSidecar* jpx() const { return m_jpx; }
     // Deletes the old sidecar when it is another object, keeps the new one.
-    void setJpx(JPX* jpx);
+    void setJpx(PictureSidecar* jpx);
     PictureView* view() const { return m_view; }
     BrushStroke& brushStroke() { return m_brushStroke; }
     ShapeRectVectors& shapeRects() { return m_shapeRects; }
@@ -306,7 +306,7 @@ private:
     uint8_t m_destroying = 0;
     ClipRect m_dirtyRect;
     BrushStroke m_brushStroke;
-    JPX* m_jpx = nullptr;
+    PictureSidecar* m_jpx = nullptr;
     double m_resolutionX = 72.0;
     double m_resolutionY = 72.0;
     uint8_t m_format = 0;

@@ -30,10 +30,12 @@ public:
     virtual ~PictureExifData() = default;
 };
 
-// The edit sidecar of a picture (the image-files folder).
-class JPX {
+// The edit sidecar of a picture: the image-files folder's JPX derives from
+// it, so the picture can own and delete its sidecar without knowing that
+// folder.
+class PictureSidecar {
 public:
-    virtual ~JPX() = default;
+    virtual ~PictureSidecar() = default;
 };
 
 // The renderer the picture window draws through (the shell). Every picture
