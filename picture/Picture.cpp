@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Action.h"
 #include "GException.h"
 #include "GResString.h"
 #include "GStream.h"
@@ -17,7 +18,6 @@ constexpr int kBackgroundNameId = 49567;  // "Hintergrund"
 
 PictureViewFactory g_viewFactory = nullptr;
 GH::Picture::TextLayerFactory g_textLayerFactory = nullptr;
-GH::Picture::PictureChangedActionFactory g_changedActionFactory = nullptr;
 
 // A size read from a stream: not negative, and no larger than the bytes the
 // stream still holds when it can tell.
@@ -54,13 +54,6 @@ Picture::TextLayerFactory Picture::setTextLayerFactory(TextLayerFactory factory)
 {
     TextLayerFactory old = g_textLayerFactory;
     g_textLayerFactory = factory;
-    return old;
-}
-
-Picture::PictureChangedActionFactory Picture::setPictureChangedActionFactory(PictureChangedActionFactory factory)
-{
-    PictureChangedActionFactory old = g_changedActionFactory;
-    g_changedActionFactory = factory;
     return old;
 }
 
@@ -386,10 +379,10 @@ void Picture::notifyAction(PictureAction* action)
 
 void Picture::notifyPictureChanged(bool sizeChanged)
 {
-    if (!m_onPictureChangedByAction || !g_changedActionFactory)
+    if (!m_onPictureChangedByAction)
         return;
-    std::unique_ptr<PictureAction> action(g_changedActionFactory(this, sizeChanged));
-    notifyAction(action.get());
+    ActnPictureChanged action(this, sizeChanged);
+    notifyAction(&action);
 }
 
 bool Picture::write(GStream& stream) const

@@ -88,11 +88,6 @@ public:
     // the tools folder registers it. Without one, type 100 is refused.
     using TextLayerFactory = Layer* (*)();
     static TextLayerFactory setTextLayerFactory(TextLayerFactory factory);
-    // The action that tells the listener of a changed picture (its size
-    // changed or not); the action folder registers it. Without one the
-    // notification is not sent.
-    using PictureChangedActionFactory = PictureAction* (*)(Picture* picture, bool sizeChanged);
-    static PictureChangedActionFactory setPictureChangedActionFactory(PictureChangedActionFactory factory);
 
     // An empty selection of the size and a background of the size named
     // "Hintergrund" (string 49567). Throws GExNoMemory.

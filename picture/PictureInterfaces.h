@@ -13,14 +13,21 @@
 namespace GH {
 class Picture;
 class ModalSession;
+// An action on a picture (Action.h); the picture hands actions to its
+// listener after they ran.
+class PictureAction;
 }  // namespace GH
 
-// An action on a picture; the action folder's base class implements this.
-// The picture hands actions to its listener after they ran.
-class PictureAction {
+// The diagnostic console of the shell: one line appended to its memo.
+class DiagnosticConsole {
 public:
-    virtual ~PictureAction() = default;
+    virtual ~DiagnosticConsole() = default;
+    virtual void writeLine(const GString& line) = 0;
 };
+// Installs the console (not owned; null for none) and returns the previous
+// one. Without a console the lines go nowhere.
+DiagnosticConsole* setDiagnosticConsole(DiagnosticConsole* console);
+void writeConsoleLine(const GString& line);
 
 // The EXIF data of a loaded picture: the image-files folder's ExifTags
 // derives from it, so the picture can own and delete the tags without

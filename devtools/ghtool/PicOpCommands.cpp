@@ -16,6 +16,7 @@
 #include "GStream.h"
 #include "GhTool.h"
 #include "MagicWand.h"
+#include "PicOpCommands.h"
 #include "PicOpLayer.h"
 #include "PicOpPicture.h"
 #include "PicOpSelection.h"
@@ -64,12 +65,8 @@ bool corners(const std::string& text, const Deformation& from, Deformation& to)
     return true;
 }
 
-// What an operation keeps beside itself: the polygon it points to.
-struct OpArgs {
-    GPolygon polygon;
-};
+}  // namespace
 
-// The operation of a (OP first) on the picture, or none for a bad argument.
 std::unique_ptr<GH::PicOp> makeOp(GH::Picture& p, const Args& a, OpArgs& keep, doubles::InstalledServices& services)
 {
     using Op = std::unique_ptr<GH::PicOp>;
@@ -167,6 +164,8 @@ std::unique_ptr<GH::PicOp> makeOp(GH::Picture& p, const Args& a, OpArgs& keep, d
         return Op(new GH::PicOpSelectionFromLayer(&p, index));
     return nullptr;
 }
+
+namespace {
 
 int cmdPicOp(const Args& args)
 {
