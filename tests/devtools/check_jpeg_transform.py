@@ -42,6 +42,16 @@ def read(path):
         return f.read()
 
 
+def segments(path):
+    """(marker, data) of every segment before the first scan."""
+    data, at, out = read(path), 2, []
+    while at + 4 <= len(data) and data[at] == 0xFF and data[at + 1] != 0xDA:
+        n = data[at + 2] << 8 | data[at + 3]
+        out.append((data[at + 1], data[at + 4: at + 2 + n]))
+        at += 2 + n
+    return out
+
+
 def transform(path, code):
     return ghcheck.run("jpeg-transform", path, str(code))
 
@@ -87,16 +97,26 @@ def cjpeg(tmp, rgb, name, *options):
 
 def check_codes(tmp, src):
     check(identify(src, "%[jpeg:sampling-factor]") == "2x2,1x1,1x1", "the source is not 4:2:0")
-    for code in range(8):
+
+    def one(code):
+        """The (ok, message) pairs of one code; run at once for all codes."""
         mine = tmp(f"t{code}.jpg")
         shutil.copy(src, mine)
-        if not ghcheck.succeeded(transform(mine, code), f"jpeg-transform {code}"):
-            continue
+        r = transform(mine, code)
+        if r.returncode != 0:
+            return [(False, f"jpeg-transform {code}: exit {r.returncode}")]
         theirs = jpegtran(tmp, src, code, f"r{code}.jpg")
+        out = []
         if code in SIZES:
-            check(identify(mine) == SIZES[code], f"code {code}: {identify(mine)}, not {SIZES[code]}")
-        check(read(mine) == read(theirs), f"code {code}: not jpegtran's bytes")
-        check(ae(mine, theirs) == "0", f"code {code}: decodes apart from jpegtran's")
+            out.append((identify(mine) == SIZES[code], f"code {code}: {identify(mine)}, not {SIZES[code]}"))
+        out.append((read(mine) == read(theirs), f"code {code}: not jpegtran's bytes"))
+        out.append((sum(m == 0xE0 for m, _ in segments(mine)) == 1, f"code {code}: not one JFIF header"))
+        out.append((ae(mine, theirs) == "0", f"code {code}: decodes apart from jpegtran's"))
+        return out
+
+    for results in ghcheck.parallel(one, range(8)):
+        for ok, message in results:
+            check(ok, message)
 
 
 def check_quarter_turns(tmp, rng):
@@ -152,19 +172,34 @@ def with_exif(tmp, src, thumb, name, w, h):
 def check_exif_transforms(tmp, src, thumb):
     e = with_exif(tmp, src, thumb, "e.jpg", 1023, 767)
     before = warnings(e)
-    for code in (1, 2, 5, 6, 7):
+
+    def one(code):
         t = tmp(f"e{code}.jpg")
         shutil.copy(e, t)
-        if not ghcheck.succeeded(transform(t, code), f"Exif file, code {code}"):
-            continue
-        check(warnings(t) == before, f"code {code}: exiftool warns {warnings(t)}")
+        r = transform(t, code)
+        if r.returncode != 0:
+            return [(False, f"Exif file, code {code}: exit {r.returncode}")]
+        out = [(warnings(t) == before, f"code {code}: exiftool warns {warnings(t)}")]
         w, h = identify(t).split("x")
-        check(exif(t, "ExifImageWidth", "ExifImageHeight") == [w, h], f"code {code}: Exif size not {w}x{h}")
+        out.append((exif(t, "ExifImageWidth", "ExifImageHeight") == [w, h], f"code {code}: Exif size not {w}x{h}"))
         got = thumbnail(tmp, t, f"e{code}t.jpg")
         want = jpegtran(tmp, thumb, code, f"th{code}.jpg")
-        check(identify(got) == identify(want), f"code {code}: thumbnail {identify(got)}, not {identify(want)}")
-        check(ae(got, want) == "0", f"code {code}: the thumbnail is not turned like the picture")
-        check(read(t)[2:4] == b"\xff\xe0" and b"JFIF\0" in read(t)[:30], f"code {code}: the JFIF header is gone")
+        out.append((identify(got) == identify(want), f"code {code}: thumbnail {identify(got)}, not {identify(want)}"))
+        out.append((ae(got, want) == "0", f"code {code}: the thumbnail is not turned like the picture"))
+        # jpegtran's markers in its order, the Exif block apart (its thumbnail
+        # is turned here as well); one JFIF header, the source's.
+        theirs = jpegtran(tmp, e, code, f"er{code}.jpg")
+        out.append((ae(t, theirs) == "0", f"code {code}: decodes apart from jpegtran's"))
+        a, b = segments(t), segments(theirs)
+        out.append(([m for m, _ in a] == [m for m, _ in b], f"code {code}: markers {[m for m, _ in a]}"))
+        out.append(([x for x in a if x[0] != 0xE1] == [x for x in b if x[0] != 0xE1], f"code {code}: other segments"))
+        jfif = [m for m, d in a if m == 0xE0 and d[:5] == b"JFIF\0"]
+        out.append((jfif == [0xE0], f"code {code}: not one JFIF header"))
+        return out
+
+    for results in ghcheck.parallel(one, (1, 2, 5, 6, 7)):
+        for ok, message in results:
+            check(ok, message)
     # Code 0 keeps the Exif block as it was.
     t = tmp("e0.jpg")
     shutil.copy(e, t)
@@ -201,7 +236,8 @@ def djpeg(tmp, path, *options):
 
 
 def check_previews(tmp, rng, thumb):
-    big = cjpeg(tmp, pixels(rng, 3000, 4000), "big.jpg")
+    y, x = np.mgrid[0:3000, 0:4000].astype(np.uint16)
+    big = cjpeg(tmp, np.stack([x // 16, y // 12, (x ^ y) >> 3], -1).astype(np.uint8), "big.jpg", "-quality", "50")
     ghcheck.tool(EXIFTOOL, "-q", "-overwrite_original", "-ThumbnailImage<=" + thumb, big)
     for box, size, want in [("100x100", "100x75", lambda: sample(djpeg(tmp, thumb), 100, 75)),
                             ("200x200", "200x150", lambda: sample(djpeg(tmp, big, "-scale", "1/8"), 200, 150))]:
