@@ -12,6 +12,10 @@
 namespace {
 
 constexpr std::size_t kInitialOutput = 65536;
+// The in-memory transform works on thumbnails inside Exif blocks (at most
+// 64 KB of data); a header that claims a huge image is refused by the
+// library's memory limit instead of allocating its coefficients.
+constexpr long kInMemoryLimit = 64L << 20;
 
 JBLOCKARRAY access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION row, JDIMENSION rows, bool write)
 {
@@ -407,6 +411,8 @@ uint8_t* transformJpegInMemory(const uint8_t* data, std::size_t* length, uint8_t
     }
     jpeg_create_decompress(&src);
     jpeg_create_compress(&dst);
+    src.mem->max_memory_to_use = kInMemoryLimit;
+    dst.mem->max_memory_to_use = kInMemoryLimit;
     setJpegMemorySource(&src, data, *length);
     JpegTransformInfo info;
     info.transform = transform;
