@@ -125,8 +125,8 @@ public:
     // The block (format above), allocated with new[]; null until a parse has
     // read one. Whoever replaces it frees the old one with delete[].
     uint8_t* rawBlock = nullptr;
-    // L as read by parse; not updated when the block is replaced (its own
-    // length field is then the valid size).
+    // L as read by parse; the JPEG writer sets it again when it replaces the
+    // block (the block's own length field is always the valid size).
     int32_t rawBlockLength = 0;
     // "MM" in the TIFF header; "II" and the default are false.
     bool bigEndian = false;

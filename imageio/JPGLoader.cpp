@@ -23,6 +23,10 @@ constexpr PixelFormat kFormatGrey = 208;
 constexpr PixelFormat kFormatRGB = 24;
 constexpr PixelFormat kFormatCMYK = 400;
 
+// The thumbnail pass's answer for a thumbnail that would need enlarging;
+// it never leaves the loader.
+constexpr uint8_t kThumbnailTooSmall = 21;
+
 struct HeaderInfo {
     uint32_t width;
     uint32_t height;
@@ -154,6 +158,123 @@ bool encodePixels(GStream& stream, const JpegWriteSettings& settings, const uint
     return true;
 }
 
+// Preview of the JPEG data at the stream's position, drawn into the box:
+// the library's fast settings at the largest power-of-two reduction that
+// keeps the output at least as large as the box in one direction, then
+// nearest-neighbour sampling in 16.16 steps. 0 when drawn; 21 when the
+// output already fits the box and this is the thumbnail pass (a thumbnail
+// is never enlarged); 11 on a library error.
+uint8_t decodePreview(GStream& stream, GPreviewRequest& request, bool thumbnailPass, JpegErrorManager& err)
+{
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = initJpegErrorManager(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return kResultCodecFailed;
+    }
+    jpeg_create_decompress(&cinfo);
+    setJpegStreamSource(&cinfo, stream);
+    jpeg_read_header(&cinfo, TRUE);
+    const uint64_t boxW = uint64_t(request.boxWidth);
+    const uint64_t boxH = uint64_t(request.boxHeight);
+    const uint64_t imageW = cinfo.image_width;
+    const uint64_t imageH = cinfo.image_height;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.do_block_smoothing = FALSE;
+    cinfo.dither_mode = JDITHER_ORDERED;
+    cinfo.two_pass_quantize = FALSE;
+    cinfo.quantize_colors = FALSE;
+    if (imageW > boxW || imageH > boxH) {
+        uint64_t num = boxW;
+        uint64_t den = imageW;
+        if (imageW * boxH >= imageH * boxW) {
+            num = boxH;
+            den = imageH;
+        }
+        unsigned reduction = 1;
+        if (num * 8 <= den)
+            reduction = 8;
+        else if (num * 4 <= den)
+            reduction = 4;
+        else if (num * 2 <= den)
+            reduction = 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = reduction;
+    }
+    if (cinfo.num_components == 3)
+        cinfo.out_color_space = JCS_RGB;
+    else if (cinfo.num_components == 4)
+        cinfo.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&cinfo);
+    const uint64_t ow = cinfo.output_width;
+    const uint64_t oh = cinfo.output_height;
+    uint64_t pw = ow;
+    uint64_t ph = oh;
+    if (ow > boxW || oh > boxH) {
+        if (ow * boxH < oh * boxW) {
+            ph = boxH;
+            pw = boxH * ow / oh;
+        } else {
+            pw = boxW;
+            ph = boxW * oh / ow;
+        }
+    } else if (thumbnailPass) {
+        jpeg_abort_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        return kThumbnailTooSmall;
+    }
+    pw = pw < 1 ? 1 : (pw > boxW ? boxW : pw);
+    ph = ph < 1 ? 1 : (ph > boxH ? boxH : ph);
+    request.previewWidth = int32_t(pw);
+    request.previewHeight = int32_t(ph);
+
+    const int components = cinfo.output_components;
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * JDIMENSION(components), 1);
+    const uint64_t stepX = (ow << 16) / pw;
+    const uint64_t stepY = (oh << 16) / ph;
+    for (uint64_t y = 0; y < ph; ++y) {
+        uint8_t* out = request.pixels + y * boxW * 4;
+        const uint64_t sy = (y * stepY) >> 16;
+        if (sy >= oh) {
+            std::memset(out, 0, std::size_t(pw) * 4);
+            continue;
+        }
+        while (cinfo.output_scanline <= sy)
+            jpeg_read_scanlines(&cinfo, row, 1);
+        for (uint64_t x = 0; x < pw; ++x, out += 4) {
+            const uint64_t sx = (x * stepX) >> 16;
+            if (sx >= ow) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            const JSAMPLE* in = row[0] + sx * uint64_t(components);
+            if (components == 1) {
+                out[0] = out[1] = out[2] = in[0];
+            } else if (components == 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            } else if (components == 4) {
+                const unsigned k = in[3];
+                out[0] = uint8_t(in[2] * k / 255);
+                out[1] = uint8_t(in[1] * k / 255);
+                out[2] = uint8_t(in[0] * k / 255);
+            } else {
+                out[0] = out[1] = out[2] = 0;
+            }
+            out[3] = 0;
+        }
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, row, 1);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return kResultOk;
+}
+
 GString errorText(const JpegErrorManager& err)
 {
     return GString("JPEG: ") + (err.message[0] ? err.message : "library error");
@@ -170,8 +291,9 @@ uint32_t densityToDpi(uint8_t unit, uint16_t density)
 
 }  // namespace
 
-uint8_t JPGLoader::readJpegHeader(GStream& stream, GImage& image, GPreviewRequest* preview, bool)
+uint8_t JPGLoader::readJpegHeader(GStream& stream, GImage& image, GPreviewRequest* preview, bool thumbnailAllowed)
 {
+    const int32_t start = stream.tell();
     JpegErrorManager err;
     HeaderInfo info{};
     if (!readHeader(stream, info, err)) {
@@ -194,10 +316,32 @@ uint8_t JPGLoader::readJpegHeader(GStream& stream, GImage& image, GPreviewReques
     layer.width = int32_t(info.width);
     layer.height = int32_t(info.height);
     image.addLayer(layer);
-    // Previews are not drawn yet: the request learns the header only.
-    if (preview) {
+    if (!preview)
+        return kResultOk;
+    preview->previewWidth = 0;
+    preview->previewHeight = 0;
+    if (preview->boxWidth < 1 || preview->boxHeight < 1 || !preview->pixels)
+        return kResultOk;
+    // The Exif thumbnail when it is at least as large as the box.
+    if (thumbnailAllowed && image.exifTags) {
+        const int32_t position = image.exifTags->thumbnailPosition();
+        if (position != 0 && stream.seek(position, GStream::OriginBegin)) {
+            JpegErrorManager thumbErr;
+            if (decodePreview(stream, *preview, true, thumbErr) == kResultOk)
+                return kResultOk;
+            preview->previewWidth = 0;
+            preview->previewHeight = 0;
+        }
+    }
+    if (!stream.seek(start, GStream::OriginBegin)) {
+        lastError = "JPEG: the stream cannot go back for the preview";
+        return kResultCodecFailed;
+    }
+    if (decodePreview(stream, *preview, false, err) != kResultOk) {
+        lastError = errorText(err);
         preview->previewWidth = 0;
         preview->previewHeight = 0;
+        return kResultCodecFailed;
     }
     return kResultOk;
 }
@@ -256,6 +400,7 @@ uint8_t JPGLoader::writeJpeg(GStream& stream, GImage& image)
             tags->setTag(0x202, "JpegIFByteCount", text.format("%u", count));
         // The block starts with its own APP1 length field, which counts itself.
         const unsigned length = unsigned(tags->rawBlock[0]) << 8 | tags->rawBlock[1];
+        tags->rawBlockLength = int32_t(length);
         if (length > 2) {
             settings.app1 = tags->rawBlock + 2;
             settings.app1Length = length - 2;

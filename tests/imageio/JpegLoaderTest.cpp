@@ -576,7 +576,7 @@ TEST(JpegLoader, ReadPixelsChecksTheLayerAndReportsProgress)
     EXPECT_TRUE(progress.ordered);
     EXPECT_TRUE(progress.ended);
 
-    // A preview is not drawn yet: the open succeeds and reports 0 x 0.
+    // The preview of the 40 x 70 picture fills the box's height.
     GPreviewRequest request;
     Bytes box(16 * 16 * 4, 0);
     request.boxWidth = 16;
@@ -584,8 +584,8 @@ TEST(JpegLoader, ReadPixelsChecksTheLayerAndReportsProgress)
     request.pixels = box.data();
     again.seek(0, GStream::OriginBegin);
     EXPECT_EQ(image->openStream(again, kFormatJPG, &request), kResultOk);
-    EXPECT_EQ(request.previewWidth, 0);
-    EXPECT_EQ(request.previewHeight, 0);
+    EXPECT_EQ(request.previewWidth, 40 * 16 / 70);
+    EXPECT_EQ(request.previewHeight, 16);
 }
 
 }  // namespace
