@@ -8,6 +8,6 @@ const GLoaderTraits kTraits = {kFormatPBM, "Portable Bitmap", "pbm", false, fals
 
 }  // namespace
 
-GImageLoaderPBM::GImageLoaderPBM() : GStreamImageLoader(kTraits)
+GImageLoaderPBM::GImageLoaderPBM() : GImageLoaderPNM(kTraits, Kind::Bitmap)
 {
 }

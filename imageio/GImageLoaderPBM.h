@@ -1,11 +1,9 @@
 #pragma once
-// The loader of portable bitmaps (format 13, "Portable Bitmap"), through a GStream: its description
-// and default parameters. Until its reader and writer exist, open, readPixels and save give the
-// base's "not supported" results.
+// The loader of portable bitmaps (format 13, "Portable Bitmap"), through a GStream.
 
-#include "GImageLoader.h"
+#include "GImageLoaderPNM.h"
 
-class GImageLoaderPBM : public GStreamImageLoader {
+class GImageLoaderPBM : public GImageLoaderPNM {
 public:
     GImageLoaderPBM();
 };

@@ -8,7 +8,7 @@ const GLoaderTraits kTraits = {kFormatPGM, "Portable Greymap", "pgm", false, fal
 
 }  // namespace
 
-GImageLoaderPGM::GImageLoaderPGM() : GStreamImageLoader(kTraits)
+GImageLoaderPGM::GImageLoaderPGM() : GImageLoaderPNM(kTraits, Kind::Greymap)
 {
     encodeParams.setBool("BinaryEncoding", true);
 }

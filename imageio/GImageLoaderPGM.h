@@ -1,11 +1,9 @@
 #pragma once
-// The loader of portable greymaps (format 12, "Portable Greymap"), through a GStream: its
-// description and default parameters. Until its reader and writer exist, open, readPixels and save
-// give the base's "not supported" results.
+// The loader of portable greymaps (format 12, "Portable Greymap"), through a GStream.
 
-#include "GImageLoader.h"
+#include "GImageLoaderPNM.h"
 
-class GImageLoaderPGM : public GStreamImageLoader {
+class GImageLoaderPGM : public GImageLoaderPNM {
 public:
     GImageLoaderPGM();
     void addEncodingLimits(const GImage& image, GEncodingLimits& limits) const override;

@@ -8,7 +8,7 @@ const GLoaderTraits kTraits = {kFormatPPM, "Portable Pixmap", "ppm", false, fals
 
 }  // namespace
 
-GImageLoaderPPM::GImageLoaderPPM() : GStreamImageLoader(kTraits)
+GImageLoaderPPM::GImageLoaderPPM() : GImageLoaderPNM(kTraits, Kind::Pixmap)
 {
     encodeParams.setBool("BinaryEncoding", true);
 }

@@ -1,11 +1,9 @@
 #pragma once
-// The loader of portable pixmaps (format 11, "Portable Pixmap"), through a GStream: its description
-// and default parameters. Until its reader and writer exist, open, readPixels and save give the
-// base's "not supported" results.
+// The loader of portable pixmaps (format 11, "Portable Pixmap"), through a GStream.
 
-#include "GImageLoader.h"
+#include "GImageLoaderPNM.h"
 
-class GImageLoaderPPM : public GStreamImageLoader {
+class GImageLoaderPPM : public GImageLoaderPNM {
 public:
     GImageLoaderPPM();
 };

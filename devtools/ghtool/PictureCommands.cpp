@@ -86,12 +86,7 @@ int cmdLayerRecord(const Args& args)
     return saveRecord(args[3], [&](GStream& s) { return object.write(s); }, error) ? 0 : fail(error);
 }
 
-// One option of picture-from with the layer it applies to.
-struct LayerOption {
-    std::string name;
-    std::string layer;
-    std::string value;
-};
+}  // namespace
 
 bool applyOption(GH::Picture& picture, const LayerOption& o, std::string& error)
 {
@@ -138,6 +133,8 @@ bool applyOption(GH::Picture& picture, const LayerOption& o, std::string& error)
     }
     return true;
 }
+
+namespace {
 
 int cmdPictureFrom(const Args& args)
 {

@@ -11,6 +11,17 @@ class Picture;
 
 namespace ghtool {
 
+// One layer option of picture-from (and encode) with the layer it applies
+// to: --name, --mix, --transparency, --hidden, --active, --deform, --selection.
+struct LayerOption {
+    std::string name;
+    std::string layer;  // the layer index as given
+    std::string value;
+};
+
+// Applies the option as picture-from does; false with a reason.
+bool applyOption(GH::Picture& picture, const LayerOption& option, std::string& error);
+
 // What write puts into a stream, saved as the file at path.
 bool saveRecord(const std::string& path, const std::function<bool(GStream&)>& write, std::string& error);
 // The picture record in the file, read into picture.

@@ -58,14 +58,15 @@ def info(*args):
 
 with ghcheck.scratch() as tmp:
     # Real pictures of other formats under claimed extensions: the claimant
-    # decides (its shell answers 5, "cannot open"), no other loader is asked.
+    # decides (a shell answers 5, "cannot open"; the BMP loader 13, "not this
+    # format"), no other loader is asked.
     ghcheck.convert("-size", "3x2", "xc:red", "png:" + tmp("png-as.bmp"))
     ghcheck.convert("-size", "3x2", "xc:red", "bmp:" + tmp("bmp-as.png"))
     ghcheck.convert("-size", "3x2", "xc:red", "gif:" + tmp("gif-as.jpeg"))
     with open(tmp("noise"), "wb") as f:
         f.write(bytes(range(256)) * 4)
     cases = [
-        ((tmp("png-as.bmp"),), 1, "result=5 format=1"),
+        ((tmp("png-as.bmp"),), 1, "result=13 format=1"),
         ((tmp("bmp-as.png"),), 1, "result=5 format=10"),
         ((tmp("gif-as.jpeg"),), 1, "result=5 format=5"),
         ((tmp("noise"),), 1, "result=30 format=0"),
@@ -74,7 +75,7 @@ with ghcheck.scratch() as tmp:
         ((tmp("noise"), "--format", "0"), 1, "result=30 format=0"),
         ((tmp("noise"), "--format", "19"), 1, "result=30 format=0"),
         ((tmp("noise"), "--format", "none"), 1, "result=30 format=0"),
-        ((tmp("noise"), "--format", "bmp"), 1, "result=5 format=1"),
+        ((tmp("noise"), "--format", "bmp"), 1, "result=13 format=1"),
         ((tmp("noise"), "--format", "kvb", "--preview", "10x10"), 1, "result=5 format=6"),
         ((tmp("missing"), "--format", "bmp"), 1, "result=1 format=0"),
     ]

@@ -18,6 +18,7 @@
 #include "LoaderSrv.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
+#include "PlatMemory.h"
 #include "PlatMessage.h"
 #include "Selection.h"
 
@@ -51,6 +52,15 @@ void put16(GStream& s, int v)
     s.write(b, 2);
 }
 
+// EXIF tags that count how many of them are alive, so a test sees who
+// deleted them (and that somebody did).
+struct CountedExif : ExifTags {
+    CountedExif() { ++live; }
+    ~CountedExif() override { --live; }
+    static int live;
+};
+int CountedExif::live = 0;
+
 class TestLoader : public GStreamImageLoader {
 public:
     explicit TestLoader(const GLoaderTraits& traits) : GStreamImageLoader(traits)
@@ -75,7 +85,7 @@ public:
         image.pixelFormat = 32;
         // As the JPEG loader does: tags only when asked for.
         if (image.readExif && !image.exifTags)
-            image.exifTags = new ExifTags();
+            image.exifTags = new CountedExif();
         for (int i = 0; i < n; ++i) {
             GLayerDesc d;
             d.width = get16(s);
@@ -417,6 +427,40 @@ TEST_F(LoaderSrvTest, BadFilesFail)
     Thumbnail info;
     EXPECT_FALSE(service.readImageInfo((dir / "missing.tl").c_str(), info, false, nullptr, nullptr));
     EXPECT_EQ(info.width, 0);
+}
+
+// Memory running out at every step of building the picture (background,
+// each object, their pixels): each failure answers 2 with no picture, and the
+// tags are deleted whether the picture had taken them yet or not.
+TEST_F(LoaderSrvTest, FailuresWhileBuildingThePictureDropTheTags)
+{
+    auto picture = layeredPicture();
+    picture->insertLayer(new GH::Object(GPoint(0, 0), GSize(3, 3), picture.get()), picture->layerCount());
+    const std::string path = dir / "drei.tl";
+    ASSERT_EQ(service.savePicture(path.c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    int failures = 0;
+    for (int64_t allowed = 0; allowed < 1000; ++allowed) {
+        SCOPED_TRACE(allowed);
+        GH::Picture* loaded = reinterpret_cast<GH::Picture*>(&failures);
+        int result;
+        {
+            plat::ScopedAllocationFailure failure(allowed);
+            result = service.loadPicture(path.c_str(), &loaded, 0, true, false, nullptr);
+        }
+        if (result == 0) {
+            ASSERT_EQ(loaded->layerCount(), 3);
+            EXPECT_EQ(CountedExif::live, 1);
+            delete loaded;
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(CountedExif::live, 0);
+    }
+    EXPECT_EQ(CountedExif::live, 0);
+    // The background and both objects each need memory of their own.
+    EXPECT_GE(failures, 3);
 }
 
 TEST_F(LoaderSrvTest, EncodeOptionsDialogs)
