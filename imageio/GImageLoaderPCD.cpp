@@ -7,6 +7,8 @@
 #include "GException.h"
 #include "GFileStream.h"
 #include "GLoaderUtil.h"
+#include "PcdDecoder.h"
+#include "ProgressListener.h"
 
 namespace {
 
@@ -111,6 +113,42 @@ bool portrait(int orientation)
     return orientation == 1 || orientation == 3;
 }
 
+// 4Base and 16Base through the decoder: the whole image in its stored
+// orientation, line by line into layer 0. Every decoder failure is 1.
+uint8_t readCoded(const GString& path, GImage& image, int resolution)
+{
+    PcdImage pcd;
+    if (pcdOpen(pcd, path.c_str()) < 0)
+        return kResultIOError;
+    const int rotation = pcdRotation(pcd, 0);
+    int left = 0, top = 0, width = 0, height = 0;
+    if (pcdSelect(pcd, resolution, 0, rotation, &left, &top, &width, &height) != 0 || pcdDecode(pcd) != 0)
+        return kResultIOError;
+    if (gloader::checkReadSize(image, 0, width, height) != kResultOk || !image.layers[0].pixels)
+        return kResultBadHeader;
+    std::vector<uint8_t> rgb;
+    try {
+        rgb.resize(size_t(width) * 3);
+    } catch (const std::bad_alloc&) {
+        return kResultNoMemory;
+    }
+    if (image.progress)
+        image.progress->begin(uint32_t(height));
+    for (int y = 0; y < height; ++y) {
+        if (pcdReadLine(pcd, y, rgb.data()) != 0)
+            return kResultIOError;
+        uint8_t* out = image.layers[0].pixels + int64_t(y) * width * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            out[0] = rgb[size_t(x) * 3 + 2];
+            out[1] = rgb[size_t(x) * 3 + 1];
+            out[2] = rgb[size_t(x) * 3];
+        }
+        if (image.progress)
+            image.progress->step(uint32_t(y));
+    }
+    return kResultOk;
+}
+
 }  // namespace
 
 GImageLoaderPCD::GImageLoaderPCD() : GFileImageLoader(kTraits)
@@ -170,7 +208,7 @@ uint8_t GImageLoaderPCD::readPixels(const GString& path, GImage& image)
     int resolution = 3;
     decodeParams.getInt("Resolution", resolution);
     if (resolution == 4 || resolution == 5)
-        return kResultIOError;  // the Huffman-coded packs are not read
+        return readCoded(path, image, resolution);
     if (resolution < 1 || resolution > 5)
         return kResultNoSuchResolution;
     try {
