@@ -31,6 +31,8 @@ public:
     int selectedRange = Shadows;  // which three amounts the panel shows
 
     static const char* const kKeys[3][3];
+    // The weight of a range at level i (0..255).
+    int32_t weight(int range, int i) const { return m_weights[range][i]; }
 
 private:
     int32_t m_weights[3][256];
