@@ -4,14 +4,20 @@
 
 #include "FxTable.h"
 
+#include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
 #include "FxChannelR2B.h"
 #include "FxChannelR2G.h"
 #include "FxChannelRGB2BRG.h"
 #include "FxChannelRGB2GBR.h"
 #include "FxClone.h"
+#include "FxColorBalance.h"
+#include "FxColorize.h"
+#include "FxGamma.h"
+#include "FxHSB.h"
 #include "FxNegative.h"
 #include "FxPaint.h"
+#include "FxRGB.h"
 #include "FxRedEyesRemoval.h"
 
 namespace fx {
@@ -31,9 +37,15 @@ const GH::EffectClass kEffectClasses[] = {
     {3, make<FxChannelG2B>},
     {4, make<FxChannelR2G>},
     {5, make<FxChannelR2B>},
+    {6, make<FxBrightContrast>},
+    {7, make<FxRGB>},
+    {8, make<FxHSB>},
+    {9, make<FxGamma>},
     {34, make<FxClone>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
+    {41, make<FxColorBalance>},
+    {51, make<FxColorize>},
 };
 
 }  // namespace
