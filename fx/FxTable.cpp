@@ -14,6 +14,13 @@
 #include "FxPaint.h"
 #include "FxRedEyesRemoval.h"
 
+// Threshold, posterize, add noise, deinterlace, mosaic.
+#include "FxAddNoise.h"
+#include "FxDeinterlace.h"
+#include "FxPixelize.h"
+#include "FxPosterize.h"
+#include "FxThreshold.h"
+
 namespace fx {
 
 namespace {
@@ -34,6 +41,12 @@ const GH::EffectClass kEffectClasses[] = {
     {34, make<FxClone>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
+    // Threshold, posterize, add noise, deinterlace, mosaic.
+    {10, make<FxThreshold>},
+    {11, make<FxPosterize>},
+    {23, make<FxAddNoise>},
+    {30, make<FxDeinterlace>},
+    {32, make<FxPixelize>},
 };
 
 }  // namespace
