@@ -20,6 +20,13 @@
 #include "FxRGB.h"
 #include "FxRedEyesRemoval.h"
 
+// Threshold, posterize, add noise, deinterlace, mosaic.
+#include "FxAddNoise.h"
+#include "FxDeinterlace.h"
+#include "FxPixelize.h"
+#include "FxPosterize.h"
+#include "FxThreshold.h"
+
 namespace fx {
 
 namespace {
@@ -46,6 +53,12 @@ const GH::EffectClass kEffectClasses[] = {
     {38, make<FxRedEyesRemoval>},
     {41, make<FxColorBalance>},
     {51, make<FxColorize>},
+    // Threshold, posterize, add noise, deinterlace, mosaic.
+    {10, make<FxThreshold>},
+    {11, make<FxPosterize>},
+    {23, make<FxAddNoise>},
+    {30, make<FxDeinterlace>},
+    {32, make<FxPixelize>},
 };
 
 }  // namespace
