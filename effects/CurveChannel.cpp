@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "GStream.h"
 
@@ -171,11 +172,18 @@ bool CurveChannel::read(GStream& stream)
     if (n < 1)
         return false;
     std::memcpy(table, t, sizeof t);
-    points.clear();
+    // The complete points replace the list; when not even the first one is
+    // complete the list stays, so a channel never ends up without points.
+    GVector<GPoint> got;
+    bool complete = true;
     for (int32_t i = 0; i < n; ++i) {
-        if (stream.read(buf, 8) != 8)
-            return false;
-        points.append(GPoint(getLE32(buf), getLE32(buf + 4)));
+        if (stream.read(buf, 8) != 8) {
+            complete = false;
+            break;
+        }
+        got.append(GPoint(getLE32(buf), getLE32(buf + 4)));
     }
-    return true;
+    if (!got.empty())
+        points = std::move(got);
+    return complete;
 }

@@ -43,7 +43,8 @@ public:
     bool write(GStream& stream) const;
     // The table as stored and up to n points; false on a short table or
     // count, a count below 1 (both leave the channel as it was) or an
-    // incomplete point (the complete ones before it stay).
+    // incomplete point (the complete ones before it replace the points;
+    // with none complete the points stay).
     bool read(GStream& stream);
 
     uint8_t table[256] = {};

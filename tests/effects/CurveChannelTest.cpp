@@ -142,6 +142,7 @@ TEST(CurveChannel, ReadsThatFail)
         {"short table", shortTable, false, false, 2},
         {"short count", shortCount, false, false, 2},
         {"one point", record(stored, 1, {9, 9}), true, true, 1},
+        {"n = 2, no complete point: the table only", record(stored, 2, {4}), false, true, 3},
     };
     for (const Case& c : cases) {
         CurveChannel ch;
@@ -154,6 +155,9 @@ TEST(CurveChannel, ReadsThatFail)
         EXPECT_EQ(std::memcmp(ch.table, c.taken ? stored : before, 256), 0) << c.what;
         if (c.taken) {
             EXPECT_EQ(ch.points.count(), c.points) << c.what;
+            if (c.points == 3) {
+                EXPECT_EQ(ch.points[1].x, 128) << c.what;  // the white point's stay
+            }
         } else {
             ASSERT_EQ(ch.points.count(), 3) << c.what;  // the white point's
             EXPECT_EQ(ch.points[1].x, 128) << c.what;
