@@ -13,6 +13,9 @@
 #include "FxNegative.h"
 #include "FxPaint.h"
 #include "FxRedEyesRemoval.h"
+// Tone curve and levels.
+#include "FxLevelBalance.h"
+#include "FxToneCurve.h"
 
 namespace fx {
 
@@ -34,6 +37,9 @@ const GH::EffectClass kEffectClasses[] = {
     {34, make<FxClone>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
+    // Tone curve and levels.
+    {39, make<FxToneCurve>},
+    {42, make<FxLevelBalance>},
 };
 
 }  // namespace
