@@ -19,6 +19,9 @@
 #include "FxPaint.h"
 #include "FxRGB.h"
 #include "FxRedEyesRemoval.h"
+// Tone curve and levels.
+#include "FxLevelBalance.h"
+#include "FxToneCurve.h"
 
 // Threshold, posterize, add noise, deinterlace, mosaic.
 #include "FxAddNoise.h"
@@ -59,6 +62,9 @@ const GH::EffectClass kEffectClasses[] = {
     {23, make<FxAddNoise>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
+    // Tone curve and levels.
+    {39, make<FxToneCurve>},
+    {42, make<FxLevelBalance>},
 };
 
 }  // namespace
