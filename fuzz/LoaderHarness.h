@@ -107,19 +107,12 @@ inline void previewBox(const uint8_t* data, std::size_t size, GPreviewRequest& r
     request.pixels = pixels.data();
 }
 
-// The JPEG and KVB loaders do not draw previews yet: they report 0 x 0.
-inline bool previewDeferred(const GImage& image, const GPreviewRequest& request)
-{
-    return (image.format() == kFormatJPG || image.format() == kFormatKVB) && request.previewWidth == 0 &&
-           request.previewHeight == 0;
-}
-
 // After a successful open: the preview must lie in its box, then read()
 // fills buffers made for the descriptors.
 template <typename Read>
 void readAfterOpen(GImage& image, GPreviewRequest* preview, Read read)
 {
-    if (preview && !previewDeferred(image, *preview))
+    if (preview)
         checkPreview(*preview);
     std::vector<std::vector<uint8_t>> buffers;
     if (allocateLayers(image, buffers))

@@ -4,6 +4,7 @@
 
 #include "FxTable.h"
 
+#include "FxAddNoise.h"
 #include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
 #include "FxChannelR2B.h"
@@ -13,22 +14,18 @@
 #include "FxClone.h"
 #include "FxColorBalance.h"
 #include "FxColorize.h"
+#include "FxDeinterlace.h"
 #include "FxGamma.h"
 #include "FxHSB.h"
+#include "FxLevelBalance.h"
 #include "FxNegative.h"
 #include "FxPaint.h"
-#include "FxRGB.h"
-#include "FxRedEyesRemoval.h"
-// Tone curve and levels.
-#include "FxLevelBalance.h"
-#include "FxToneCurve.h"
-
-// Threshold, posterize, add noise, deinterlace, mosaic.
-#include "FxAddNoise.h"
-#include "FxDeinterlace.h"
 #include "FxPixelize.h"
 #include "FxPosterize.h"
+#include "FxRedEyesRemoval.h"
+#include "FxRGB.h"
 #include "FxThreshold.h"
+#include "FxToneCurve.h"
 
 namespace fx {
 
@@ -51,20 +48,18 @@ const GH::EffectClass kEffectClasses[] = {
     {7, make<FxRGB>},
     {8, make<FxHSB>},
     {9, make<FxGamma>},
-    {34, make<FxClone>},
-    {36, make<FxPaint>},
-    {38, make<FxRedEyesRemoval>},
-    {41, make<FxColorBalance>},
-    {51, make<FxColorize>},
-    // Threshold, posterize, add noise, deinterlace, mosaic.
     {10, make<FxThreshold>},
     {11, make<FxPosterize>},
     {23, make<FxAddNoise>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
-    // Tone curve and levels.
+    {34, make<FxClone>},
+    {36, make<FxPaint>},
+    {38, make<FxRedEyesRemoval>},
     {39, make<FxToneCurve>},
+    {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
+    {51, make<FxColorize>},
 };
 
 }  // namespace
