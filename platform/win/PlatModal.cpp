@@ -77,7 +77,7 @@ void defaultHook(ModalLoop& loop)
     if (!loop.takeDefault)
         return;
     if (!loop.logText.empty() || !loop.logCaption.empty())
-        showMessage(loop.logText, loop.logCaption, MessageIcon::None);
+        showMessage(loop.logText, loop.logCaption, loop.logIcon);
     EventLoop& events = *currentThread().loop;
     auto take = loop.takeDefault;
     events.post([take] { take(); });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatMessage.h"
 #include "PlatMessageQueue.h"
 
 namespace plat {
@@ -49,6 +50,7 @@ struct ModalLoop {
     // (text and caption); empty logs nothing.
     std::string logText;
     std::string logCaption;
+    MessageIcon logIcon = MessageIcon::None;
     // Sees every message before it is dispatched inside this loop; true eats it.
     std::function<bool(const MSG&)> filter;
     // Every top-level window of the thread disabled, not only the owner.

@@ -11,6 +11,7 @@
 #include "PlatFocus.h"
 #include "PlatHotKey.h"
 #include "PlatMessage.h"
+#include "PlatMessageBox.h"
 #include "PlatModal.h"
 #include "PlatDialog.h"
 #include "PlatWinTestKit.h"
@@ -241,6 +242,134 @@ TEST(PlatModalKeys, KeyNames)
             EXPECT_EQ(mods, c.mods) << c.name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class PlatModalBox : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (HWND h : m_windows)
+            if (IsWindow(h))
+                DestroyWindow(h);
+        wintest::state().handlers.clear();
+        wintest::pump();
+    }
+    HWND make(const std::string& name, RECT r)
+    {
+        HWND h = wintest::make(name, r, 0, WS_VISIBLE | WS_POPUP);
+        m_windows.push_back(h);
+        return h;
+    }
+    std::vector<HWND> m_windows;
+};
+
+TEST_F(PlatModalBox, ButtonSetsDefaultsAndTheHeadlessAnswer)
+{
+    struct Case {
+        UINT type;
+        const char* buttons;
+        const char* answer;
+        const char* line;  // empty: the text alone
+    } cases[] = {
+        {MB_OK, "OK", "IDOK", ""},
+        {MB_OKCANCEL | MB_DEFBUTTON2, "OK|Abbrechen", "IDCANCEL", " -> IDCANCEL"},
+        {MB_YESNO | MB_ICONQUESTION, "Ja|Nein", "IDYES", " -> IDYES"},
+        {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3, "Ja|Nein|Abbrechen", "IDCANCEL", " -> IDCANCEL"},
+        {MB_RETRYCANCEL | MB_ICONERROR, "Wiederholen|Abbrechen", "IDRETRY", " -> IDRETRY"},
+        {MB_CANCELTRYCONTINUE | MB_HELP, "Abbrechen|Wiederholen|Weiter|Hilfe", "IDCANCEL", " -> IDCANCEL"},
+        // A default beyond the set falls back to the first button.
+        {MB_YESNO | MB_DEFBUTTON3, "Ja|Nein", "IDYES", " -> IDYES"},
+    };
+    for (const Case& c : cases) {
+        std::string names;
+        for (const auto& b : plat::messageBoxButtons(c.type, nullptr))
+            names += (names.empty() ? "" : "|") + b.text;
+        EXPECT_EQ(names, c.buttons);
+        plat::ScopedMessageRecorder recorder;
+        const int answer = MessageBoxA(0, "Weiter?", "Titel", c.type);
+        EXPECT_STREQ(plat::messageBoxAnswerName(answer), c.answer) << c.buttons;
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_EQ(recorder.messages()[0].text, std::string("Weiter?") + c.line);
+        EXPECT_EQ(recorder.messages()[0].caption, "Titel");
+    }
+    EXPECT_EQ(MessageBoxA(HWND(0x7fff0), "x", "y", MB_OK), 0);
+}
+
+TEST_F(PlatModalBox, ScriptedPressesHelpAndTheCloseBox)
+{
+    HWND owner = make("owner", {0, 0, 300, 200});
+    int helps = 0;
+    wintest::state().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        r = 0;
+        if (m == WM_HELP)
+            ++helps;
+        return m == WM_HELP;
+    };
+    plat::ScopedMessageRecorder recorder;
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::click(IDNO)},
+                                        {plat::ModalAction::clickCaption("Hilfe"), plat::ModalAction::key(VK_ESCAPE)},
+                                        {plat::ModalAction::close()},
+                                        {plat::ModalAction::key(VK_ESCAPE), plat::ModalAction::key(VK_TAB),
+                                         plat::ModalAction::key(VK_RETURN)}});
+        EXPECT_EQ(MessageBoxA(owner, "a", "t", MB_YESNOCANCEL), IDNO);
+        EXPECT_EQ(MessageBoxA(owner, "b", "t", MB_OKCANCEL | MB_HELP), IDCANCEL);
+        EXPECT_EQ(helps, 1);
+        EXPECT_EQ(MessageBoxA(owner, "c", "t", MB_RETRYCANCEL), IDCANCEL);
+        // Escape does nothing in a Yes/No box; Tab and Enter press Nein.
+        EXPECT_EQ(MessageBoxA(owner, "d", "t", MB_YESNO), IDNO);
+        EXPECT_EQ(script.left(), 0u);
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(PlatModalBox, NestedBoxReturnsToTheOuterBox)
+{
+    HWND owner = make("owner", {0, 0, 300, 200});
+    std::vector<int> answers;
+    wintest::state().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        r = 0;
+        if (m == WM_HELP) {
+            // A box opened from inside the outer box, over the same owner.
+            answers.push_back(MessageBoxA(owner, "innen", "t", MB_YESNO));
+            answers.push_back(plat::modalDepth());
+        }
+        return m == WM_HELP;
+    };
+    plat::ScopedModalScript script({{plat::ModalAction::click(IDHELP), plat::ModalAction::click(IDOK)},
+                                    {plat::ModalAction::click(IDNO)}});
+    answers.push_back(MessageBoxA(owner, "aussen", "t", MB_OK | MB_HELP));
+    EXPECT_EQ(answers, (std::vector<int>{IDNO, 1, IDOK}));
+    EXPECT_EQ(plat::modalDepth(), 0);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(PlatModalBox, TaskModalBoxWithoutOwnerDisablesEveryTopLevelWindow)
+{
+    HWND a = make("a", {0, 0, 100, 100});
+    HWND b = make("b", {200, 0, 300, 100});
+    HWND c = make("c", {400, 0, 500, 100});
+    EnableWindow(c, FALSE);
+    std::vector<bool> enabled;
+    HWND box = 0;
+    plat::ModalHook previous = plat::setModalHook([&](plat::ModalLoop& loop) {
+        enabled = {IsWindowEnabled(a) != FALSE, IsWindowEnabled(b) != FALSE, IsWindowEnabled(c) != FALSE};
+        box = loop.window;
+        scheduleModalAnswer(loop, {plat::ModalAction::click(IDOK)});
+    });
+    EXPECT_EQ(MessageBoxA(0, "alle", "t", MB_OK | MB_TASKMODAL), IDOK);
+    plat::setModalHook(std::move(previous));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(box);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_TRUE(IsWindowEnabled(a));
+    EXPECT_TRUE(IsWindowEnabled(b));
+    EXPECT_FALSE(IsWindowEnabled(c));
 }
 
 }  // namespace
