@@ -71,8 +71,7 @@ ModalHook& hook()
     return *h;
 }
 
-// The desktop's own answer: without a person, the loop's default, logged once.
-void defaultHook(ModalLoop& loop)
+void defaultHookImpl(ModalLoop& loop)
 {
     if (!loop.takeDefault)
         return;
@@ -136,6 +135,12 @@ HWND findButtonByCaption(HWND parent, const std::string& caption)
 
 }  // namespace
 
+// The desktop's own answer: without a person, the loop's default, logged once.
+void takeModalDefault(ModalLoop& loop)
+{
+    defaultHookImpl(loop);
+}
+
 ModalHook setModalHook(ModalHook h)
 {
     ModalHook old = std::move(hook());
@@ -176,7 +181,7 @@ bool runModal(ModalLoop& loop, const bool& running)
     if (hook())
         hook()(loop);
     else
-        defaultHook(loop);
+        takeModalDefault(loop);
 
     const bool ended = events.runWhile(running);
 
@@ -286,7 +291,7 @@ ScopedModalScript::ScopedModalScript(std::vector<ModalAnswer> answers) : m_answe
         if (m_next < m_answers.size())
             scheduleModalAnswer(loop, m_answers[m_next++]);
         else
-            defaultHook(loop);
+            takeModalDefault(loop);
     });
 }
 

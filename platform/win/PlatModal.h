@@ -62,6 +62,10 @@ using ModalHook = std::function<void(ModalLoop& loop)>;
 // Empty restores the desktop's default.
 ModalHook setModalHook(ModalHook hook);
 
+// What the headless desktop does on entry without a hook: logs the loop's
+// line and takes its default.
+void takeModalDefault(ModalLoop& loop);
+
 // Runs the loop until running turns false (cleared by a call it dispatches)
 // or WM_QUIT arrives; false when it ended on WM_QUIT, which is re-posted
 // for the loop outside.
