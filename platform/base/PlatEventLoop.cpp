@@ -104,6 +104,17 @@ bool EventLoop::quitRequested() const
     return m_quit;
 }
 
+bool EventLoop::takeQuit(int* code)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (!m_quit)
+        return false;
+    m_quit = false;
+    if (code)
+        *code = m_quitCode;
+    return true;
+}
+
 TimerId EventLoop::startTimer(int intervalMs, TimerProc proc)
 {
     if (intervalMs < 0 || !proc)

@@ -130,6 +130,9 @@ public:
     // How many run()/runWhile() levels are active.
     int loopDepth() const { return m_depth; }
     bool quitRequested() const;
+    // Takes back a quit request (a nested loop that re-posts it as a
+    // message); false when none was made. code may be null.
+    bool takeQuit(int* code);
 
     // For tests: dispatch for ms milliseconds; dispatch until done() is true,
     // giving up after timeoutMs (true when done() turned true).

@@ -78,6 +78,8 @@ void deliverMessage(ThreadState& t, const MSG& m)
         t.haveCollected = true;
         return;
     }
+    if (!t.modalFilters.empty() && t.modalFilters.back() && *t.modalFilters.back() && (*t.modalFilters.back())(m))
+        return;
     t.messageTime = LONG(m.time);
     DispatchMessageA(&m);
 }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,10 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     // The last key message taken, and the character TranslateMessage makes of it.
     MSG lastKey{};
     uint32_t lastKeyChar = 0;
+    // The message filters of the modal loops running (PlatModal.h), inner
+    // last; the innermost sees each message before it is dispatched.
+    std::vector<std::function<bool(const MSG&)>*> modalFilters;
+    int modalDepth = 0;
 };
 
 struct WindowClass {

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "PlatFrame.h"
 #include "PlatWin_p.h"
 
 namespace plat::win {
@@ -945,6 +946,18 @@ BOOL IsZoomed(HWND hwnd)
     return w && w->zoomed;
 }
 
+int GetClassNameA(HWND hwnd, char* buffer, int size)
+{
+    auto lock = lockTree();
+    Window* w = find(hwnd);
+    if (!w || !buffer || size <= 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(w->cls->name.size(), std::size_t(size - 1));
+    std::memcpy(buffer, w->cls->name.data(), n);
+    buffer[n] = 0;
+    return int(n);
+}
+
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
     bool wasDisabled = false;
@@ -974,6 +987,9 @@ BOOL IsWindowEnabled(HWND hwnd)
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT frame = 0;
+    if (plat::win::defFrameProc(hwnd, msg, wParam, lParam, frame))
+        return frame;
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);

@@ -144,6 +144,8 @@ constexpr int SW_RESTORE = 9;
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance);
 BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR name, WNDCLASSEXA* wc);
+// The window's class name; the bytes copied without the terminator.
+int GetClassNameA(HWND hwnd, char* buffer, int size);
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
