@@ -100,20 +100,20 @@ private:
 // NAME=VALUE arguments typed by the parameter of that name in defaults:
 // Bool 0/1, Int and UInt decimal, Float and Double as numbers, String as
 // given. False with a reason for an unknown name or a value that does not fit.
-bool typeParams(const GParamSet* defaults, const std::vector<std::string>& specs, GParamSet& out,
+bool typeParams(const GParamSet* defaults, const std::vector<std::string>& assignments, GParamSet& out,
                 std::string& error)
 {
-    for (const std::string& spec : specs) {
-        const std::size_t eq = spec.find('=');
+    for (const std::string& assignment : assignments) {
+        const std::size_t eq = assignment.find('=');
         if (eq == std::string::npos || eq == 0) {
-            error = "--param '" + spec + "' is not NAME=VALUE";
+            error = "--param '" + assignment + "' is not NAME=VALUE";
             return false;
         }
-        const GString name(spec.substr(0, eq).c_str());
-        const std::string value = spec.substr(eq + 1);
+        const GString name(assignment.substr(0, eq).c_str());
+        const std::string value = assignment.substr(eq + 1);
         const GParam* param = defaults ? defaults->param(name) : nullptr;
         if (!param) {
-            error = "--param: the format has no parameter " + spec.substr(0, eq);
+            error = "--param: the format has no parameter " + assignment.substr(0, eq);
             return false;
         }
         long long v = 0;
@@ -157,7 +157,7 @@ bool typeParams(const GParamSet* defaults, const std::vector<std::string>& specs
             break;
         }
         if (!ok) {
-            error = "--param " + spec + ": the value does not fit the parameter's type " +
+            error = "--param " + assignment + ": the value does not fit the parameter's type " +
                     param->typeName().c_str();
             return false;
         }
