@@ -99,7 +99,7 @@ bool PicOpSelectionFromLayer::apply()
 }
 
 PicOpPaintSelection::PicOpPaintSelection(Picture* picture, const BrushStroke* path, Brush* brush)
-    : BackupSelectionPicOp(picture), m_path(path), m_brush(brush)
+    : BackupSelectionPicOp(picture)
 {
     if (path && brush)
         m_rect = path->bounds(brush, nullptr).intersected(picture->backgroundRect());

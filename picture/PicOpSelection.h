@@ -175,8 +175,6 @@ protected:
     bool apply() override;
 
 private:
-    const BrushStroke* m_path;
-    Brush* m_brush;
     ClipRect m_rect;
 };
 
