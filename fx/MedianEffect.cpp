@@ -4,93 +4,65 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// Sliding extremes of values[0..n) over the windows [lo(i), hi(i)] of
-// outputs i = 0..count, both bounds rising with i: a queue of candidate
-// indices whose values strictly improve from back to front, so each index
-// enters and leaves once.
-template <class Value, class Lo, class Hi, class Out>
-void slide(Value value, int count, Lo lo, Hi hi, bool maximum, std::vector<int>& queue, Out out)
-{
-    int head = 0, tail = 0, next = 0;
-    for (int i = 0; i < count; ++i) {
-        for (; next <= hi(i); ++next) {
-            const uint8_t v = value(next);
-            while (tail > head && (maximum ? value(queue[tail - 1]) <= v : value(queue[tail - 1]) >= v))
-                --tail;
-            queue[tail++] = next;
-        }
-        while (queue[head] < lo(i))
-            ++head;
-        out(i, value(queue[head]));
-    }
-}
-
-}  // namespace
-
 bool MedianEffect::applyMinMax(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source,
                                const PixChannel* mask, int rX, int rY, bool maximum)
 {
     ClipRect area;
     if (!fx::applyArea(rect, target, source, mask, area))
         return false;
-    if (area.right <= area.left || area.bottom <= area.top)
-        return true;
     const int w = target.width();
     const int h = target.height();
     const uint32_t* src = source.argb();
+    const uint8_t start = maximum ? 0 : 255;
+    // The window reads the source only, so a target that is the source
+    // needs the source rows kept apart.
     std::vector<uint32_t> copy;
     if (target.argb() == source.argb()) {
         copy.assign(src, src + int64_t(w) * h);
         src = copy.data();
     }
-    // The clipped window is a product of a column range and a row range, so
-    // its extreme is the extreme over its columns of each column's extreme
-    // over the window rows: a vertical pass gives every column its extremes
-    // for all rows of the area, a horizontal pass takes those of the window
-    // columns; both slide, so the cost per pixel is flat in the radii.
-    const int c0 = std::max(area.left - rX, 0);
-    const int c1 = std::min(area.right - 1 + rX, w - 1);
-    const int columns = c1 - c0 + 1;
-    const int rows = area.bottom - area.top;
-    const int r0 = std::max(area.top - rY, 0);
-    std::vector<uint32_t> vert(std::size_t(columns) * std::size_t(rows));
-    std::vector<int> queue(std::size_t(std::max(w, h)) + 1);
-    for (int c = c0; c <= c1; ++c) {
-        uint32_t* col = vert.data() + (c - c0);
-        for (int shift = 0; shift <= 16; shift += 8) {
-            slide([&](int i) { return uint8_t(src[int64_t(r0 + i) * w + c] >> shift); }, rows,
-                  [&](int i) { return std::max(area.top + i - rY, 0) - r0; },
-                  [&](int i) { return std::min(area.top + i + rY, h - 1) - r0; }, maximum, queue,
-                  [&](int i, uint8_t v) {
-                      uint32_t& d = col[std::size_t(i) * std::size_t(columns)];
-                      d = (shift == 0 ? 0 : d) | uint32_t(v) << shift;
-                  });
-        }
-    }
+    auto better = [maximum](uint8_t a, uint8_t b) { return maximum ? (b > a ? b : a) : (b < a ? b : a); };
     fx::RowProgress progress(*this, area);
     for (int y = area.top; y < area.bottom; ++y) {
         progress.row(y);
-        const uint32_t* row = vert.data() + std::size_t(y - area.top) * std::size_t(columns);
+        std::memset(m_red, 0, sizeof m_red);
+        std::memset(m_green, 0, sizeof m_green);
+        std::memset(m_blue, 0, sizeof m_blue);
+        const int top = std::max(y - rY, 0);
+        const int bottom = std::min(y + rY, h - 1);
+        auto column = [&](int c) {
+            uint8_t r = start, g = start, b = start;
+            for (int yy = top; yy <= bottom; ++yy) {
+                const uint32_t p = src[int64_t(yy) * w + c];
+                r = better(r, uint8_t(p >> 16));
+                g = better(g, uint8_t(p >> 8));
+                b = better(b, uint8_t(p));
+            }
+            m_red[c & 127] = r;
+            m_green[c & 127] = g;
+            m_blue[c & 127] = b;
+        };
         uint32_t* out = target.argb() + int64_t(y) * w;
         const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
-        const int count = area.right - area.left;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            slide([&](int i) { return uint8_t(row[i] >> shift); }, count,
-                  [&](int i) { return std::max(area.left + i - rX, 0) - c0; },
-                  [&](int i) { return std::min(area.left + i + rX, w - 1) - c0; }, maximum, queue,
-                  [&](int i, uint8_t v) {
-                      const int x = area.left + i;
-                      if (m && !m[x])
-                          return;
-                      const uint32_t keep = out[x] & ~(0xFFu << shift);
-                      out[x] = keep | uint32_t(v) << shift;
-                  });
+        for (int x = area.left; x < area.right; ++x) {
+            const int left = std::max(x - rX, 0);
+            const int right = std::min(x + rX, w - 1);
+            if (x == area.left) {
+                for (int c = left; c <= right; ++c)
+                    column(c);
+            } else {
+                column(right);
+            }
+            uint8_t r = start, g = start, b = start;
+            for (int c = left; c <= right; ++c) {
+                r = better(r, uint8_t(m_red[c & 127]));
+                g = better(g, uint8_t(m_green[c & 127]));
+                b = better(b, uint8_t(m_blue[c & 127]));
+            }
+            const uint32_t s = src[int64_t(y) * w + x];
+            const uint32_t rgb = !m || m[x] ? uint32_t(r) << 16 | uint32_t(g) << 8 | b : s & 0xFFFFFFu;
+            out[x] = (out[x] & 0xFF000000u) | rgb;
         }
-        for (int x = area.left; x < area.right; ++x)
-            if (m && !m[x])
-                out[x] = (out[x] & 0xFF000000u) | (src[int64_t(y) * w + x] & 0xFFFFFFu);
     }
     return true;
 }

@@ -2,8 +2,7 @@
 // The rank filters' shared base: two integer values (the upper and lower
 // slider of the shared panel) and the two workers, min/max and median, over
 // a window clipped to the picture (not to the rectangle), each channel on
-// its own. The workers keep their scratch on their own stack, so apply
-// leaves the object unchanged.
+// its own.
 
 #include "FxCommon.h"
 
@@ -32,4 +31,8 @@ protected:
                      const PixChannel* mask, int rX, int rY, int threshold);
 
     static int limitRadius(int r) { return r < 0 ? 0 : r > kMaxRadius ? kMaxRadius : r; }
+
+    uint16_t m_red[256] = {};
+    uint16_t m_green[256] = {};
+    uint16_t m_blue[256] = {};
 };
