@@ -90,6 +90,16 @@ bool Image::morph(int a, bool dilate, std::string& error) const
     return compute(out, error);
 }
 
+bool Image::rank(int width, int height, int index, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_rank(static_cast<VipsImage*>(m_image), &out, width, height, index, nullptr)) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
 bool decodeBuffer(const void* data, std::size_t size, int& width, int& height, int& bands, std::string& error)
 {
     // Sequential access, as a decoder into a layer reads the file once.

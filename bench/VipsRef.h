@@ -34,6 +34,9 @@ public:
     // Dilation (dilate true) or erosion with a square mask of side 2a + 1
     // whose entries are all 255 (vips_morph), computed into memory.
     bool morph(int a, bool dilate, std::string& error) const;
+    // The index-th smallest value of each band over a width x height window
+    // (vips_rank; the median is index width * height / 2), into memory.
+    bool rank(int width, int height, int index, std::string& error) const;
 
 private:
     void* m_image;

@@ -18,11 +18,18 @@
 #include "FxGamma.h"
 #include "FxHSB.h"
 #include "FxLevelBalance.h"
+#include "FxMaximum.h"
+#include "FxMedian.h"
+#include "FxMinimum.h"
 #include "FxNegative.h"
+#include "FxNoiseSurp.h"
+#include "FxNoiseSurpSel.h"
 #include "FxPaint.h"
 #include "FxPixelize.h"
 #include "FxPosterize.h"
+#include "FxRandomize.h"
 #include "FxRedEyesRemoval.h"
+#include "FxRemoveSpots.h"
 #include "FxRGB.h"
 #include "FxThreshold.h"
 #include "FxToneCurve.h"
@@ -50,7 +57,12 @@ const GH::EffectClass kEffectClasses[] = {
     {9, make<FxGamma>},
     {10, make<FxThreshold>},
     {11, make<FxPosterize>},
+    {19, make<FxMedian>},
+    {20, make<FxMaximum>},
+    {21, make<FxMinimum>},
+    {22, make<FxRemoveSpots>},
     {23, make<FxAddNoise>},
+    {24, make<FxRandomize>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
     {34, make<FxClone>},
@@ -60,6 +72,8 @@ const GH::EffectClass kEffectClasses[] = {
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
     {51, make<FxColorize>},
+    {53, make<FxNoiseSurp>},
+    {54, make<FxNoiseSurpSel>},
 };
 
 }  // namespace

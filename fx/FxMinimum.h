@@ -1,0 +1,28 @@
+#pragma once
+// Minimum: each channel becomes the smallest value of its window.
+
+#include "MedianEffect.h"
+
+class FxMinimum : public MedianEffect {
+public:
+    FxMinimum();
+
+    EffectId id() const override { return 21; }
+    GString name() const override { return "Minimum"; }
+    bool apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source,
+               const PixChannel* mask) override;
+    EffectParamTable* paramTable() override;
+    void applyParamTable() override;
+    void exportParams(GParamSet& params) const override;
+    void importParams(const GParamSet& params) override;
+    void setDefaults() override;
+    void loadPreset(int n) override;
+
+    int horzValue() const override { return radiusX; }
+    int vertValue() const override { return radiusY; }
+    void setHorzValue(int value) override { radiusX = value; }
+    void setVertValue(int value) override { radiusY = value; }
+
+    int radiusX = 2;  // "RadiusX"; apply limits it to 0..63
+    int radiusY = 2;  // "RadiusY"; apply limits it to 0..63
+};
