@@ -5,6 +5,15 @@
 #include "FxTable.h"
 
 #include "FxAddNoise.h"
+// Blurs (issue 77)
+#include "FxBlur.h"
+#include "FxGaussBlur.h"
+#include "FxGaussBlurSel.h"
+#include "FxMotionBlur.h"
+#include "FxRotationBlur.h"
+#include "FxUnsharpMask.h"
+#include "FxZoomBlur.h"
+// end of the blurs
 #include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
 #include "FxChannelR2B.h"
@@ -50,9 +59,16 @@ const GH::EffectClass kEffectClasses[] = {
     {9, make<FxGamma>},
     {10, make<FxThreshold>},
     {11, make<FxPosterize>},
+    {12, make<FxUnsharpMask>},
+    {14, make<FxGaussBlurSel>},
+    {15, make<FxBlur>},
+    {16, make<FxMotionBlur>},
+    {17, make<FxZoomBlur>},
+    {18, make<FxRotationBlur>},
     {23, make<FxAddNoise>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
+    {33, make<FxGaussBlur>},
     {34, make<FxClone>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},

@@ -1,0 +1,107 @@
+#pragma once
+// The separable Gaussian shared by the Gaussian blur and the unsharp mask:
+// the taps of gaussTaps (picture/ChannelKernels), edge rows and columns
+// repeated, column sums added top to bottom and the row sum left to right,
+// all in doubles, so the result is fixed to the bit.
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "ChannelKernels.h"
+#include "FxCommon.h"
+
+namespace fx {
+
+// f = trunc(Sigma + 0.001), limited to 0..100 (the window stays inside 201
+// columns); f = 0 is a single tap with too small a sum, which blurs to 0.
+inline int gaussRadius(float sigma)
+{
+    return toInt32(double(sigma) + 0.001, 0, 100);
+}
+
+// The taps for radius f and their sum; f = 0 gives the table's first entry,
+// the single tap at the left end of the bell.
+inline GaussTaps gaussTapsFor(int f)
+{
+    if (f >= 1)
+        return gaussTaps(f);
+    GaussTaps one = gaussTaps(1);
+    if (!one.taps.empty()) {
+        one.taps.resize(1);
+        one.sum = one.taps[0];
+    }
+    return one;
+}
+
+// Steps progress at each row and calls pixel(x, y, blurred[3]) for every pixel of the area with the
+// channel sums (blue, green, red) before the division by S^2. false when the
+// working memory is missing.
+template <class Pixel>
+bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps& kernel, int f,
+               RowProgress& progress, Pixel pixel)
+{
+    if (area.right <= area.left || area.bottom <= area.top)
+        return true;
+    if (kernel.taps.empty())
+        return false;
+    const int w = source.width(), h = source.height();
+    const int span = area.right - area.left + 2 * f;  // columns left - f .. right - 1 + f
+    const double* t = kernel.taps.data();
+    const int n = 2 * f + 1;
+    std::vector<double> cs, row;
+    std::vector<const uint8_t*> rows;
+    std::vector<int> cols;
+    try {
+        cs.resize(std::size_t(span) * 3);
+        row.resize(std::size_t(area.right - area.left) * 3);
+        rows.resize(std::size_t(n));
+        cols.resize(std::size_t(span));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i < span; ++i)
+        cols[std::size_t(i)] = std::clamp(area.left - f + i, 0, w - 1) * 4;
+    double* csB = cs.data();
+    double* csG = csB + span;
+    double* csR = csG + span;
+    const int* col = cols.data();
+    for (int y = area.top; y < area.bottom; ++y) {
+        progress.row(y);
+        for (int j = 0; j < n; ++j)
+            rows[std::size_t(j)] = source.pixels() + int64_t(std::clamp(y - f + j, 0, h - 1)) * w * 4;
+        // Column sums, rows of the window top to bottom.
+        std::fill(cs.begin(), cs.end(), 0.0);
+        for (int j = 0; j < n; ++j) {
+            const uint8_t* p = rows[std::size_t(j)];
+            const double tj = t[j];
+            for (int i = 0; i < span; ++i) {
+                const uint8_t* q = p + col[i];
+                csB[i] += tj * double(q[0]);
+                csG[i] += tj * double(q[1]);
+                csR[i] += tj * double(q[2]);
+            }
+        }
+        // Row sums, columns of the window left to right.
+        const int cnt = area.right - area.left;
+        double* rB = row.data();
+        double* rG = rB + cnt;
+        double* rR = rG + cnt;
+        std::fill(row.begin(), row.end(), 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double ti = t[i];
+            for (int x = 0; x < cnt; ++x) {
+                rB[x] += ti * csB[x + i];
+                rG[x] += ti * csG[x + i];
+                rR[x] += ti * csR[x + i];
+            }
+        }
+        for (int x = 0; x < cnt; ++x) {
+            const double b[3] = {rB[x], rG[x], rR[x]};
+            pixel(area.left + x, y, b);
+        }
+    }
+    return true;
+}
+
+}  // namespace fx
