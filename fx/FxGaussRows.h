@@ -49,38 +49,43 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
     const int span = area.right - area.left + 2 * f;  // columns left - f .. right - 1 + f
     const double* t = kernel.taps.data();
     const int n = 2 * f + 1;
-    std::vector<double> cs, row;
-    std::vector<const uint8_t*> rows;
-    std::vector<int> cols;
+    // The window rows as planes of doubles (blue, green, red) over the span,
+    // columns clamped, in a ring of n rows: each source row is converted
+    // once, and the column pass runs over contiguous doubles.
+    std::vector<double> cs, row, ring;
     try {
         cs.resize(std::size_t(span) * 3);
         row.resize(std::size_t(area.right - area.left) * 3);
-        rows.resize(std::size_t(n));
-        cols.resize(std::size_t(span));
+        ring.resize(std::size_t(span) * 3 * std::size_t(n));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int i = 0; i < span; ++i)
-        cols[std::size_t(i)] = std::clamp(area.left - f + i, 0, w - 1) * 4;
+    const int first = area.top - f;  // the window position of ring slot 0
+    auto convert = [&](int r) {
+        const uint8_t* p = source.pixels() + int64_t(std::clamp(r, 0, h - 1)) * w * 4;
+        double* plane = ring.data() + std::size_t((r - first) % n) * 3 * std::size_t(span);
+        for (int i = 0; i < span; ++i) {
+            const uint8_t* q = p + std::clamp(area.left - f + i, 0, w - 1) * 4;
+            plane[i] = double(q[0]);
+            plane[span + i] = double(q[1]);
+            plane[2 * span + i] = double(q[2]);
+        }
+    };
+    for (int r = first; r < area.top + f; ++r)
+        convert(r);
     double* csB = cs.data();
     double* csG = csB + span;
     double* csR = csG + span;
-    const int* col = cols.data();
     for (int y = area.top; y < area.bottom; ++y) {
         progress.row(y);
-        for (int j = 0; j < n; ++j)
-            rows[std::size_t(j)] = source.pixels() + int64_t(std::clamp(y - f + j, 0, h - 1)) * w * 4;
+        convert(y + f);
         // Column sums, rows of the window top to bottom.
         std::fill(cs.begin(), cs.end(), 0.0);
         for (int j = 0; j < n; ++j) {
-            const uint8_t* p = rows[std::size_t(j)];
+            const double* plane = ring.data() + std::size_t((y - f + j - first) % n) * 3 * std::size_t(span);
             const double tj = t[j];
-            for (int i = 0; i < span; ++i) {
-                const uint8_t* q = p + col[i];
-                csB[i] += tj * double(q[0]);
-                csG[i] += tj * double(q[1]);
-                csR[i] += tj * double(q[2]);
-            }
+            for (int i = 0; i < 3 * span; ++i)
+                csB[i] += tj * plane[i];
         }
         // Row sums, columns of the window left to right.
         const int cnt = area.right - area.left;
