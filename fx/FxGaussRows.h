@@ -4,6 +4,10 @@
 // repeated, column sums added top to bottom and the row sum left to right,
 // all in doubles, so the result is fixed to the bit.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -32,6 +36,21 @@ inline GaussTaps gaussTapsFor(int f)
         one.sum = one.taps[0];
     }
     return one;
+}
+
+// dst[i] += t * src[i] for i < count, two doubles at a time: each element
+// is one product and one sum as written (no contraction), so the result is
+// that of the plain loop.
+inline void addScaled(double* dst, const double* src, double t, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d tt = _mm_set1_pd(t);
+    for (; i + 2 <= count; i += 2)
+        _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(tt, _mm_loadu_pd(src + i))));
+#endif
+    for (; i < count; ++i)
+        dst[i] += t * src[i];
 }
 
 // Steps progress at each row and calls pixel(x, y, blurred[3]) for every pixel of the area with the
@@ -84,8 +103,7 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         for (int j = 0; j < n; ++j) {
             const double* plane = ring.data() + std::size_t((y - f + j - first) % n) * 3 * std::size_t(span);
             const double tj = t[j];
-            for (int i = 0; i < 3 * span; ++i)
-                csB[i] += tj * plane[i];
+            addScaled(csB, plane, tj, 3 * span);
         }
         // Row sums, columns of the window left to right.
         const int cnt = area.right - area.left;
@@ -94,12 +112,9 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         double* rR = rG + cnt;
         std::fill(row.begin(), row.end(), 0.0);
         for (int i = 0; i < n; ++i) {
-            const double ti = t[i];
-            for (int x = 0; x < cnt; ++x) {
-                rB[x] += ti * csB[x + i];
-                rG[x] += ti * csG[x + i];
-                rR[x] += ti * csR[x + i];
-            }
+            addScaled(rB, csB + i, t[i], cnt);
+            addScaled(rG, csG + i, t[i], cnt);
+            addScaled(rR, csR + i, t[i], cnt);
         }
         for (int x = 0; x < cnt; ++x) {
             const double b[3] = {rB[x], rG[x], rR[x]};
