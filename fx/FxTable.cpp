@@ -5,6 +5,7 @@
 #include "FxTable.h"
 
 #include "FxAddNoise.h"
+#include "FxBlur.h"
 #include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
 #include "FxChannelR2B.h"
@@ -16,11 +17,14 @@
 #include "FxColorize.h"
 #include "FxDeinterlace.h"
 #include "FxGamma.h"
+#include "FxGaussBlur.h"
+#include "FxGaussBlurSel.h"
 #include "FxHSB.h"
 #include "FxLevelBalance.h"
 #include "FxMaximum.h"
 #include "FxMedian.h"
 #include "FxMinimum.h"
+#include "FxMotionBlur.h"
 #include "FxNegative.h"
 #include "FxNoiseSurp.h"
 #include "FxNoiseSurpSel.h"
@@ -31,8 +35,11 @@
 #include "FxRedEyesRemoval.h"
 #include "FxRemoveSpots.h"
 #include "FxRGB.h"
+#include "FxRotationBlur.h"
 #include "FxThreshold.h"
 #include "FxToneCurve.h"
+#include "FxUnsharpMask.h"
+#include "FxZoomBlur.h"
 
 namespace fx {
 
@@ -57,6 +64,12 @@ const GH::EffectClass kEffectClasses[] = {
     {9, make<FxGamma>},
     {10, make<FxThreshold>},
     {11, make<FxPosterize>},
+    {12, make<FxUnsharpMask>},
+    {14, make<FxGaussBlurSel>},
+    {15, make<FxBlur>},
+    {16, make<FxMotionBlur>},
+    {17, make<FxZoomBlur>},
+    {18, make<FxRotationBlur>},
     {19, make<FxMedian>},
     {20, make<FxMaximum>},
     {21, make<FxMinimum>},
@@ -65,6 +78,7 @@ const GH::EffectClass kEffectClasses[] = {
     {24, make<FxRandomize>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
+    {33, make<FxGaussBlur>},
     {34, make<FxClone>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},

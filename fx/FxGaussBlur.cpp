@@ -1,0 +1,72 @@
+#include "FxGaussBlur.h"
+
+#include "FxGaussRows.h"
+
+namespace {
+
+EffectParamTable& descriptorTable()
+{
+    static EffectParamTable table;
+    return table;
+}
+
+}  // namespace
+
+FxGaussBlur::FxGaussBlur()
+{
+    initParams();
+}
+
+bool FxGaussBlur::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source,
+                        const PixChannel* mask)
+{
+    ClipRect area;
+    if (!fx::applyArea(rect, target, source, mask, area))
+        return false;
+    const int f = fx::gaussRadius(sigma);
+    const GaussTaps kernel = fx::gaussTapsFor(f);
+    const double s2 = kernel.sum * kernel.sum;
+    const int64_t w = target.width();
+    fx::RowProgress progress(*this, area);
+    return fx::gaussRows(area, source, kernel, f, progress, [&](int x, int y, const double* b) {
+        const int64_t i = y * w + x;
+        uint32_t c = source.argb()[i] & 0xFFFFFFu;
+        if (!mask || mask->pixels()[i]) {
+            c = 0;
+            if (s2 > 0.001)
+                for (int k = 0; k < 3; ++k)
+                    c |= uint32_t(fx::toInt32(b[k] / s2, 0, 255)) << (8 * k);
+        }
+        target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
+    });
+}
+
+EffectParamTable* FxGaussBlur::paramTable()
+{
+    EffectParamTable& table = descriptorTable();
+    table.begin(id());
+    table.addInteger(1, 100, 2, "Radius");
+    return &table;
+}
+
+void FxGaussBlur::applyParamTable()
+{
+    int v = 0;
+    if (descriptorTable().integerValue(0, v))
+        sigma = float(v);
+}
+
+void FxGaussBlur::exportParams(GParamSet& params) const
+{
+    params.setFloat("Sigma", sigma);
+}
+
+void FxGaussBlur::importParams(const GParamSet& params)
+{
+    params.getFloat("Sigma", sigma);
+}
+
+void FxGaussBlur::setDefaults()
+{
+    sigma = 2.0f;
+}
