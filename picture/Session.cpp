@@ -1,6 +1,10 @@
 #include "Session.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "GDebug.h"
+#include "Picture.h"
 
 
 namespace GH {
@@ -27,6 +31,15 @@ ClipRect targetRect(const PictureActionVector& actions, OperationTarget target)
 }
 
 SessionSrv* g_installed = nullptr;
+SessionShell* g_shell = nullptr;
+
+bool in(int id, std::initializer_list<std::pair<int, int>> ranges)
+{
+    for (const auto& r : ranges)
+        if (id >= r.first && id <= r.second)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -157,6 +170,68 @@ bool SessionSrv::isVisible(ControlID id) const
         result = result || m_stack[i]->showsControl(id);
     }
     return result;
+}
+
+SessionShell* setSessionShell(SessionShell* shell)
+{
+    SessionShell* previous = g_shell;
+    g_shell = shell;
+    return previous;
+}
+
+SessionShell* sessionShell()
+{
+    return g_shell;
+}
+
+bool DefaultSession::disablesControl(ControlID id) const
+{
+    const Picture* p = g_shell ? g_shell->activePicture() : nullptr;
+    if (in(id, {{3, 4}, {7, 8}, {28, 33}, {47, 48}, {54, 54}, {61, 62}, {64, 64}, {66, 73}, {75, 75}, {86, 86},
+                {88, 88}, {93, 93}, {95, 105}, {117, 117}, {119, 120}}))
+        return !p;
+    if (in(id, {{49, 50}}))
+        return !p || p->kind() == 1 || p->kind() == 2;
+    if (id == 63)
+        return !g_shell || g_shell->clipboardIsEmpty();
+    if (in(id, {{65, 65}, {74, 74}, {87, 87}, {90, 92}, {94, 94}}))
+        return !p || !p->hasSelection();
+    if (in(id, {{76, 77}, {79, 79}, {81, 85}, {89, 89}}))
+        return !p || !p->activeLayer();
+    if (id == 78)
+        return !p || !p->activeLayer() || p->layerCount() < 3;
+    if (id == 80)
+        return !p || p->layerCount() < 2;
+    return false;
+}
+
+bool DefaultSession::hidesControl(ControlID id) const
+{
+    const auto it = m_visibility.find(id);
+    if (it != m_visibility.end())
+        return !it->second;
+    if (id == 36 || id == 40)
+        return true;
+    if (id == 37)
+        return !(g_shell && g_shell->activePicture());
+    return false;
+}
+
+bool FullScreenSession::begin()
+{
+    if (g_shell) {
+        m_savedWindowState = g_shell->windowState();
+        g_shell->setFullScreen(true);
+    }
+    return true;
+}
+
+void FullScreenSession::end()
+{
+    if (g_shell) {
+        g_shell->setFullScreen(false);
+        g_shell->setWindowState(m_savedWindowState);
+    }
 }
 
 void SessionSrv::refreshControls()

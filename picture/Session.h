@@ -145,3 +145,55 @@ private:
 };
 
 }  // namespace GH
+
+namespace GH {
+
+// What the sessions need of the main window, which the shell implements:
+// its active picture, its clipboard and its full-screen switch.
+class SessionShell {
+public:
+    virtual ~SessionShell() = default;
+    // The picture of the active picture window, or none.
+    virtual Picture* activePicture() const = 0;
+    // Nothing pastable on the clipboard.
+    virtual bool clipboardIsEmpty() const = 0;
+    // 0 normal, 1 maximized, 2 minimized.
+    virtual uint8_t windowState() const = 0;
+    virtual void setWindowState(uint8_t state) = 0;
+    virtual void setFullScreen(bool on) = 0;
+};
+
+// Installs the shell (not owned; null for none), returns the previous one.
+SessionShell* setSessionShell(SessionShell* shell);
+SessionShell* sessionShell();
+
+using ControlVisibilityMap = GMap<ControlID, bool>;
+
+// The bottom of the service's stack: disables commands that need a picture,
+// a selection, an active layer or a clipboard, and hides what the main
+// window recorded as hidden.
+class DefaultSession : public Session {
+public:
+    SessionType typeId() const override { return kSessionDefault; }
+    bool begin() override { return true; }
+    void end() override {}
+    bool disablesControl(ControlID id) const override;
+    bool hidesControl(ControlID id) const override;
+    void setControlState(ControlID id, bool visible) { m_visibility[id] = visible; }
+
+private:
+    ControlVisibilityMap m_visibility;
+};
+
+class FullScreenSession : public Session {
+public:
+    SessionType typeId() const override { return kSessionFullScreen; }
+    bool begin() override;
+    void end() override;
+    bool hidesControl(ControlID id) const override { return id == 39; }
+
+private:
+    uint8_t m_savedWindowState = 0;
+};
+
+}  // namespace GH
