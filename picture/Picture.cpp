@@ -9,6 +9,7 @@
 #include "LayerRecord_p.h"
 #include "PixMapARGB32.h"
 #include "Selection.h"
+#include "Session.h"
 
 using namespace layerrecord;
 
@@ -104,7 +105,12 @@ Picture* Picture::clone() const
 Picture::~Picture()
 {
     delete m_onPictureChanged;
+    m_onPictureChanged = nullptr;
     delete m_onPictureChangedByAction;
+    m_onPictureChangedByAction = nullptr;
+    // Every session still open is discarded, top first.
+    while (!m_sessions.empty())
+        endModalSession(2);
     delete m_view;
     delete m_jpx;
     // Destroy listeners of the layers may still ask the picture its size.

@@ -200,6 +200,33 @@ public:
     int32_t undoBytes() const { return m_undoBytes; }
     ModalSessionVector& sessions() { return m_sessions; }
 
+    // Undo and redo (PictureUndo.cpp). The history is one pair of lists per
+    // modal session; undo and redo act on the top (current) session's lists.
+    // Executes a new action and owns it in every case.
+    bool executeAction(PictureAction* action);
+    // When the action changes pixels, puts a wrapper that backs up the
+    // deformation bases in its place; false when wrapping failed.
+    bool wrapDeformationBaseBackup(PictureAction*& action);
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    GString undoName() const;
+    GString redoName() const;
+    bool setUndoSettings(const UndoSettings& settings);
+    // Drops the oldest entries, bottom session first, while the history is
+    // over its limits. The step count is the number of entries on the undo
+    // lists of all sessions.
+    void trimHistory();
+    ModalSession* currentModalSession() const;
+    ModalSession* findModalSession(uint8_t typeId) const;
+    // Owns the session in every case.
+    bool beginModalSession(ModalSession* session);
+    bool beginDefaultSession();
+    // 0 ask the session's question, 1 keep, 2 discard; false only when the
+    // question was cancelled.
+    bool endModalSession(int mode);
+
     // Take the listener (or none), deleting the old one.
     void setOnPictureChanged(CbOnPictureChanged* listener);
     void setOnPictureChangedByAction(CbOnPictureChangedByAction* listener);
@@ -286,6 +313,9 @@ public:
     bool restoreSnapshot(GStream& stream);
 
 private:
+    // Counts the entries of every session's undo list into m_undoSteps.
+    void recountUndoSteps();
+
     // Quarter turns: 1 clockwise, -1 counter-clockwise, 2 the half turn.
     bool turnNoUndo(int quarters);
     bool flipNoUndo(bool vertical);

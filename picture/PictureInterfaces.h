@@ -101,11 +101,8 @@ public:
 
 namespace GH {
 
-// A modal session on the picture's stack (the session folder).
-class ModalSession {
-public:
-    virtual ~ModalSession() = default;
-};
+// A modal session on the picture's stack (Session.h).
+class ModalSession;
 
 }  // namespace GH
 
