@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -64,7 +65,9 @@ bool describe(const uint8_t* head, int64_t available, Entry& entry)
         const int type = head[25];
         const int channels = type <= 6 ? kChannels[type] : 0;
         entry.bitsPerPixel = type == 3 ? depth : depth * channels;
-        return channels > 0 && entry.width >= 1 && entry.height >= 1;
+        // PNG sizes stop at 2^31 - 1, which keeps the area in 64 bits.
+        return channels > 0 && entry.width >= 1 && entry.height >= 1 && entry.width <= INT32_MAX &&
+               entry.height <= INT32_MAX;
     }
     if (available < kBitmapHeader || gbytes::getLE32(head) < uint32_t(kBitmapHeader))
         return false;
@@ -184,6 +187,9 @@ const char* readPng(PngSource& source, GCxRaster& raster, int& bitsPerPixel)
         return source.message;
     }
     png_set_read_fn(png, &source, pngRead);
+    // No chunk of an entry gets more than libpng's own default limit, so a
+    // length field alone cannot ask for gigabytes.
+    png_set_chunk_malloc_max(png, 8000000);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

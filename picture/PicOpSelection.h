@@ -175,8 +175,8 @@ protected:
     bool apply() override;
 
 private:
-    const BrushStroke* m_path;
-    Brush* m_brush;
+    [[maybe_unused]] const BrushStroke* m_path;
+    [[maybe_unused]] Brush* m_brush;
     ClipRect m_rect;
 };
 

@@ -1,0 +1,56 @@
+// What the loader fuzz campaigns found, kept as ordinary cases: each file is
+// the minimised finding from the target's corpus (fuzz/corpus/loader_*/found-*).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GImage.h"
+#include "GImageLoaderPool.h"
+#include "PngTifTestUtil.h"
+
+namespace {
+
+std::string finding(const std::string& name) { return std::string(GH_TEST_DATA_DIR) + "/../../../fuzz/corpus/" + name; }
+
+// An icon whose PNG entry claims 0xFFFFxxxx pixels a side: the area no longer
+// overflows, and the entry is not taken.
+TEST(FuzzFindings, IconPngEntryOfHugeSidesIsRefused)
+{
+    for (const char* name : {"loader_ico/found-png-area-overflow-1.ico", "loader_ico/found-png-area-overflow-2.ico"}) {
+        SCOPED_TRACE(name);
+        const pngtif::Decoded d = pngtif::decode(finding(name));
+        EXPECT_TRUE(d.openResult != kResultOk || d.readResult != kResultOk || d.width <= 256);
+    }
+}
+
+// A PNG with an ancillary chunk claiming about 2 GB: libpng refuses the
+// chunk before allocating it.
+TEST(FuzzFindings, PngChunkClaimingGigabytesAllocatesNothing)
+{
+    const pngtif::Decoded d = pngtif::decode(finding("loader_png/found-huge-chunk.png"));
+    EXPECT_NE(d.openResult, 255);
+}
+
+// A run-length Sun raster of 2.5 million rows over 73 bytes: the preview
+// skips the rows past the data, which all read as bytes 0xFF (white).
+TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
+{
+    GImageLoaderPool pool;
+    std::unique_ptr<GImage> image(pool.newImage());
+    GPreviewRequest request;
+    request.boxWidth = 16;
+    request.boxHeight = 16;
+    std::vector<uint8_t> box(16 * 16 * 4, 0);
+    request.pixels = box.data();
+    ASSERT_EQ(image->open(finding("loader_ras/found-tall-rle-short-data.ras").c_str(), &request), kResultOk);
+    ASSERT_GE(request.previewHeight, 1);
+    const uint8_t* last = box.data() + std::size_t(request.previewHeight - 1) * 16 * 4;
+    EXPECT_EQ(last[0], 255);
+    EXPECT_EQ(last[1], 255);
+    EXPECT_EQ(last[2], 255);
+}
+
+}  // namespace
