@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GImage.h"
+#include "GImageLoader.h"
 #include "GImageLoaderPool.h"
 #include "PngTifTestUtil.h"
 
@@ -51,6 +53,46 @@ TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
     EXPECT_EQ(last[0], 255);
     EXPECT_EQ(last[1], 255);
     EXPECT_EQ(last[2], 255);
+}
+
+// PackBits rows where single bytes stand between runs of two grow by a
+// third: the PSD writer's row buffer holds them, and the file reads back.
+TEST(FuzzFindings, PsdPackBitsRowsOfShortRunsWriteAndReadBack)
+{
+    const int width = 30;
+    const int height = 2;
+    std::vector<uint8_t> pixels(std::size_t(width) * height * 4, 255);
+    for (int x = 0; x < width; ++x) {
+        // 1, 2 2, 3, 4 4, 5, ...: a lone byte, then a pair.
+        const uint8_t v = uint8_t(x % 3 == 0 ? x : x - (x % 3 == 2 ? 1 : 0) + 100);
+        for (int y = 0; y < height; ++y)
+            for (int c = 0; c < 3; ++c)
+                pixels[(std::size_t(y) * width + std::size_t(x)) * 4 + std::size_t(c)] = v;
+    }
+    const std::string path = ::testing::TempDir() + "gh_psd_packbits_rows.psd";
+    GImageLoaderPool pool;
+    {
+        std::unique_ptr<GImage> image(pool.newImage());
+        image->setFormat(kFormatPSD);
+        image->encodeParams()->setInt("Compression", 1);
+        GLayerDesc layer;
+        layer.width = width;
+        layer.height = height;
+        layer.visible = true;
+        layer.pixels = pixels.data();
+        layer.pixelFormat = 32;
+        image->addLayer(layer);
+        ASSERT_EQ(image->save(path.c_str()), kResultOk);
+    }
+    std::unique_ptr<GImage> copy(pool.newImage());
+    ASSERT_EQ(copy->open(path.c_str(), nullptr), kResultOk);
+    ASSERT_EQ(copy->layers.count(), 1);
+    std::vector<uint8_t> back(pixels.size(), 0);
+    copy->layers[0].pixels = back.data();
+    copy->layers[0].pixelFormat = 32;
+    ASSERT_EQ(copy->readPixels(path.c_str()), kResultOk);
+    std::remove(path.c_str());
+    EXPECT_EQ(back, pixels);
 }
 
 }  // namespace
