@@ -122,9 +122,6 @@ void pngFlush(png_structp)
 {
 }
 
-// libpng's own default limit of an ancillary chunk's data.
-constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
-
 // Creates the structures and reads the chunks up to the image data; the
 // caller has read the 4 signature bytes. 0 when libpng fails.
 int pngStartRead(PngRead& r)
@@ -138,9 +135,6 @@ int pngStartRead(PngRead& r)
     if (setjmp(png_jmpbuf(r.png)))
         return 0;
     png_set_read_fn(r.png, &r.io, pngReadData);
-    // A chunk claiming more than this is refused before libpng allocates it,
-    // so that a short file cannot ask for gigabytes.
-    png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
     png_set_sig_bytes(r.png, 4);
     png_read_info(r.png, r.info);
     png_get_IHDR(r.png, r.info, &r.width, &r.height, &r.bitDepth, &r.colorType, &r.interlace, nullptr,

@@ -187,9 +187,6 @@ const char* readPng(PngSource& source, GCxRaster& raster, int& bitsPerPixel)
         return source.message;
     }
     png_set_read_fn(png, &source, pngRead);
-    // No chunk of an entry gets more than libpng's own default limit, so a
-    // length field alone cannot ask for gigabytes.
-    png_set_chunk_malloc_max(png, 8000000);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

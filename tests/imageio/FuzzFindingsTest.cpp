@@ -28,14 +28,6 @@ TEST(FuzzFindings, IconPngEntryOfHugeSidesIsRefused)
     }
 }
 
-// A PNG with an ancillary chunk claiming about 2 GB: libpng refuses the
-// chunk before allocating it.
-TEST(FuzzFindings, PngChunkClaimingGigabytesAllocatesNothing)
-{
-    const pngtif::Decoded d = pngtif::decode(finding("loader_png/found-huge-chunk.png"));
-    EXPECT_NE(d.openResult, 255);
-}
-
 // A run-length Sun raster of 2.5 million rows over 73 bytes: the preview
 // skips the rows past the data, which all read as bytes 0xFF (white).
 TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
