@@ -594,7 +594,9 @@ private:
     bool m_failed = false;
 };
 
-// PackBits of one row into out (room for count + count / 128 + 1 bytes); the bytes written.
+// PackBits of one row into out; the bytes written. A single byte between two
+// runs of two costs two bytes, so the output may reach 4 * count / 3 + 2
+// bytes: out has room for count + count / 2 + 2.
 int64_t packRow(const uint8_t* row, int64_t count, uint8_t* out)
 {
     int64_t i = 0;
@@ -763,7 +765,7 @@ uint8_t GImageLoaderPSD::save(GStream& stream, GImage& image)
     std::vector<uint8_t> composite;
     try {
         row.assign(size_t(widest), 0);
-        packed.assign(size_t(widest + widest / 128 + 2), 0);
+        packed.assign(size_t(widest + widest / 2 + 2), 0);
         composite.assign(size_t(width) * 4, 0);
     } catch (const std::bad_alloc&) {
         return kResultNoMemory;

@@ -112,8 +112,13 @@ public:
     int64_t read(uint8_t* target, int64_t n)
     {
         if (m_type == kTypeRle) {
-            for (int64_t i = 0; i < n; ++i)
+            int64_t i = 0;
+            // Past the end of the data every byte reads as 0xFF: whole rows
+            // are filled at once, so a tall header over a short file costs
+            // no byte-by-byte reading.
+            for (; i < n && !(m_atEnd && m_count == 0); ++i)
                 target[i] = next();
+            std::fill(target + i, target + n, uint8_t(0xFF));
             return n;
         }
         if (m_type > kTypeRgb)
@@ -124,10 +129,15 @@ public:
         return got;
     }
 
+    // Every further read gives the same bytes: the data have ended.
+    bool exhausted() const { return m_type == kTypeRle ? m_atEnd && m_count == 0 : m_ended || m_type > kTypeRgb; }
+
 private:
     int byte()
     {
         const int a = m_in.getByte();
+        if (a < 0)
+            m_atEnd = true;
         return a < 0 ? 0xFF : a;
     }
 
@@ -152,6 +162,7 @@ private:
     gloader::BufferedReader m_in;
     uint32_t m_type;
     bool m_ended = false;
+    bool m_atEnd = false;  // the stream gave out
     int m_count = 0;
     uint8_t m_value = 0;
 };
@@ -204,9 +215,16 @@ uint8_t drawPreview(GStream& stream, const Header& h, int32_t start, GPreviewReq
     RowReader reader(stream, h);
     int64_t next = 0;
     int64_t got = 0;
+    bool steady = false;
     for (int32_t y = 0; y < fit.height; ++y) {
         const int64_t wanted = fit.sourceRow(y);
         while (next <= wanted) {
+            if (steady) {
+                // Rows past the end of the data are all alike: skip to the wanted one.
+                next = wanted + 1;
+                break;
+            }
+            steady = reader.exhausted();
             got = reader.read(raw.data(), int64_t(raw.size()));
             ++next;
         }

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -64,7 +65,9 @@ bool describe(const uint8_t* head, int64_t available, Entry& entry)
         const int type = head[25];
         const int channels = type <= 6 ? kChannels[type] : 0;
         entry.bitsPerPixel = type == 3 ? depth : depth * channels;
-        return channels > 0 && entry.width >= 1 && entry.height >= 1;
+        // PNG sizes stop at 2^31 - 1, which keeps the area in 64 bits.
+        return channels > 0 && entry.width >= 1 && entry.height >= 1 && entry.width <= INT32_MAX &&
+               entry.height <= INT32_MAX;
     }
     if (available < kBitmapHeader || gbytes::getLE32(head) < uint32_t(kBitmapHeader))
         return false;

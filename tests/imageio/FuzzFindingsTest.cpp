@@ -1,0 +1,90 @@
+// What the loader fuzz campaigns found, kept as ordinary cases: each file is
+// the minimised finding from the target's corpus (fuzz/corpus/loader_*/found-*).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GImage.h"
+#include "GImageLoader.h"
+#include "GImageLoaderPool.h"
+#include "PngTifTestUtil.h"
+
+namespace {
+
+std::string finding(const std::string& name) { return std::string(GH_TEST_DATA_DIR) + "/../../../fuzz/corpus/" + name; }
+
+// An icon whose PNG entry claims 0xFFFFxxxx pixels a side: the area no longer
+// overflows, and the entry is not taken.
+TEST(FuzzFindings, IconPngEntryOfHugeSidesIsRefused)
+{
+    for (const char* name : {"loader_ico/found-png-area-overflow-1.ico", "loader_ico/found-png-area-overflow-2.ico"}) {
+        SCOPED_TRACE(name);
+        const pngtif::Decoded d = pngtif::decode(finding(name));
+        EXPECT_TRUE(d.openResult != kResultOk || d.readResult != kResultOk || d.width <= 256);
+    }
+}
+
+// A run-length Sun raster of 2.5 million rows over 73 bytes: the preview
+// skips the rows past the data, which all read as bytes 0xFF (white).
+TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
+{
+    GImageLoaderPool pool;
+    std::unique_ptr<GImage> image(pool.newImage());
+    GPreviewRequest request;
+    request.boxWidth = 16;
+    request.boxHeight = 16;
+    std::vector<uint8_t> box(16 * 16 * 4, 0);
+    request.pixels = box.data();
+    ASSERT_EQ(image->open(finding("loader_ras/found-tall-rle-short-data.ras").c_str(), &request), kResultOk);
+    ASSERT_GE(request.previewHeight, 1);
+    const uint8_t* last = box.data() + std::size_t(request.previewHeight - 1) * 16 * 4;
+    EXPECT_EQ(last[0], 255);
+    EXPECT_EQ(last[1], 255);
+    EXPECT_EQ(last[2], 255);
+}
+
+// PackBits rows where single bytes stand between runs of two grow by a
+// third: the PSD writer's row buffer holds them, and the file reads back.
+TEST(FuzzFindings, PsdPackBitsRowsOfShortRunsWriteAndReadBack)
+{
+    const int width = 30;
+    const int height = 2;
+    std::vector<uint8_t> pixels(std::size_t(width) * height * 4, 255);
+    for (int x = 0; x < width; ++x) {
+        // 1, 2 2, 3, 4 4, 5, ...: a lone byte, then a pair.
+        const uint8_t v = uint8_t(x % 3 == 0 ? x : x - (x % 3 == 2 ? 1 : 0) + 100);
+        for (int y = 0; y < height; ++y)
+            for (int c = 0; c < 3; ++c)
+                pixels[(std::size_t(y) * width + std::size_t(x)) * 4 + std::size_t(c)] = v;
+    }
+    const std::string path = ::testing::TempDir() + "gh_psd_packbits_rows.psd";
+    GImageLoaderPool pool;
+    {
+        std::unique_ptr<GImage> image(pool.newImage());
+        image->setFormat(kFormatPSD);
+        image->encodeParams()->setInt("Compression", 1);
+        GLayerDesc layer;
+        layer.width = width;
+        layer.height = height;
+        layer.visible = true;
+        layer.pixels = pixels.data();
+        layer.pixelFormat = 32;
+        image->addLayer(layer);
+        ASSERT_EQ(image->save(path.c_str()), kResultOk);
+    }
+    std::unique_ptr<GImage> copy(pool.newImage());
+    ASSERT_EQ(copy->open(path.c_str(), nullptr), kResultOk);
+    ASSERT_EQ(copy->layers.count(), 1);
+    std::vector<uint8_t> back(pixels.size(), 0);
+    copy->layers[0].pixels = back.data();
+    copy->layers[0].pixelFormat = 32;
+    ASSERT_EQ(copy->readPixels(path.c_str()), kResultOk);
+    std::remove(path.c_str());
+    EXPECT_EQ(back, pixels);
+}
+
+}  // namespace
