@@ -409,15 +409,9 @@ uint8_t GImageLoaderBMP::readPixels(GStream& stream, GImage& image)
 
 uint8_t GImageLoaderBMP::save(GStream& stream, GImage& image)
 {
-    if (image.layers.count() != 1)
-        return kResultLayerCount;
+    if (const uint8_t check = gloader::checkSingleLayerSave(image))
+        return check;
     const GLayerDesc& layer = image.layers[0];
-    if (layer.pixelFormat != 32)
-        return kResultPixelFormat;
-    if (!layer.pixels)
-        return kResultNoPixelBuffer;
-    if (gloader::checkDimensions(layer.width, layer.height) != kResultOk)
-        return kResultBadHeader;
     bool alpha = false;
     if (encodeParams.hasBool("EncodeAlpha"))
         encodeParams.getBool("EncodeAlpha", alpha);

@@ -344,16 +344,11 @@ uint8_t GImageLoaderPCX::readPixels(GStream& stream, GImage& image)
 
 uint8_t GImageLoaderPCX::save(GStream& stream, GImage& image)
 {
-    if (image.layers.count() != 1)
-        return kResultLayerCount;
+    if (const uint8_t check = gloader::checkSingleLayerSave(image))
+        return check;
     const GLayerDesc& layer = image.layers[0];
-    if (layer.pixelFormat != 32)
-        return kResultPixelFormat;
-    if (!layer.pixels)
-        return kResultNoPixelBuffer;
     // Bytes per line and the corner coordinates are 16-bit fields.
-    if (gloader::checkDimensions(layer.width, layer.height) != kResultOk || layer.width > 0xFFFF ||
-        layer.height > 0xFFFF)
+    if (layer.width > 0xFFFF || layer.height > 0xFFFF)
         return kResultBadHeader;
     const int64_t width = layer.width;
 

@@ -461,34 +461,25 @@ uint8_t GImageLoaderPNG::saveTo(GStream& stream, GImage& image)
 
 uint8_t GImageLoaderPNG::open(const GString& path, GImage& image, GPreviewRequest* preview)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, false);
+    if (!file)
         return kResultNotThisFormat;
-    }
     return openFrom(*file, image, preview);
 }
 
 uint8_t GImageLoaderPNG::readPixels(const GString& path, GImage& image)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, false);
+    if (!file)
         return kResultNotThisFormat;
-    }
     return readPixelsFrom(*file, image);
 }
 
 uint8_t GImageLoaderPNG::save(const GString& path, GImage& image)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenAlwaysTruncate, GStream::AccessReadWrite);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, true);
+    if (!file)
         return kResultIOError;
-    }
     uint8_t result = saveTo(*file, image);
     if (!file->close() && result == kResultOk)
         result = kResultIOError;

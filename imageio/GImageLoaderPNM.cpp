@@ -287,15 +287,9 @@ uint8_t GImageLoaderPNM::save(GStream& stream, GImage& image)
     bool binary = true;
     if (encodeParams.hasBool("BinaryEncoding"))
         encodeParams.getBool("BinaryEncoding", binary);
-    if (image.layers.count() != 1)
-        return kResultLayerCount;
+    if (const uint8_t check = gloader::checkSingleLayerSave(image))
+        return check;
     const GLayerDesc& layer = image.layers[0];
-    if (layer.pixelFormat != 32)
-        return kResultPixelFormat;
-    if (!layer.pixels)
-        return kResultNoPixelBuffer;
-    if (gloader::checkDimensions(layer.width, layer.height) != kResultOk)
-        return kResultBadHeader;
     const bool grey = m_kind == Kind::Greymap;
     const char* magic = grey ? (binary ? "P5" : "P2") : (binary ? "P6" : "P3");
     char header[128];

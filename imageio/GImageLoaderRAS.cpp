@@ -300,15 +300,9 @@ uint8_t GImageLoaderRAS::readPixels(GStream& stream, GImage& image)
 
 uint8_t GImageLoaderRAS::save(GStream& stream, GImage& image)
 {
-    if (image.layers.count() != 1)
-        return kResultLayerCount;
+    if (const uint8_t check = gloader::checkSingleLayerSave(image))
+        return check;
     const GLayerDesc& layer = image.layers[0];
-    if (layer.pixelFormat != 32)
-        return kResultPixelFormat;
-    if (!layer.pixels)
-        return kResultNoPixelBuffer;
-    if (gloader::checkDimensions(layer.width, layer.height) != kResultOk)
-        return kResultBadHeader;
     const int64_t width = layer.width;
     const int64_t padded = (3 * width + 1) & ~int64_t(1);
     // The length field counts the pixel data as written: padded rows.

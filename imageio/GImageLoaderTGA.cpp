@@ -410,16 +410,11 @@ uint8_t GImageLoaderTGA::save(GStream& stream, GImage& image)
     int compression = 0;
     encodeParams.getInt("Compression", compression);
     const bool rle = compression == 1;
-    if (image.layers.count() != 1)
-        return kResultLayerCount;
+    if (const uint8_t check = gloader::checkSingleLayerSave(image))
+        return check;
     const GLayerDesc& layer = image.layers[0];
-    if (layer.pixelFormat != 32)
-        return kResultPixelFormat;
-    if (!layer.pixels)
-        return kResultNoPixelBuffer;
     // The header keeps 16-bit sizes.
-    if (gloader::checkDimensions(layer.width, layer.height) != kResultOk || layer.width > 0xFFFF ||
-        layer.height > 0xFFFF)
+    if (layer.width > 0xFFFF || layer.height > 0xFFFF)
         return kResultBadHeader;
     const int64_t width = layer.width;
     const int64_t count = width * layer.height;

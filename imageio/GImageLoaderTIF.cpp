@@ -617,32 +617,24 @@ uint8_t GImageLoaderTIF::saveAs(GStream& stream, GImage& image, const char* name
 
 uint8_t GImageLoaderTIF::open(const GString& path, GImage& image, GPreviewRequest* preview)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, false);
+    if (!file)
         return kResultNotThisFormat;
-    }
     return openFrom(*file, image, preview);
 }
 
 uint8_t GImageLoaderTIF::readPixels(const GString& path, GImage& image)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, false);
+    if (!file)
         return kResultNotThisFormat;
-    }
     return readPixelsFrom(*file, image);
 }
 
 uint8_t GImageLoaderTIF::save(const GString& path, GImage& image)
 {
-    std::unique_ptr<GFileStream> file;
-    try {
-        file = std::make_unique<GFileStream>(path, GFileStream::OpenAlwaysTruncate, GStream::AccessReadWrite);
-    } catch (const GExFileStreamError&) {
+    const std::unique_ptr<GFileStream> file = gloader::openFile(path, true);
+    if (!file) {
         TIFFError(path.c_str(), "Can not open output image");
         return kResultIOError;
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "GByteOrder.h"
+#include "GException.h"
+#include "GFileStream.h"
 #include "GStream.h"
 
 namespace gloader {
@@ -117,6 +119,29 @@ uint8_t checkReadSize(const GImage& image, int index, int64_t width, int64_t hei
         return kResultBadHeader;
     const GLayerDesc& layer = image.layers[std::size_t(index)];
     return layer.width == width && layer.height == height ? kResultOk : kResultBadHeader;
+}
+
+uint8_t checkSingleLayerSave(const GImage& image)
+{
+    if (image.layers.count() != 1)
+        return kResultLayerCount;
+    const GLayerDesc& layer = image.layers[0];
+    if (layer.pixelFormat != 32)
+        return kResultPixelFormat;
+    if (!layer.pixels)
+        return kResultNoPixelBuffer;
+    return checkDimensions(layer.width, layer.height);
+}
+
+std::unique_ptr<GFileStream> openFile(const GString& path, bool forWriting)
+{
+    try {
+        if (forWriting)
+            return std::make_unique<GFileStream>(path, GFileStream::OpenAlwaysTruncate, GStream::AccessReadWrite);
+        return std::make_unique<GFileStream>(path, GFileStream::OpenExisting, GStream::AccessRead);
+    } catch (const GExFileStreamError&) {
+        return nullptr;
+    }
 }
 
 }  // namespace gloader

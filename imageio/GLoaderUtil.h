@@ -5,9 +5,12 @@
 // still meets the sizes its caller allocated for.
 
 #include <cstdint>
+#include <memory>
 
 #include "GImage.h"
 
+class GFileStream;
+class GString;
 class GStream;
 
 namespace gloader {
@@ -67,5 +70,14 @@ void samplePreviewRow(const PreviewFit& fit, const uint8_t* sourceRow, int64_t s
 // A readPixels reads the sizes from the file again, which may have changed
 // since open: 0 when descriptor index exists with exactly this size, else 10.
 uint8_t checkReadSize(const GImage& image, int index, int64_t width, int64_t height);
+
+// What a single-layer writer needs before its first byte: one layer (else 6)
+// of 32-bit pixels (else 7) that are there (else 16), with a size the guard
+// accepts (else 10). 0 when the layer can be written.
+uint8_t checkSingleLayerSave(const GImage& image);
+
+// The file for a file loader that hands its work to a stream: opened for
+// reading, or created (emptied) for writing; null when that fails.
+std::unique_ptr<GFileStream> openFile(const GString& path, bool forWriting);
 
 }  // namespace gloader
