@@ -4,66 +4,191 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The larger (maximum) or smaller of each byte of two pixels; the alpha byte
+// goes along and is dropped by the caller.
+struct PickMax {
+    static constexpr uint8_t kNeutral = 0;
+    static uint8_t byte(uint8_t a, uint8_t b) { return a > b ? a : b; }
+#if defined(__SSE2__)
+    static __m128i vec(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+#endif
+};
+struct PickMin {
+    static constexpr uint8_t kNeutral = 255;
+    static uint8_t byte(uint8_t a, uint8_t b) { return a < b ? a : b; }
+#if defined(__SSE2__)
+    static __m128i vec(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+#endif
+};
+
+template <class Pick>
+uint32_t pickPixel(uint32_t a, uint32_t b)
+{
+#if defined(__SSE2__)
+    return uint32_t(_mm_cvtsi128_si32(Pick::vec(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)))));
+#else
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= uint32_t(Pick::byte(uint8_t(a >> shift), uint8_t(b >> shift))) << shift;
+    return out;
+#endif
+}
+
+// out[i] = pick(a[i], b[i]) byte by byte over n pixels.
+template <class Pick>
+void pickRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Pick::vec(va, vb));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = pickPixel<Pick>(a[i], b[i]);
+}
+
+// The extremes of a window that slides over a sequence padded with neutral
+// values, by van Herk and Gil-Werman: the sequence is cut into blocks of the
+// window's length k; a window starting at i ends in the next block, so its
+// extreme is the pick of the suffix extreme of i's block from i and the prefix
+// extreme of the next block up to i + k - 1. Three picks per element,
+// whatever k is. A clipped window's extreme is the padded window's, since the
+// neutral value never wins.
+//
+// Vertical pass: the sequence elements are rows (columns c0..c1 of the
+// source, or neutral rows above and below the picture); each output row is
+// the picked row of its window, in row order, so memory is read row by row.
+template <class Pick>
+class VerticalExtremes {
+public:
+    VerticalExtremes(const uint32_t* src, int width, int height, int c0, int columns, int firstRow, int radius)
+        : m_src(src), m_width(width), m_height(height), m_c0(c0), m_columns(columns), m_firstRow(firstRow),
+          m_k(2 * radius + 1), m_neutral(std::size_t(columns), Pick::kNeutral * 0x01010101u),
+          m_suffix(std::size_t(m_k) * columns), m_prefix(std::size_t(m_k) * columns)
+    {
+    }
+
+    // Row j of the output (window rows firstRow + j .. firstRow + j + k - 1).
+    const uint32_t* row(int j)
+    {
+        const int block = j / m_k;
+        if (block != m_block)
+            fillBlock(block);
+        const int i = j - block * m_k;
+        const uint32_t* suffix = &m_suffix[std::size_t(i) * m_columns];
+        if (i == 0)
+            return suffix;  // the window is the whole block
+        pickRow<Pick>(m_out.data(), suffix, &m_prefix[std::size_t(i - 1) * m_columns], m_columns);
+        return m_out.data();
+    }
+
+private:
+    const uint32_t* input(int t) const
+    {
+        const int y = m_firstRow + t;
+        return y < 0 || y >= m_height ? m_neutral.data() : m_src + int64_t(y) * m_width + m_c0;
+    }
+
+    // Suffix extremes of block b and prefix extremes of block b + 1.
+    void fillBlock(int b)
+    {
+        m_block = b;
+        m_out.resize(std::size_t(m_columns));
+        const int first = b * m_k;
+        const std::size_t n = std::size_t(m_columns);
+        std::copy_n(input(first + m_k - 1), n, &m_suffix[(m_k - 1) * n]);
+        for (int i = m_k - 2; i >= 0; --i)
+            pickRow<Pick>(&m_suffix[i * n], input(first + i), &m_suffix[(i + 1) * n], m_columns);
+        std::copy_n(input(first + m_k), n, &m_prefix[0]);
+        for (int i = 1; i < m_k - 1; ++i)
+            pickRow<Pick>(&m_prefix[i * n], input(first + m_k + i), &m_prefix[(i - 1) * n], m_columns);
+    }
+
+    const uint32_t* m_src;
+    int m_width, m_height, m_c0, m_columns, m_firstRow, m_k;
+    int m_block = -1;
+    std::vector<uint32_t> m_neutral, m_suffix, m_prefix, m_out;
+};
+
+// Horizontal pass over one row: in[u] for u = 0 .. count + 2 * radius - 1 is
+// the padded row; out[x] the extreme of in[x .. x + 2 * radius].
+template <class Pick>
+void horizontalExtremes(uint32_t* out, const uint32_t* in, int count, int radius, std::vector<uint32_t>& prefix,
+                        std::vector<uint32_t>& suffix)
+{
+    const int k = 2 * radius + 1;
+    const int n = count + 2 * radius;
+    prefix.resize(std::size_t(n));
+    suffix.resize(std::size_t(n));
+    for (int u = 0; u < n; ++u)
+        prefix[u] = u % k == 0 ? in[u] : pickPixel<Pick>(prefix[u - 1], in[u]);
+    for (int u = n - 1; u >= 0; --u)
+        suffix[u] = u == n - 1 || (u + 1) % k == 0 ? in[u] : pickPixel<Pick>(suffix[u + 1], in[u]);
+    pickRow<Pick>(out, suffix.data(), prefix.data() + (k - 1), count);
+}
+
+template <class Pick>
+void minMaxRows(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask,
+                int rX, int rY, fx::RowProgress& progress)
+{
+    const int w = target.width();
+    const int h = target.height();
+    const int count = area.right - area.left;
+    // Columns any window reaches, as they sit in the padded row.
+    const int c0 = std::max(area.left - rX, 0);
+    const int c1 = std::min(area.right - 1 + rX, w - 1);
+    const int columns = c1 - c0 + 1;
+    const int lead = c0 - (area.left - rX);  // neutral pixels before column c0
+    VerticalExtremes<Pick> vertical(src, w, h, c0, columns, area.top - rY, rY);
+    std::vector<uint32_t> padded(std::size_t(count + 2 * rX), Pick::kNeutral * 0x01010101u);
+    std::vector<uint32_t> picked(static_cast<std::size_t>(count)), prefix, suffix;
+    for (int y = area.top; y < area.bottom; ++y) {
+        progress.row(y);
+        const uint32_t* column = vertical.row(y - area.top);
+        std::copy_n(column, columns, padded.begin() + lead);
+        horizontalExtremes<Pick>(picked.data(), padded.data(), count, rX, prefix, suffix);
+        const uint32_t* s = src + int64_t(y) * w;
+        uint32_t* out = target.argb() + int64_t(y) * w;
+        const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t rgb = (!m || m[x] ? picked[x - area.left] : s[x]) & 0xFFFFFFu;
+            out[x] = (out[x] & 0xFF000000u) | rgb;
+        }
+    }
+}
+
+}  // namespace
+
 bool MedianEffect::applyMinMax(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source,
                                const PixChannel* mask, int rX, int rY, bool maximum)
 {
     ClipRect area;
     if (!fx::applyArea(rect, target, source, mask, area))
         return false;
-    const int w = target.width();
-    const int h = target.height();
+    if (area.right <= area.left || area.bottom <= area.top)
+        return true;
     const uint32_t* src = source.argb();
-    const uint8_t start = maximum ? 0 : 255;
-    // The window reads the source only, so a target that is the source
+    // The windows read the source only, so a target that is the source
     // needs the source rows kept apart.
     std::vector<uint32_t> copy;
     if (target.argb() == source.argb()) {
-        copy.assign(src, src + int64_t(w) * h);
+        copy.assign(src, src + int64_t(target.width()) * target.height());
         src = copy.data();
     }
-    auto better = [maximum](uint8_t a, uint8_t b) { return maximum ? (b > a ? b : a) : (b < a ? b : a); };
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        std::memset(m_red, 0, sizeof m_red);
-        std::memset(m_green, 0, sizeof m_green);
-        std::memset(m_blue, 0, sizeof m_blue);
-        const int top = std::max(y - rY, 0);
-        const int bottom = std::min(y + rY, h - 1);
-        auto column = [&](int c) {
-            uint8_t r = start, g = start, b = start;
-            for (int yy = top; yy <= bottom; ++yy) {
-                const uint32_t p = src[int64_t(yy) * w + c];
-                r = better(r, uint8_t(p >> 16));
-                g = better(g, uint8_t(p >> 8));
-                b = better(b, uint8_t(p));
-            }
-            m_red[c & 127] = r;
-            m_green[c & 127] = g;
-            m_blue[c & 127] = b;
-        };
-        uint32_t* out = target.argb() + int64_t(y) * w;
-        const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
-        for (int x = area.left; x < area.right; ++x) {
-            const int left = std::max(x - rX, 0);
-            const int right = std::min(x + rX, w - 1);
-            if (x == area.left) {
-                for (int c = left; c <= right; ++c)
-                    column(c);
-            } else {
-                column(right);
-            }
-            uint8_t r = start, g = start, b = start;
-            for (int c = left; c <= right; ++c) {
-                r = better(r, uint8_t(m_red[c & 127]));
-                g = better(g, uint8_t(m_green[c & 127]));
-                b = better(b, uint8_t(m_blue[c & 127]));
-            }
-            const uint32_t s = src[int64_t(y) * w + x];
-            const uint32_t rgb = !m || m[x] ? uint32_t(r) << 16 | uint32_t(g) << 8 | b : s & 0xFFFFFFu;
-            out[x] = (out[x] & 0xFF000000u) | rgb;
-        }
-    }
+    if (maximum)
+        minMaxRows<PickMax>(area, target, src, mask, rX, rY, progress);
+    else
+        minMaxRows<PickMin>(area, target, src, mask, rX, rY, progress);
     return true;
 }
 

@@ -16,8 +16,8 @@ public:
     virtual void setHorzValue(int value) = 0;
     virtual void setVertValue(int value) = 0;
 
-    // Radii above this would make the min/max worker's 128 column slots
-    // overlap (and the median's 16-bit counters overflow beyond 127).
+    // The radii the rank filters take; the median's 16-bit counters would
+    // overflow beyond 127.
     static constexpr int kMaxRadius = 63;
 
 protected:
@@ -32,7 +32,4 @@ protected:
 
     static int limitRadius(int r) { return r < 0 ? 0 : r > kMaxRadius ? kMaxRadius : r; }
 
-    uint16_t m_red[256] = {};
-    uint16_t m_green[256] = {};
-    uint16_t m_blue[256] = {};
 };

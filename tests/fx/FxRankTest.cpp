@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,73 @@ TEST(FxRank, MaskedAndOutsidePixelsStillInTheWindows)
     EXPECT_EQ(out->argb()[1] & 0xFFFFFFu, 0xF0F0F0u);          // reached
     EXPECT_EQ(out->argb()[1 * 6 + 1] & 0xFFFFFFu, 0x101010u);  // masked: source
     EXPECT_EQ(out->argb()[2] & 0xFFFFFFu, 0x101010u);
+}
+
+// Minimum and maximum against the clipped window read directly, over pictures
+// from one pixel to a few blocks of the window in each direction, windows
+// wider and taller than the picture, rectangles at the edges and inside, the
+// target being the source, and a mask.
+TEST(FxRank, ExtremesEqualTheClippedWindow)
+{
+    std::mt19937 random(76);
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {4, 3}, {17, 11}, {40, 23}};
+    const int radii[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 2}, {3, 3}, {5, 2}, {12, 30}};
+    for (const auto& size : sizes)
+        for (const auto& radius : radii)
+            for (bool maximum : {false, true})
+                for (int shape = 0; shape < 3; ++shape) {
+                    const int w = size[0], h = size[1];
+                    auto src = flat(w, h, 0);
+                    for (int i = 0; i < w * h; ++i)
+                        src->argb()[i] = random();
+                    PixChannel mask(GSize(w, h));
+                    for (int i = 0; i < w * h; ++i)
+                        mask.pixels()[i] = uint8_t(random() % 3 ? 255 : 0);
+                    const ClipRect rect = shape == 1 ? ClipRect(w / 3, h / 2, w, h) : ClipRect(0, 0, w, h);
+                    const bool inPlace = shape == 2;
+                    auto out = flat(w, h, 0x5A000000u);
+                    PixMapARGB32& target = inPlace ? *src : *out;
+                    const std::vector<uint32_t> before(src->argb(), src->argb() + w * h);
+                    const std::vector<uint32_t> targetBefore(target.argb(), target.argb() + w * h);
+                    const int rX = radius[0], rY = radius[1];
+                    bool ok;
+                    if (maximum) {
+                        FxMaximum fx;
+                        fx.radiusX = rX;
+                        fx.radiusY = rY;
+                        ok = fx.apply(rect, target, *src, shape == 1 ? &mask : nullptr);
+                    } else {
+                        FxMinimum fx;
+                        fx.radiusX = rX;
+                        fx.radiusY = rY;
+                        ok = fx.apply(rect, target, *src, shape == 1 ? &mask : nullptr);
+                    }
+                    ASSERT_TRUE(ok);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const uint32_t old = targetBefore[y * w + x];
+                            uint32_t want = old;
+                            const bool inRect = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                            if (inRect && (shape != 1 || mask.pixels()[y * w + x])) {
+                                uint32_t rgb = 0;
+                                for (int shift = 0; shift < 24; shift += 8) {
+                                    int v = maximum ? 0 : 255;
+                                    for (int yy = std::max(y - rY, 0); yy <= std::min(y + rY, h - 1); ++yy)
+                                        for (int xx = std::max(x - rX, 0); xx <= std::min(x + rX, w - 1); ++xx) {
+                                            const int c = int(before[yy * w + xx] >> shift & 0xFF);
+                                            v = maximum ? std::max(v, c) : std::min(v, c);
+                                        }
+                                    rgb |= uint32_t(v) << shift;
+                                }
+                                want = (old & 0xFF000000u) | rgb;
+                            } else if (inRect) {
+                                want = (old & 0xFF000000u) | (before[y * w + x] & 0xFFFFFFu);
+                            }
+                            ASSERT_EQ(target.argb()[y * w + x], want)
+                                << (maximum ? "max " : "min ") << w << "x" << h << " r " << rX << "," << rY
+                                << " shape " << shape << " at " << x << "," << y;
+                        }
+                }
 }
 
 TEST(FxRank, LimitsOfStoredValues)
