@@ -194,21 +194,194 @@ bool MedianEffect::applyMinMax(const ClipRect& rect, PixMapARGB32& target, const
 
 namespace {
 
-uint8_t lowerMedian(const uint16_t* hist, int half)
-{
-    int count = 0;
-    for (int v = 0; v < 256; ++v) {
-        count += hist[v];
-        if (count >= half)
-            return uint8_t(v);
+// The column histograms of the three channels: per column 16 coarse counters
+// per channel (red, green, blue), each the sum of 16 of the channel's 256
+// fine counters. The coarse counters of all columns lie together, and the
+// fine counters by channel and coarse bin, then column, so that the window's
+// steps read memory that lies close.
+struct ColumnHistograms {
+    ColumnHistograms(int columns)
+        : columns(columns), coarse(std::size_t(columns) * 48), fine(std::size_t(columns) * 768)
+    {
     }
-    return 255;
-}
+    uint16_t* coarseOf(int column) { return &coarse[std::size_t(column) * 48]; }
+    uint16_t* fineOf(int bin, int column) { return &fine[(std::size_t(bin) * columns + column) * 16]; }
+    void add(int column, uint32_t p, int step)
+    {
+        uint16_t* c = coarseOf(column);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int v = p >> (16 - 8 * channel) & 0xFF;
+            const int bin = channel * 16 + (v >> 4);
+            c[bin] = uint16_t(c[bin] + step);
+            uint16_t* f = fineOf(bin, column) + (v & 15);
+            *f = uint16_t(*f + step);
+        }
+    }
+    int columns;
+    std::vector<uint16_t> coarse, fine;
+};
+
+// The histogram of a window over the column histograms' columns left..right.
+// Its coarse counters follow every step of the window; the 16 fine counters
+// of one coarse bin of a channel are brought up to the window only when a
+// search goes into that bin, by the columns that left and entered since they
+// were last brought up, or summed anew when that is less work. A search then
+// reads 16 coarse and at most 16 fine counters, and a step costs the coarse
+// counters plus the few fine bins the medians fall in.
+class MedianWindow {
+public:
+    MedianWindow(ColumnHistograms& columns, int c0) : m_columns(columns), m_c0(c0) {}
+
+    void start(int left, int right)
+    {
+        std::memset(m_coarse, 0, sizeof m_coarse);
+        for (int c = left; c <= right; ++c)
+            add<48>(m_coarse, m_columns.coarseOf(c - m_c0));
+        for (int i = 0; i < 48; ++i) {
+            m_binLeft[i] = 0;
+            m_binRight[i] = -1;
+        }
+        m_left = left;
+        m_right = right;
+    }
+
+    // Moves the window to left..right, neither below its present bounds.
+    void step(int left, int right)
+    {
+        for (; m_left < left; ++m_left)
+            subtract<48>(m_coarse, m_columns.coarseOf(m_left - m_c0));
+        while (m_right < right)
+            add<48>(m_coarse, m_columns.coarseOf(++m_right - m_c0));
+    }
+
+    // The smallest value of the channel whose count in the window reaches half.
+    uint8_t lowerMedian(int channel, int half)
+    {
+        const uint16_t* coarse = m_coarse + channel * 16;
+        int count = 0;
+        int bin = 0;
+        for (; bin < 15; ++bin) {
+            if (count + coarse[bin] >= half)
+                break;
+            count += coarse[bin];
+        }
+        const uint16_t* fine = fineBin(channel * 16 + bin);
+        for (int v = 0; v < 16; ++v) {
+            count += fine[v];
+            if (count >= half)
+                return uint8_t(bin * 16 + v);
+        }
+        return 255;
+    }
+
+private:
+    const uint16_t* fineBin(int bin)
+    {
+        uint16_t* fine = m_fine + bin * 16;
+        const int left = m_binLeft[bin], right = m_binRight[bin];
+        const int width = m_right - m_left + 1;
+        if (right < m_left || (m_left - left) + (m_right - right) > width) {
+            std::memset(fine, 0, 16 * sizeof *fine);
+            for (int c = m_left; c <= m_right; ++c)
+                add<16>(fine, m_columns.fineOf(bin, c - m_c0));
+        } else {
+            for (int c = left; c < m_left; ++c)
+                subtract<16>(fine, m_columns.fineOf(bin, c - m_c0));
+            for (int c = right + 1; c <= m_right; ++c)
+                add<16>(fine, m_columns.fineOf(bin, c - m_c0));
+        }
+        m_binLeft[bin] = m_left;
+        m_binRight[bin] = m_right;
+        return fine;
+    }
+
+    template <int N>
+    static void add(uint16_t* to, const uint16_t* from)
+    {
+        for (int i = 0; i < N; ++i)
+            to[i] = uint16_t(to[i] + from[i]);
+    }
+    template <int N>
+    static void subtract(uint16_t* to, const uint16_t* from)
+    {
+        for (int i = 0; i < N; ++i)
+            to[i] = uint16_t(to[i] - from[i]);
+    }
+
+    ColumnHistograms& m_columns;
+    int m_c0;
+    int m_left = 0, m_right = -1;
+    uint16_t m_coarse[48];
+    uint16_t m_fine[768];
+    int m_binLeft[48], m_binRight[48];  // the columns each fine bin holds
+};
 
 uint32_t keepNear(uint32_t s, uint32_t median, int threshold)
 {
     const int d = int(s) - int(median);
     return (d < 0 ? -d : d) <= threshold ? s : median;
+}
+
+template <class OnRow>
+void medianStrip(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask, int rX,
+                 int rY, int threshold, OnRow onRow)
+{
+    const int w = target.width();
+    const int h = target.height();
+    // One histogram per column that any window of the area reaches, over the
+    // current row's window rows; going down a row drops the leaving row and
+    // adds the entering one, so a pixel costs one column added to and one
+    // removed from the window's histogram whatever the radii. The window
+    // histogram holds exactly the clipped window, as a column-by-column sum
+    // would.
+    const int c0 = std::max(area.left - rX, 0);
+    const int c1 = std::min(area.right - 1 + rX, w - 1);
+    const int columns = c1 - c0 + 1;
+    ColumnHistograms colHist(columns);
+    auto addRow = [&](int yy, int step) {
+        const uint32_t* row = src + int64_t(yy) * w;
+        for (int c = c0; c <= c1; ++c)
+            colHist.add(c - c0, row[c], step);
+    };
+    int top = std::max(area.top - rY, 0);
+    int bottom = std::min(area.top + rY, h - 1);
+    for (int yy = top; yy <= bottom; ++yy)
+        addRow(yy, 1);
+    MedianWindow window(colHist, c0);
+    for (int y = area.top; y < area.bottom; ++y) {
+        onRow(y);
+        const int newTop = std::max(y - rY, 0);
+        const int newBottom = std::min(y + rY, h - 1);
+        for (; top < newTop; ++top)
+            addRow(top, -1);
+        while (bottom < newBottom)
+            addRow(++bottom, 1);
+        const int rows = bottom - top + 1;
+        window.start(std::max(area.left - rX, 0), std::min(area.left + rX, w - 1));
+        uint32_t* out = target.argb() + int64_t(y) * w;
+        const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
+        for (int x = area.left; x < area.right; ++x) {
+            const int left = std::max(x - rX, 0);
+            const int right = std::min(x + rX, w - 1);
+            window.step(left, right);
+            const int n = (right - left + 1) * rows;
+            const uint32_t s = src[int64_t(y) * w + x];
+            uint32_t rgb = s & 0xFFFFFFu;
+            if (!m || m[x]) {
+                const int half = n / 2;
+                uint32_t r = window.lowerMedian(0, half);
+                uint32_t g = window.lowerMedian(1, half);
+                uint32_t b = window.lowerMedian(2, half);
+                if (threshold >= 0) {
+                    r = keepNear(s >> 16 & 0xFF, r, threshold);
+                    g = keepNear(s >> 8 & 0xFF, g, threshold);
+                    b = keepNear(s & 0xFF, b, threshold);
+                }
+                rgb = r << 16 | g << 8 | b;
+            }
+            out[x] = (out[x] & 0xFF000000u) | rgb;
+        }
+    }
 }
 
 }  // namespace
@@ -229,86 +402,20 @@ bool MedianEffect::applyMedian(const ClipRect& rect, PixMapARGB32& target, const
         copy.assign(src, src + int64_t(w) * h);
         src = copy.data();
     }
-    // One histogram (red, green, blue: 768 counters) per column that any
-    // window of the area reaches, over the current row's window rows; going
-    // down a row drops the leaving row and adds the entering one, so a pixel
-    // costs one column added to and one removed from the window's histogram
-    // whatever the radii. The window histogram holds exactly the clipped
-    // window, as a column-by-column sum would.
-    const int c0 = std::max(area.left - rX, 0);
-    const int c1 = std::min(area.right - 1 + rX, w - 1);
-    const int columns = c1 - c0 + 1;
-    std::vector<uint16_t> colHist(std::size_t(columns) * 768, 0);
-    auto addRow = [&](int yy, int step) {
-        const uint32_t* row = src + int64_t(yy) * w;
-        for (int c = c0; c <= c1; ++c) {
-            uint16_t* hc = colHist.data() + std::size_t(c - c0) * 768;
-            const uint32_t p = row[c];
-            hc[p >> 16 & 0xFF] = uint16_t(hc[p >> 16 & 0xFF] + step);
-            hc[256 + (p >> 8 & 0xFF)] = uint16_t(hc[256 + (p >> 8 & 0xFF)] + step);
-            hc[512 + (p & 0xFF)] = uint16_t(hc[512 + (p & 0xFF)] + step);
-        }
-    };
-    int top = std::max(area.top - rY, 0);
-    int bottom = std::min(area.top + rY, h - 1);
-    for (int yy = top; yy <= bottom; ++yy)
-        addRow(yy, 1);
-    uint16_t window[768];
-    auto addColumn = [&](int c, bool add) {
-        const uint16_t* hc = colHist.data() + std::size_t(c - c0) * 768;
-        if (add)
-            for (int i = 0; i < 768; ++i)
-                window[i] = uint16_t(window[i] + hc[i]);
-        else
-            for (int i = 0; i < 768; ++i)
-                window[i] = uint16_t(window[i] - hc[i]);
-    };
+    // The area goes in strips of columns, each from top to bottom, so that the
+    // column histograms of a strip stay in the processor's cache.
+    constexpr int kStrip = 256;
+    const int strips = (area.right - area.left + kStrip - 1) / kStrip;
+    const int rowCount = area.bottom - area.top;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        const int newTop = std::max(y - rY, 0);
-        const int newBottom = std::min(y + rY, h - 1);
-        for (; top < newTop; ++top)
-            addRow(top, -1);
-        while (bottom < newBottom)
-            addRow(++bottom, 1);
-        const int rows = bottom - top + 1;
-        std::memset(window, 0, sizeof window);
-        int n = 0;
-        uint32_t* out = target.argb() + int64_t(y) * w;
-        const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
-        for (int x = area.left; x < area.right; ++x) {
-            if (x == area.left) {
-                for (int c = std::max(x - rX, 0); c <= std::min(x + rX, w - 1); ++c) {
-                    addColumn(c, true);
-                    n += rows;
-                }
-            } else {
-                if (x - rX - 1 >= 0) {
-                    addColumn(x - rX - 1, false);
-                    n -= rows;
-                }
-                if (x + rX <= w - 1) {
-                    addColumn(x + rX, true);
-                    n += rows;
-                }
-            }
-            const uint32_t s = src[int64_t(y) * w + x];
-            uint32_t rgb = s & 0xFFFFFFu;
-            if (!m || m[x]) {
-                const int half = n / 2;
-                uint32_t r = lowerMedian(window, half);
-                uint32_t g = lowerMedian(window + 256, half);
-                uint32_t b = lowerMedian(window + 512, half);
-                if (threshold >= 0) {
-                    r = keepNear(s >> 16 & 0xFF, r, threshold);
-                    g = keepNear(s >> 8 & 0xFF, g, threshold);
-                    b = keepNear(s & 0xFF, b, threshold);
-                }
-                rgb = r << 16 | g << 8 | b;
-            }
-            out[x] = (out[x] & 0xFF000000u) | rgb;
-        }
+    for (int i = 0; i < strips; ++i) {
+        ClipRect strip = area;
+        strip.left = area.left + i * kStrip;
+        strip.right = std::min(strip.left + kStrip, area.right);
+        // Progress goes by the rows done in all strips together.
+        medianStrip(strip, target, src, mask, rX, rY, threshold, [&](int y) {
+            progress.row(area.top + int((int64_t(i) * rowCount + (y - area.top)) / strips));
+        });
     }
     return true;
 }
