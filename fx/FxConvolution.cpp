@@ -14,50 +14,91 @@ struct Tap {
     int32_t weight;
 };
 
-// The buffers of one run: n source rows with their border pixels repeated
-// (each covering the area's columns widened by n div 2 on both sides), kept
-// by source row index mod n, so a row is copied once while the window slides
-// down; and the sums of one output row, four lanes a pixel (the alpha lane is
-// summed too and dropped: the lanes stay contiguous for the compiler to
-// vectorise).
+// The buffers of one run: n source rows as blue, green and red bytes with
+// their border pixels repeated (each covering the area's columns widened by
+// n div 2 on both sides), kept by source row index mod n, so a row is copied
+// once while the window slides down; and the sums of one output row, three
+// lanes a pixel, contiguous for the compiler to vectorise.
 template <typename Acc>
 struct Rows {
     Rows(int n, int span) : n(n), width(span + n - 1), tag(std::size_t(n), -1),
-          pixels(std::size_t(n) * std::size_t(span + n - 1)), sums(std::size_t(span) * 4)
+          bytes(std::size_t(n) * std::size_t(span + n - 1) * 3), sums(std::size_t(span) * 3)
     {
     }
     int n, width;
     std::vector<int> tag;
-    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> bytes;
     std::vector<Acc> sums;
 
     // The padded copy of source row sy, whose first pixel is column x0.
     const uint8_t* row(const PixMapARGB32& source, int sy, int x0)
     {
         const std::size_t slot = std::size_t(sy % n);
-        uint32_t* out = pixels.data() + slot * std::size_t(width);
+        uint8_t* out = bytes.data() + slot * std::size_t(width) * 3;
         if (tag[slot] != sy) {
             const uint8_t* in = source.pixels() + int64_t(sy) * source.width() * 4;
             const int last = source.width() - 1;
             for (int j = 0; j < width; ++j)
-                std::memcpy(out + j, in + int64_t(std::clamp(x0 + j, 0, last)) * 4, 4);
+                std::memcpy(out + 3 * j, in + int64_t(std::clamp(x0 + j, 0, last)) * 4, 3);
             tag[slot] = sy;
         }
-        return reinterpret_cast<const uint8_t*>(out);
+        return out;
     }
+};
+
+// Division truncating toward zero by a divisor fixed for the run.
+// Quotient32 takes sums of magnitude below 2^31 and replaces the division by
+// a multiplication and a shift: with l = ceil(log2 |d|) and m = ceil(2^(31 +
+// l) / |d|), m |d| lies in [2^(31 + l), 2^(31 + l) + 2^l], so (n m) >> (31 +
+// l) is floor(n / |d|) for every n below 2^31 (Granlund and Montgomery,
+// "Division by invariant integers using multiplication", theorem 4.2); m is
+// at most 2^32, so n m fits 64 bits.
+class Quotient32 {
+public:
+    explicit Quotient32(int64_t divisor) : m_negative(divisor < 0)
+    {
+        const uint64_t d = uint64_t(divisor < 0 ? -divisor : divisor);
+        int l = 0;
+        while ((uint64_t(1) << l) < d)
+            ++l;
+        m_shift = 31 + l;
+        m_multiplier = ((uint64_t(1) << m_shift) + d - 1) / d;
+    }
+    int64_t operator()(int32_t sum) const
+    {
+        const uint64_t n = uint64_t(sum < 0 ? -int64_t(sum) : int64_t(sum));
+        const int64_t q = int64_t((n * m_multiplier) >> m_shift);
+        return (sum < 0) != m_negative ? -q : q;
+    }
+
+private:
+    bool m_negative;
+    int m_shift = 31;
+    uint64_t m_multiplier = 0;
+};
+
+// For the 64-bit sums of any 32-bit weights (at most 25 * 2^31 * 255 in
+// magnitude, so the division cannot trap).
+class Quotient64 {
+public:
+    explicit Quotient64(int64_t divisor) : m_divisor(divisor) {}
+    int64_t operator()(int64_t sum) const { return sum / m_divisor; }
+
+private:
+    int64_t m_divisor;
 };
 
 // Sums of type Acc hold every sum of the kernel exactly (the caller picks the
 // narrowest such type).
-template <typename Acc>
-void convolve(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias, const ClipRect& area,
+template <typename Acc, typename Quotient>
+void convolve(int n, const std::vector<Tap>& taps, const Quotient& quotient, int64_t bias, const ClipRect& area,
               PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask, RowProgress& progress,
               Rows<Acc>& rows)
 {
     const int r = n / 2;
     const int w = source.width(), h = source.height();
     const int span = area.right - area.left;
-    const std::size_t lanes = std::size_t(span) * 4;
+    const std::size_t lanes = std::size_t(span) * 3;
     const uint8_t* kernelRows[64] = {};
     for (int y = area.top; y < area.bottom; ++y) {
         progress.row(y);
@@ -66,7 +107,7 @@ void convolve(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias
         Acc* sums = rows.sums.data();
         std::fill(sums, sums + lanes, Acc(0));
         for (const Tap& t : taps) {
-            const uint8_t* p = kernelRows[t.row] + std::size_t(t.column) * 4;
+            const uint8_t* p = kernelRows[t.row] + std::size_t(t.column) * 3;
             const Acc weight = Acc(t.weight);
             for (std::size_t q = 0; q < lanes; ++q)
                 sums[q] += weight * Acc(p[q]);
@@ -78,10 +119,10 @@ void convolve(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias
         for (int x = area.left; x < area.right; ++x) {
             uint32_t c = in[x] & 0xFFFFFFu;
             if (!m || m[x]) {
-                const Acc* s = sums + std::size_t(x - area.left) * 4;
+                const Acc* s = sums + std::size_t(x - area.left) * 3;
                 c = 0;
                 for (int k = 0; k < 3; ++k) {
-                    const int64_t v = int64_t(s[k] / Acc(divisor)) + bias;
+                    const int64_t v = quotient(s[k]) + bias;
                     c |= uint32_t(v < 0 ? 0 : v > 255 ? 255 : v) << (8 * k);
                 }
             }
@@ -90,13 +131,13 @@ void convolve(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias
     }
 }
 
-template <typename Acc>
+template <typename Acc, typename Quotient>
 bool run(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias, const ClipRect& area,
          PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask, RowProgress& progress)
 {
     try {
         Rows<Acc> rows(n, area.right - area.left);
-        convolve(n, taps, divisor, bias, area, target, source, mask, progress, rows);
+        convolve(n, taps, Quotient(divisor), bias, area, target, source, mask, progress, rows);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -134,8 +175,8 @@ bool applyConvolution(int n, const int32_t* kernel, int32_t divisor, int32_t bia
     // 32-bit sums where they cannot overflow (the panel's weights of at most
     // 255 always); 64 bits for any weights a file or parameter set carries.
     if (bound <= INT32_MAX)
-        return run<int32_t>(n, taps, d, bias, area, target, source, mask, progress);
-    return run<int64_t>(n, taps, d, bias, area, target, source, mask, progress);
+        return run<int32_t, Quotient32>(n, taps, d, bias, area, target, source, mask, progress);
+    return run<int64_t, Quotient64>(n, taps, d, bias, area, target, source, mask, progress);
 }
 
 }  // namespace fx

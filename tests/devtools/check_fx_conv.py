@@ -162,6 +162,9 @@ def check_effects(tmp):
     minimum = [INT_MIN] * 25
     maximum = [INT_MAX] * 25
     negated = [0] * 12 + [-1] + [0] * 12  # odd values halve toward zero
+    # Sums up to 25 * 336000 * 255, just inside 32 bits.
+    wide = [int(v) for v in rng.integers(-336000, 336001, 25)]
+    wide[3] = 336000
     exact = [
         (35, [], convolve(a, identity, 1, 0)),
         (35, [kernel_arg(dense), "Divisor=37", "Bias=12"], convolve(a, dense, 37, 12)),
@@ -172,6 +175,8 @@ def check_effects(tmp):
         (35, [kernel_arg(maximum), f"Divisor={INT_MAX}", f"Bias={INT_MIN}"], convolve(a, maximum, INT_MAX, INT_MIN)),
         (35, [kernel_arg([0] * 24 + [1])], convolve(a, [0] * 24 + [1], 1, 0)),
         (35, [kernel_arg(negated), "Divisor=2", "Bias=128"], convolve(a, negated, 2, 128)),
+        *[(35, [kernel_arg(wide), f"Divisor={d}", "Bias=-3"], convolve(a, wide, d, -3))
+          for d in (3, 7, 1000003, -65536, 2**24 + 1, INT_MAX, INT_MIN, -1)],
         (13, [], sharpen(a, 2)),
         (13, ["Sharp=1"], sharpen(a, 1)),
         (13, ["--preset", "0"], sharpen(a, 0)),

@@ -108,6 +108,29 @@ TEST(FxConvolution, ArithmeticOnFlatPictures)
     }
 }
 
+TEST(FxConvolution, LargeSumsDivideExactly)
+{
+    // One weight w in the centre over every grey value: sums of w * v up to
+    // the largest a 32-bit sum can hold, and beyond (64-bit sums), against
+    // the plain quotient.
+    PixMapARGB32 ramp(GSize(256, 1));
+    for (uint32_t v = 0; v < 256; ++v)
+        ramp.argb()[v] = v * 0x010101u;
+    const int32_t cases[][3] = {
+        {8400000, 8400001, 0},    {8400000, 8399999, 0},  {-8400000, -8400001, 0}, {8421504, 8421504, 0},
+        {8421504, 32897, -3},     {-8421504, 32897, 255}, {8421504, -32899, 255},  {3, 2, 0},
+        {-5, 3, 200},             {7, 1 << 30, 0},        {INT_MAX, 8421505, -1},  {INT_MIN, INT_MIN / 255, 0},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<FxConvolution> fx(convolution({{12, c[0]}}, c[1], c[2]));
+        auto out = applied(*fx, ramp);
+        for (int v = 0; v < 256; ++v) {
+            const int64_t q = int64_t(c[0]) * v / c[1] + c[2];
+            ASSERT_EQ(blue(*out, v, 0), int(std::clamp<int64_t>(q, 0, 255))) << c[0] << " / " << c[1] << " at " << v;
+        }
+    }
+}
+
 TEST(FxConvolution, IdentityKeepsThePictureButIsNeverNeutral)
 {
     FxConvolution fx;
