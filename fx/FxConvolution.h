@@ -12,10 +12,11 @@ namespace fx {
 // divisor (truncating toward zero; 0 counts as 1), plus the bias, clamped to
 // 0..255. Weights of 0 are skipped; the sums are wide enough for any 32-bit
 // weight. The kernel is copied at the start (a panel may change it while a
-// preview renders). Unselected pixels get the source colour, alpha stays;
-// target and source must be distinct maps. Progress goes to effect. False
-// when the copy cannot be had, n is not odd and positive, or the maps differ
-// in size.
+// preview renders). Unselected pixels get the source colour, alpha stays.
+// The target may be the source: every source row is copied before the
+// output row it belongs to is written. Progress goes to effect. False when
+// the copy cannot be had, n is not odd and positive, or the maps differ in
+// size.
 bool applyConvolution(int n, const int32_t* kernel, int32_t divisor, int32_t bias, GH::Effect& effect,
                       const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask);
 

@@ -209,6 +209,23 @@ TEST(FxSharpen, FlatAreasStayAndAnIsolatedPixelStandsOut)
     }
 }
 
+TEST(FxSharpen, TargetMayBeTheSource)
+{
+    FxSharpen fx;
+    auto src = picture();
+    auto separate = applied(fx, *src);
+    ASSERT_TRUE(fx.apply(ClipRect(2, 1, 20, 15), *src, *src, mask().get()));
+    auto original = picture();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int i = y * kW + x;
+            const bool written = x >= 2 && x < 20 && y >= 1 && y < 15 && maskValue(x, y);
+            const uint32_t want = written ? (original->argb()[i] & 0xFF000000u) | (separate->argb()[i] & 0xFFFFFFu)
+                                          : original->argb()[i];
+            ASSERT_EQ(src->argb()[i], want) << x << "," << y;
+        }
+}
+
 TEST(FxSharpen, StrengthOutsideItsRangeIsLimited)
 {
     auto src = picture();
