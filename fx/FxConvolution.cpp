@@ -88,6 +88,9 @@ private:
     int64_t m_divisor;
 };
 
+// 256 pixels of three lanes: 3 KB of 32-bit sums.
+constexpr std::size_t kPieceLanes = 3 * 256;
+
 // Sums of type Acc hold every sum of the kernel exactly (the caller picks the
 // narrowest such type).
 template <typename Acc, typename Quotient>
@@ -106,11 +109,16 @@ void convolve(int n, const std::vector<Tap>& taps, const Quotient& quotient, int
             kernelRows[i] = rows.row(source, std::clamp(y + i - r, 0, h - 1), area.left - r);
         Acc* sums = rows.sums.data();
         std::fill(sums, sums + lanes, Acc(0));
-        for (const Tap& t : taps) {
-            const uint8_t* p = kernelRows[t.row] + std::size_t(t.column) * 3;
-            const Acc weight = Acc(t.weight);
-            for (std::size_t q = 0; q < lanes; ++q)
-                sums[q] += weight * Acc(p[q]);
+        // In pieces that keep their sums in the first-level cache over all
+        // taps.
+        for (std::size_t q0 = 0; q0 < lanes; q0 += kPieceLanes) {
+            const std::size_t q1 = std::min(lanes, q0 + kPieceLanes);
+            for (const Tap& t : taps) {
+                const uint8_t* p = kernelRows[t.row] + std::size_t(t.column) * 3;
+                const Acc weight = Acc(t.weight);
+                for (std::size_t q = q0; q < q1; ++q)
+                    sums[q] += weight * Acc(p[q]);
+            }
         }
         const int64_t base = int64_t(y) * w;
         uint32_t* out = target.argb() + base;

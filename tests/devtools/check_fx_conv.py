@@ -223,6 +223,26 @@ def check_effects(tmp):
                 check(len(bad) == 0, f"effect {label}: {len(bad)} differ, first at {bad[:3].tolist()} "
                       f"got {[b[tuple(x)].tolist() for x in bad[:3]]} want {[want[tuple(x)].tolist() for x in bad[:3]]}")
 
+    # Rows wider than the pieces the convolution sums in (256 pixels).
+    wa = rng.integers(0, 256, (6, 613, 4), dtype=np.uint8)
+    wt = rng.integers(0, 256, (6, 613, 4), dtype=np.uint8)
+    wmask = np.array([[(0, 1, 127, 128, 255)[(x + 2 * y) % 5] for x in range(613)] for y in range(6)], np.uint8)
+    wsrc, wother, wmaskfile = tmp("wide.pam"), tmp("wide-t.pam"), tmp("wide-m.pgm")
+    write_pam(wsrc, wa)
+    write_pam(wother, wt)
+    write_pgm(wmaskfile, wmask)
+    wrect = (1, 1, 600, 6)
+    for fx_id, extra, new in ((35, [kernel_arg(dense), "Divisor=37", "Bias=12"], convolve(wa, dense, 37, 12)),
+                              (35, [kernel_arg(wide), "Divisor=1000003"], convolve(wa, wide, 1000003, 0)),
+                              (13, [], sharpen(wa, 2))):
+        out = tmp("wide-out.pam")
+        label = f"{fx_id} wide {' '.join(e[:40] for e in extra)}"
+        if succeeded(run("fx", fx_id, wsrc, out, "--rect", ",".join(map(str, wrect)), "--mask", wmaskfile,
+                         "--target", wother, *extra), label):
+            b = read_pnm(out)
+            want = frame(wa, wt, wrect, wmask, new)
+            check(np.array_equal(b, want), f"effect {label}: {np.argwhere(b != want)[:3].tolist()}")
+
     # The telling weights of the bidirectional kernel.
     for s, n, centre, border in ((32767, 3, 8.99976, -0.99997), (16384, 3, 5, -0.5), (2, 3, 1.00049, -0.000061),
                                  (0, 3, 1, 0), (-4096, 3, 0.2, 0.1), (-8192, 3, 1, 0),
