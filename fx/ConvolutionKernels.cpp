@@ -37,7 +37,8 @@ std::unique_ptr<GParamSet> kernelFromRecord(const uint8_t* record)
 
 void recordFromKernel(const GParamSet& set, uint8_t* record)
 {
-    std::memcpy(record, set.name().data(), std::size_t(std::min(set.name().length(), ConvolutionKernels::kMaxNameLength)));
+    const int length = std::min(set.name().length(), ConvolutionKernels::kMaxNameLength);
+    std::memcpy(record, set.name().data(), std::size_t(length));
     int kernel[FxConvolution::kKernelCells] = {};
     int divisor = 0, bias = 0;
     set.getIntArray("Kernel", kernel, FxConvolution::kKernelCells);

@@ -105,8 +105,8 @@ TEST(ConvolutionKernels, NamesAtTheLimitOfTheField)
     expectKernel(*list.kernels[0], std::string(255, 'a'), 0, 1, 0);
     expectKernel(*list.kernels[1], "kurz", 0, 1, 0);
     ASSERT_TRUE(list.addKernel(GString(std::string(300, 'b').c_str()), *exported(2, 3, 4)));
-    EXPECT_EQ(ghtest::readWhole(file),
-              record(std::string(255, 'a'), 0, 1, 0) + record("kurz", 0, 1, 0) + record(std::string(255, 'b'), 2, 3, 4));
+    EXPECT_EQ(ghtest::readWhole(file), record(std::string(255, 'a'), 0, 1, 0) + record("kurz", 0, 1, 0) +
+                                           record(std::string(255, 'b'), 2, 3, 4));
 }
 
 TEST(ConvolutionKernels, SaveAndDeleteAsThePanelsButtons)
@@ -119,7 +119,8 @@ TEST(ConvolutionKernels, SaveAndDeleteAsThePanelsButtons)
     // taken as it is.
     ASSERT_TRUE(list.addKernel("A", *exported(50, 7, -7)));
     ASSERT_TRUE(list.addKernel("", *exported(60, 1, 0)));
-    const std::string four = record("A", 0, 1, 0) + record("B", 10, 2, 3) + record("A", 50, 7, -7) + record("", 60, 1, 0);
+    const std::string four =
+        record("A", 0, 1, 0) + record("B", 10, 2, 3) + record("A", 50, 7, -7) + record("", 60, 1, 0);
     EXPECT_EQ(ghtest::readWhole(file), four);
     // Nothing selected, or an index beyond the list: rewritten unchanged.
     for (int index : {-1, 4}) {
