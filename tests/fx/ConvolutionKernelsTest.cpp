@@ -67,6 +67,10 @@ TEST(ConvolutionKernels, MissingFileGivesAnEmptyList)
     list.loadKernels();
     EXPECT_TRUE(list.kernels.empty());
     EXPECT_STREQ(list.kernelNames().c_str(), "");
+    // A folder in place of the file reads as no kernels, too.
+    ConvolutionKernels folder(GFileName(dir.path().c_str()));
+    folder.loadKernels();
+    EXPECT_TRUE(folder.kernels.empty());
     // Its folder missing too, a save fails and leaves nothing behind.
     EXPECT_FALSE(list.addKernel("Neu", *exported(0, 1, 0)));
     EXPECT_EQ(ghtest::folderListing(dir.path()), "");
