@@ -100,6 +100,25 @@ bool Image::rank(int width, int height, int index, std::string& error) const
     return compute(out, error);
 }
 
+bool Image::conv(const int* weights, int n, int scale, int offset, std::string& error) const
+{
+    VipsImage* mask = vips_image_new_matrix(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            *VIPS_MATRIX(mask, x, y) = weights[y * n + x];
+    vips_image_set_double(mask, "scale", scale);
+    vips_image_set_double(mask, "offset", offset);
+    VipsImage* out = nullptr;
+    const bool failed = !m_image || vips_conv(static_cast<VipsImage*>(m_image), &out, mask, "precision",
+                                              VIPS_PRECISION_INTEGER, nullptr);
+    g_object_unref(mask);
+    if (failed) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
 bool decodeBuffer(const void* data, std::size_t size, int& width, int& height, int& bands, std::string& error)
 {
     // Sequential access, as a decoder into a layer reads the file once.

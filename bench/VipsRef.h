@@ -37,6 +37,10 @@ public:
     // The index-th smallest value of each band over a width x height window
     // (vips_rank; the median is index width * height / 2), into memory.
     bool rank(int width, int height, int index, std::string& error) const;
+    // Convolution with an n x n integer mask (row by row) whose sum is
+    // divided by scale and offset added (vips_conv at integer precision),
+    // into memory.
+    bool conv(const int* mask, int n, int scale, int offset, std::string& error) const;
 
 private:
     void* m_image;

@@ -12,13 +12,49 @@ from RESOURCES when it has one) and add a row (relative path, function) to
 FILES. A file is rewritten only when its bytes change.
 """
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.join(os.path.dirname(HERE), "resources", "fx")
 
+
+def read_kernels(path):
+    """The blocks of kernels.txt: (name, divisor, bias, 25 weights)."""
+    kernels = []
+    lines = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                lines.append(line)
+    for i in range(0, len(lines), 6):
+        head = [part.strip() for part in lines[i].split("|")]
+        if len(head) != 3:
+            raise ValueError(f"{path}: '{lines[i]}' is not NAME | DIVISOR | BIAS")
+        weights = [int(v) for row in lines[i + 1:i + 6] for v in row.split()]
+        if len(weights) != 25:
+            raise ValueError(f"{path}: kernel '{head[0]}' has {len(weights)} weights, not 25")
+        kernels.append((head[0], int(head[1]), int(head[2]), weights))
+    return kernels
+
+
+def filtermatrix():
+    """fx/filtermatrix.dat: one 368-byte record a kernel (name[256] ended by
+    a zero, 25 weights, divisor, bias, a reserved zero; int32 little-endian)."""
+    data = b""
+    for name, divisor, bias, weights in read_kernels(os.path.join(RESOURCES, "kernels.txt")):
+        raw = name.encode("utf-8")
+        if len(raw) > 255:
+            raise ValueError(f"kernel name '{name}' is longer than 255 bytes")
+        data += struct.pack("<256s25iiii", raw, *weights, divisor, bias, 0)
+    return data
+
+
 # (path below the program folder, function giving the file's bytes)
-FILES = []
+FILES = [
+    ("fx/filtermatrix.dat", filtermatrix),
+]
 
 
 def write_if_changed(path, data):

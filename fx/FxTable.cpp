@@ -5,6 +5,7 @@
 #include "FxTable.h"
 
 #include "FxAddNoise.h"
+#include "FxBiDirSharpen.h"
 #include "FxBlur.h"
 #include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
@@ -15,7 +16,9 @@
 #include "FxClone.h"
 #include "FxColorBalance.h"
 #include "FxColorize.h"
+#include "FxConvolution.h"
 #include "FxDeinterlace.h"
+#include "FxEdges.h"
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurSel.h"
@@ -33,9 +36,11 @@
 #include "FxPosterize.h"
 #include "FxRandomize.h"
 #include "FxRedEyesRemoval.h"
+#include "FxRelief.h"
 #include "FxRemoveSpots.h"
 #include "FxRGB.h"
 #include "FxRotationBlur.h"
+#include "FxSharpen.h"
 #include "FxThreshold.h"
 #include "FxToneCurve.h"
 #include "FxUnsharpMask.h"
@@ -65,6 +70,7 @@ const GH::EffectClass kEffectClasses[] = {
     {10, make<FxThreshold>},
     {11, make<FxPosterize>},
     {12, make<FxUnsharpMask>},
+    {13, make<FxSharpen>},
     {14, make<FxGaussBlurSel>},
     {15, make<FxBlur>},
     {16, make<FxMotionBlur>},
@@ -76,10 +82,13 @@ const GH::EffectClass kEffectClasses[] = {
     {22, make<FxRemoveSpots>},
     {23, make<FxAddNoise>},
     {24, make<FxRandomize>},
+    {29, make<FxEdges>},
     {30, make<FxDeinterlace>},
+    {31, make<FxRelief>},
     {32, make<FxPixelize>},
     {33, make<FxGaussBlur>},
     {34, make<FxClone>},
+    {35, make<FxConvolution>},
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
     {39, make<FxToneCurve>},
@@ -88,6 +97,7 @@ const GH::EffectClass kEffectClasses[] = {
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},
     {54, make<FxNoiseSurpSel>},
+    {57, make<FxBiDirSharpen>},
 };
 
 }  // namespace

@@ -217,3 +217,8 @@ private:
     GMap<GString, GParam*> m_params;
     GStringVector m_order;
 };
+
+// An owning vector of parameter sets (the named kernels of the user
+// convolution, for one): it deletes its elements.
+class GParamSetVector : public GPtrOwnerVector<GParamSet> {
+};
