@@ -2,7 +2,8 @@
 // picture's own history (its default session begun, undo and redo allowed),
 // then undone and redone, the record written after each step. The actions
 // that need a brush, warp dialog, plug-in, gradient panel, text layer,
-// deformation overlay or an attached effect are not offered here.
+// deformation overlay or an attached effect are not offered here; the
+// effect service, paint colour and mask reader are the shared doubles.
 
 #include <cstdio>
 #include <memory>
@@ -227,7 +228,6 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
             error = "no shadow of layer " + a[1];
             return nullptr;
         }
-        shadow->setPicture(&p);
         return new GH::ActnAddShadow(&p, shadow, i1);
     }
     if (name == "RemoveLayer" && n == 1 && indexArg(a[1], p, i1))
@@ -294,7 +294,8 @@ const Command kCommands[] = {
      "one command action on the picture record IN by its history (the default session begun, undo and redo "
      "allowed, the paint colour set): executed, undone and redone, the record written after each step; prints "
      "the action's name and exits 1 when it is not executed. ACTION is AllSelection | ClearSelection | "
-     "InvertSelection | VignetteSelection RADIUS | GrowSelection PIXELS | LoadSelection PATH | "
+     "InvertSelection | VignetteSelection RADIUS | GrowSelection PIXELS | LoadSelection PATH (the test mask "
+     "reader: \"missing\" fails, any other name selects 1,1,5,4) | "
      "SelectionRectangle MODE L,T,R,B FEATHER | SelectionEllipse MODE L,T,R,B FEATHER | SelectionPolygon MODE "
      "X,Y,X,Y,... | SelectionFloodFill MODE X,Y rgb|hsb T1,T2,T3 | ScalePicture WxH INTERPOLATION | "
      "ResizePicture WxH ANCHOR 0xAARRGGBB | CropPicture L,T,R,B | RotatePicture CROP QUALITY RADIANS | "
