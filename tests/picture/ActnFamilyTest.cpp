@@ -289,6 +289,14 @@ void attachInverting(Picture& p, int index)
     layer->applyEffectToWholeLayer();
 }
 
+// The attached effects are their caller's: detached and deleted here.
+void detachEffects(Picture& p)
+{
+    for (int i = 0; i < p.layerCount(); ++i)
+        if (p.layer(i)->effect())
+            p.layer(i)->detachEffect(true, false, true);
+}
+
 PictureAction* changeAmount(Picture* p, int before, int after)
 {
     GParamSet from, to;
@@ -494,7 +502,9 @@ TEST_F(ActnFamilyTest, EveryActionExecutesUndoesAndRedoesExactly)
         if (!c.turn) {
             EXPECT_EQ(record(*p), input) << "the second undo does not give back the input";
         }
+        detachEffects(*p);
     }
+    EXPECT_EQ(doubles::EffectDouble::alive(), 0);
 }
 
 TEST_F(ActnFamilyTest, GrowSelectionIsNamedByItsSign)
@@ -889,6 +899,7 @@ TEST_F(ActnFamilyTest, LayerChangeRectSkipsPaintModeChanges)
     EXPECT_EQ(ModalSession::layerChangeRect(list), vignette->operationTargetRects().at(kTargetLayer));
     delete mode;
     delete vignette;
+    detachEffects(*p);
 }
 
 }  // namespace
