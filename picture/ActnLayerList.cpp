@@ -71,10 +71,12 @@ bool ActnAddLayer::toggle()
         }
     } else {
         Layer* layer = m_picture->objectLayer(m_insertIndex);
+        const int active = m_picture->activeLayerIndex();
         if (!layer || !m_picture->removeLayer(m_insertIndex, false))
             return false;
         if (!m_picture->setActiveLayer(m_restoreActiveIndex)) {
             m_picture->insertLayer(layer, m_insertIndex);
+            m_picture->setActiveLayer(active);
             return false;
         }
         m_layer = layer;

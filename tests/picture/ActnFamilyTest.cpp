@@ -639,6 +639,17 @@ TEST_F(ActnFamilyTest, VignetteObjectCenteredMovesByTheEdgeWidthFirst)
     EXPECT_EQ(p->layer(3)->size(), GSize(size.width + 14, size.height + 14));
 }
 
+TEST_F(ActnFamilyTest, VignetteObjectCenteredWithoutEdgeStaysInPlace)
+{
+    // A radius of 0 or less adds no soft edge, so nothing moves.
+    for (int radius : {0, -8}) {
+        std::unique_ptr<Picture> p = fixture();
+        const GPoint place = p->layer(3)->position();
+        ASSERT_TRUE(p->executeAction(new ActnVignetteObjectCentered(p.get(), 3, radius)));
+        EXPECT_EQ(p->layer(3)->position(), place) << radius;
+    }
+}
+
 TEST_F(ActnFamilyTest, MoveObjectPlacesTheObjectAtItsQuadsBounds)
 {
     std::unique_ptr<Picture> p = fixture();
@@ -723,6 +734,19 @@ TEST_F(ActnFamilyTest, AddLayerRefusedActivationTakesTheLayerBack)
     EXPECT_FALSE(p->executeAction(new ActnAddLayer(p.get(), new DyingLayer(p.get(), &deaths), 9, 0)));
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(record(*p), input);
+
+    // A restore index outside the shortened list: the undo puts the layer
+    // back and fails, and the layer stays the picture's.
+    deaths = 0;
+    auto* layer = new DyingLayer(p.get(), &deaths);
+    ASSERT_TRUE(p->executeAction(new ActnAddLayer(p.get(), layer, 2, 4)));
+    const std::vector<uint8_t> done = record(*p);
+    EXPECT_FALSE(p->undo());
+    EXPECT_EQ(p->layer(2), layer);
+    EXPECT_EQ(record(*p), done);
+    EXPECT_TRUE(p->canUndo());
+    p.reset();
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST_F(ActnFamilyTest, LayerListActionsDoNotRun)
