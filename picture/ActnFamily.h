@@ -449,6 +449,7 @@ public:
     {
     }
     bool buildOps() override;
+    uint8_t flag() const { return m_flag; }
 
 private:
     BrushStroke m_path;
