@@ -1,11 +1,11 @@
 #include "Action.h"
 
 #include <memory>
-#include <new>
 
 #include "GException.h"
 #include "GFileStream.h"
 #include "GStream.h"
+#include "Action_p.h"
 #include "Picture.h"
 
 namespace GH {
@@ -28,17 +28,6 @@ std::unique_ptr<GTmpFileStream> goodBackupStream()
     return stream;
 }
 
-// A step that runs out of memory answers false.
-template <typename Step>
-bool guarded(Step step)
-{
-    try {
-        return step();
-    } catch (const GExNoMemory&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
-}
 
 bool rewind(GStream& stream)
 {

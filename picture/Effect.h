@@ -56,6 +56,9 @@ public:
     // layer's image (layer coordinates); false when it did not run. A
     // service without plug-ins runs none.
     virtual bool runPlugin(GH::Layer* /*layer*/, const ClipRect& /*rect*/, int /*plugin*/) { return false; }
+    // The display name of a plug-in filter the plug-in scan found; empty in
+    // a service without plug-ins.
+    virtual GString pluginName(int /*plugin*/) const { return GString(); }
 };
 
 // The effect service the shell installs (not owned; null for none); returns

@@ -333,7 +333,7 @@ bool Object::extendEdges(int radius)
 {
     if (radius <= 0)
         return true;
-    const int b = radius * 3 / 4;
+    const int b = edgeWidth(radius);
     const GSize old = size();
     if (b > 0) {
         if (!resizeCanvas(GSize(old.width + 2 * b, old.height + 2 * b), 4, GColor(0, 0, 0, 255)))

@@ -304,8 +304,11 @@ public:
     uint8_t typeId() const override { return kObjectType; }
     Layer* clone() const override { return new Object(*this); }
 
+    // The margin the soft edge adds on every side: radius * 3 / 4, 0 for a
+    // radius of 0 or less (which adds no edge).
+    static int edgeWidth(int radius) { return radius > 0 ? radius * 3 / 4 : 0; }
     // The soft edge of shadows and vignettes: grows the canvas by
-    // b = radius * 3 / 4 on every side (centred, the position kept), gives
+    // b = edgeWidth(radius) on every side (centred, the position kept), gives
     // the new border the colour of the nearest old edge pixel with alpha 0,
     // then blurs the alpha with the radius. 0 does nothing; false when
     // memory runs out.

@@ -149,7 +149,7 @@ ClipRect PicOpVignetteObject::layerRect() const
     const Layer* layer = m_picture->objectLayer(m_layerIndex);
     if (!layer)
         return ClipRect();
-    const int b = m_radius > 0 ? m_radius * 3 / 4 : 0;
+    const int b = Object::edgeWidth(m_radius);
     return ClipRect(0, 0, layer->width() + 2 * b, layer->height() + 2 * b);
 }
 

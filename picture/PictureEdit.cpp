@@ -408,7 +408,7 @@ Object* Picture::createShadowLayer(const Layer* layer, int distance, int angle, 
         shadow->setTransparency(transparency);
         if (!shadow->extendEdges(softness))
             return nullptr;
-        const int edge = softness > 0 ? softness * 3 / 4 : 0;
+        const int edge = Object::edgeWidth(softness);
         const double a = angle * M_PI / 180;
         const int dx = int(std::trunc(distance * std::sin(a))) - edge;
         const int dy = -int(std::trunc(distance * std::cos(a))) - edge;

@@ -8,7 +8,10 @@
 
 #include "GColor.h"
 #include "GContainers.h"
+#include "GGeometry.h"
 #include "GString.h"
+
+class Deformation;
 
 namespace GH {
 class Picture;
@@ -97,6 +100,18 @@ class TWarpForm {
 public:
     virtual ~TWarpForm() = default;
     virtual void apply() = 0;
+};
+
+// The overlay of the deformation tool over the object being deformed; the
+// tools folder implements it.
+class DeformationOvOb {
+public:
+    virtual ~DeformationOvOb() = default;
+    // The quad as the overlay shows it now.
+    virtual const Deformation& deformation() const = 0;
+    // The rotation reference point: a snap position index and a free
+    // position.
+    virtual void setRefPoint(uint8_t snap, const P2D& point) = 0;
 };
 
 namespace GH {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ActnFamily.h"
 #include "GDebug.h"
 #include "Picture.h"
 
@@ -18,14 +19,18 @@ void deleteActions(PictureActionVector& list)
     list.clear();
 }
 
-ClipRect targetRect(const PictureActionVector& actions, OperationTarget target)
+// From the newest action to the oldest.
+ClipRect targetRect(const PictureActionVector& actions, OperationTarget target, bool skipPaintMode)
 {
     ClipRect rect;
-    for (const PictureAction* a : actions) {
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        const PictureAction* a = *it;
+        if (skipPaintMode && dynamic_cast<const ActnChangeFxPaintMode*>(a))
+            continue;
         const OperationTargetRects rects = a->operationTargetRects();
-        const auto it = rects.find(target);
-        if (it != rects.end())
-            mergeRect(rect, it->second);
+        const auto found = rects.find(target);
+        if (found != rects.end())
+            mergeRect(rect, found->second);
     }
     return rect;
 }
@@ -56,12 +61,12 @@ void ModalSession::clearRedoList()
 
 ClipRect ModalSession::selectionChangeRect(const PictureActionVector& actions)
 {
-    return targetRect(actions, kTargetSelection);
+    return targetRect(actions, kTargetSelection, false);
 }
 
 ClipRect ModalSession::layerChangeRect(const PictureActionVector& actions)
 {
-    return targetRect(actions, kTargetLayer);
+    return targetRect(actions, kTargetLayer, true);
 }
 
 SessionSrv::~SessionSrv()

@@ -72,7 +72,8 @@ public:
     virtual int styleCode() const { return 2; }
 
     // The union of the selection targets / of the layer targets of the
-    // actions' operation rectangles.
+    // actions' operation rectangles; the layer union leaves out the changes
+    // of an effect's paint mode, which alone repaint nothing of the layer.
     static ClipRect selectionChangeRect(const PictureActionVector& actions);
     static ClipRect layerChangeRect(const PictureActionVector& actions);
 

@@ -78,6 +78,11 @@ bool EffectSrvDouble::runPlugin(GH::Layer* layer, const ClipRect& rect, int plug
     return true;
 }
 
+GString EffectSrvDouble::pluginName(int plugin) const
+{
+    return plugin == 1 ? "Invert" : "";
+}
+
 void WarpFormDouble::apply()
 {
     ++applies;

@@ -51,12 +51,14 @@ private:
 
 // Makes EffectDouble for the paint effect and for id 1 (the inverting
 // one); none for other ids. A preset other than -1 becomes the amount.
-// Plug-in 1 inverts the colours of the rectangle (alpha kept); another
+// Plug-in 1 ("Invert") inverts the colours of the rectangle (alpha kept); another
 // number, or a rectangle not inside the image, runs nothing (false).
 class EffectSrvDouble : public EffectSrv {
 public:
     Effect* createEffect(EffectId id, int preset) override;
     bool runPlugin(GH::Layer* layer, const ClipRect& rect, int plugin) override;
+    // "Invert" for plug-in 1, else empty.
+    GString pluginName(int plugin) const override;
     int pluginRuns = 0;
 };
 

@@ -1,0 +1,929 @@
+// The command actions: each one executed, undone and redone through the
+// picture's history in one table (exact records; the quarter and half turns
+// the same picture with their quads within 1e-6), with its display name;
+// then the layer-list actions' ownership and backup file, the compounds'
+// special builds and the edge cases around them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/ScratchDir.h"
+#include "ActnFamily.h"
+#include "ActnLayerList.h"
+#include "Deformation.h"
+#include "EffectDoubles.h"
+#include "GFileStream.h"
+#include "GParamSet.h"
+#include "Layer.h"
+#include "Picture.h"
+#include "PictureInterfaces.h"
+#include "PixMapARGB32.h"
+#include "Selection.h"
+#include "Session.h"
+#include "TestStreams.h"
+#include "TextLayer.h"
+
+// The test's own node of a text list: one character code.
+struct TextTag {
+    TextTag* next = nullptr;
+    uint8_t code = 0;
+};
+
+namespace {
+
+using namespace GH;
+
+constexpr int W = 40, H = 30;
+
+// Deep copies that fail on a node of code 0xFF; counts live nodes.
+class TagListsDouble : public TextTagLists {
+public:
+    TextTag* copy(const TextTag* list) override
+    {
+        TextTag* head = nullptr;
+        TextTag** tail = &head;
+        for (const TextTag* t = list; t; t = t->next) {
+            if (t->code == 0xFF) {
+                free(head);
+                return nullptr;
+            }
+            *tail = new TextTag{nullptr, t->code};
+            ++alive;
+            tail = &(*tail)->next;
+        }
+        return head;
+    }
+    void free(TextTag* list) override
+    {
+        while (list) {
+            TextTag* next = list->next;
+            delete list;
+            --alive;
+            list = next;
+        }
+    }
+    int alive = 0;
+};
+
+TagListsDouble* g_tagLists = nullptr;
+
+TextTag* makeTags(const std::string& text)
+{
+    TextTag* head = nullptr;
+    for (auto it = text.rbegin(); it != text.rend(); ++it)
+        head = new TextTag{head, uint8_t(*it)};
+    return head;
+}
+
+void deleteTags(TextTag* list)
+{
+    while (list) {
+        TextTag* next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+// A text layer whose pixels show its text (every pixel the sum of the
+// codes); its record is the code count and codes, then the layer record.
+class TextLayerDouble : public TextLayer {
+public:
+    TextLayerDouble() = default;
+    TextLayerDouble(const GPoint& position, const GSize& size, Picture* picture, const std::string& text)
+        : TextLayer(position, size, picture)
+    {
+        TextTag* tags = makeTags(text);
+        setTags(tags);
+        deleteTags(tags);
+    }
+    TextLayerDouble(const TextLayerDouble& other) : TextLayer(other) { m_tags = copyTextTags(other.m_tags); }
+    ~TextLayerDouble() override { freeTextTags(m_tags); }
+    Layer* clone() const override { return new TextLayerDouble(*this); }
+    void setTags(const TextTag* tags) override
+    {
+        freeTextTags(m_tags);
+        m_tags = copyTextTags(tags);
+        uint32_t sum = 0;
+        for (const TextTag* t = m_tags; t; t = t->next)
+            sum += t->code;
+        PixMapARGB32& image = *this->image();
+        for (int64_t i = 0; i < int64_t(image.width()) * image.height(); ++i)
+            image.argb()[i] = 0xFF000000u | sum;
+    }
+    bool write(GStream& stream) const override
+    {
+        const std::string t = text();
+        const uint8_t n = uint8_t(t.size());
+        return stream.write(&n, 1) == 1 && stream.write(t.data(), n) == n && Layer::write(stream);
+    }
+    bool read(GStream& stream) override
+    {
+        uint8_t n = 0;
+        std::string t(255, '\0');
+        if (stream.read(&n, 1) != 1 || stream.read(&t[0], n) != n || !Layer::read(stream))
+            return false;
+        t.resize(n);
+        TextTag* tags = makeTags(t);
+        freeTextTags(m_tags);
+        m_tags = copyTextTags(tags);
+        deleteTags(tags);
+        return true;
+    }
+    std::string text() const
+    {
+        std::string t;
+        for (const TextTag* x = m_tags; x; x = x->next)
+            t += char(x->code);
+        return t;
+    }
+
+private:
+    TextTag* m_tags = nullptr;
+};
+
+struct OverlayDouble : public DeformationOvOb {
+    const Deformation& deformation() const override { return quad; }
+    void setRefPoint(uint8_t s, const P2D& p) override
+    {
+        snap = s;
+        point = p;
+    }
+    Deformation quad;
+    uint8_t snap = 0;
+    P2D point;
+};
+
+std::vector<uint8_t> record(const Picture& p)
+{
+    ByteSink sink;
+    EXPECT_TRUE(p.write(sink));
+    return sink.bytes;
+}
+
+std::unique_ptr<Picture> fromRecord(std::vector<uint8_t> bytes)
+{
+    std::unique_ptr<Picture> p(new Picture(GSize(1, 1)));
+    GMemStream in(bytes.data(), int(bytes.size()), GStream::AccessRead);
+    EXPECT_TRUE(p->read(in));
+    return p;
+}
+
+// Sizes, places, pixels, selection and active layer equal; corners within
+// 1e-6.
+void expectSamePicture(const Picture& a, const Picture& b, const std::string& what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    ASSERT_EQ(a.layerCount(), b.layerCount()) << what;
+    EXPECT_EQ(a.activeLayerIndex(), b.activeLayerIndex()) << what;
+    EXPECT_EQ(0, std::memcmp(a.selection()->pixels(), b.selection()->pixels(), size_t(W) * H)) << what;
+    for (int i = 0; i < a.layerCount(); ++i) {
+        const Layer& x = *a.layer(i);
+        const Layer& y = *b.layer(i);
+        ASSERT_EQ(x.rect(), y.rect()) << what << " layer " << i;
+        EXPECT_EQ(0, std::memcmp(x.image()->argb(), y.image()->argb(), size_t(x.width()) * x.height() * 4))
+            << what << " layer " << i;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(x.deformation().corner(c).x, y.deformation().corner(c).x, 1e-6) << what;
+            EXPECT_NEAR(x.deformation().corner(c).y, y.deformation().corner(c).y, 1e-6) << what;
+        }
+    }
+}
+
+// What the actions point to, alive until the picture is gone.
+struct Env {
+    doubles::InstalledServices services;
+    doubles::BrushDouble brush{2};
+    doubles::GradientPanelDouble panel;
+    std::unique_ptr<doubles::WarpFormDouble> warp;
+    GPolygon polygon;
+    OverlayDouble overlay;
+};
+
+// Background, three objects (the second deformed) and a selection,
+// modified already so that undo gives back the same record.
+std::unique_ptr<Picture> fixture()
+{
+    std::unique_ptr<Picture> p(new Picture(GSize(W, H)));
+    uint32_t seed = 28;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < W * H; ++i)
+        p->background()->image()->argb()[i] = next() | 0xFF000000u;
+    auto* a = new Object(GPoint(5, 6), GSize(10, 8), p.get());
+    for (int i = 0; i < 80; ++i)
+        a->image()->argb()[i] = next() | 0xFF000000u;
+    p->insertLayer(a, 1);
+    auto* b = new Object(GPoint(20, 12), GSize(9, 7), p.get());
+    for (int i = 0; i < 63; ++i)
+        b->image()->argb()[i] = next() | 0x80000000u;
+    p->insertLayer(b, 2);
+    Deformation d = b->deformation();
+    d.setCorners(0, P2D(20, 12), P2D(31, 13), P2D(29, 22), P2D(21, 20));
+    EXPECT_TRUE(p->setLayerDeformationNoUndo(2, d, 1));
+    auto* c = new Object(GPoint(12, 15), GSize(8, 6), p.get());
+    for (int i = 0; i < 48; ++i)
+        c->image()->argb()[i] = next() | 0xFF000000u;
+    p->insertLayer(c, 3);
+    p->selection()->selectRectangle(0, ClipRect(8, 4, 30, 20), 0);
+    p->setModified(true);
+    EXPECT_TRUE(p->beginDefaultSession());
+    return p;
+}
+
+Deformation quadOf(const Layer* layer, double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                   double y3)
+{
+    Deformation d = layer->deformation();
+    d.setCorners(0, P2D(x0, y0), P2D(x1, y1), P2D(x2, y2), P2D(x3, y3));
+    return d;
+}
+
+class ActnFamilyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldFactory = Picture::setTextLayerFactory([]() -> Layer* { return new TextLayerDouble(); });
+        m_oldLists = setTextTagLists(&m_lists);
+        g_tagLists = &m_lists;
+    }
+    void TearDown() override
+    {
+        Picture::setTextLayerFactory(m_oldFactory);
+        setTextTagLists(m_oldLists);
+        g_tagLists = nullptr;
+        EXPECT_EQ(m_lists.alive, 0) << "text lists leaked or freed twice";
+    }
+
+    TagListsDouble m_lists;
+    ghtest::ScratchDir m_scratch;
+    ghtest::ScopedEnv m_env{"TMPDIR", m_scratch.path()};
+
+private:
+    Picture::TextLayerFactory m_oldFactory = nullptr;
+    TextTagLists* m_oldLists = nullptr;
+};
+
+struct Case {
+    const char* label;
+    const char* name;  // the display name expected
+    int active;        // the active layer at the start
+    std::function<PictureAction*(Picture*, Env&)> make;
+    // Before the input record is taken.
+    std::function<void(Picture&, Env&)> setup = nullptr;
+    // After the input record: the change a recording action records.
+    std::function<void(Picture&, Env&)> prime = nullptr;
+    bool turn = false;          // the quads within 1e-6
+    bool changes = true;        // the done record differs from the input
+};
+
+void attachInverting(Picture& p, int index)
+{
+    Layer* layer = p.layer(index);
+    ASSERT_TRUE(layer->attachEffect(new doubles::EffectDouble(1, 0), 0));
+    layer->applyEffectToWholeLayer();
+}
+
+// The attached effects are their caller's: detached and deleted here.
+void detachEffects(Picture& p)
+{
+    for (int i = 0; i < p.layerCount(); ++i)
+        if (p.layer(i)->effect())
+            p.layer(i)->detachEffect(true, false, true);
+}
+
+PictureAction* changeAmount(Picture* p, int before, int after)
+{
+    GParamSet from, to;
+    from.setInt("Amount", before);
+    to.setInt("Amount", after);
+    return new ActnChangeFxParams(p, 1, from, to);
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"AllSelection", "Alles auswählen", 0, [](Picture* p, Env&) { return new ActnAllSelection(p); }},
+        {"ClearSelection", "Auswahl entfernen", 0, [](Picture* p, Env&) { return new ActnClearSelection(p); }},
+        {"InvertSelection", "Auswahl umkehren", 0, [](Picture* p, Env&) { return new ActnInvertSelection(p); }},
+        {"VignetteSelection", "Vignette um Maske", 0,
+         [](Picture* p, Env&) { return new ActnVignetteSelection(p, 3); }},
+        {"GrowSelection", "Auswahl vergrößern", 0, [](Picture* p, Env&) { return new ActnGrowSelection(p, 2); }},
+        {"ShrinkSelection", "Auswahl verkleinern", 0,
+         [](Picture* p, Env&) { return new ActnGrowSelection(p, -2); }},
+        {"LoadSelection", "Maske laden", 0, [](Picture* p, Env&) { return new ActnLoadSelection(p, "mask.pgm"); }},
+        {"SelectionRectangle", "Rechteckmaske", 0,
+         [](Picture* p, Env&) { return new ActnSelectionRectangle(p, 1, ClipRect(1, 1, 12, 9), 2); }},
+        {"SelectionEllipse", "Runde Maske", 0,
+         [](Picture* p, Env&) { return new ActnSelectionEllipse(p, 2, ClipRect(2, 2, 30, 14), 1); }},
+        {"SelectionPolygon", "Lassomaske", 0,
+         [](Picture* p, Env& e) {
+             e.polygon = GPolygon();
+             e.polygon.append(GPoint(2, 2));
+             e.polygon.append(GPoint(25, 4));
+             e.polygon.append(GPoint(10, 26));
+             return new ActnSelectionPolygon(p, 0, &e.polygon);
+         }},
+        {"SelectionFloodFill", "Zauberstab", 0,
+         [](Picture* p, Env&) {
+             WandTolerance t;
+             t.tolerance1 = t.tolerance2 = t.tolerance3 = 120;
+             return new ActnSelectionFloodFill(p, 1, GPoint(33, 25), t);
+         }},
+        {"ScalePicture", "Bild skalieren", 0,
+         [](Picture* p, Env&) { return new ActnScalePicture(p, GSize(50, 21), 1); }},
+        {"ResizePicture", "Seitengröße", 0,
+         [](Picture* p, Env&) { return new ActnResizePicture(p, GSize(45, 33), 4, GColor(10, 20, 30, 255)); }},
+        {"CropPicture", "Bild beschneiden", 0,
+         [](Picture* p, Env&) { return new ActnCropPicture(p, ClipRect(2, 3, 30, 25)); }},
+        {"RotatePicture", "Bild drehen", 0, [](Picture* p, Env&) { return new ActnRotatePicture(p, 0, 1, 0.3); }},
+        {"RotatePicture90", "Bild drehen", 0, [](Picture* p, Env&) { return new ActnRotatePicture90(p, 0); }, nullptr,
+         nullptr, true},
+        {"RotatePicture90Left", "Bild drehen", 0, [](Picture* p, Env&) { return new ActnRotatePicture90(p, 1); },
+         nullptr, nullptr, true},
+        {"RotatePicture180", "Bild drehen", 0, [](Picture* p, Env&) { return new ActnRotatePicture180(p); }, nullptr,
+         nullptr, true},
+        {"FlipPicture", "Bild spiegeln", 0, [](Picture* p, Env&) { return new ActnFlipPicture(p, 1); }},
+        {"MergeAllLayers", "Alle Objekte einbinden", 3, [](Picture* p, Env&) { return new ActnMergeAllLayers(p); }},
+        {"CutObject", "Ausschneiden", 2, [](Picture* p, Env&) { return new ActnCut(p); }},
+        {"CutBackground", "Ausschneiden", 0, [](Picture* p, Env&) { return new ActnCut(p); }},
+        {"CreateObjectFromSelection", "Objekt verschieben", 0,
+         [](Picture* p, Env&) { return new ActnCreateObjectFromSelection(p, 0); }},
+        {"FloodFill", "Füllwerkzeug", 0,
+         [](Picture* p, Env& e) {
+             e.services.paintColor.colour = GColor(0, 255, 0, 255);
+             WandTolerance t;
+             t.tolerance1 = t.tolerance2 = t.tolerance3 = 60;
+             return new ActnFloodFill(p, 1, 1, GPoint(3, 2), t, mixop::Normal, 20);
+         }},
+        {"MoveObject", "Objekt verschieben", 0,
+         [](Picture* p, Env&) {
+             const Layer* l = p->layer(1);
+             return new ActnMoveObject(p, 1, l->deformation(), quadOf(l, 8, 9, 18, 9, 18, 17, 8, 17));
+         }},
+        {"ObjectDeformation", "Verzerren", 0,
+         [](Picture* p, Env&) {
+             const Layer* l = p->layer(2);
+             return new ActnObjectDeformation(p, 2, "Verzerren", l->deformation(),
+                                              quadOf(l, 19, 11, 33, 12, 30, 24, 22, 21));
+         }},
+        {"ChangeLayerOrder", "Objektanordnung", 0, [](Picture* p, Env&) { return new ActnChangeLayerOrder(p, 1, 3); }},
+        {"MergeLayer", "Objekt einbinden", 3, [](Picture* p, Env&) { return new ActnMergeLayer(p, 3, 0); }},
+        {"CreateObjectFromBackground", "Objekt aus Bild", 0,
+         [](Picture* p, Env&) { return new ActnCreateObjectFromBackground(p); }},
+        {"CreateObjectFromObject", "Objekt duplizieren", 2,
+         [](Picture* p, Env&) { return new ActnCreateObjectFromObject(p, 2); }},
+        {"SelectionFromLayer", "Maske aus Objekt erzeugen", 0,
+         [](Picture* p, Env&) { return new ActnSelectionFromLayer(p, 2); }},
+        {"VignetteObject", "Vignette um Objekt", 0, [](Picture* p, Env&) { return new ActnVignetteObject(p, 1, 4); }},
+        {"VignetteObjectCentered", "Vignette um Objekt", 0,
+         [](Picture* p, Env&) { return new ActnVignetteObjectCentered(p, 3, 10); }},
+        {"ApplyPSPlugin", "Invert (Plugin Filter)", 0,
+         [](Picture* p, Env&) { return new ActnApplyPSPlugin(p, 1, ClipRect(1, 1, 6, 5), 1); }},
+        {"Warp", "Flüssige Farbe", 0,
+         [](Picture* p, Env& e) {
+             e.warp.reset(new doubles::WarpFormDouble(p->layer(1)));
+             return new ActnWarp(p, 1, e.warp.get());
+         }},
+        {"AutoContrast", "Auto-Belichtung", 0,
+         [](Picture* p, Env&) { return new ActnAutoContrast(p, 0, ClipRect(0, 0, W, H)); }},
+        {"AutoColor", "Auto-Farbe", 0, [](Picture* p, Env&) { return new ActnAutoColor(p, 1, ClipRect(0, 0, 10, 8)); }},
+        {"SelectionPaint", "Maske mit Pinsel", 0,
+         [](Picture* p, Env& e) {
+             BrushStroke path;
+             path.append(BrushStrokePoint(GPoint(4, 22), true));
+             path.append(BrushStrokePoint(GPoint(12, 25), false));
+             return new ActnSelectionPaint(p, 0, path, &e.brush, 1);
+         },
+         nullptr,
+         [](Picture& p, Env&) {
+             ASSERT_TRUE(p.takeSelectionSnapshot());
+             Selection& s = *p.selection();
+             for (int y = 21; y < 27; ++y)
+                 for (int x = 3; x < 14; ++x)
+                     s.pixels()[y * W + x] = 200;
+             s.recomputeBounds();
+         }},
+        {"FillGradient", "Mit Farbverlauf füllen", 0,
+         [](Picture* p, Env& e) {
+             return new ActnFillGradient(p, 1, 1, 0, GPoint(5, 6), GPoint(15, 14), &e.panel, mixop::Normal, 0);
+         }},
+        {"ChangeLayerMixOp", "Objektverknüpfungsmethode ändern", 0,
+         [](Picture* p, Env&) { return new ActnChangeLayerMixOp(p, 1, mixop::Normal, mixop::Subtraction); }},
+        {"ChangeLayerMixTransp", "Objekttransparenz ändern", 0,
+         [](Picture* p, Env&) { return new ActnChangeLayerMixTransp(p, 3, 0, 40); }},
+        {"ChangeFxMixOp", "Effektverknüpfungsmethode ändern", 0,
+         [](Picture* p, Env&) { return new ActnChangeFxMixOp(p, 1, mixop::Normal, mixop::Subtraction); },
+         [](Picture& p, Env&) { attachInverting(p, 1); }},
+        {"ChangeFxMixTransp", "Effekttransparenz ändern", 0,
+         [](Picture* p, Env&) { return new ActnChangeFxMixTransp(p, 1, 0, 50); },
+         [](Picture& p, Env&) { attachInverting(p, 1); }},
+        {"ChangeFxParams", "Effektparameter ändern", 0,
+         [](Picture* p, Env&) { return changeAmount(p, 0, 3); },
+         [](Picture& p, Env&) { attachInverting(p, 1); }, nullptr, false, false},
+        {"ChangeFxPaintMode", "Effektauftragemodus ändern", 0,
+         [](Picture* p, Env&) { return new ActnChangeFxPaintMode(p, 1, 1); },
+         [](Picture& p, Env&) { attachInverting(p, 1); }},
+        {"AddLayer", "Objekt einfügen", 1,
+         [](Picture* p, Env&) {
+             auto* o = new Object(GPoint(2, 3), GSize(6, 5), p);
+             o->fill(GColor(1, 2, 3, 255));
+             return new ActnAddLayer(p, o, 2, 1);
+         }},
+        {"AddShadow", "Schatten unterlegen", 2,
+         [](Picture* p, Env&) {
+             Object* shadow = Picture::createShadowLayer(p->layer(2), 4, 135, 30, 0x102030, 2);
+             return new ActnAddShadow(p, shadow, 2);
+         }},
+        {"AddTextLayer", "neues Textobjekt", 2,
+         [](Picture* p, Env&) { return new ActnAddTextLayer(p, new TextLayerDouble(GPoint(1, 1), GSize(5, 4), p, "Hi")); }},
+        {"RemoveLayer", "Objekt löschen", 2, [](Picture* p, Env&) { return new ActnRemoveLayer(p, 2); }},
+        {"RemoveTextLayer", "Objekt löschen", 4, [](Picture* p, Env&) { return new ActnRemoveLayer(p, 4); },
+         [](Picture& p, Env&) { p.insertLayer(new TextLayerDouble(GPoint(3, 2), GSize(6, 3), &p, "abc"), 4); }},
+        {"ChangeTextLayer", "Textobjekt geändert", 0,
+         [](Picture* p, Env&) {
+             TextTag* before = makeTags("abc");
+             TextTag* after = makeTags("xyz!");
+             auto* a = new ActnChangeTextLayer(p, 4, before, after);
+             deleteTags(before);
+             deleteTags(after);
+             return a;
+         },
+         [](Picture& p, Env&) { p.insertLayer(new TextLayerDouble(GPoint(3, 2), GSize(6, 3), &p, "abc"), 4); }},
+        {"ObjDefMoveRefPoint", "Drehzentrum verschieben", 0,
+         [](Picture* p, Env& e) {
+             return new ActnObjDefMoveRefPoint(p, &e.overlay, 4, P2D(1.5, 2.5), 8, P2D(7.25, 3.0));
+         },
+         nullptr, nullptr, false, false},
+    };
+    return table;
+}
+
+TEST_F(ActnFamilyTest, EveryActionExecutesUndoesAndRedoesExactly)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.label);
+        Env env;
+        std::unique_ptr<Picture> p = fixture();
+        if (c.setup)
+            c.setup(*p, env);
+        ASSERT_TRUE(p->setActiveLayer(c.active));
+        const std::vector<uint8_t> input = record(*p);
+        if (c.prime)
+            c.prime(*p, env);
+        PictureAction* action = c.make(p.get(), env);
+        EXPECT_EQ(action->name(), c.name);
+        ASSERT_TRUE(p->executeAction(action));
+        EXPECT_EQ(p->undoName(), c.name);
+        const std::vector<uint8_t> done = record(*p);
+        if (c.changes) {
+            EXPECT_NE(done, input) << "the action changed nothing";
+        }
+        ASSERT_TRUE(p->undo());
+        EXPECT_EQ(p->redoName(), c.name);
+        if (c.turn) {
+            expectSamePicture(*p, *fromRecord(input), "undone");
+        } else {
+            EXPECT_EQ(record(*p), input) << "undo does not give back the input";
+        }
+        ASSERT_TRUE(p->redo());
+        if (c.turn) {
+            expectSamePicture(*p, *fromRecord(done), "redone");
+        } else {
+            EXPECT_EQ(record(*p), done) << "redo differs from done";
+        }
+        // The undo after a redo gives back the input as well.
+        ASSERT_TRUE(p->undo());
+        if (!c.turn) {
+            EXPECT_EQ(record(*p), input) << "the second undo does not give back the input";
+        }
+        detachEffects(*p);
+    }
+    EXPECT_EQ(doubles::EffectDouble::alive(), 0);
+}
+
+TEST_F(ActnFamilyTest, GrowSelectionIsNamedByItsSign)
+{
+    Picture p(GSize(4, 4));
+    EXPECT_EQ(ActnGrowSelection(&p, 0).name(), "Auswahl verkleinern");
+    EXPECT_EQ(ActnGrowSelection(&p, 1).name(), "Auswahl vergrößern");
+    EXPECT_EQ(ActnGrowSelection(&p, -1).name(), "Auswahl verkleinern");
+}
+
+TEST_F(ActnFamilyTest, PluginNameHasABlankBeforeTheParenthesis)
+{
+    doubles::InstalledServices services;
+    Picture p(GSize(4, 4));
+    EXPECT_EQ(ActnApplyPSPlugin(&p, 0, ClipRect(0, 0, 2, 2), 1).name(), "Invert (Plugin Filter)");
+    EXPECT_EQ(ActnApplyPSPlugin(&p, 0, ClipRect(0, 0, 2, 2), 7).name(), " (Plugin Filter)");
+}
+
+TEST_F(ActnFamilyTest, CutOfTheActiveObjectLeavesTheBackgroundAlone)
+{
+    std::unique_ptr<Picture> p = fixture();
+    ASSERT_TRUE(p->setActiveLayer(2));
+    const Layer* above = p->layer(3);
+    const std::vector<uint32_t> bg(p->background()->image()->argb(), p->background()->image()->argb() + W * H);
+    const std::vector<uint8_t> input = record(*p);
+    ASSERT_TRUE(p->executeAction(new ActnCut(p.get())));
+    EXPECT_EQ(p->layerCount(), 3);
+    EXPECT_EQ(p->layer(2), above);
+    EXPECT_EQ(std::vector<uint32_t>(p->background()->image()->argb(), p->background()->image()->argb() + W * H), bg);
+    EXPECT_EQ(p->activeLayerIndex(), 0);
+    ASSERT_TRUE(p->undo());
+    EXPECT_EQ(p->layerCount(), 4);
+    EXPECT_EQ(p->activeLayerIndex(), 2);
+    EXPECT_EQ(record(*p), input);
+}
+
+TEST_F(ActnFamilyTest, CutOfTheBackgroundFillsBlack)
+{
+    // Through the selection's bounds, the selection as the mask.
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    const Selection& s = *p->selection();
+    const std::vector<uint32_t> before(p->background()->image()->argb(), p->background()->image()->argb() + W * H);
+    ASSERT_TRUE(p->executeAction(new ActnCut(p.get())));
+    const uint32_t* px = p->background()->image()->argb();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t m = s.pixels()[y * W + x];
+            const uint32_t old = before[size_t(y * W + x)];
+            ASSERT_TRUE(m == 0 || m == 255);
+            EXPECT_EQ(px[y * W + x], m ? 0xFF000000u : old) << x << "," << y;
+        }
+
+    // Without a selection the whole background.
+    std::unique_ptr<Picture> q = fixture();
+    q->selection()->clear();
+    ASSERT_TRUE(q->executeAction(new ActnCut(q.get())));
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(q->background()->image()->argb()[i], 0xFF000000u) << i;
+}
+
+TEST_F(ActnFamilyTest, MergeAllLayersMatchesTheFlattenAndRemovesFromTheTop)
+{
+    std::unique_ptr<Picture> p = fixture();
+    ASSERT_TRUE(p->setActiveLayer(3));
+    std::unique_ptr<Picture> flat(p->clone());
+    ASSERT_TRUE(flat->flatten());
+    const std::vector<uint8_t> input = record(*p);
+    auto* merge = new ActnMergeAllLayers(p.get());
+    ASSERT_TRUE(p->executeAction(merge));
+    std::vector<int> removed;
+    for (const PictureAction* a : merge->subActions())
+        if (const auto* r = dynamic_cast<const ActnRemoveLayer*>(a))
+            removed.push_back(r->layerIndex());
+    EXPECT_EQ(removed, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(merge->subActions().count(), 6);
+    ASSERT_EQ(p->layerCount(), 1);
+    EXPECT_EQ(0, std::memcmp(p->background()->image()->argb(), flat->background()->image()->argb(), W * H * 4));
+    ASSERT_TRUE(p->undo());
+    EXPECT_EQ(record(*p), input);
+
+    // A background alone builds nothing and answers true.
+    Picture single(GSize(3, 3));
+    ActnMergeAllLayers nothing(&single);
+    EXPECT_TRUE(nothing.prepare());
+    EXPECT_EQ(nothing.subActions().count(), 0);
+}
+
+TEST_F(ActnFamilyTest, CreateObjectFromSelectionIsRefusedForAnEmptySelection)
+{
+    std::unique_ptr<Picture> p = fixture();
+    p->selection()->clear();
+    const std::vector<uint8_t> input = record(*p);
+    EXPECT_FALSE(p->executeAction(new ActnCreateObjectFromSelection(p.get(), 0)));
+    EXPECT_FALSE(p->canUndo());
+    EXPECT_EQ(record(*p), input);
+}
+
+TEST_F(ActnFamilyTest, CreateObjectFromSelectionInsertsAboveTheActiveLayer)
+{
+    std::unique_ptr<Picture> p = fixture();
+    ASSERT_TRUE(p->setActiveLayer(1));
+    ASSERT_TRUE(p->executeAction(new ActnCreateObjectFromSelection(p.get(), 1)));
+    EXPECT_EQ(p->layerCount(), 5);
+    EXPECT_EQ(p->activeLayerIndex(), 2);
+    EXPECT_EQ(p->layer(2)->rect(), ClipRect(8, 4, 30, 20));
+    EXPECT_TRUE(p->selection()->isEmpty());
+}
+
+TEST_F(ActnFamilyTest, DisabledFloodFillIsNotExecuted)
+{
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    const std::vector<uint8_t> input = record(*p);
+    WandTolerance t;
+    EXPECT_FALSE(p->executeAction(new ActnFloodFill(p.get(), 0, 1, GPoint(3, 2), t, mixop::Normal, 0)));
+    EXPECT_FALSE(p->canUndo());
+    EXPECT_EQ(record(*p), input);
+}
+
+TEST_F(ActnFamilyTest, VignetteObjectCenteredMovesByTheEdgeWidthFirst)
+{
+    std::unique_ptr<Picture> p = fixture();
+    const Layer* object = p->layer(3);
+    const GPoint place = object->position();
+    const GSize size = object->size();
+    auto* action = new ActnVignetteObjectCentered(p.get(), 3, 10);
+    ASSERT_TRUE(p->executeAction(action));
+    ASSERT_EQ(action->subActions().count(), 2);
+    EXPECT_NE(dynamic_cast<const ActnVignetteObject*>(action->subActions()[1]), nullptr);
+    EXPECT_EQ(p->layer(3)->position(), GPoint(place.x - 7, place.y - 7));
+    EXPECT_EQ(p->layer(3)->size(), GSize(size.width + 14, size.height + 14));
+}
+
+TEST_F(ActnFamilyTest, VignetteObjectCenteredWithoutEdgeStaysInPlace)
+{
+    // A radius of 0 or less adds no soft edge, so nothing moves.
+    for (int radius : {0, -8}) {
+        std::unique_ptr<Picture> p = fixture();
+        const GPoint place = p->layer(3)->position();
+        ASSERT_TRUE(p->executeAction(new ActnVignetteObjectCentered(p.get(), 3, radius)));
+        EXPECT_EQ(p->layer(3)->position(), place) << radius;
+    }
+}
+
+TEST_F(ActnFamilyTest, MoveObjectPlacesTheObjectAtItsQuadsBounds)
+{
+    std::unique_ptr<Picture> p = fixture();
+    const Layer* l = p->layer(1);
+    const Deformation after = quadOf(l, 8.5, 9.5, 18, 9, 18, 17, 8, 17);
+    ASSERT_TRUE(p->executeAction(new ActnMoveObject(p.get(), 1, l->deformation(), after)));
+    EXPECT_EQ(p->layer(1)->position(), GPoint(8, 9));
+    EXPECT_TRUE(p->layer(1)->deformation() == after);
+}
+
+TEST_F(ActnFamilyTest, AddShadowGoesInBelowTheLayer)
+{
+    std::unique_ptr<Picture> p = fixture();
+    ASSERT_TRUE(p->setActiveLayer(2));
+    Layer* shadowed = p->layer(2);
+    Object* shadow = Picture::createShadowLayer(shadowed, 3, 90, 20, 0, 2);
+    ASSERT_TRUE(p->executeAction(new ActnAddShadow(p.get(), shadow, 2)));
+    EXPECT_EQ(p->layer(2), shadow);
+    EXPECT_EQ(p->layer(3), shadowed);
+    EXPECT_EQ(p->activeLayerIndex(), 2);
+    ASSERT_TRUE(p->undo());
+    EXPECT_EQ(p->layer(2), shadowed);
+    EXPECT_EQ(p->activeLayerIndex(), 2);
+}
+
+TEST_F(ActnFamilyTest, AddTextLayerGoesOnTopAndRestoresTheActiveLayer)
+{
+    std::unique_ptr<Picture> p(new Picture(GSize(W, H)));
+    ASSERT_TRUE(p->beginDefaultSession());
+    p->insertLayer(new Object(GPoint(0, 0), GSize(3, 3), p.get()), 1);
+    p->insertLayer(new Object(GPoint(1, 1), GSize(3, 3), p.get()), 2);
+    ASSERT_TRUE(p->setActiveLayer(1));
+    auto* text = new TextLayerDouble(GPoint(2, 2), GSize(4, 2), p.get(), "T");
+    ASSERT_TRUE(p->executeAction(new ActnAddTextLayer(p.get(), text)));
+    EXPECT_EQ(p->layer(3), text);
+    EXPECT_EQ(p->activeLayerIndex(), 3);
+    ASSERT_TRUE(p->undo());
+    EXPECT_EQ(p->layerCount(), 3);
+    EXPECT_EQ(p->activeLayerIndex(), 1);
+}
+
+// Counts the destructor calls of the layers it made.
+struct DyingLayer : public Object {
+    DyingLayer(Picture* p, int* deaths) : Object(GPoint(0, 0), GSize(2, 2), p), m_deaths(deaths) {}
+    ~DyingLayer() override { ++*m_deaths; }
+    int* m_deaths;
+};
+
+TEST_F(ActnFamilyTest, AddLayerOwnsItsLayerOnlyWhileNotDone)
+{
+    int deaths = 0;
+    {
+        std::unique_ptr<Picture> p = fixture();
+        {
+            ActnAddLayer add(p.get(), new DyingLayer(p.get(), &deaths), 1, 0);
+            ASSERT_TRUE(add.prepare());
+            ASSERT_TRUE(add.toggle());
+        }
+        EXPECT_EQ(deaths, 0) << "a done action deleted the picture's layer";
+        EXPECT_EQ(p->layerCount(), 5);
+    }
+    EXPECT_EQ(deaths, 1);
+    deaths = 0;
+    std::unique_ptr<Picture> p = fixture();
+    {
+        ActnAddLayer add(p.get(), new DyingLayer(p.get(), &deaths), 1, 0);
+        ASSERT_TRUE(add.prepare());
+        ASSERT_TRUE(add.toggle());
+        ASSERT_TRUE(add.toggle());
+        EXPECT_EQ(p->layerCount(), 4);
+    }
+    EXPECT_EQ(deaths, 1) << "an undone action kept its layer";
+}
+
+TEST_F(ActnFamilyTest, AddLayerRefusedActivationTakesTheLayerBack)
+{
+    // An index past the top puts the layer on top, where it cannot be made
+    // active under that index: the insertion is taken back.
+    int deaths = 0;
+    std::unique_ptr<Picture> p = fixture();
+    const std::vector<uint8_t> input = record(*p);
+    EXPECT_FALSE(p->executeAction(new ActnAddLayer(p.get(), new DyingLayer(p.get(), &deaths), 9, 0)));
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(record(*p), input);
+
+    // A restore index outside the shortened list: the undo puts the layer
+    // back and fails, and the layer stays the picture's.
+    deaths = 0;
+    auto* layer = new DyingLayer(p.get(), &deaths);
+    ASSERT_TRUE(p->executeAction(new ActnAddLayer(p.get(), layer, 2, 4)));
+    const std::vector<uint8_t> done = record(*p);
+    EXPECT_FALSE(p->undo());
+    EXPECT_EQ(p->layer(2), layer);
+    EXPECT_EQ(record(*p), done);
+    EXPECT_TRUE(p->canUndo());
+    p.reset();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(ActnFamilyTest, LayerListActionsDoNotRun)
+{
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    const std::vector<uint8_t> input = record(*p);
+    ActnAddLayer add(p.get(), new Object(GPoint(0, 0), GSize(2, 2), p.get()), 1, 0);
+    ActnAddShadow shadow(p.get(), new Object(GPoint(0, 0), GSize(2, 2), p.get()), 1);
+    ActnAddTextLayer text(p.get(), new TextLayerDouble(GPoint(0, 0), GSize(2, 2), p.get(), "x"));
+    ActnRemoveLayer remove(p.get(), 1);
+    ActnObjDefMoveRefPoint ref(p.get(), &env.overlay, 1, P2D(1, 1), 2, P2D(2, 2));
+    for (PictureAction* a : std::vector<PictureAction*>{&add, &shadow, &text, &remove, &ref}) {
+        EXPECT_TRUE(a->prepare());
+        EXPECT_FALSE(a->run(false));
+        EXPECT_FALSE(a->run(true));
+    }
+    EXPECT_EQ(env.overlay.snap, 0);
+    EXPECT_EQ(record(*p), input);
+}
+
+// Counts the streams made and the bytes each moved.
+struct CountingStream : public GTmpFileStream {
+    CountingStream() { ++made; }
+    int read(void* buffer, int n) override
+    {
+        ++reads;
+        return GTmpFileStream::read(buffer, n);
+    }
+    int write(const void* buffer, int n) override
+    {
+        ++writes;
+        return GTmpFileStream::write(buffer, n);
+    }
+    static int made, reads, writes;
+};
+int CountingStream::made = 0;
+int CountingStream::reads = 0;
+int CountingStream::writes = 0;
+
+TEST_F(ActnFamilyTest, RemoveLayerWritesItsFileOnceAndReadsItAtEveryUndo)
+{
+    std::unique_ptr<Picture> p = fixture();
+    p->insertLayer(new TextLayerDouble(GPoint(3, 2), GSize(6, 3), p.get(), "abc"), 2);
+    ASSERT_TRUE(p->setActiveLayer(2));
+    const std::vector<uint8_t> input = record(*p);
+    CountingStream::made = CountingStream::reads = CountingStream::writes = 0;
+    const ActionBackupStreamSource old =
+        setActionBackupStreamSource([]() -> GTmpFileStream* { return new CountingStream(); });
+    auto* remove = new ActnRemoveLayer(p.get(), 2);
+    ASSERT_TRUE(p->executeAction(remove));
+    setActionBackupStreamSource(old);
+    EXPECT_EQ(CountingStream::made, 1);
+    const int writes = CountingStream::writes;
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(CountingStream::reads, 0);
+    // Index, type byte 100, then the text layer's record.
+    GTmpFileStream* file = remove->backup();
+    ASSERT_TRUE(file->seek(0, GStream::OriginBegin));
+    uint8_t head[5];
+    ASSERT_EQ(file->read(head, 5), 5);
+    EXPECT_EQ(std::vector<uint8_t>(head, head + 5), (std::vector<uint8_t>{2, 0, 0, 0, 100}));
+    CountingStream::reads = 0;
+    int lastReads = 0;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(p->undo());
+        EXPECT_GT(CountingStream::reads, lastReads) << "the undo did not read the file";
+        lastReads = CountingStream::reads;
+        EXPECT_EQ(record(*p), input);
+        const auto* text = dynamic_cast<const TextLayerDouble*>(p->layer(2));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), "abc");
+        ASSERT_TRUE(p->redo());
+        EXPECT_EQ(p->layerCount(), 4);
+    }
+    EXPECT_EQ(CountingStream::writes, writes) << "the file was written again";
+    EXPECT_EQ(CountingStream::made, 1);
+}
+
+TEST_F(ActnFamilyTest, RemoveLayerIsRefusedWithoutItsFile)
+{
+    std::unique_ptr<Picture> p = fixture();
+    const std::vector<uint8_t> input = record(*p);
+    const ActionBackupStreamSource old = setActionBackupStreamSource([]() -> GTmpFileStream* { return nullptr; });
+    EXPECT_FALSE(p->executeAction(new ActnRemoveLayer(p.get(), 1)));
+    setActionBackupStreamSource(old);
+    EXPECT_EQ(record(*p), input);
+    // The background is never removed.
+    EXPECT_FALSE(p->executeAction(new ActnRemoveLayer(p.get(), 0)));
+    EXPECT_EQ(record(*p), input);
+}
+
+TEST_F(ActnFamilyTest, ChangeTextLayerIsRefusedWhenACopyFails)
+{
+    std::unique_ptr<Picture> p = fixture();
+    p->insertLayer(new TextLayerDouble(GPoint(3, 2), GSize(6, 3), p.get(), "abc"), 4);
+    TextTag* good = makeTags("abc");
+    TextTag* broken = makeTags(std::string("a") + char(0xFF));
+    const std::vector<uint8_t> input = record(*p);
+    EXPECT_FALSE(p->executeAction(new ActnChangeTextLayer(p.get(), 4, good, broken)));
+    EXPECT_FALSE(p->executeAction(new ActnChangeTextLayer(p.get(), 4, broken, good)));
+    EXPECT_EQ(record(*p), input);
+    deleteTags(good);
+    deleteTags(broken);
+}
+
+TEST_F(ActnFamilyTest, ChangeTextLayerRunsWithoutAHistory)
+{
+    std::unique_ptr<Picture> p = fixture();
+    auto* text = new TextLayerDouble(GPoint(3, 2), GSize(6, 3), p.get(), "abc");
+    p->insertLayer(text, 4);
+    TextTag* before = makeTags("abc");
+    TextTag* after = makeTags("de");
+    ActnChangeTextLayer change(p.get(), 4, before, after);
+    deleteTags(before);
+    deleteTags(after);
+    ASSERT_TRUE(change.prepare());
+    EXPECT_TRUE(change.run(false));
+    EXPECT_EQ(text->text(), "de");
+    EXPECT_TRUE(change.run(true));
+    EXPECT_EQ(text->text(), "abc");
+    const LayersChanges changes = change.layersChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes.at(4).pixelsChanged);
+    // Not a text layer: nothing to set.
+    TextTag* q = makeTags("q");
+    ActnChangeTextLayer wrong(p.get(), 1, q, q);
+    deleteTags(q);
+    ASSERT_TRUE(wrong.prepare());
+    EXPECT_FALSE(wrong.run(false));
+}
+
+TEST_F(ActnFamilyTest, RefPointMovesBackAndForthAndReportsTheQuad)
+{
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    env.overlay.quad = p->layer(2)->deformation();
+    auto* move = new ActnObjDefMoveRefPoint(p.get(), &env.overlay, 4, P2D(1.5, 2.5), 8, P2D(7.25, 3.0));
+    ASSERT_TRUE(p->executeAction(move));
+    EXPECT_EQ(env.overlay.snap, 8);
+    EXPECT_EQ(env.overlay.point.x, 7.25);
+    EXPECT_EQ(move->operationTargetRects().at(kTargetOverlay), env.overlay.quad.boundingRect());
+    ASSERT_TRUE(p->undo());
+    EXPECT_EQ(env.overlay.snap, 4);
+    EXPECT_EQ(env.overlay.point.y, 2.5);
+    ASSERT_TRUE(p->redo());
+    EXPECT_EQ(env.overlay.snap, 8);
+}
+
+TEST_F(ActnFamilyTest, LayerListTargets)
+{
+    std::unique_ptr<Picture> p = fixture();
+    ActnRemoveLayer remove(p.get(), 1);
+    ASSERT_TRUE(remove.prepare());
+    const OperationTargetRects rects = remove.operationTargetRects();
+    EXPECT_EQ(rects.at(kTargetPicture), ClipRect(5, 6, 15, 14));
+    EXPECT_EQ(rects.at(kTargetOverlay), p->backgroundRect());
+    EXPECT_FALSE(remove.changesPictureSize());
+    EXPECT_TRUE(remove.layersChanges().empty());
+}
+
+TEST_F(ActnFamilyTest, LayerChangeRectSkipsPaintModeChanges)
+{
+    Env env;
+    std::unique_ptr<Picture> p = fixture();
+    attachInverting(*p, 1);
+    PictureActionVector list;
+    auto* mode = new ActnChangeFxPaintMode(p.get(), 1, 1);
+    auto* vignette = new ActnVignetteObject(p.get(), 3, 4);
+    ASSERT_TRUE(mode->prepare());
+    ASSERT_TRUE(vignette->prepare());
+    list.append(mode);
+    list.append(vignette);
+    EXPECT_EQ(ModalSession::layerChangeRect(list), vignette->operationTargetRects().at(kTargetLayer));
+    delete mode;
+    delete vignette;
+    detachEffects(*p);
+}
+
+}  // namespace
