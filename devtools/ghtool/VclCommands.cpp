@@ -5,10 +5,73 @@
 #include <sstream>
 
 #include "GhTool.h"
+#include "VclGraphics.h"
 #include "VclStrings.h"
 
 namespace ghtool {
 namespace {
+
+int cmdVclBitmap(const Args& args)
+{
+    if (args.size() < 2)
+        return usage("vcl-bitmap");
+    bool setFormat = false;
+    TPixelFormat format = pf24bit;
+    bool fill = false;
+    long long fillRow = 0;
+    uint32_t fillColour = 0;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--format" && i + 1 < args.size()) {
+            const std::string& f = args[++i];
+            if (f == "pf24bit")
+                format = pf24bit;
+            else if (f == "pf32bit")
+                format = pf32bit;
+            else
+                return fail("--format takes pf24bit or pf32bit, not " + f);
+            setFormat = true;
+        } else if (args[i] == "--scanline-fill" && i + 1 < args.size()) {
+            const std::string& v = args[++i];
+            const std::size_t comma = v.find(',');
+            long long colour = 0;
+            if (comma == std::string::npos || !parseInt(v.substr(0, comma), fillRow) || v.size() - comma - 1 != 6 ||
+                v.find_first_not_of("0123456789abcdefABCDEF", comma + 1) != std::string::npos)
+                return fail("--scanline-fill takes ROW,RRGGBB");
+            colour = std::stoll(v.substr(comma + 1), nullptr, 16);
+            fillColour = uint32_t(colour);
+            fill = true;
+        } else {
+            return usage("vcl-bitmap");
+        }
+    }
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(args[0].c_str());
+        if (setFormat)
+            bitmap.SetPixelFormat(format);
+        if (fill) {
+            const TPixelFormat f = bitmap.GetPixelFormat();
+            if (f != pf24bit && f != pf32bit)
+                return fail("--scanline-fill needs a bitmap of pf24bit or pf32bit");
+            auto* row = static_cast<uint8_t*>(bitmap.GetScanLine(int(fillRow)));
+            if (fillRow < 0 || !row)
+                return fail("row " + std::to_string(fillRow) + " is outside the bitmap");
+            const int bytes = f == pf24bit ? 3 : 4;
+            for (int x = 0; x < bitmap.GetWidth(); ++x) {
+                uint8_t* p = row + x * bytes;
+                p[0] = uint8_t(fillColour);
+                p[1] = uint8_t(fillColour >> 8);
+                p[2] = uint8_t(fillColour >> 16);
+                if (bytes == 4)
+                    p[3] = 0xFF;
+            }
+        }
+        bitmap.SaveToFile(args[1].c_str());
+    } catch (const Exception& e) {
+        return fail(e.GetMessage().std());
+    }
+    return 0;
+}
 
 int cmdVclStrings(const Args& args)
 {
@@ -37,6 +100,9 @@ int cmdVclStrings(const Args& args)
 }
 
 const Command kCommands[] = {
+    {"vcl-bitmap", "IN.bmp OUT.bmp [--format pf24bit|pf32bit] [--scanline-fill ROW,RRGGBB]",
+     "load a BMP into a TBitmap, change its PixelFormat, fill row ROW (from the top) through ScanLine, save",
+     cmdVclBitmap},
     {"vcl-strings", "[--sorted] [--dup ignore|accept]",
      "put the lines of stdin into a TStringList and write its Text (CR LF) to stdout", cmdVclStrings},
 };

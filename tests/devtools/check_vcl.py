@@ -1,9 +1,70 @@
-"""ghtool vcl-strings: a sorted TStringList orders and drops lines as a Python
-transcription does."""
+"""ghtool vcl-bitmap and vcl-strings: ImageMagick's BMPs of every bit depth
+through TBitmap to pf24bit and pf32bit compare equal; a row filled through
+ScanLine[2] is the third from the top; a sorted TStringList orders and drops
+lines as a Python transcription does."""
+import os
 import random
+import subprocess
 
 import ghcheck
 from ghcheck import check
+
+COMPARE = "/usr/bin/compare-im6.q16"
+
+
+def ae(a, b):
+    r = subprocess.run([COMPARE, "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    return r.stderr.strip()
+
+
+with ghcheck.scratch() as tmp:
+    src = os.path.join(tmp, "src.png")
+    ghcheck.convert("rose:", "-depth", "8", src)
+    # name: the ImageMagick options that make that BMP.
+    inputs = {
+        "1bit": ["-monochrome"],
+        "4bit": ["-colors", "12", "-type", "Palette", "-compress", "None"],
+        "12colours-rle8": ["-colors", "12", "-type", "Palette", "-compress", "RLE"],
+        "8bit": ["-colors", "200", "-type", "Palette", "-compress", "None"],
+        "8bit-rle": ["-colors", "200", "-type", "Palette"],
+        "24bit": ["-type", "TrueColor"],
+        "24bit-bmp3": ["-type", "TrueColor", "-define", "bmp:format=bmp3"],
+        "32bit": ["-alpha", "on", "-type", "TrueColorAlpha"],
+        "16bit": ["-define", "bmp:subtype=RGB565"],
+    }
+    for name, options in inputs.items():
+        ghcheck.convert(src, *options, "-depth", "8", os.path.join(tmp, name + ".bmp"))
+    calls, outs = [], []
+    for name in inputs:
+        for fmt in ("pf24bit", "pf32bit"):
+            out = os.path.join(tmp, f"{name}-{fmt}.bmp")
+            calls.append(("vcl-bitmap", os.path.join(tmp, name + ".bmp"), out, "--format", fmt))
+            outs.append((name, fmt, out))
+    for (name, fmt, out), r in zip(outs, ghcheck.run_all(calls)):
+        if ghcheck.succeeded(r):
+            got = ae(os.path.join(tmp, name + ".bmp"), out)
+            check(got == "0", f"vcl-bitmap {name} to {fmt}: AE {got}")
+
+    # ScanLine rows count from the top although they lie bottom-up in memory.
+    for fmt in ("pf24bit", "pf32bit"):
+        out = os.path.join(tmp, f"fill-{fmt}.bmp")
+        r = ghcheck.run("vcl-bitmap", os.path.join(tmp, "24bit.bmp"), out, "--format", fmt,
+                        "--scanline-fill", "2,FF8000")
+        if ghcheck.succeeded(r):
+            before = ghcheck.im_pixels(os.path.join(tmp, "24bit.bmp"), "rgb")
+            after = ghcheck.im_pixels(out, "rgb")
+            expected = before.copy()
+            expected[2, :] = (0xFF, 0x80, 0x00)
+            check((after == expected).all(), f"vcl-bitmap --scanline-fill 2 ({fmt}): not the third row from the top")
+    for bad in (["--scanline-fill", "46,000000"], ["--scanline-fill", "x"], ["--format", "pf8bit"]):
+        r = ghcheck.run("vcl-bitmap", os.path.join(tmp, "24bit.bmp"), os.path.join(tmp, "bad.bmp"), *bad)
+        check(r.returncode != 0, f"vcl-bitmap {bad}: accepted")
+    with open(os.path.join(tmp, "broken.bmp"), "wb") as f:
+        f.write(open(os.path.join(tmp, "24bit.bmp"), "rb").read()[:500])
+    r = ghcheck.run("vcl-bitmap", os.path.join(tmp, "broken.bmp"), os.path.join(tmp, "never.bmp"))
+    check(r.returncode != 0 and not os.path.exists(os.path.join(tmp, "never.bmp")),
+          "vcl-bitmap of a cut-off BMP: accepted or wrote a file")
+
 
 # vcl-strings against a transcription: ASCII case-insensitive order, stable,
 # and with dupIgnore the first of equal lines kept.
