@@ -1,12 +1,16 @@
-// ghtool subcommands over the class library layer.
+// ghtool subcommands over the class library layer: bitmaps, string lists and
+// timers.
 
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "GhTool.h"
+#include "PlatClock.h"
+#include "PlatEventLoop.h"
 #include "VclGraphics.h"
 #include "VclStrings.h"
+#include "VclTimer.h"
 
 namespace ghtool {
 namespace {
@@ -99,12 +103,58 @@ int cmdVclStrings(const Args& args)
     return 0;
 }
 
+class TickPrinter {
+public:
+    TickPrinter(long long count, uint64_t begin) : m_count(count), m_begin(begin) {}
+
+    void onTimer(TObject* sender)
+    {
+        std::printf("tick %llu\n", static_cast<unsigned long long>(plat::monotonicMilliseconds() - m_begin));
+        std::fflush(stdout);
+        if (++m_ticks == m_count) {
+            static_cast<TTimer*>(sender)->SetEnabled(false);
+            m_running = false;
+        }
+    }
+
+    bool m_running = true;
+
+private:
+    long long m_count;
+    uint64_t m_begin;
+    long long m_ticks = 0;
+};
+
+int cmdVclTimer(const Args& args)
+{
+    long long ms = 0;
+    long long count = 0;
+    if (args.size() != 2)
+        return usage("vcl-timer");
+    if (!parseInt(args[0], ms) || ms < 1 || ms > 0x7fffffff)
+        return fail("MS must be an interval from 1 to 2147483647");
+    if (!parseInt(args[1], count) || count < 0 || count > 1000000)
+        return fail("N must be a count from 0 to 1000000");
+    const uint64_t begin = plat::monotonicMilliseconds();
+    TickPrinter printer(count, begin);
+    if (count > 0) {
+        TTimer timer(nullptr);
+        timer.SetInterval(unsigned(ms));
+        timer.SetOnTimer(TNotifyEvent(&printer, &TickPrinter::onTimer));
+        plat::EventLoop::current().runWhile(printer.m_running);
+    }
+    std::printf("elapsed %llu\n", static_cast<unsigned long long>(plat::monotonicMilliseconds() - begin));
+    return 0;
+}
+
 const Command kCommands[] = {
     {"vcl-bitmap", "IN.bmp OUT.bmp [--format pf24bit|pf32bit] [--scanline-fill ROW,RRGGBB]",
      "load a BMP into a TBitmap, change its PixelFormat, fill row ROW (from the top) through ScanLine, save",
      cmdVclBitmap},
     {"vcl-strings", "[--sorted] [--dup ignore|accept]",
      "put the lines of stdin into a TStringList and write its Text (CR LF) to stdout", cmdVclStrings},
+    {"vcl-timer", "MS N", "run a TTimer of MS milliseconds for N ticks: 'tick T' each, then 'elapsed T'",
+     cmdVclTimer},
 };
 
 GHTOOL_COMMANDS(kCommands);

@@ -1,7 +1,7 @@
-"""ghtool vcl-bitmap and vcl-strings: ImageMagick's BMPs of every bit depth
-through TBitmap to pf24bit and pf32bit compare equal; a row filled through
-ScanLine[2] is the third from the top; a sorted TStringList orders and drops
-lines as a Python transcription does."""
+"""ghtool vcl-bitmap, vcl-strings and vcl-timer: ImageMagick's BMPs of every
+bit depth through TBitmap to pf24bit and pf32bit compare equal; a row filled
+through ScanLine[2] is the third from the top; a sorted TStringList orders and
+drops lines as a Python transcription does; a TTimer ticks at its interval."""
 import os
 import random
 import subprocess
@@ -98,4 +98,13 @@ for args, sort, dup in [(["--sorted", "--dup", "ignore"], True, "ignore"),
         check(r.stdout == expected, f"vcl-strings {args}: differs from the transcription")
 check(ghcheck.run("vcl-strings", "--dup", "maybe").returncode != 0, "vcl-strings --dup maybe: accepted")
 
+# vcl-timer: N ticks, the last no sooner than N intervals after the start.
+out = ghcheck.output("vcl-timer", "50", "10").splitlines()
+ticks = [int(line.split()[1]) for line in out[:-1] if line.startswith("tick ")]
+if check(len(ticks) == 10 and out[-1].startswith("elapsed "), f"vcl-timer 50 10: output {out}"):
+    elapsed = int(out[-1].split()[1])
+    check(elapsed >= 450 and ticks == sorted(ticks) and ticks[0] >= 50,
+          f"vcl-timer 50 10: ticks {ticks}, elapsed {elapsed}")
+for bad in (["0", "3"], ["50"], ["50", "x"]):
+    check(ghcheck.run("vcl-timer", *bad).returncode != 0, f"vcl-timer {bad}: accepted")
 ghcheck.finish()
