@@ -32,8 +32,8 @@ with ghcheck.scratch() as tmp:
         "32bit": ["-alpha", "on", "-type", "TrueColorAlpha"],
         "16bit": ["-define", "bmp:subtype=RGB565"],
     }
-    for name, options in inputs.items():
-        ghcheck.convert(src, *options, "-depth", "8", os.path.join(tmp, name + ".bmp"))
+    ghcheck.parallel(lambda item: ghcheck.convert(src, *item[1], "-depth", "8", os.path.join(tmp, item[0] + ".bmp")),
+                     inputs.items())
     calls, outs = [], []
     for name in inputs:
         for fmt in ("pf24bit", "pf32bit"):

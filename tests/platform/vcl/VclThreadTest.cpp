@@ -159,7 +159,10 @@ TEST(VclThread, CreatedRunningFreeOnTerminateAndPriority)
     {
         // Started by the loop of the thread that made it.
         TQuickWorker running(false, nullptr);
-        EXPECT_TRUE(plat::EventLoop::current().pumpUntil([&] { return running.GetFinished(); }, 5000));
+        // The thread's end does not wake the loop: pump in short steps.
+        for (int i = 0; i < 500 && !running.GetFinished(); ++i)
+            plat::EventLoop::current().pumpFor(10);
+        EXPECT_TRUE(running.GetFinished());
         running.WaitFor();
     }
     {
