@@ -51,6 +51,20 @@ inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
 inline constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
 inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 
+// number * numerator / denominator in 64 bits, rounded half away from zero;
+// -1 for a denominator of 0 or a result outside int.
+inline int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    int64_t p = int64_t(number) * numerator;
+    const bool negative = (p < 0) != (denominator < 0);
+    const int64_t n = p < 0 ? -p : p, d = denominator < 0 ? -int64_t(denominator) : denominator;
+    const int64_t q = (n + d / 2) / d;
+    const int64_t r = negative ? -q : q;
+    return r < INT32_MIN || r > INT32_MAX ? -1 : int(r);
+}
+
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr int GDI_ERROR = -1;  // also as HGDIOBJ: 0xFFFFFFFF
 
