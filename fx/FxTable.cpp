@@ -5,6 +5,7 @@
 #include "FxTable.h"
 
 #include "FxAddNoise.h"
+#include "FxBarrelPin.h"
 #include "FxBlur.h"
 #include "FxBrightContrast.h"
 #include "FxChannelG2B.h"
@@ -12,10 +13,13 @@
 #include "FxChannelR2G.h"
 #include "FxChannelRGB2BRG.h"
 #include "FxChannelRGB2GBR.h"
+#include "FxChromAbber.h"
 #include "FxClone.h"
 #include "FxColorBalance.h"
 #include "FxColorize.h"
+#include "FxConcentricWaves.h"
 #include "FxDeinterlace.h"
+#include "FxDentBump.h"
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurSel.h"
@@ -30,6 +34,7 @@
 #include "FxNoiseSurpSel.h"
 #include "FxPaint.h"
 #include "FxPixelize.h"
+#include "FxPlanarWaves.h"
 #include "FxPosterize.h"
 #include "FxRandomize.h"
 #include "FxRedEyesRemoval.h"
@@ -38,6 +43,7 @@
 #include "FxRotationBlur.h"
 #include "FxThreshold.h"
 #include "FxToneCurve.h"
+#include "FxTwirl.h"
 #include "FxUnsharpMask.h"
 #include "FxZoomBlur.h"
 
@@ -76,6 +82,10 @@ const GH::EffectClass kEffectClasses[] = {
     {22, make<FxRemoveSpots>},
     {23, make<FxAddNoise>},
     {24, make<FxRandomize>},
+    {25, make<FxDentBump>},
+    {26, make<FxTwirl>},
+    {27, make<FxConcentricWaves>},
+    {28, make<FxPlanarWaves>},
     {30, make<FxDeinterlace>},
     {32, make<FxPixelize>},
     {33, make<FxGaussBlur>},
@@ -88,6 +98,8 @@ const GH::EffectClass kEffectClasses[] = {
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},
     {54, make<FxNoiseSurpSel>},
+    {55, make<FxBarrelPin>},
+    {56, make<FxChromAbber>},
 };
 
 }  // namespace
