@@ -9,8 +9,9 @@
 //    negative position leans on column 1), rows likewise; a neighbour column
 //    outside the map is replaced by the target's column x, a row by its row y.
 // 3. Background bilinear over all four bytes (or one byte): the neighbours
-//    floor(sx) and floor(sx) + 1, written as x0 = trunc(sx) lowered by one
-//    for negative sx; neighbours outside the map take the background.
+//    x0 and x0 + 1 where x0 = trunc(sx), lowered by one for negative sx with
+//    the weight sx - trunc(sx) + 1 (so -1 takes columns -2 and -1, weight 1);
+//    neighbours outside the map take the background.
 //
 // Each rule tests the double against -2..W + 1 (and -2..H + 1) before it
 // truncates: beyond that (or NaN) no neighbour of any rule lies in the map,
@@ -66,8 +67,8 @@ inline uint32_t blendColour(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p
     return out;
 }
 
-// The first neighbour and the weight of the second along one axis as rules 2
-// and the wave effects take them: i0 = trunc(s), f = s - i0, plus 1 when
+// The first neighbour and the weight of the second along one axis as rule 2
+// and the planar waves take them: i0 = trunc(s), f = s - i0, plus 1 when
 // negative. s must be a value that truncates into the int64 range.
 inline void truncatedAxis(double s, int64_t& i0, double& f)
 {
