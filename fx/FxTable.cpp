@@ -5,6 +5,7 @@
 #include "FxTable.h"
 
 #include "FxAddNoise.h"
+#include "FxBarrelPin.h"
 #include "FxBiDirSharpen.h"
 #include "FxBlur.h"
 #include "FxBrightContrast.h"
@@ -13,11 +14,14 @@
 #include "FxChannelR2G.h"
 #include "FxChannelRGB2BRG.h"
 #include "FxChannelRGB2GBR.h"
+#include "FxChromAbber.h"
 #include "FxClone.h"
 #include "FxColorBalance.h"
 #include "FxColorize.h"
+#include "FxConcentricWaves.h"
 #include "FxConvolution.h"
 #include "FxDeinterlace.h"
+#include "FxDentBump.h"
 #include "FxEdges.h"
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
@@ -33,6 +37,7 @@
 #include "FxNoiseSurpSel.h"
 #include "FxPaint.h"
 #include "FxPixelize.h"
+#include "FxPlanarWaves.h"
 #include "FxPosterize.h"
 #include "FxRandomize.h"
 #include "FxRedEyesRemoval.h"
@@ -43,6 +48,7 @@
 #include "FxSharpen.h"
 #include "FxThreshold.h"
 #include "FxToneCurve.h"
+#include "FxTwirl.h"
 #include "FxUnsharpMask.h"
 #include "FxZoomBlur.h"
 
@@ -82,6 +88,10 @@ const GH::EffectClass kEffectClasses[] = {
     {22, make<FxRemoveSpots>},
     {23, make<FxAddNoise>},
     {24, make<FxRandomize>},
+    {25, make<FxDentBump>},
+    {26, make<FxTwirl>},
+    {27, make<FxConcentricWaves>},
+    {28, make<FxPlanarWaves>},
     {29, make<FxEdges>},
     {30, make<FxDeinterlace>},
     {31, make<FxRelief>},
@@ -97,6 +107,8 @@ const GH::EffectClass kEffectClasses[] = {
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},
     {54, make<FxNoiseSurpSel>},
+    {55, make<FxBarrelPin>},
+    {56, make<FxChromAbber>},
     {57, make<FxBiDirSharpen>},
 };
 
