@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "GByteOrder.h"
 #include "GException.h"
 #include "GFileStream.h"
 #include "GLoaderUtil.h"
@@ -433,17 +434,14 @@ struct ConvertingReader {
     }
 
     // Three samples a pixel, the commonest layout: each pixel but the last
-    // of the row is one 4-byte load (red, green, blue and the next red),
-    // byte-swapped to 0xRRGGBBxx and shifted down.
+    // of the row is one 4-byte load (red, green, blue and the next red) read
+    // as 0xRRGGBBxx and shifted down.
     static void putRgb3Row(uint32_t* cp, const unsigned char* pp, uint32_t w)
     {
         if (w == 0)
             return;
-        for (uint32_t x = 0; x + 1 < w; ++x, pp += 3) {
-            uint32_t bytes;
-            std::memcpy(&bytes, pp, 4);
-            cp[x] = 0xFF000000u | __builtin_bswap32(bytes) >> 8;
-        }
+        for (uint32_t x = 0; x + 1 < w; ++x, pp += 3)
+            cp[x] = 0xFF000000u | gbytes::getBE32(pp) >> 8;
         cp[w - 1] = 0xFF000000u | uint32_t(pp[0]) << 16 | uint32_t(pp[1]) << 8 | pp[2];
     }
 
