@@ -126,6 +126,7 @@ uint8_t GImage::readPixels(const GString& path)
     if (!m_loader)
         return kResultNoLoader;
     uint8_t result;
+    pixelsOpaque = false;
     try {
         if (auto* streamLoader = dynamic_cast<GStreamImageLoader*>(m_loader.get())) {
             GFileStream stream(path, GFileStream::OpenExisting, GStream::AccessRead);
@@ -151,6 +152,7 @@ uint8_t GImage::readPixelsFromStream(GStream& stream)
     if (!loader)
         return kResultNotStreamLoader;
     uint8_t result;
+    pixelsOpaque = false;
     try {
         result = loader->readPixels(stream, *this);
     } catch (...) {
@@ -226,7 +228,7 @@ void GImage::encodingLimits(GEncodingLimits& limits) const
 
 void GImage::forceOpaque()
 {
-    if (!m_loader || m_loader->keepsAlpha())
+    if (!m_loader || m_loader->keepsAlpha() || pixelsOpaque)
         return;
     for (GLayerDesc& layer : layers) {
         if (!layer.pixels || layer.width <= 0 || layer.height <= 0)

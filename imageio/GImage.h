@@ -139,6 +139,10 @@ public:
     GLayerDescs layers;           // element 0 the background, then objects bottom first
     uint32_t xResolution = 0;     // dots per inch; 0 unknown
     uint32_t yResolution = 0;
+    // Set by a loader whose readPixels wrote alpha 255 into every pixel it
+    // filled, which spares the pass that makes them opaque; cleared before
+    // each readPixels.
+    bool pixelsOpaque = false;
     bool readExif = false;
     ExifTags* exifTags = nullptr;         // not owned
     GProgressListener* progress = nullptr;  // not owned; ended after readPixels and save

@@ -13,6 +13,7 @@
 #include "GLoaderUtil.h"
 #include "GStream.h"
 #include "MemSrv.h"
+#include "PngChunks.h"
 #include "ProgressListener.h"
 
 namespace {
@@ -135,6 +136,7 @@ int pngStartRead(PngRead& r)
     if (setjmp(png_jmpbuf(r.png)))
         return 0;
     png_set_read_fn(r.png, &r.io, pngReadData);
+    pngchunks::skipUnusedChunks(r.png, true);
     png_set_sig_bytes(r.png, 4);
     png_read_info(r.png, r.info);
     png_get_IHDR(r.png, r.info, &r.width, &r.height, &r.bitDepth, &r.colorType, &r.interlace, nullptr,

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "GByteOrder.h"
 #include "GException.h"
 #include "GFileStream.h"
 #include "GLoaderUtil.h"
@@ -25,9 +27,23 @@ const GLoaderTraits kTraits = {kFormatTIF, "Tagged Image File Format", "tif;tiff
 // libtiff over a GStream. The procedures answer as C streams would: a short
 // count or -1, never an exception.
 
+// A read handle reads through a window of the stream: libtiff seeks to and
+// reads every strip or tile on its own, a few kilobytes each for most files,
+// and from the window most of those cost no system call. A read of the
+// window's size or more goes to the stream directly.
+constexpr tmsize_t kWindowBytes = tmsize_t(256) * 1024;
+
+struct ReadWindow {
+    std::vector<uint8_t> bytes;  // kWindowBytes
+    int64_t start = 0;           // the stream offset of bytes[0]
+    int64_t length = 0;          // bytes held
+    int64_t position = 0;        // where libtiff reads next
+};
+
 struct TiffIo {
     GStream* stream;
-    char message[160];  // the first error libtiff reported on a read handle
+    char message[160];   // the first error libtiff reported on a read handle
+    ReadWindow* window;  // a read handle's; null for writing
 };
 
 GStream& streamOf(thandle_t handle)
@@ -38,23 +54,62 @@ GStream& streamOf(thandle_t handle)
 // Streams move int-sized pieces.
 constexpr tmsize_t kTransferPiece = tmsize_t(1) << 30;
 
+// Up to size bytes from where the stream stands; fewer at its end.
+tmsize_t readStream(GStream& stream, uint8_t* data, tmsize_t size)
+{
+    tmsize_t done = 0;
+    while (done < size) {
+        const int n = int(std::min(size - done, kTransferPiece));
+        const int got = stream.read(data + done, n);
+        if (got <= 0)
+            break;
+        done += got;
+        if (got < n)
+            break;
+    }
+    return done;
+}
+
+// Up to size bytes from the window's position, refilling the window or
+// reading past it as needed.
+tmsize_t readThroughWindow(GStream& stream, ReadWindow& window, uint8_t* data, tmsize_t size)
+{
+    tmsize_t done = 0;
+    while (done < size) {
+        const int64_t at = window.position;
+        if (at >= window.start && at < window.start + window.length) {
+            const int64_t n = std::min<int64_t>(size - done, window.start + window.length - at);
+            std::memcpy(data + done, window.bytes.data() + (at - window.start), std::size_t(n));
+            done += tmsize_t(n);
+            window.position += n;
+            continue;
+        }
+        if (at > INT32_MAX || (stream.tell() != at && !stream.seek(int32_t(at), GStream::OriginBegin)))
+            break;
+        const tmsize_t wanted = size - done;
+        if (wanted >= kWindowBytes) {
+            const tmsize_t got = readStream(stream, data + done, wanted);
+            done += got;
+            window.position += got;
+            break;
+        }
+        window.start = at;
+        window.length = readStream(stream, window.bytes.data(), kWindowBytes);
+        if (window.length == 0)
+            break;
+    }
+    return done;
+}
+
 tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size)
 {
     if (size < 0)
         return -1;
     try {
+        auto* io = static_cast<TiffIo*>(handle);
         auto* data = static_cast<uint8_t*>(buffer);
-        tmsize_t done = 0;
-        while (done < size) {
-            const int n = int(std::min(size - done, kTransferPiece));
-            const int got = streamOf(handle).read(data + done, n);
-            if (got <= 0)
-                break;
-            done += got;
-            if (got < n)
-                break;
-        }
-        return done;
+        return io->window ? readThroughWindow(*io->stream, *io->window, data, size)
+                          : readStream(*io->stream, data, size);
     } catch (...) {
         return -1;
     }
@@ -96,10 +151,11 @@ int64_t streamSize(GStream& stream)
 toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
 {
     try {
-        GStream& stream = streamOf(handle);
+        auto* io = static_cast<TiffIo*>(handle);
+        GStream& stream = *io->stream;
         int64_t base = 0;
         if (whence == SEEK_CUR)
-            base = stream.tell();
+            base = io->window ? io->window->position : stream.tell();
         else if (whence == SEEK_END)
             base = streamSize(stream);
         else if (whence != SEEK_SET)
@@ -111,7 +167,12 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
         if ((relative > 0 && relative > INT32_MAX - base) || base + relative < 0)
             return toff_t(-1);
         const int64_t target = base + relative;
-        if (target > INT32_MAX || !stream.seek(int32_t(target), GStream::OriginBegin))
+        if (target > INT32_MAX)
+            return toff_t(-1);
+        // A read handle's stream moves when the window is next refilled.
+        if (io->window)
+            io->window->position = target;
+        else if (!stream.seek(int32_t(target), GStream::OriginBegin))
             return toff_t(-1);
         return toff_t(target);
     } catch (...) {
@@ -166,6 +227,7 @@ public:
     explicit TiffHandle(GStream& stream) : m_io{}
     {
         m_io.stream = &stream;
+        m_window.start = stream.tell();
     }
     ~TiffHandle()
     {
@@ -184,6 +246,9 @@ public:
             return false;
         TIFFOpenOptionsSetErrorHandlerExtR(options, tiffKeepError, &m_io);
         TIFFOpenOptionsSetWarningHandlerExtR(options, tiffDropWarning, &m_io);
+        m_window.bytes.resize(std::size_t(kWindowBytes));
+        m_window.position = m_window.start;
+        m_io.window = &m_window;
         m_tif = TIFFClientOpenExt(name, "rb", &m_io, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
                                   tiffUnmap, options);
         TIFFOpenOptionsFree(options);
@@ -204,6 +269,7 @@ public:
 
 private:
     TiffIo m_io;
+    ReadWindow m_window;
     TIFF* m_tif = nullptr;
 };
 
@@ -292,6 +358,9 @@ struct ConvertingReader {
     tileContigRoutine contig = nullptr;
     tileSeparateRoutine separate = nullptr;
     bool begun = false;
+    // Every pixel is put with alpha 255 (plain 8-bit RGB); with stop-on-error
+    // off libtiff puts the rows of a damaged strip too.
+    bool opaque = false;
 
     ConvertingReader() { std::memset(&image, 0, sizeof image); }
     ~ConvertingReader()
@@ -313,6 +382,7 @@ struct ConvertingReader {
             image.samplesperpixel >= 3 && image.alpha == 0) {
             // Plain 8-bit RGB, the commonest case: written in our order at once.
             image.put.contig = putRgb8;
+            opaque = true;
             return true;
         }
         if (image.isContig) {
@@ -344,15 +414,35 @@ struct ConvertingReader {
                         int32_t fromskew, int32_t toskew, unsigned char* pp)
     {
         const int samples = img->samplesperpixel;
-        const int64_t skip = int64_t(fromskew) * samples;
+        const int64_t fromStride = (int64_t(w) + fromskew) * samples;
         for (; h > 0; --h) {
-            // One 32-bit store a pixel: 0xAARRGGBB is blue, green, red,
-            // alpha in little-endian memory.
-            for (uint32_t x = 0; x < w; ++x, pp += samples)
-                cp[x] = 0xFF000000u | uint32_t(pp[0]) << 16 | uint32_t(pp[1]) << 8 | pp[2];
+            if (samples == 3)
+                putRgb3Row(cp, pp, w);
+            else
+                putRgbRow(cp, pp, w, samples);
             cp += int64_t(w) + toskew;
-            pp += skip;
+            pp += fromStride;
         }
+    }
+
+    // One 32-bit store a pixel: 0xAARRGGBB is blue, green, red, alpha in
+    // little-endian memory.
+    static void putRgbRow(uint32_t* cp, const unsigned char* pp, uint32_t w, int samples)
+    {
+        for (uint32_t x = 0; x < w; ++x, pp += samples)
+            cp[x] = 0xFF000000u | uint32_t(pp[0]) << 16 | uint32_t(pp[1]) << 8 | pp[2];
+    }
+
+    // Three samples a pixel, the commonest layout: each pixel but the last
+    // of the row is one 4-byte load (red, green, blue and the next red) read
+    // as 0xRRGGBBxx and shifted down.
+    static void putRgb3Row(uint32_t* cp, const unsigned char* pp, uint32_t w)
+    {
+        if (w == 0)
+            return;
+        for (uint32_t x = 0; x + 1 < w; ++x, pp += 3)
+            cp[x] = 0xFF000000u | gbytes::getBE32(pp) >> 8;
+        cp[w - 1] = 0xFF000000u | uint32_t(pp[0]) << 16 | uint32_t(pp[1]) << 8 | pp[2];
     }
 
     static void putContig(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -536,6 +626,7 @@ uint8_t GImageLoaderTIF::readPixelsFrom(GStream& stream, GImage& image)
         lastError = failure("no RGBA reading", handle.message());
         return kResultCodecFailed;
     }
+    image.pixelsOpaque = reader.opaque;
     if (image.progress)
         image.progress->step(100);
     return kResultOk;

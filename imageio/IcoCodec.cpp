@@ -14,6 +14,7 @@
 #include "GCxImageLoader.h"
 #include "GFileStream.h"
 #include "GLoaderUtil.h"
+#include "PngChunks.h"
 
 namespace icocodec {
 
@@ -187,6 +188,7 @@ const char* readPng(PngSource& source, GCxRaster& raster, int& bitsPerPixel)
         return source.message;
     }
     png_set_read_fn(png, &source, pngRead);
+    pngchunks::skipUnusedChunks(png, false);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,53 @@ TEST(FuzzFindings, IconPngEntryOfHugeSidesIsRefused)
         SCOPED_TRACE(name);
         const pngtif::Decoded d = pngtif::decode(finding(name));
         EXPECT_TRUE(d.openResult != kResultOk || d.readResult != kResultOk || d.width <= 256);
+    }
+}
+
+// The largest address space this process has had, in bytes (0 when unknown).
+int64_t peakAddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::atoll(line.c_str() + 7) * 1024;
+    return 0;
+}
+
+// Decodes the file and ends the process: 0 when it is refused without the
+// address space growing by a gigabyte, 1 when it decodes, 2 when it grew.
+[[noreturn]] void decodeAndExit(const std::string& path, bool checkGrowth)
+{
+    const int64_t before = peakAddressSpace();
+    const pngtif::Decoded d = pngtif::decode(path);
+    if (d.openResult == kResultOk && d.readResult == kResultOk)
+        std::_Exit(1);
+    std::_Exit(checkGrowth && peakAddressSpace() - before > (int64_t(1) << 30) ? 2 : 0);
+}
+
+// A PNG whose text chunk claims about 2 GB in a file of 352 bytes, alone and
+// as an icon's entry: libpng passes over the chunk instead of allocating
+// what it claims, and the cut-short file is refused. The address space is
+// measured in a fresh process; the sanitizers reserve terabytes of their
+// own, so under them only the refusal is checked.
+TEST(FuzzFindings, PngTextChunkClaimingGigabytesAllocatesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const bool checkGrowth = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    const bool checkGrowth = false;
+#else
+    const bool checkGrowth = true;
+#endif
+#else
+    const bool checkGrowth = true;
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* name : {"loader_png/found-huge-text-chunk.png", "loader_ico/found-png-huge-text-chunk.ico"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(decodeAndExit(finding(name), checkGrowth), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -185,6 +185,36 @@ TEST(GImageLoaderTIF, PreviewOfStripLayouts)
     }
 }
 
+// Files of several read windows (256 kB): strips of 7 rows that straddle
+// the window's ends, and one strip larger than the window, read past it.
+// Every pixel is what writeTiff put, opaque; the preview samples the rows.
+TEST(GImageLoaderTIF, FilesLargerThanTheReadWindowDecodeWhole)
+{
+    ghtest::ScratchDir dir;
+    const int width = 700;
+    const int height = 300;
+    for (uint32_t rowsPerStrip : {7u, 0u}) {
+        SCOPED_TRACE(rowsPerStrip);
+        const std::string path = dir / "large.tif";
+        writeTiff(path, width, height, rowsPerStrip, -1, -1, -1);
+        const pngtif::Decoded d = pngtif::decode(path);
+        ASSERT_EQ(d.readResult, kResultOk);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = d.pixel(x, y);
+                const int i = x * 3;
+                if (p[2] != uint8_t(y * 11 + i * 3) || p[1] != uint8_t(y * 11 + (i + 1) * 3) ||
+                    p[0] != uint8_t(y * 11 + (i + 2) * 3) || p[3] != 255)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        const Preview p = preview(path, 50, 50);
+        ASSERT_EQ(p.result, kResultOk);
+        expectSampled(p, d);
+    }
+}
+
 TEST(GImageLoaderTIF, TiledFileHasNoPreviewButReads)
 {
     EXPECT_EQ(preview(fixture("tiled.tif"), 16, 16).result, kResultUnsupportedVariant);
