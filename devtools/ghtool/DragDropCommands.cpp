@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "GString.h"
 #include "GhTool.h"
 #include "PlatClipboard.h"
+#include "PlatInput.h"
+#include "PlatWindow.h"
 
 namespace ghtool {
 namespace {
@@ -44,6 +47,63 @@ public:
 private:
     GClipboardFormat m_format;
 };
+
+// Two windows side by side for a drag between real windows: the source at
+// 0..100 and the target at 200..300 on the screen; a press in the source
+// runs the drag.
+struct DragWindows {
+    HWND source = 0;
+    HWND target = 0;
+    std::function<void()> onPress;
+    bool pressed = false;
+
+    static DragWindows*& current()
+    {
+        static DragWindows* windows = nullptr;
+        return windows;
+    }
+    static LRESULT proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        DragWindows* w = current();
+        if (w && hwnd == w->source && msg == WM_LBUTTONDOWN && !w->pressed) {
+            w->pressed = true;
+            w->onPress();
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    bool create()
+    {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = "GhToolDragWindow";
+        RegisterClassExA(&wc);
+        current() = this;
+        source = CreateWindowExA(0, wc.lpszClassName, "Quelle", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0,
+                                 nullptr);
+        target = CreateWindowExA(0, wc.lpszClassName, "Ziel", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, 0, 0, 0,
+                                 nullptr);
+        return source && target;
+    }
+    ~DragWindows()
+    {
+        for (HWND h : {source, target})
+            if (h)
+                DestroyWindow(h);
+        current() = nullptr;
+    }
+};
+
+void feedInput(plat::InputEvent::Type type, int x, int y, UINT vk = 0)
+{
+    plat::InputEvent e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.vk = vk;
+    plat::postInput(e);
+}
 
 struct Choice {
     const char* name;
@@ -91,7 +151,7 @@ int cmdDndSim(const Args& args)
     std::vector<GClipboardFormat> offer, accept;
     DWORD keys = 0;
     DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    bool getDataFails = false, escape = false;
+    bool getDataFails = false, escape = false, windows = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -111,6 +171,8 @@ int cmdDndSim(const Args& args)
             getDataFails = true;
         } else if (a == "--escape") {
             escape = true;
+        } else if (a == "--windows") {
+            windows = true;
         } else {
             return usage("dnd-sim");
         }
@@ -132,27 +194,56 @@ int cmdDndSim(const Args& args)
         targetHandlers.push_back(std::make_unique<SimTargetHandler>(f));
         target.addHandler(targetHandlers.back().get());
     }
-    const HWND window = 1;
-    if (!target.registerWindow(window))
-        return fail("the target window could not be registered");
-    plat::setDropTargetBounds(window, {0, 0, 100, 100});
-
-    // Press outside the target, move onto it, then release or press Escape.
-    plat::setDragInputState({200, 200}, MK_LBUTTON | keys);
-    plat::postDragPointer({50, 50}, MK_LBUTTON | keys);
-    if (escape)
-        plat::postDragEscape();
-    else
-        plat::postDragPointer({50, 50}, keys);
-
     uint8_t effect = 0;
     uint8_t result = 0;
-    {
-        // The receiver's copy of the data cannot be made, so GetData fails.
+    // The receiver's copy of the data cannot be made, so GetData fails.
+    auto drag = [&] {
         std::unique_ptr<plat::ScopedGlobalAllocFailure> failing;
         if (getDataFails)
             failing = std::make_unique<plat::ScopedGlobalAllocFailure>();
         result = source.doDragDrop(effect, allowed);
+    };
+    if (windows) {
+        DragWindows pair;
+        if (!pair.create())
+            return fail("the two windows could not be made");
+        if (!target.registerWindow(pair.target))
+            return fail("the target window could not be registered");
+        pair.onPress = drag;
+        // Press in the source with the keys held, move onto the target, then
+        // release or press Escape there.
+        using T = plat::InputEvent::Type;
+        feedInput(T::Move, 50, 50);
+        if (keys & MK_CONTROL)
+            feedInput(T::KeyDown, 50, 50, VK_CONTROL);
+        if (keys & MK_SHIFT)
+            feedInput(T::KeyDown, 50, 50, VK_SHIFT);
+        feedInput(T::ButtonDown, 50, 50);
+        feedInput(T::Move, 250, 50);
+        if (escape)
+            feedInput(T::KeyDown, 250, 50, VK_ESCAPE);
+        feedInput(T::ButtonUp, 250, 50);
+        MSG m{};
+        while (!pair.pressed && PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (!pair.pressed)
+            return fail("the press did not reach the source window");
+    } else {
+        const HWND window = 1;
+        if (!target.registerWindow(window))
+            return fail("the target window could not be registered");
+        plat::setDropTargetBounds(window, {0, 0, 100, 100});
+
+        // Press outside the target, move onto it, then release or press Escape.
+        plat::setDragInputState({200, 200}, MK_LBUTTON | keys);
+        plat::postDragPointer({50, 50}, MK_LBUTTON | keys);
+        if (escape)
+            plat::postDragEscape();
+        else
+            plat::postDragPointer({50, 50}, keys);
+        drag();
     }
     GDropTargetTypeHandler* chosen = target.wrapper() ? target.wrapper()->chosenHandler() : nullptr;
     std::string handler = chosen ? std::to_string(chosen->format()) : "none";
@@ -176,9 +267,10 @@ int cmdCfRegister(const Args& args)
 const Command kCommands[] = {
     {"dnd-sim",
      "--offer F,F... --accept F,F... [--keys none|ctrl|shift|ctrl+shift] [--allowed none|copy|move|both] "
-     "[--getdata-fails] [--escape]",
+     "[--getdata-fails] [--escape] [--windows]",
      "run one simulated drag from a source offering the format codes to a target accepting them; print "
-     "handler=F result=R effect=E",
+     "handler=F result=R effect=E; --windows: between two real windows, by a press in the source and the "
+     "release over the target",
      cmdDndSim},
     {"cf-register", "NAME...", "print the clipboard format id registered for each name, one a line", cmdCfRegister},
 };

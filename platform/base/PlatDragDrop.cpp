@@ -20,7 +20,7 @@ class DragSession;
 struct DragManager {
     std::map<HWND, IDropTarget*> targets;  // each holds one reference
     std::vector<std::pair<HWND, plat::DragRect>> bounds;  // bottom first
-    plat::DragWindowFinder finder;
+    plat::DragWindowLayer layer;
     POINTL point{0, 0};
     DWORD keys = 0;
     DragSession* session = nullptr;  // the running drag
@@ -40,8 +40,8 @@ bool contains(const plat::DragRect& r, POINTL p)
 HWND windowAt(POINTL p)
 {
     DragManager& m = manager();
-    if (m.finder)
-        return m.finder(p);
+    if (m.layer.windowAt)
+        return m.layer.windowAt(p);
     for (auto it = m.bounds.rbegin(); it != m.bounds.rend(); ++it)
         if (contains(it->second, p))
             return it->first;
@@ -180,6 +180,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     DragManager& m = manager();
     if (m.session)
         return E_UNEXPECTED;
+    if (m.layer.startState)
+        m.layer.startState(m.point, m.keys);
     DragSession session(data, source, okEffects, effect);
     m.session = &session;
     struct Running {
@@ -187,18 +189,22 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     } running;
 
     session.step(false);
-    if (session.running() && !plat::EventLoop::current().runWhile(session.running()))
-        session.end(DRAGDROP_S_CANCEL);
+    if (session.running()) {
+        const bool ended = m.layer.runLoop ? m.layer.runLoop(session.running())
+                                           : plat::EventLoop::current().runWhile(session.running());
+        if (!ended && session.running())
+            session.end(DRAGDROP_S_CANCEL);
+    }
     return session.result();
 }
 
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target)
 {
-    if (!window)
+    DragManager& m = manager();
+    if (!window || (m.layer.isWindow && !m.layer.isWindow(window)))
         return DRAGDROP_E_INVALIDHWND;
     if (!target)
         return E_INVALIDARG;
-    DragManager& m = manager();
     if (m.targets.count(window))
         return DRAGDROP_E_ALREADYREGISTERED;
     m.targets[window] = target;
@@ -234,9 +240,20 @@ void clearDropTargetBounds(HWND window)
                  bounds.end());
 }
 
-void setDragWindowFinder(DragWindowFinder finder)
+void setDragWindowLayer(DragWindowLayer layer)
 {
-    manager().finder = std::move(finder);
+    manager().layer = std::move(layer);
+}
+
+bool dragWindowLayerInstalled()
+{
+    const DragWindowLayer& layer = manager().layer;
+    return layer.windowAt || layer.isWindow || layer.startState || layer.runLoop;
+}
+
+bool hasDropTarget(HWND window)
+{
+    return targetOf(window) != nullptr;
 }
 
 void setDragInputState(POINTL point, DWORD keys)
@@ -253,6 +270,16 @@ void postDragPointer(POINTL point, DWORD keys)
 void postDragEscape()
 {
     post(DragInput{POINTL{0, 0}, 0, true});
+}
+
+void stepDragPointer(POINTL point, DWORD keys)
+{
+    deliver(DragInput{point, keys, false});
+}
+
+void stepDragEscape()
+{
+    deliver(DragInput{POINTL{0, 0}, 0, true});
 }
 
 bool dragInProgress()

@@ -4,12 +4,14 @@
 // RevokeDragDrop over an in-process drag manager. Our own declarations with
 // the values the interfaces define; only what our code uses.
 //
-// The drag runs as a nested modal loop on the GUI thread's event loop
-// (EventLoop::runWhile). Each piece of input (pointer position and key state,
-// or Escape) arrives as an input event of that loop and makes one step: the
-// drag asks the source whether to go on, finds the registered target under the
-// pointer and calls its DragEnter, DragOver, DragLeave or Drop. A quit request
-// of the loop cancels the drag.
+// The drag runs as a nested loop on the GUI thread: the window layer's modal
+// loop, whose filter turns the mouse and key messages of the input path into
+// steps, or without the window layer the event loop itself
+// (EventLoop::runWhile), fed with postDragPointer and postDragEscape. Each
+// piece of input (pointer position and key state, or Escape) makes one step:
+// the drag asks the source whether to go on, finds the registered target under
+// the pointer and calls its DragEnter, DragOver, DragLeave or Drop. A quit
+// request of the loop cancels the drag.
 // Everything here belongs to the GUI thread.
 
 #include <functional>
@@ -59,8 +61,8 @@ protected:
 // asked to quit, E_INVALIDARG for a null argument, E_UNEXPECTED while another
 // drag runs, or the failure the source or the dropping target answered.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
-// Makes the target the one of the window, holding a reference until revoked.
-// Any non-zero handle is a window until the window layer exists.
+// Makes the target the one of the window, holding a reference until revoked;
+// DRAGDROP_E_INVALIDHWND for a handle that is no window.
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
 HRESULT RevokeDragDrop(HWND window);
 
@@ -79,10 +81,26 @@ struct DragRect {
 void setDropTargetBounds(HWND window, const DragRect& bounds);
 void clearDropTargetBounds(HWND window);
 
-// The window layer's answer to "which window is under this screen point"
-// (0 for none); null goes back to the rectangles above.
-using DragWindowFinder = std::function<HWND(POINTL)>;
-void setDragWindowFinder(DragWindowFinder finder);
+// The window layer's part in drags, installed by the window layer itself.
+// Without it (the base half's own tests) the rectangles above stand in for
+// windows, any non-zero handle counts as one and the drag runs on the event
+// loop alone.
+struct DragWindowLayer {
+    // The window whose target takes the drag at a screen point (0: none).
+    std::function<HWND(POINTL)> windowAt;
+    // Whether the handle is a window.
+    std::function<bool(HWND)> isWindow;
+    // The pointer and MK_ key state as the drag starts.
+    std::function<void(POINTL& point, DWORD& keys)> startState;
+    // Runs the drag's modal loop until running turns false; false when it
+    // ended on a quit request.
+    std::function<bool(const bool& running)> runLoop;
+};
+// Empty functions go back to the stand-ins.
+void setDragWindowLayer(DragWindowLayer layer);
+bool dragWindowLayerInstalled();
+// Whether a target is registered for the window.
+bool hasDropTarget(HWND window);
 
 // The pointer and MK_ key state a drag starts from: where the button went down.
 void setDragInputState(POINTL point, DWORD keys);
@@ -93,6 +111,10 @@ void setDragInputState(POINTL point, DWORD keys);
 // starts from.
 void postDragPointer(POINTL point, DWORD keys);
 void postDragEscape();
+// The same input taken at once: the window layer's drag loop feeds what its
+// filter takes from the input path.
+void stepDragPointer(POINTL point, DWORD keys);
+void stepDragEscape();
 
 // True while DoDragDrop runs.
 bool dragInProgress();

@@ -23,6 +23,18 @@ constexpr UINT BM_CLICK = 0x00F5;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD DC_HASDEFID = 0x534B;
 
+// What WM_HELP carries in lParam: the window or menu item help was asked for.
+constexpr int HELPINFO_WINDOW = 1;
+constexpr int HELPINFO_MENUITEM = 2;
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDABORT = 3;

@@ -108,8 +108,15 @@ INT_PTR boxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     const int id = int(WORD(wParam));
     if (id == IDHELP) {
         // Help does not end the box: its owner is asked.
-        if (box->owner)
-            SendMessageA(box->owner, WM_HELP, 0, 0);
+        if (box->owner) {
+            HELPINFO info{};
+            info.cbSize = sizeof info;
+            info.iContextType = HELPINFO_WINDOW;
+            info.iCtrlId = IDHELP;
+            info.hItemHandle = GetDlgItem(dialog, IDHELP);
+            GetCursorPos(&info.MousePos);
+            SendMessageA(box->owner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        }
         return TRUE;
     }
     if (id == IDCANCEL && !box->hasCancel) {

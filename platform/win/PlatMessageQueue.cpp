@@ -81,6 +81,7 @@ void deliverMessage(ThreadState& t, const MSG& m)
     if (!t.modalFilters.empty() && t.modalFilters.back() && *t.modalFilters.back() && (*t.modalFilters.back())(m))
         return;
     t.messageTime = LONG(m.time);
+    t.messagePos = m.pt;
     DispatchMessageA(&m);
 }
 
@@ -426,6 +427,7 @@ bool collectOne(ThreadState& t, MSG* out)
     if (have) {
         *out = t.collected;
         t.messageTime = LONG(out->time);
+        t.messagePos = out->pt;
     }
     return have;
 }
@@ -465,6 +467,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         if (!takeFiltered(t, msg, hwnd, filterMin, filterMax, remove))
             return FALSE;
         t.messageTime = LONG(msg->time);
+        t.messagePos = msg->pt;
         return TRUE;
     }
     return collectOne(t, msg) ? TRUE : FALSE;
@@ -493,6 +496,12 @@ LRESULT DispatchMessageA(const MSG* msg)
 BOOL InSendMessage() { return currentThread().inSend > 0; }
 
 LONG GetMessageTime() { return currentThread().messageTime; }
+
+DWORD GetMessagePos()
+{
+    const POINT p = currentThread().messagePos;
+    return DWORD(uint16_t(int16_t(p.x))) | DWORD(uint16_t(int16_t(p.y))) << 16;
+}
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
 {

@@ -45,6 +45,9 @@ BOOL InSendMessage();
 // Milliseconds of the monotonic clock when the last retrieved message was
 // queued; for input, the event's own time stamp (PlatInput.h).
 LONG GetMessageTime();
+// The screen position of the pointer when the last retrieved message was
+// queued: x in the low and y in the high 16 bits, each signed.
+DWORD GetMessagePos();
 
 // With a window: the timer (hwnd, id) is made or restarted and its ticks are
 // WM_TIMER to the window, or calls of proc; answers id. Without a window a

@@ -57,6 +57,7 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     std::deque<std::shared_ptr<PostedRecord>> posted;  // under treeMutex
     int inSend = 0;
     LONG messageTime = 0;
+    POINT messagePos{};
     // While GetMessage or PeekMessage collects, loop work hands its message
     // here instead of dispatching it.
     bool collecting = false;
@@ -164,5 +165,9 @@ void activate(HWND top, WORD how);
 // Whether a key down with these modifiers is a hot key (PlatHotKey.cpp);
 // with post its WM_HOTKEY is posted.
 bool fireHotKey(UINT vk, UINT modifiers, bool post);
+
+// Drags (PlatDrag.cpp): gives the base half's drag manager the windows, the
+// capture and the modal loop; made when the first window is, once.
+void installDragLayer();
 
 }  // namespace plat::win

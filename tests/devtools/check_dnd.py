@@ -2,7 +2,9 @@
 from the library: the handler is the target's first accepted format that the
 source offers; Ctrl asks for copy, Shift for move, and what is not allowed
 falls back to move, then copy, then nothing; Escape cancels (result 1); a
-drop whose data cannot be had has no effect."""
+drop whose data cannot be had has no effect. Each run goes once over the
+stand-in rectangle and once between two real windows (--windows), where the
+press, the keys, the release and Escape come through the input path."""
 import itertools
 
 import ghcheck
@@ -55,8 +57,10 @@ for (offer, accept), keys, allowed, getdata_fails, escape in RUNS:
     if escape:
         args.append("--escape")
     calls.append(args)
+    calls.append(args + ["--windows"])
 for args, (formats, keys, allowed, getdata_fails, escape), got in zip(
-        calls, RUNS, ghcheck.parallel(lambda args: ghcheck.output(*args).strip(), calls)):
+        calls, [run for run in RUNS for _ in range(2)],
+        ghcheck.parallel(lambda args: ghcheck.output(*args).strip(), calls)):
     want = expected(*formats, keys, allowed, getdata_fails, escape)
     check(got == want, f"{' '.join(args)}: got {got!r}, want {want!r}")
 

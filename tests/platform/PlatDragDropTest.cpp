@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "PlatDragDrop.h"
 #include "PlatEventLoop.h"
+#include "PlatInput.h"
+#include "PlatWinTestKit.h"
 
 namespace {
 
@@ -92,7 +95,14 @@ using Calls = std::vector<std::string>;
 
 }  // namespace
 
-TEST(PlatDragDrop, RegistrationHoldsOneReference)
+// The stand-in rectangles and handles; a window made by an earlier test of
+// the same process has installed the window layer, which these go without.
+class PlatDragDrop : public ::testing::Test {
+protected:
+    void SetUp() override { plat::setDragWindowLayer({}); }
+};
+
+TEST_F(PlatDragDrop, RegistrationHoldsOneReference)
 {
     FakeTarget target;
     EXPECT_EQ(RegisterDragDrop(0, &target), DRAGDROP_E_INVALIDHWND);
@@ -108,7 +118,7 @@ TEST(PlatDragDrop, RegistrationHoldsOneReference)
     EXPECT_EQ(RevokeDragDrop(7), DRAGDROP_E_NOTREGISTERED);
 }
 
-TEST(PlatDragDrop, DragEntersMovesOverAndDropsOnTheTargetUnderThePointer)
+TEST_F(PlatDragDrop, DragEntersMovesOverAndDropsOnTheTargetUnderThePointer)
 {
     FakeData data;
     FakeSource source;
@@ -132,7 +142,7 @@ TEST(PlatDragDrop, DragEntersMovesOverAndDropsOnTheTargetUnderThePointer)
     RevokeDragDrop(3);
 }
 
-TEST(PlatDragDrop, PointerMovingToAnotherTargetLeavesTheFirst)
+TEST_F(PlatDragDrop, PointerMovingToAnotherTargetLeavesTheFirst)
 {
     FakeData data;
     FakeSource source;
@@ -156,7 +166,7 @@ TEST(PlatDragDrop, PointerMovingToAnotherTargetLeavesTheFirst)
     RevokeDragDrop(2);
 }
 
-TEST(PlatDragDrop, ReleaseWhereNothingAcceptsDropsWithoutEffect)
+TEST_F(PlatDragDrop, ReleaseWhereNothingAcceptsDropsWithoutEffect)
 {
     struct Case {
         const char* name;
@@ -184,7 +194,7 @@ TEST(PlatDragDrop, ReleaseWhereNothingAcceptsDropsWithoutEffect)
     }
 }
 
-TEST(PlatDragDrop, EscapeAndQuitCancelAndLeaveTheTarget)
+TEST_F(PlatDragDrop, EscapeAndQuitCancelAndLeaveTheTarget)
 {
     struct Case {
         const char* name;
@@ -207,16 +217,21 @@ TEST(PlatDragDrop, EscapeAndQuitCancelAndLeaveTheTarget)
         EXPECT_EQ(target.calls, (Calls{"enter 10,10 k1 a3", "leave"})) << c.name;
         RevokeDragDrop(5);
     }
+    // The quit request stays for the loop outside; this test takes it.
+    int code = -1;
+    EXPECT_TRUE(plat::EventLoop::current().takeQuit(&code));
 }
 
-TEST(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)
+TEST_F(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)
 {
     FakeData data;
     FakeSource source;
     FakeTarget target;
     RegisterDragDrop(6, &target);
     // The window layer's answer replaces the rectangles.
-    plat::setDragWindowFinder([](POINTL p) { return p.x < 50 ? HWND{6} : HWND{0}; });
+    plat::DragWindowLayer layer;
+    layer.windowAt = [](POINTL p) { return p.x < 50 ? HWND{6} : HWND{0}; };
+    plat::setDragWindowLayer(layer);
     plat::setDragInputState({70, 0}, MK_LBUTTON);
     bool nestedRefused = false;
     plat::EventLoop::current().post([&] {
@@ -231,11 +246,11 @@ TEST(PlatDragDrop, InputDeliveredWhileTheLoopRunsReachesTheDrag)
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_TRUE(nestedRefused);
     EXPECT_EQ(target.calls, (Calls{"enter 40,0 k9 a3", "drop 40,0 k8 a3"}));
-    plat::setDragWindowFinder(nullptr);
+    plat::setDragWindowLayer({});
     RevokeDragDrop(6);
 }
 
-TEST(PlatDragDrop, PointerInputOutsideADragSetsTheStartingState)
+TEST_F(PlatDragDrop, PointerInputOutsideADragSetsTheStartingState)
 {
     FakeData data;
     FakeSource source;
@@ -252,7 +267,7 @@ TEST(PlatDragDrop, PointerInputOutsideADragSetsTheStartingState)
     RevokeDragDrop(9);
 }
 
-TEST(PlatDragDrop, NullArgumentsAreRefused)
+TEST_F(PlatDragDrop, NullArgumentsAreRefused)
 {
     FakeData data;
     FakeSource source;
@@ -261,4 +276,124 @@ TEST(PlatDragDrop, NullArgumentsAreRefused)
     EXPECT_EQ(DoDragDrop(&data, nullptr, 3, &effect), E_INVALIDARG);
     EXPECT_EQ(DoDragDrop(&data, &source, 3, nullptr), E_INVALIDARG);
     EXPECT_TRUE(source.queries.empty());
+}
+
+// Drags between real windows: a press in the source window starts the drag,
+// the input path carries it, and the release over the target drops on the
+// nearest window with a registered target.
+namespace {
+
+using T = plat::InputEvent::Type;
+
+void feed(T type, int x, int y, UINT vk = 0)
+{
+    plat::InputEvent e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.vk = vk;
+    plat::postInput(e);
+}
+
+class PlatDragWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wintest::take();
+        source = make("source", {0, 0, 100, 100});
+        target = make("target", {150, 0, 250, 100});
+        child = wintest::make("child", {10, 10, 50, 50}, target, WS_VISIBLE);
+        for (HWND h : {source, target, child})
+            wintest::state().handlers[h] = [this, h](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+                if (m == WM_MOUSEMOVE || m == WM_LBUTTONUP)
+                    ++messages[h];
+                if (h == source && m == WM_LBUTTONDOWN) {
+                    result = DoDragDrop(&data, &dragSource, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+                    r = 0;
+                    return true;
+                }
+                return false;
+            };
+    }
+    void TearDown() override
+    {
+        RevokeDragDrop(target);
+        for (HWND h : {child, source, target})
+            if (IsWindow(h))
+                DestroyWindow(h);
+        wintest::state().handlers.clear();
+        wintest::pump();
+    }
+    HWND make(const std::string& name, RECT r)
+    {
+        return wintest::make(name, r, 0, WS_VISIBLE | WS_POPUP);
+    }
+
+    HWND source = 0, target = 0, child = 0;
+    FakeData data;
+    FakeSource dragSource;
+    FakeTarget dropTarget{DROPEFFECT_COPY | DROPEFFECT_MOVE};
+    HRESULT result = E_UNEXPECTED;
+    DWORD effect = 99;
+    std::map<HWND, int> messages;
+};
+
+}  // namespace
+
+TEST_F(PlatDragWindows, RegistrationRefusesAHandleThatIsNoWindow)
+{
+    FakeTarget other;
+    EXPECT_EQ(RegisterDragDrop(HWND(0x7654321), &other), DRAGDROP_E_INVALIDHWND);
+    EXPECT_EQ(other.references, 1u);
+    EXPECT_EQ(RegisterDragDrop(target, &dropTarget), S_OK);
+}
+
+TEST_F(PlatDragWindows, ReleaseOverAChildDropsOnTheRegisteredParent)
+{
+    ASSERT_EQ(RegisterDragDrop(target, &dropTarget), S_OK);
+    struct Case {
+        const char* name;
+        bool ctrl;
+        bool escape;
+        HRESULT result;
+        DWORD effect;
+        Calls calls;
+    } cases[] = {
+        {"plain release", false, false, DRAGDROP_S_DROP, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+         {"enter 170,20 k1 a3", "over 175,25 k1 a3", "drop 175,25 k0 a3"}},
+        {"Ctrl held", true, false, DRAGDROP_S_DROP, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+         {"enter 170,20 k9 a3", "over 175,25 k9 a3", "drop 175,25 k8 a3"}},
+        {"Escape", false, true, DRAGDROP_S_CANCEL, DROPEFFECT_NONE,
+         {"enter 170,20 k1 a3", "over 175,25 k1 a3", "leave"}},
+    };
+    for (const Case& c : cases) {
+        dropTarget.calls.clear();
+        result = E_UNEXPECTED;
+        feed(T::Move, 50, 50);
+        wintest::pump();
+        messages.clear();
+        if (c.ctrl)
+            feed(T::KeyDown, 50, 50, VK_CONTROL);
+        feed(T::ButtonDown, 50, 50);
+        feed(T::Move, 170, 20);  // over the child, inside the target
+        feed(T::KeyUp, 0, 0, 'Z');  // keeps the next move from replacing this one
+        feed(T::Move, 175, 25);
+        if (c.escape) {
+            feed(T::KeyDown, 0, 0, VK_ESCAPE);
+            feed(T::KeyUp, 0, 0, VK_ESCAPE);
+        }
+        feed(T::ButtonUp, 175, 25);
+        if (c.ctrl)
+            feed(T::KeyUp, 175, 25, VK_CONTROL);
+        wintest::pump();
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(effect, c.effect) << c.name;
+        EXPECT_EQ(dropTarget.calls, c.calls) << c.name;
+        EXPECT_EQ(dropTarget.seenData, &data) << c.name;
+        // The drag took every move and the release from the press on.
+        EXPECT_EQ(messages[source], 0) << c.name;
+        EXPECT_EQ(messages[target] + messages[child], c.escape ? 1 : 0) << c.name;
+        EXPECT_EQ(GetCapture(), HWND(0)) << c.name;
+        EXPECT_FALSE(plat::dragInProgress()) << c.name;
+    }
 }

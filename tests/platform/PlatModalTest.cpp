@@ -303,10 +303,15 @@ TEST_F(PlatModalBox, ScriptedPressesHelpAndTheCloseBox)
 {
     HWND owner = make("owner", {0, 0, 300, 200});
     int helps = 0;
-    wintest::state().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    wintest::state().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT& r) {
         r = 0;
-        if (m == WM_HELP)
+        if (m == WM_HELP) {
             ++helps;
+            // The help request says it comes from the box's Hilfe button.
+            const auto* info = reinterpret_cast<const HELPINFO*>(l);
+            EXPECT_TRUE(info && info->cbSize == sizeof *info && info->iContextType == HELPINFO_WINDOW &&
+                        info->iCtrlId == IDHELP && info->hItemHandle);
+        }
         return m == WM_HELP;
     };
     plat::ScopedMessageRecorder recorder;
