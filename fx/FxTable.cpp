@@ -15,6 +15,7 @@
 #include "FxChannelRGB2GBR.h"
 #include "FxClone.h"
 #include "FxColorBalance.h"
+#include "FxColorGradient.h"
 #include "FxColorize.h"
 #include "FxConvolution.h"
 #include "FxDeinterlace.h"
@@ -92,6 +93,7 @@ const GH::EffectClass kEffectClasses[] = {
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
     {39, make<FxToneCurve>},
+    {40, make<FxColorGradient>},
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
     {51, make<FxColorize>},
