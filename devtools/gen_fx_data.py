@@ -51,10 +51,70 @@ def filtermatrix():
     return data
 
 
+def percent(text, where):
+    value = float(text)
+    if not 0 <= value <= 100:
+        raise ValueError(f"{where}: {text} is not a percentage")
+    return int(value * 0xFFFF / 100 + 0.5)
+
+
+def read_gradients(path):
+    """The blocks of gradients.txt: (name, [(position, midpoint, colour
+    0xTTBBGGRR)]) in file order, positions and midpoints in 0..0xFFFF."""
+    gradients = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            where = f"{path}:{number}"
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("="):
+                name = line[1:].strip()
+                if not name or len(name) > 63 or "/" in name or name in (".", "..") or not name.isascii():
+                    raise ValueError(f"{where}: '{name}' cannot name a gradient file")
+                if any(name == g[0] for g in gradients):
+                    raise ValueError(f"{where}: gradient '{name}' twice")
+                gradients.append((name, []))
+                continue
+            if not gradients:
+                raise ValueError(f"{where}: a stop before the first '= NAME'")
+            fields = line.split()
+            if not 2 <= len(fields) <= 4 or len(fields[1]) != 6:
+                raise ValueError(f"{where}: '{line}' is not POSITION RRGGBB [TRANSPARENCY [MIDPOINT]]")
+            rgb = int(fields[1], 16)
+            clear = int(fields[2]) if len(fields) > 2 else 0
+            if not 0 <= clear <= 255:
+                raise ValueError(f"{where}: transparency {clear} is not 0..255")
+            mid = percent(fields[3], where) if len(fields) > 3 else 0x8000
+            colour = clear << 24 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16
+            gradients[-1][1].append((percent(fields[0], where), mid, colour))
+    for name, stops in gradients:
+        if not stops:
+            raise ValueError(f"{path}: gradient '{name}' has no stops")
+    return gradients
+
+
+def gradient_file(stops):
+    """A .pgr file: "PGRD", the stop count, then per stop the position and
+    midpoint (16 bits each), the colour 0xTTBBGGRR and a reserved 0."""
+    data = b"PGRD" + struct.pack("<i", len(stops))
+    for position, midpoint, colour in stops:
+        data += struct.pack("<HHII", position, midpoint, colour, 0)
+    return data
+
+
+def gradient_files():
+    """One row (gradients/NAME.pgr, function) per gradient of gradients.txt."""
+    rows = []
+    for name, stops in read_gradients(os.path.join(RESOURCES, "gradients.txt")):
+        rows.append((f"gradients/{name}.pgr", lambda stops=stops: gradient_file(stops)))
+    return rows
+
+
 # (path below the program folder, function giving the file's bytes)
 FILES = [
     ("fx/filtermatrix.dat", filtermatrix),
-]
+] + gradient_files()
 
 
 def write_if_changed(path, data):

@@ -17,6 +17,7 @@
 #include "FxChromAbber.h"
 #include "FxClone.h"
 #include "FxColorBalance.h"
+#include "FxColorGradient.h"
 #include "FxColorize.h"
 #include "FxConcentricWaves.h"
 #include "FxConvolution.h"
@@ -102,6 +103,7 @@ const GH::EffectClass kEffectClasses[] = {
     {36, make<FxPaint>},
     {38, make<FxRedEyesRemoval>},
     {39, make<FxToneCurve>},
+    {40, make<FxColorGradient>},
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
     {51, make<FxColorize>},

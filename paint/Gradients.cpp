@@ -353,6 +353,16 @@ std::vector<uint32_t> Gradients::sample256(const Gradient* gradient)
     return out;
 }
 
+bool Gradients::sample(int index, uint32_t* samples) const
+{
+    const Gradient* g = at(index);
+    if (!g || !samples)
+        return false;
+    const std::vector<uint32_t> table = sample256(g);
+    std::copy(table.begin(), table.end(), samples);
+    return true;
+}
+
 void Gradients::draw(int index, PixMapARGB32& map, const uint8_t* gamma) const
 {
     const Gradient* g = at(index);

@@ -120,6 +120,10 @@ public:
     // The 256 colours of the range 0..0xFFFF at i * 257 (the effects' gradient
     // choice).
     static std::vector<uint32_t> sample256(const Gradient* gradient);
+    // The gradient chooser's answer for the effects: the 256 samples of the
+    // gradient at index into samples; false, leaving them, when there is no
+    // gradient there.
+    bool sample(int index, uint32_t* samples) const;
 
     // The preview of the gradient at index over the whole map: one colour a
     // column, transparent colours over an 8-pixel checkerboard of 255 and 136

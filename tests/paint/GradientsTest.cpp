@@ -92,6 +92,23 @@ TEST(GradientsTest, ColorAtFollowsSegmentsMidpointsAndRange)
     EXPECT_EQ(table[255], 0xFEFEFEFEu);  // 255 * 257 = 0xFFFF maps to 0xFFFE
 }
 
+TEST(GradientsTest, SamplesForTheEffectsAreColorAtOfEvery257th)
+{
+    Gradients store(static_cast<const Gradients*>(nullptr));
+    store.add(makeGradient({{0x9000, 0x2000, kRed, 0}, {0x1000, 0x8000, kGreen, 0}, {0xC000, 0xF000, 0x80FF0000, 0},
+                            {0xFFFF, 0xFFFF, 0xFF000000, 0}})
+                  .release());
+    uint32_t samples[256];
+    ASSERT_TRUE(store.sample(0, samples));
+    for (uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(samples[i], Gradients::colorAt(store.at(0), 0, 0xFFFF, i * 257)) << i;
+    // No gradient there: the samples stay.
+    samples[3] = 0x12345678;
+    EXPECT_FALSE(store.sample(1, samples));
+    EXPECT_FALSE(store.sample(-1, samples));
+    EXPECT_EQ(samples[3], 0x12345678u);
+}
+
 TEST(GradientsTest, PreviewIsColumnsOverCheckerboard)
 {
     Gradients store(static_cast<const Gradients*>(nullptr));
