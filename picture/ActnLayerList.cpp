@@ -43,7 +43,7 @@ ActnAddLayer::ActnAddLayer(Picture* picture, Layer* layer, int32_t insertIndex, 
 
 ActnAddLayer::~ActnAddLayer()
 {
-    if (m_state == 0)
+    if (m_state == 0 && !m_givesLayerBack)
         delete m_layer;
 }
 
@@ -69,6 +69,7 @@ bool ActnAddLayer::toggle()
             m_picture->removeLayer(m_layer, false);
             return false;
         }
+        m_givesLayerBack = 0;
     } else {
         Layer* layer = m_picture->objectLayer(m_insertIndex);
         const int active = m_picture->activeLayerIndex();

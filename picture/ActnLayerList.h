@@ -27,7 +27,12 @@ class Layer;
 class ActnAddLayer : public PictureAction {
 public:
     // The layer is the action's while the action is not done, the
-    // picture's while it is done.
+    // picture's while it is done: an action deleted undone deletes it. An
+    // action told to give the layer back before its first successful do
+    // leaves it with the caller instead when it is deleted without ever
+    // having been done (a refused execution); once done, the layer goes
+    // with the action as before. The adds nested in compound actions are
+    // not told so: their layer goes with the compound.
     ActnAddLayer(Picture* picture, Layer* layer, int32_t insertIndex, int32_t restoreActiveIndex);
     ~ActnAddLayer() override;
     GString name() const override;
@@ -43,6 +48,8 @@ public:
     bool changesPictureSize() const override { return false; }
     bool touchesPaintMask() const override { return false; }
 
+    void giveLayerBackUntilDone() { m_givesLayerBack = 1; }
+
     Layer* layer() const { return m_layer; }
     int32_t insertIndex() const { return m_insertIndex; }
     int32_t restoreActiveIndex() const { return m_restoreActiveIndex; }
@@ -52,6 +59,7 @@ protected:
     ClipRect m_layerRect;
     int32_t m_insertIndex;
     int32_t m_restoreActiveIndex;
+    uint8_t m_givesLayerBack = 0;
 };
 
 // A shadow goes in below the layer at the index, which becomes active again

@@ -35,8 +35,10 @@
 #include "PictureInterfaces.h"
 
 class GStream;
+class GradientToolModeDlg;
 class PixChannel;
 class Selection;
+struct TextTag;
 struct WandTolerance;
 
 // Value classes of the text layout: the text layer keeps its character
@@ -226,6 +228,90 @@ public:
     // 0 ask the session's question, 1 keep, 2 discard; false only when the
     // question was cancelled.
     bool endModalSession(int mode);
+
+    // The undoable commands (PictureCommands.cpp): each builds its action
+    // from the arguments and answers what executeAction answers. Indices
+    // are list indices (0 the background); rectangles of a layer are in its
+    // own coordinates.
+    //
+    // addLayer and addShadow take the layer when they answer true; when
+    // they answer false (no history, a refused insert, an action that could
+    // not be made) the layer is still the caller's, who deletes it. With
+    // clamp the place is pulled into the picture (a layer wider or taller
+    // than the picture keeps its left or top at 0); index -1 means on top.
+    bool addLayer(Layer* layer, bool clamp, const GPoint& position, int32_t index);
+    // The shadow (from createShadowLayer) goes in below the layer at index.
+    bool addShadow(Layer* shadow, int32_t index);
+    bool changeTextLayer(Layer* layer, const TextTag* oldText, const TextTag* newText);
+    bool warp(int32_t index, TWarpForm* warpForm);
+    // The plug-in filter of the number over the rectangle.
+    bool applyPlugin(int32_t index, int32_t plugin, const ClipRect& rect);
+    bool scaleWithUndo(const GSize& size, uint8_t interpolation);
+    bool resizeCanvas(const GSize& size, uint8_t anchor, const GColor& colour);
+    bool crop(const ClipRect& rect);
+    bool rotate(bool crop, uint8_t interpolation, double angle);
+    bool rotateLeft();
+    bool rotateRight();
+    bool rotate180();
+    bool flipHorizontally();
+    bool flipVertically();
+    // On the active layer (the background when none is), all of it.
+    bool autoContrast();
+    bool autoColor();
+    bool selectAll();
+    bool clearSelection();
+    bool invertSelection();
+    bool vignetteSelection(int32_t size);
+    // Grows for 1 pixel or more, shrinks otherwise.
+    bool growSelection(int32_t pixels);
+    bool loadSelection(const GString& fileName);
+    // Mode 0 replace, 1 add, 2 subtract.
+    bool selectRectangle(uint8_t mode, const ClipRect& rect, int32_t feather);
+    bool selectEllipse(uint8_t mode, const ClipRect& rect, int32_t feather);
+    bool selectByColor(uint8_t mode, const GPoint& point, const WandTolerance& params);
+    bool paintSelection(int32_t layerIndex, const BrushStroke& strokePath, Brush* brush, uint8_t flag);
+    bool selectionFromLayer(int32_t index);
+    // The overlay is the deformation tool's and must outlive the action.
+    bool moveRefPoint(DeformationOvOb* overlay, uint8_t oldSnap, const P2D& oldPoint, uint8_t newSnap,
+                      const P2D& newPoint);
+    bool deformLayer(int32_t index, const GString& name, const Deformation& oldDef, const Deformation& newDef);
+    // The object's quad turned about the centre of its rectangle, or
+    // mirrored about its own middle, through deformLayer; false for no
+    // object.
+    bool rotateLayerLeft(int32_t index);
+    bool rotateLayerRight(int32_t index);
+    bool rotateLayer180(int32_t index);
+    bool flipLayerHorizontally(int32_t index);
+    bool flipLayerVertically(int32_t index);
+    // The selected part of the background becomes an object above the
+    // active layer.
+    bool createObjectFromSelection();
+    bool createObjectFromBackground();
+    bool duplicateLayer(int32_t index);
+    // The object's quad now, and the same quad moved by to - from.
+    bool moveLayer(int32_t index, const GPoint& from, const GPoint& to);
+    bool vignetteLayerCentered(int32_t index, int32_t size);
+    bool setLayerMixOp(int32_t index, MixOp mixOp);
+    bool setLayerTransparency(int32_t index, int32_t oldTransparency, int32_t newTransparency);
+    bool setEffectMixOp(int32_t index, MixOp mixOp);
+    bool setEffectTransparency(int32_t index, int32_t oldTransparency, int32_t newTransparency);
+    bool setEffectPaintMode(int32_t index, uint8_t mode);
+    bool removeLayerWithUndo(Layer* layer);
+    bool cut();
+    // how: 0 to the top, 1 just above the background, 2 one up, 3 one down,
+    // another value the index itself; a target outside the objects answers
+    // true and executes nothing.
+    bool changeLayerOrder(int32_t index, int how);
+    // The object laid onto the background.
+    bool mergeLayer(Layer* layer);
+    bool mergeAllLayers();
+    // The layer under the picture point (the background when none is) is
+    // filled from the point in its own coordinates.
+    bool floodFill(bool enabled, const GPoint& point, const WandTolerance& params, MixOp mixOp,
+                   int32_t transparency);
+    bool fillGradient(int32_t layerIndex, uint8_t effectId, uint8_t inEffectSession, const GPoint& start,
+                      const GPoint& end, const GradientToolModeDlg* panel, MixOp effectMixOp,
+                      int32_t effectTransparency);
 
     // Take the listener (or none), deleting the old one.
     void setOnPictureChanged(CbOnPictureChanged* listener);

@@ -4,6 +4,9 @@
 // that need a brush, warp dialog, plug-in, gradient panel, text layer,
 // deformation overlay or an attached effect are not offered here; the
 // effect service, paint colour and mask reader are the shared doubles.
+//
+// ghtool picture-command: the same for one of the picture's undoable
+// commands, called by its name with its own arguments.
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "PictureFiles.h"
 #include "PixMapARGB32.h"
 #include "PixelIO.h"
+#include "Session.h"
 
 namespace ghtool {
 namespace {
@@ -235,17 +239,42 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
     return bad();
 }
 
+// The picture of the record with its default session begun, undo and redo
+// allowed.
+bool openWithHistory(const std::string& in, GH::Picture& picture, std::string& error)
+{
+    if (!loadPicture(in, picture, error))
+        return false;
+    if (!picture.beginDefaultSession()) {
+        error = "the default session was refused";
+        return false;
+    }
+    UndoSettings settings;
+    settings.allowUndo = 1;
+    settings.allowRedo = 1;
+    picture.setUndoSettings(settings);
+    return true;
+}
+
+// The paint options before IN: --paint 0xAARRGGBB sets the paint colour.
+bool paintOption(Args& args, doubles::InstalledServices& services)
+{
+    if (args.size() < 2 || args[0] != "--paint")
+        return true;
+    uint32_t argb = 0;
+    if (!parseARGB(args[1], argb))
+        return false;
+    services.paintColor.colour.setARGB(argb);
+    args.erase(args.begin(), args.begin() + 2);
+    return true;
+}
+
 int cmdPictureDo(const Args& all)
 {
     Args args = all;
     doubles::InstalledServices services;
-    if (args.size() >= 2 && args[0] == "--paint") {
-        uint32_t argb = 0;
-        if (!parseARGB(args[1], argb))
-            return usage("picture-do");
-        services.paintColor.colour.setARGB(argb);
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    if (!paintOption(args, services))
+        return usage("picture-do");
     if (args.size() < 5)
         return usage("picture-do");
     const std::string &in = args[0], &done = args[args.size() - 3], &undone = args[args.size() - 2],
@@ -256,14 +285,8 @@ int cmdPictureDo(const Args& all)
     };
     try {
         GH::Picture picture(GSize(1, 1));
-        if (!loadPicture(in, picture, error))
+        if (!openWithHistory(in, picture, error))
             return fail(error);
-        if (!picture.beginDefaultSession())
-            return fail("the default session was refused");
-        UndoSettings settings;
-        settings.allowUndo = 1;
-        settings.allowRedo = 1;
-        picture.setUndoSettings(settings);
         ActionArgs keep;
         const Args actionArgs(args.begin() + 1, args.end() - 3);
         GH::PictureAction* action = makeAction(picture, actionArgs, keep, error);
@@ -283,6 +306,207 @@ int cmdPictureDo(const Args& all)
             return fail(error);
         if (!picture.redo())
             return fail(actionArgs[0] + ": the redo failed");
+        return save(picture, redone) ? 0 : fail(error);
+    } catch (const GExNoMemory&) {
+        return fail("out of memory for the picture of " + in);
+    }
+}
+
+// What a command points to and does not own, kept until the command ends.
+struct CommandArgs {
+    std::unique_ptr<doubles::WarpFormDouble> warp;
+};
+
+enum class Called { Bad, Refused, Done };
+
+Called called(bool answer)
+{
+    return answer ? Called::Done : Called::Refused;
+}
+
+// A layer given to addLayer or addShadow stays the caller's when the
+// command answers false: deleted here.
+Called addedOrDeleted(bool answer, GH::Layer* layer)
+{
+    if (!answer)
+        delete layer;
+    return called(answer);
+}
+
+// The picture's undoable command of a (its name first) called on the
+// picture; Bad with a reason for an unknown name or arguments.
+Called callCommand(GH::Picture& p, const Args& a, CommandArgs& keep, std::string& error)
+{
+    const std::string& name = a[0];
+    const size_t n = a.size() - 1;
+    uint8_t b1 = 0, b2 = 0;
+    int32_t i1 = 0, i2 = 0, i3 = 0;
+    GSize size;
+    ClipRect rect;
+    GPoint point, point2;
+    GColor colour;
+    double angle = 0;
+    WandTolerance tolerance;
+    Deformation d1, d2;
+    error = "bad arguments for " + name;
+    // Commands without arguments.
+    if (n == 0) {
+        using Plain = bool (GH::Picture::*)();
+        static const struct {
+            const char* name;
+            Plain call;
+        } plain[] = {
+            {"rotateLeft", &GH::Picture::rotateLeft},
+            {"rotateRight", &GH::Picture::rotateRight},
+            {"rotate180", &GH::Picture::rotate180},
+            {"flipHorizontally", &GH::Picture::flipHorizontally},
+            {"flipVertically", &GH::Picture::flipVertically},
+            {"autoContrast", &GH::Picture::autoContrast},
+            {"autoColor", &GH::Picture::autoColor},
+            {"selectAll", &GH::Picture::selectAll},
+            {"clearSelection", &GH::Picture::clearSelection},
+            {"invertSelection", &GH::Picture::invertSelection},
+            {"createObjectFromSelection", &GH::Picture::createObjectFromSelection},
+            {"createObjectFromBackground", &GH::Picture::createObjectFromBackground},
+            {"cut", &GH::Picture::cut},
+            {"mergeAllLayers", &GH::Picture::mergeAllLayers},
+        };
+        for (const auto& c : plain)
+            if (name == c.name)
+                return called((p.*c.call)());
+    }
+    // Commands on one layer index.
+    if (n == 1 && indexArg(a[1], p, i1)) {
+        using OnIndex = bool (GH::Picture::*)(int32_t);
+        static const struct {
+            const char* name;
+            OnIndex call;
+        } onIndex[] = {
+            {"selectionFromLayer", &GH::Picture::selectionFromLayer},
+            {"rotateLayerLeft", &GH::Picture::rotateLayerLeft},
+            {"rotateLayerRight", &GH::Picture::rotateLayerRight},
+            {"rotateLayer180", &GH::Picture::rotateLayer180},
+            {"flipLayerHorizontally", &GH::Picture::flipLayerHorizontally},
+            {"flipLayerVertically", &GH::Picture::flipLayerVertically},
+            {"duplicateLayer", &GH::Picture::duplicateLayer},
+        };
+        for (const auto& c : onIndex)
+            if (name == c.name)
+                return called((p.*c.call)(i1));
+        if (name == "removeLayerWithUndo")
+            return called(p.removeLayerWithUndo(p.layer(i1)));
+        if (name == "mergeLayer")
+            return called(p.mergeLayer(p.layer(i1)));
+        if (name == "warp") {
+            keep.warp.reset(new doubles::WarpFormDouble(p.layer(i1)));
+            return called(p.warp(i1, keep.warp.get()));
+        }
+    }
+    if (name == "addLayer" && n == 4 && (a[2] == "0" || a[2] == "1") && parsePoint(a[3], point) &&
+        intArg(a[4], i1)) {
+        std::unique_ptr<PixMapARGB32> image = loadPixMap(a[1], error);
+        if (!image)
+            return Called::Bad;
+        auto* object = new GH::Object(GPoint(0, 0), image->size(), &p);
+        object->image()->copyFrom(*image);
+        return addedOrDeleted(p.addLayer(object, a[2] == "1", point, i1), object);
+    }
+    if (name == "addShadow" && n == 6 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3)) {
+        int32_t transparency = 0, softness = 0;
+        uint32_t rgb = 0;
+        if (!intArg(a[4], transparency) || !parseARGB(a[5], rgb) || !intArg(a[6], softness))
+            return Called::Bad;
+        GH::Object* shadow = GH::Picture::createShadowLayer(p.layer(i1), i2, i3, transparency, rgb, softness);
+        if (!shadow) {
+            error = "no shadow of layer " + a[1];
+            return Called::Bad;
+        }
+        return addedOrDeleted(p.addShadow(shadow, i1), shadow);
+    }
+    if (name == "applyPlugin" && n == 3 && indexArg(a[1], p, i1) && intArg(a[2], i2) && parseRect(a[3], rect))
+        return called(p.applyPlugin(i1, i2, rect));
+    if (name == "scaleWithUndo" && n == 2 && parseSize(a[1], size) && byteArg(a[2], b1))
+        return called(p.scaleWithUndo(size, b1));
+    if (name == "resizeCanvas" && n == 3 && parseSize(a[1], size) && byteArg(a[2], b1) && colourArg(a[3], colour))
+        return called(p.resizeCanvas(size, b1, colour));
+    if (name == "crop" && n == 1 && parseRect(a[1], rect))
+        return called(p.crop(rect));
+    if (name == "rotate" && n == 3 && (a[1] == "0" || a[1] == "1") && byteArg(a[2], b1) &&
+        parseDoubles(a[3], &angle, 1))
+        return called(p.rotate(a[1] == "1", b1, angle));
+    if (name == "vignetteSelection" && n == 1 && intArg(a[1], i1))
+        return called(p.vignetteSelection(i1));
+    if (name == "growSelection" && n == 1 && intArg(a[1], i1))
+        return called(p.growSelection(i1));
+    if (name == "loadSelection" && n == 1)
+        return called(p.loadSelection(a[1].c_str()));
+    if ((name == "selectRectangle" || name == "selectEllipse") && n == 3 && byteArg(a[1], b1) &&
+        parseRect(a[2], rect) && intArg(a[3], i1))
+        return called(name == "selectRectangle" ? p.selectRectangle(b1, rect, i1) : p.selectEllipse(b1, rect, i1));
+    if (name == "selectByColor" && n == 4 && byteArg(a[1], b1) && parsePoint(a[2], point) &&
+        toleranceArg(a[3], a[4], tolerance))
+        return called(p.selectByColor(b1, point, tolerance));
+    if (name == "deformLayer" && n == 4 && indexArg(a[1], p, i1) && quadArg(a[3], *p.layer(i1), d1) &&
+        quadArg(a[4], *p.layer(i1), d2))
+        return called(p.deformLayer(i1, a[2].c_str(), d1, d2));
+    if (name == "moveLayer" && n == 3 && indexArg(a[1], p, i1) && parsePoint(a[2], point) &&
+        parsePoint(a[3], point2))
+        return called(p.moveLayer(i1, point, point2));
+    if (name == "vignetteLayerCentered" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+        return called(p.vignetteLayerCentered(i1, i2));
+    if (name == "setLayerMixOp" && n == 2 && indexArg(a[1], p, i1) && byteArg(a[2], b1))
+        return called(p.setLayerMixOp(i1, MixOp(b1)));
+    if (name == "setLayerTransparency" && n == 3 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3))
+        return called(p.setLayerTransparency(i1, i2, i3));
+    if (name == "changeLayerOrder" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+        return called(p.changeLayerOrder(i1, i2));
+    if (name == "floodFill" && n == 6 && (a[1] == "0" || a[1] == "1") && parsePoint(a[2], point) &&
+        toleranceArg(a[3], a[4], tolerance) && byteArg(a[5], b2) && intArg(a[6], i1))
+        return called(p.floodFill(a[1] == "1", point, tolerance, MixOp(b2), i1));
+    return Called::Bad;
+}
+
+int cmdPictureCommand(const Args& all)
+{
+    Args args = all;
+    doubles::InstalledServices services;
+    if (!paintOption(args, services) || args.size() < 5)
+        return usage("picture-command");
+    const std::string &in = args[0], &done = args[args.size() - 3], &undone = args[args.size() - 2],
+                      &redone = args.back();
+    std::string error;
+    auto save = [&](GH::Picture& picture, const std::string& path) {
+        return saveRecord(path, [&](GStream& s) { return picture.write(s); }, error);
+    };
+    try {
+        GH::Picture picture(GSize(1, 1));
+        if (!openWithHistory(in, picture, error))
+            return fail(error);
+        const Args commandArgs(args.begin() + 1, args.end() - 3);
+        const int before = picture.currentModalSession()->undoList().count();
+        CommandArgs keep;
+        const Called answer = callCommand(picture, commandArgs, keep, error);
+        if (answer == Called::Bad) {
+            std::fprintf(stderr, "ghtool: %s\n", error.c_str());
+            return usage("picture-command");
+        }
+        if (answer == Called::Refused)
+            return fail(commandArgs[0] + ": the command answered false");
+        if (picture.currentModalSession()->undoList().count() == before) {
+            // Nothing executed: all three records are the input's.
+            std::printf("none\n");
+            return save(picture, done) && save(picture, undone) && save(picture, redone) ? 0 : fail(error);
+        }
+        std::printf("%s\n", picture.undoName().c_str());
+        std::fflush(stdout);
+        if (!save(picture, done))
+            return fail(error);
+        if (!picture.undo())
+            return fail(commandArgs[0] + ": the undo failed");
+        if (!save(picture, undone))
+            return fail(error);
+        if (!picture.redo())
+            return fail(commandArgs[0] + ": the redo failed");
         return save(picture, redone) ? 0 : fail(error);
     } catch (const GExNoMemory&) {
         return fail("out of memory for the picture of " + in);
@@ -309,6 +533,25 @@ const Command kCommands[] = {
      "TRANSPARENCY 0xRRGGBB SOFTNESS | RemoveLayer INDEX; a QUAD is X,Y,X,Y,X,Y,X,Y set on a copy of the layer's "
      "deformation",
      cmdPictureDo},
+    {"picture-command", "[--paint 0xAARRGGBB] IN COMMAND [ARGS...] DONE UNDONE REDONE",
+     "one of the picture's undoable commands on the picture record IN (the default session begun, undo and redo "
+     "allowed, the paint colour set), then undo and redo, the record written after each; prints the caption of "
+     "the executed action, or none when the command executed nothing (the three records then the input's), and "
+     "exits 1 when the command answers false. COMMAND is addLayer IMAGE 0|1 X,Y INDEX (an object of the image, "
+     "the clamp flag, the place, the list index or -1) | addShadow INDEX DISTANCE ANGLE TRANSPARENCY 0xRRGGBB "
+     "SOFTNESS | warp INDEX (the test warp: red and blue swapped) | applyPlugin INDEX PLUGIN L,T,R,B | "
+     "scaleWithUndo WxH INTERPOLATION | resizeCanvas WxH ANCHOR 0xAARRGGBB | crop L,T,R,B | rotate 0|1 "
+     "INTERPOLATION RADIANS | rotateLeft | rotateRight | rotate180 | flipHorizontally | flipVertically | "
+     "autoContrast | autoColor | selectAll | clearSelection | invertSelection | vignetteSelection SIZE | "
+     "growSelection PIXELS | loadSelection PATH | selectRectangle MODE L,T,R,B FEATHER | selectEllipse MODE "
+     "L,T,R,B FEATHER | selectByColor MODE X,Y rgb|hsb T1,T2,T3 | selectionFromLayer INDEX | deformLayer INDEX "
+     "NAME QUAD QUAD | rotateLayerLeft INDEX | rotateLayerRight INDEX | rotateLayer180 INDEX | "
+     "flipLayerHorizontally INDEX | flipLayerVertically INDEX | createObjectFromSelection | "
+     "createObjectFromBackground | duplicateLayer INDEX | moveLayer INDEX X,Y X,Y | vignetteLayerCentered INDEX "
+     "SIZE | setLayerMixOp INDEX MIXOP | setLayerTransparency INDEX OLD NEW | removeLayerWithUndo INDEX | cut | "
+     "changeLayerOrder INDEX HOW | mergeLayer INDEX | mergeAllLayers | floodFill 0|1 X,Y rgb|hsb T1,T2,T3 MIXOP "
+     "TRANSPARENCY (a picture point); a layer is its list index, a QUAD as for picture-do",
+     cmdPictureCommand},
 };
 
 GHTOOL_COMMANDS(kCommands);
