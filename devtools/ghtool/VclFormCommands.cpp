@@ -1,6 +1,6 @@
 // ghtool vcl-demo: a form of the class library built by its registered
 // builder, driven by a script of clicks and keys through the input path.
-// Every event handler prints one line.
+// Every event handler prints one line; --shot writes the form's window.
 
 #include <cstdio>
 #include <sstream>
@@ -12,6 +12,7 @@
 #include "PlatInput.h"
 #include "PlatModal.h"
 #include "VclApplication.h"
+#include "WindowShot.h"
 
 namespace ghtool {
 namespace {
@@ -284,25 +285,12 @@ int cmdVclDemo(const Args& args)
         }
         Application->ProcessMessages();
     }
-    if (!shot.empty() && !Application->GetTerminated()) {
-        HDC screen = GetDC(0);
-        const int w = Screen->GetWidth(), h = Screen->GetHeight();
-        std::vector<uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const COLORREF c = GetPixel(screen, x, y);
-                uint8_t* p = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
-                p[0] = uint8_t(c & 0xFF);
-                p[1] = uint8_t((c >> 8) & 0xFF);
-                p[2] = uint8_t((c >> 16) & 0xFF);
-            }
-        ReleaseDC(0, screen);
-        std::FILE* f = std::fopen(shot.c_str(), "wb");
-        if (!f)
-            return fail("cannot write " + shot);
-        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-        std::fwrite(rgb.data(), 1, rgb.size(), f);
-        std::fclose(f);
+    if (!shot.empty()) {
+        if (Application->GetTerminated())
+            return fail("--shot: the form was closed");
+        std::string error;
+        if (!writeWindowShot(form->GetHandle(), shot, error))
+            return fail(error);
     }
     if (!Application->GetTerminated() && Application->GetMainForm())
         delete Application->GetMainForm();
