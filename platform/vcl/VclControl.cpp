@@ -348,9 +348,16 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void TControl::WndProc(TMessage& message)
 {
-    // Disabled controls get no mouse input.
+    // Disabled controls get no mouse input; a press starts an automatic drag.
     if (isMouseMessage(message.Msg) && !m_enabled)
         return;
+    if (message.Msg == WM_LBUTTONDOWN && m_dragMode == dmAutomatic && !Dragging()) {
+        // Queued moves may already have moved the pointer on: the threshold
+        // counts from where the button went down.
+        const TWMMouse r = mouseRecord(message);
+        beginDragAt(false, -1, ClientToScreen(TPoint(r.XPos, r.YPos)));
+        return;
+    }
     Dispatch(message);
 }
 

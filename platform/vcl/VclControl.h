@@ -175,6 +175,15 @@ using TMouseWheelEvent =
     Closure<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TCanResizeEvent = Closure<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 
+// Drag inside the program (VclDrag.h has the drag object and the loop).
+class TDragObject;
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TStartDragEvent = Closure<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent =
+    Closure<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = Closure<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = Closure<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 
 // A canvas over a control: on a windowed control's DC while it paints,
 // else over a DC fetched on first drawing and given back by FreeHandle.
@@ -293,6 +302,18 @@ public:
     // The client origin in screen coordinates.
     virtual TPoint ClientOrigin();
 
+    // Starts dragging this control: at once, or once the pointer has moved
+    // threshold pixels (-1: the mouse's threshold) with the button held.
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Ends the drag of this control; drop true drops on the current target.
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    // Asked while a drag passes over the control; OnDragOver answers.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoStartDrag(TDragObject*& dragObject);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+
     // The form the control sits on, or null.
     TCustomForm* GetParentForm() const;
 
@@ -302,6 +323,10 @@ public:
     TNotifyEvent OnClick, OnDblClick, OnResize;
     TMouseWheelEvent OnMouseWheel;
     TCanResizeEvent OnCanResize;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // For the parent's routing of windowless children.
     bool GetMouseCapture() const;
@@ -337,6 +362,8 @@ private:
     friend class TSizeConstraints;
     void fontChanged(TObject* sender);
     void mouseButton(const TMessage& m, bool down, TMouseButton button, bool dbl);
+    // The drag's threshold counts from start (screen coordinates).
+    void beginDragAt(bool immediate, int threshold, const TPoint& start);
 
     TWinControl* m_parent = nullptr;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "PlatInput.h"
+#include "PlatModal.h"
 #include "VclApplication.h"
+#include "VclDrag.h"
 
 namespace {
 
@@ -220,6 +222,67 @@ TEST_F(VclControl, BorderWidthComesOffTheClientArea)
     GetClientRect(form->GetHandle(), &c);
     EXPECT_EQ(c.right, 135);
     EXPECT_EQ(c.bottom, 62);
+}
+
+struct DragLog : TObject {
+    std::vector<std::string> log;
+    bool accept = true;
+    void onDragOver(TObject*, TObject* source, int x, int y, TDragState state, bool& accepted)
+    {
+        accepted = accept;
+        log.push_back("over " + std::to_string(int(state)) + " " + source->ClassName() + " " + std::to_string(x) +
+                      "," + std::to_string(y));
+    }
+    void onDragDrop(TObject*, TObject* source, int x, int y)
+    {
+        log.push_back(std::string("drop ") + source->ClassName() + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void onEndDrag(TObject*, TObject* target, int, int)
+    {
+        log.push_back(std::string("end ") + (target ? target->ClassName() : "none"));
+    }
+};
+
+void dragFromTo(const TPoint& from, const TPoint& to)
+{
+    feed(plat::InputEvent::Type::Move, from.x, from.y);
+    feed(plat::InputEvent::Type::ButtonDown, from.x, from.y);
+    feed(plat::InputEvent::Type::Move, (from.x + to.x) / 2, (from.y + to.y) / 2);
+    feed(plat::InputEvent::Type::Move, to.x, to.y);
+    feed(plat::InputEvent::Type::ButtonUp, to.x, to.y);
+    // The drag loop runs on the queued input: an empty answer takes no default.
+    plat::ScopedModalScript script(std::vector<plat::ModalAnswer>(1));
+    Application->ProcessMessages();
+}
+
+TEST_F(VclControl, AutomaticDragDropsOnAWindowlessTargetThatAccepts)
+{
+    auto* source = new LoggingControl(form);
+    source->SetParent(form);
+    source->SetBounds(0, 0, 40, 40);
+    source->SetDragMode(dmAutomatic);
+    auto* target = new Shape(form);
+    target->SetParent(form);
+    target->SetBounds(100, 50, 60, 60);
+    DragLog log;
+    target->OnDragOver = TDragOverEvent(&log, &DragLog::onDragOver);
+    target->OnDragDrop = TDragDropEvent(&log, &DragLog::onDragDrop);
+    source->OnEndDrag = TEndDragEvent(&log, &DragLog::onEndDrag);
+    form->Show();
+    Application->ProcessMessages();
+
+    dragFromTo(form->ClientToScreen(TPoint(10, 10)), form->ClientToScreen(TPoint(110, 70)));
+    // Entered on the move, moved over at the release, then dropped.
+    EXPECT_EQ(log.log, (std::vector<std::string>{"over 0 LoggingControl 10,20", "over 2 LoggingControl 10,20",
+                                                 "drop LoggingControl 10,20", "end Shape"}));
+    EXPECT_FALSE(source->Dragging());
+
+    // A refusing target gets no drop; the drag ends without one.
+    log.log.clear();
+    log.accept = false;
+    dragFromTo(form->ClientToScreen(TPoint(10, 10)), form->ClientToScreen(TPoint(120, 60)));
+    EXPECT_EQ(log.log, (std::vector<std::string>{"over 0 LoggingControl 20,10", "over 2 LoggingControl 20,10",
+                                                 "over 1 LoggingControl 20,10", "end none"}));
 }
 
 }  // namespace
