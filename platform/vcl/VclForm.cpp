@@ -38,18 +38,20 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { init(); }
 TCustomForm::TCustomForm(TComponent* owner, const char* resource) : TWinControl(owner)
 {
     init();
-    auto it = builders().find(resource ? resource : "");
-    if (it == builders().end())
-        throw EResNotFound(AnsiString("Ressource ") + (resource ? resource : "") + " nicht gefunden");
-    m_methods = it->second.methods;
-    BeginLoading();
+    // A constructor that throws runs no destructor of its own: what init
+    // made, and the screen's entry, go here.
     try {
+        auto it = builders().find(resource ? resource : "");
+        if (it == builders().end())
+            throw EResNotFound(AnsiString("Ressource ") + (resource ? resource : "") + " nicht gefunden");
+        m_methods = it->second.methods;
+        BeginLoading();
         it->second.builder(this);
-    } catch (...) {
         EndLoading();
+    } catch (...) {
+        dropInit();
         throw;
     }
-    EndLoading();
     Loaded();
 }
 
@@ -70,11 +72,18 @@ TCustomForm::~TCustomForm()
 {
     if (m_created && OnDestroy)
         OnDestroy(this);
+    dropInit();
+}
+
+void TCustomForm::dropInit()
+{
     Screen->removeForm(this);
     Application->formDestroyed(this);
     delete m_canvas;
     delete m_horzScrollBar;
     delete m_vertScrollBar;
+    m_canvas = nullptr;
+    m_horzScrollBar = m_vertScrollBar = nullptr;
 }
 
 void TCustomForm::AfterConstruction()

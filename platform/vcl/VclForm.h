@@ -229,6 +229,8 @@ protected:
 
 private:
     void init();
+    // Undoes init: the screen's entry and the owned helpers.
+    void dropInit();
     void placeOnFirstShow();
     bool dialogKey(WORD key, TShiftState shift);
     void endModal();

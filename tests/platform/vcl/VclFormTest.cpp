@@ -102,7 +102,10 @@ TEST(VclForm, BuilderRunsBeforeTheSubclassBody)
 
 TEST(VclForm, UnknownResourceAndMissingMethodRaise)
 {
+    const int forms = Screen->GetFormCount();
     EXPECT_THROW(TForm(nullptr, "TNOSUCHFORM"), EResNotFound);
+    // The half-made form left the screen's list.
+    EXPECT_EQ(Screen->GetFormCount(), forms);
     TForm plain(nullptr);
     EXPECT_THROW(plain.BindMethod("FormClose", plain.OnClose), EComponentError);
 }
