@@ -126,9 +126,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
-    if (m_terminated)
-        return;
-    m_terminated = true;
+    // The loop ends when it takes WM_QUIT, so nothing of it stays queued.
     PostQuitMessage(0);
 }
 

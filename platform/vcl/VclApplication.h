@@ -40,6 +40,7 @@ public:
     void ProcessMessages();
     // Waits for one message and handles it.
     void HandleMessage();
+    // Posts WM_QUIT; the loop that takes it sets Terminated.
     void Terminate();
     bool GetTerminated() const { return m_terminated; }
 

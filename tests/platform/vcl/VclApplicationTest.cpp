@@ -84,6 +84,70 @@ TEST(VclApplication, NestedScreenCursorComesBackInReverseOrder)
     EXPECT_EQ(GetCursor(), CursorHandle(crArrow));
 }
 
+void moveTo(const TPoint& p, uint32_t time)
+{
+    plat::InputEvent e;
+    e.type = plat::InputEvent::Type::Move;
+    e.x = p.x;
+    e.y = p.y;
+    e.time = time;
+    plat::postInput(e);
+    Application->ProcessMessages();
+}
+
+TEST(VclApplication, ControlCursorShowsUnderThePointerUnlessTheScreenCursorIsSet)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(500, 400, 100, 80);
+    auto* pad = new TCustomControl(&form);
+    pad->SetParent(&form);
+    pad->SetBounds(0, 0, 50, 50);
+    pad->SetCursor(crCross);
+    form.Show();
+    Application->ProcessMessages();
+
+    moveTo(pad->ClientToScreen(TPoint(5, 5)), 60000);
+    EXPECT_EQ(GetCursor(), CursorHandle(crCross));
+    moveTo(form.ClientToScreen(TPoint(70, 70)), 60100);
+    EXPECT_EQ(GetCursor(), CursorHandle(crArrow));
+    Screen->SetCursor(crHourGlass);
+    moveTo(pad->ClientToScreen(TPoint(6, 6)), 60200);
+    EXPECT_EQ(GetCursor(), CursorHandle(crHourGlass));
+    Screen->SetCursor(crDefault);
+    moveTo(pad->ClientToScreen(TPoint(7, 7)), 60300);
+    EXPECT_EQ(GetCursor(), CursorHandle(crCross));
+}
+
+TEST(VclApplication, RunEndsWhenTheMainFormCloses)
+{
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    ASSERT_EQ(Application->GetMainForm(), form);
+    // The main form is closed from inside the loop.
+    PostMessageA(form->GetHandle(), WM_CLOSE, 0, 0);
+    Application->Run();
+    EXPECT_TRUE(Application->GetTerminated());
+    EXPECT_FALSE(form->Showing());
+    delete form;
+    EXPECT_EQ(Application->GetMainForm(), nullptr);
+}
+
+TEST(VclApplication, MessageBoxRestoresTheMinimisedMainFormFirst)
+{
+    TForm main(nullptr);
+    Application->SetMainForm(&main);
+    main.Show();
+    Application->Minimize();
+    ASSERT_TRUE(IsIconic(main.GetHandle()));
+    plat::ScopedMessageRecorder recorder;
+    EXPECT_EQ(Application->MessageBox("Weiter?", "Frage", MB_YESNO), IDYES);
+    EXPECT_FALSE(IsIconic(main.GetHandle()));
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text.find("Weiter?"), 0u);
+    Application->SetMainForm(nullptr);
+}
+
 TEST(VclApplication, ScreenAndMouse)
 {
     EXPECT_EQ(Screen->GetWidth(), plat::screenMetrics().width);
