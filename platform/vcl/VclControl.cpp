@@ -729,10 +729,8 @@ void TWinControl::RecreateWnd()
 {
     if (!m_handle)
         return;
-    m_recreating = true;
     DestroyHandle();
     CreateHandle();
-    m_recreating = false;
 }
 
 TControl* TWinControl::GetControl(int index) const

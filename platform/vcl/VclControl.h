@@ -508,7 +508,6 @@ private:
     bool m_tabStop = false;
     int m_borderWidth = 0;
     bool m_doubleBuffered = false;
-    bool m_recreating = false;
 };
 
 // --- TCustomControl and TGraphicControl --------------------------------------

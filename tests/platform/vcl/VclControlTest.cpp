@@ -200,6 +200,41 @@ TEST_F(VclControl, CustomControlPaintsThroughItsCanvasAlsoDoubleBuffered)
     }
 }
 
+TEST_F(VclControl, MouseEnterAndLeaveFollowThePointerAcrossWindowlessChildren)
+{
+    auto* pad = new LoggingControl(form);
+    pad->SetParent(form);
+    pad->SetBounds(0, 0, 50, 50);
+    auto* shape = new Shape(form);
+    shape->SetParent(pad);
+    shape->SetBounds(20, 20, 10, 10);
+    form->Show();
+    Application->ProcessMessages();
+    auto enterLeave = [&] {
+        std::vector<UINT> v;
+        for (UINT m : pad->seen)
+            if (m == CM_MOUSEENTER || m == CM_MOUSELEAVE)
+                v.push_back(m);
+        pad->seen.clear();
+        return v;
+    };
+    auto move = [&](int x, int y) {
+        const TPoint p = form->ClientToScreen(TPoint(x, y));
+        feed(plat::InputEvent::Type::Move, p.x, p.y);
+        Application->ProcessMessages();
+    };
+    pad->seen.clear();
+    move(5, 5);
+    EXPECT_EQ(enterLeave(), (std::vector<UINT>{CM_MOUSEENTER}));
+    EXPECT_EQ(vcl::mouseControl(), pad);
+    move(25, 25);  // onto the windowless child: the pad is left
+    EXPECT_EQ(enterLeave(), (std::vector<UINT>{CM_MOUSELEAVE}));
+    EXPECT_EQ(vcl::mouseControl(), shape);
+    move(150, 100);  // out of the pad onto the form
+    EXPECT_TRUE(enterLeave().empty());
+    EXPECT_EQ(vcl::mouseControl(), form);
+}
+
 TEST_F(VclControl, ConstraintsClampTheSize)
 {
     auto* c = new LoggingControl(form);
