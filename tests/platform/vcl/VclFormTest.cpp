@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatModal.h"
+#include "VclApplication.h"
+
+namespace {
+
+std::vector<std::string>& log()
+{
+    static std::vector<std::string> l;
+    return l;
+}
+
+class TBuiltForm : public TForm {
+    VCL_CLASS(TBuiltForm, TForm)
+
+    TCustomControl* Pad = Published<TCustomControl>(this, "Pad");
+
+public:
+    explicit TBuiltForm(TComponent* owner) : TForm(owner, "TBUILTFORM")
+    {
+        // What the builder set is there before this body runs.
+        seenCaption = GetCaption().c_str();
+        seenBounds = GetBoundsRect();
+        seenPad = Pad;
+        seenShortCut = bool(OnShortCut);
+        seenLoading = GetComponentState().Contains(csLoading);
+    }
+    std::string seenCaption;
+    TRect seenBounds;
+    TCustomControl* seenPad = nullptr;
+    bool seenShortCut = false;
+    bool seenLoading = true;
+    bool allowClose = true;
+
+    void FormShortCut(TWMKey& msg, bool& handled)
+    {
+        handled = msg.CharCode == 'Q';
+        log().push_back("shortcut " + std::to_string(msg.CharCode));
+    }
+    void FormCloseQuery(TObject*, bool& canClose)
+    {
+        log().push_back("closequery");
+        canClose = allowClose;
+    }
+    void FormClose(TObject*, TCloseAction& action)
+    {
+        log().push_back("close");
+        action = caHide;
+    }
+    static const TMethodTable& methods()
+    {
+        static const TMethodTable t = TMethodTable()
+                                          .Add("FormShortCut", &TBuiltForm::FormShortCut)
+                                          .Add("FormCloseQuery", &TBuiltForm::FormCloseQuery)
+                                          .Add("FormClose", &TBuiltForm::FormClose);
+        return t;
+    }
+};
+
+bool g_loadingInBuilder = false;
+
+void buildForm(TCustomForm* form)
+{
+    g_loadingInBuilder = form->GetComponentState().Contains(csLoading);
+    form->SetCaption("Gebaut");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 50, 300, 200);
+    auto* pad = new TCustomControl(form);
+    pad->SetName("Pad");
+    pad->SetParent(form);
+    pad->SetBounds(10, 10, 80, 60);
+    form->BindMethod("FormShortCut", form->OnShortCut);
+    form->BindMethod("FormCloseQuery", form->OnCloseQuery);
+    form->BindMethod("FormClose", form->OnClose);
+}
+
+const TFormBuilderRegistration registration("TBUILTFORM", buildForm, &TBuiltForm::methods());
+
+TEST(VclForm, BuilderRunsBeforeTheSubclassBody)
+{
+    auto* form = new TBuiltForm(nullptr);
+    EXPECT_TRUE(g_loadingInBuilder);
+    EXPECT_FALSE(form->seenLoading);
+    EXPECT_EQ(form->seenCaption, "Gebaut");
+    EXPECT_EQ(form->seenBounds, TRect(40, 50, 340, 250));
+    ASSERT_NE(form->seenPad, nullptr);
+    EXPECT_EQ(form->seenPad->GetParent(), form);
+    EXPECT_TRUE(form->seenShortCut);
+
+    log().clear();
+    TWMKey k{WM_KEYDOWN, 'Q', 0, 0};
+    EXPECT_TRUE(form->IsShortCut(k));
+    k.CharCode = 'W';
+    EXPECT_FALSE(form->IsShortCut(k));
+    EXPECT_EQ(log(), (std::vector<std::string>{"shortcut 81", "shortcut 87"}));
+    delete form;
+}
+
+TEST(VclForm, UnknownResourceAndMissingMethodRaise)
+{
+    const int forms = Screen->GetFormCount();
+    EXPECT_THROW(TForm(nullptr, "TNOSUCHFORM"), EResNotFound);
+    // The half-made form left the screen's list.
+    EXPECT_EQ(Screen->GetFormCount(), forms);
+    TForm plain(nullptr);
+    EXPECT_THROW(plain.BindMethod("FormClose", plain.OnClose), EComponentError);
+}
+
+TEST(VclForm, CloseQueryAnsweringFalseKeepsTheForm)
+{
+    auto* form = new TBuiltForm(nullptr);
+    form->Show();
+    ASSERT_TRUE(form->Showing());
+    log().clear();
+    form->allowClose = false;
+    form->Close();
+    EXPECT_TRUE(form->Showing());
+    EXPECT_EQ(log(), (std::vector<std::string>{"closequery"}));
+    form->allowClose = true;
+    form->Close();
+    EXPECT_FALSE(form->Showing());
+    EXPECT_EQ(log(), (std::vector<std::string>{"closequery", "closequery", "close"}));
+    delete form;
+}
+
+struct Answerer : TObject {
+    TCustomForm* form = nullptr;
+    void onKeyDown(TObject*, WORD& key, TShiftState)
+    {
+        if (key >= '0' && key <= '9')
+            form->SetModalResult(key - '0');
+    }
+};
+
+TEST(VclForm, ShowModalEndsWhenModalResultIsSet)
+{
+    TForm owner(nullptr);
+    owner.Show();
+    TForm dialog(nullptr);
+    dialog.SetKeyPreview(true);
+    Answerer answerer;
+    answerer.form = &dialog;
+    dialog.OnKeyDown = TKeyEvent(&answerer, &Answerer::onKeyDown);
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::key('6')}});
+        EXPECT_EQ(dialog.ShowModal(), mrYes);
+    }
+    EXPECT_FALSE(dialog.Showing());
+    EXPECT_TRUE(IsWindowEnabled(owner.GetHandle()));
+    {
+        // Closing a modal form answers mrCancel.
+        plat::ScopedModalScript script({{plat::ModalAction::close()}});
+        dialog.OnKeyDown = TKeyEvent();
+        EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    }
+}
+
+TEST(VclForm, PositionScreenCenterCentresOnTheWorkArea)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 200, 100);
+    form.SetPosition(poScreenCenter);
+    form.Show();
+    const TRect work = Screen->GetWorkAreaRect();
+    EXPECT_EQ(form.GetLeft(), work.Left + (work.Width() - 200) / 2);
+    EXPECT_EQ(form.GetTop(), work.Top + (work.Height() - 100) / 2);
+}
+
+}  // namespace
