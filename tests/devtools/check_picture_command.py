@@ -14,43 +14,10 @@ import os
 import numpy as np
 
 import ghcheck
-from ghcheck import check, read_pnm, write_pam, write_pgm
+from ghcheck import check, same_picture, write_pam, write_pgm
+from ghcheck import picture_export as export, picture_info as info, read_bytes as read
 
 W, H = 37, 23
-
-
-def info(path, env):
-    lines = ghcheck.output("picture-info", path, env=env).strip().split("\n")
-    head = [int(v) for v in lines[0].split("\t")[1:]]
-    layers = [[float(v) for v in line.split("\t")[1:-1]] for line in lines[1:]]
-    return head, layers
-
-
-def export(s, env, record, name, *option):
-    out = s(name)
-    ghcheck.tool(ghcheck.GHTOOL, "picture-export", record, out, *option, env=env)
-    return read_pnm(out)
-
-
-def same_picture(s, env, a, b, tag):
-    """The same sizes, places and pixels; corners within 1e-6."""
-    ha, la = info(a, env)
-    hb, lb = info(b, env)
-    if ha != hb or len(la) != len(lb):
-        return False
-    for i, (x, y) in enumerate(zip(la, lb)):
-        if x[:8] != y[:8] or not np.allclose(x[8:16], y[8:16], atol=1e-6):
-            return False
-        if not np.array_equal(export(s, env, a, f"{tag}_a{i}.pam", "--layer", str(i)),
-                              export(s, env, b, f"{tag}_b{i}.pam", "--layer", str(i))):
-            return False
-    return np.array_equal(export(s, env, a, f"{tag}_as.pgm", "--selection"),
-                          export(s, env, b, f"{tag}_bs.pgm", "--selection"))
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 with ghcheck.scratch() as s:

@@ -224,3 +224,40 @@ def homography(rect, quad):
         rows.append([0, 0, 0, u, v, 1, -u * Y, -v * Y])
         rhs.append(Y)
     return np.append(np.linalg.solve(np.array(rows, float), np.array(rhs, float)), 1.0)
+
+
+def picture_info(path, env):
+    """ghtool picture-info of a record: the header numbers and each layer's numbers."""
+    lines = output("picture-info", path, env=env).strip().split("\n")
+    head = [int(v) for v in lines[0].split("\t")[1:]]
+    layers = [[float(v) for v in line.split("\t")[1:-1]] for line in lines[1:]]
+    return head, layers
+
+
+def picture_export(s, env, record, name, *option):
+    """ghtool picture-export of a record into the scratch file name, read back."""
+    out = s(name)
+    tool(GHTOOL, "picture-export", record, out, *option, env=env)
+    return read_pnm(out)
+
+
+def same_picture(s, env, a, b, tag):
+    """The same sizes, places and pixels; corners within 1e-6."""
+    import numpy as np
+    ha, la = picture_info(a, env)
+    hb, lb = picture_info(b, env)
+    if ha != hb or len(la) != len(lb):
+        return False
+    for i, (x, y) in enumerate(zip(la, lb)):
+        if x[:8] != y[:8] or not np.allclose(x[8:16], y[8:16], atol=1e-6):
+            return False
+        if not np.array_equal(picture_export(s, env, a, f"{tag}_a{i}.pam", "--layer", str(i)),
+                              picture_export(s, env, b, f"{tag}_b{i}.pam", "--layer", str(i))):
+            return False
+    return np.array_equal(picture_export(s, env, a, f"{tag}_as.pgm", "--selection"),
+                          picture_export(s, env, b, f"{tag}_bs.pgm", "--selection"))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
