@@ -29,6 +29,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+}  // namespace
+
 bool inRange(const std::string& text, long long low, long long high, long long& value)
 {
     return parseInt(text, value) && value >= low && value <= high;
@@ -64,8 +66,6 @@ bool corners(const std::string& text, const Deformation& from, Deformation& to)
     to.setCorners(0, P2D(c[0], c[1]), P2D(c[2], c[3]), P2D(c[4], c[5]), P2D(c[6], c[7]));
     return true;
 }
-
-}  // namespace
 
 std::unique_ptr<GH::PicOp> makeOp(GH::Picture& p, const Args& a, OpArgs& keep, doubles::InstalledServices& services)
 {

@@ -21,6 +21,7 @@
 #include "GhTool.h"
 #include "Layer.h"
 #include "MagicWand.h"
+#include "PicOpCommands.h"
 #include "Picture.h"
 #include "PictureFiles.h"
 #include "PixMapARGB32.h"
@@ -29,11 +30,6 @@
 
 namespace ghtool {
 namespace {
-
-bool inRange(const std::string& text, long long low, long long high, long long& value)
-{
-    return parseInt(text, value) && value >= low && value <= high;
-}
 
 bool byteArg(const std::string& text, uint8_t& value)
 {
@@ -53,45 +49,12 @@ bool intArg(const std::string& text, int32_t& value)
     return true;
 }
 
-// A list index of the picture (0 the background).
-bool indexArg(const std::string& text, const GH::Picture& picture, int32_t& index)
-{
-    long long v = 0;
-    if (!inRange(text, 0, picture.layerCount() - 1, v))
-        return false;
-    index = int32_t(v);
-    return true;
-}
-
-bool toleranceArg(const std::string& kind, const std::string& values, WandTolerance& tolerance)
-{
-    std::vector<int32_t> t;
-    if ((kind != "rgb" && kind != "hsb") || !parseInt32List(values, ',', 3, t))
-        return false;
-    tolerance.tolerance1 = t[0];
-    tolerance.tolerance2 = t[1];
-    tolerance.tolerance3 = t[2];
-    tolerance.hsb = kind == "hsb";
-    return true;
-}
-
 bool colourArg(const std::string& text, GColor& colour)
 {
     uint32_t argb = 0;
     if (!parseARGB(text, argb))
         return false;
     colour.setARGB(argb);
-    return true;
-}
-
-// Eight corner coordinates set on a copy of the layer's deformation.
-bool quadArg(const std::string& text, const GH::Layer& layer, Deformation& d)
-{
-    double c[8];
-    if (!parseDoubles(text, c, 8))
-        return false;
-    d = layer.deformation();
-    d.setCorners(0, P2D(c[0], c[1]), P2D(c[2], c[3]), P2D(c[4], c[5]), P2D(c[6], c[7]));
     return true;
 }
 
@@ -163,7 +126,7 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
         return new GH::ActnSelectionPolygon(&p, b1, &keep.polygon);
     }
     if (name == "SelectionFloodFill" && n == 4 && byteArg(a[1], b1) && parsePoint(a[2], point) &&
-        toleranceArg(a[3], a[4], tolerance))
+        wandParams(a[3], a[4], tolerance))
         return new GH::ActnSelectionFloodFill(&p, b1, point, tolerance);
     if (name == "ScalePicture" && n == 2 && parseSize(a[1], size) && byteArg(a[2], b1))
         return new GH::ActnScalePicture(&p, size, b1);
@@ -183,46 +146,46 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
         return new GH::ActnMergeAllLayers(&p);
     if (name == "Cut" && n == 0)
         return new GH::ActnCut(&p);
-    if (name == "CreateObjectFromSelection" && n == 1 && indexArg(a[1], p, i1))
+    if (name == "CreateObjectFromSelection" && n == 1 && layerIndex(a[1], p, i1))
         return new GH::ActnCreateObjectFromSelection(&p, i1);
     // The layer actions.
-    if (name == "FloodFill" && n == 7 && byteArg(a[1], b1) && indexArg(a[2], p, i1) && parsePoint(a[3], point) &&
-        toleranceArg(a[4], a[5], tolerance) && byteArg(a[6], b2) && intArg(a[7], i2))
+    if (name == "FloodFill" && n == 7 && byteArg(a[1], b1) && layerIndex(a[2], p, i1) && parsePoint(a[3], point) &&
+        wandParams(a[4], a[5], tolerance) && byteArg(a[6], b2) && intArg(a[7], i2))
         return new GH::ActnFloodFill(&p, b1, i1, point, tolerance, MixOp(b2), i2);
-    if (name == "MoveObject" && n == 3 && indexArg(a[1], p, i1) && quadArg(a[2], *p.layer(i1), d1) &&
-        quadArg(a[3], *p.layer(i1), d2))
+    if (name == "MoveObject" && n == 3 && layerIndex(a[1], p, i1) && corners(a[2], p.layer(i1)->deformation(), d1) &&
+        corners(a[3], p.layer(i1)->deformation(), d2))
         return new GH::ActnMoveObject(&p, i1, d1, d2);
-    if (name == "ObjectDeformation" && n == 4 && indexArg(a[1], p, i1) && quadArg(a[3], *p.layer(i1), d1) &&
-        quadArg(a[4], *p.layer(i1), d2))
+    if (name == "ObjectDeformation" && n == 4 && layerIndex(a[1], p, i1) &&
+        corners(a[3], p.layer(i1)->deformation(), d1) && corners(a[4], p.layer(i1)->deformation(), d2))
         return new GH::ActnObjectDeformation(&p, i1, a[2].c_str(), d1, d2);
-    if (name == "ChangeLayerOrder" && n == 2 && indexArg(a[1], p, i1) && indexArg(a[2], p, i2))
+    if (name == "ChangeLayerOrder" && n == 2 && layerIndex(a[1], p, i1) && layerIndex(a[2], p, i2))
         return new GH::ActnChangeLayerOrder(&p, i1, i2);
-    if (name == "MergeLayer" && n == 2 && indexArg(a[1], p, i1) && indexArg(a[2], p, i2))
+    if (name == "MergeLayer" && n == 2 && layerIndex(a[1], p, i1) && layerIndex(a[2], p, i2))
         return new GH::ActnMergeLayer(&p, i1, i2);
     if (name == "CreateObjectFromBackground" && n == 0)
         return new GH::ActnCreateObjectFromBackground(&p);
-    if (name == "CreateObjectFromObject" && n == 1 && indexArg(a[1], p, i1))
+    if (name == "CreateObjectFromObject" && n == 1 && layerIndex(a[1], p, i1))
         return new GH::ActnCreateObjectFromObject(&p, i1);
-    if (name == "SelectionFromLayer" && n == 1 && indexArg(a[1], p, i1))
+    if (name == "SelectionFromLayer" && n == 1 && layerIndex(a[1], p, i1))
         return new GH::ActnSelectionFromLayer(&p, i1);
-    if (name == "VignetteObject" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+    if (name == "VignetteObject" && n == 2 && layerIndex(a[1], p, i1) && intArg(a[2], i2))
         return new GH::ActnVignetteObject(&p, i1, i2);
-    if (name == "VignetteObjectCentered" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+    if (name == "VignetteObjectCentered" && n == 2 && layerIndex(a[1], p, i1) && intArg(a[2], i2))
         return new GH::ActnVignetteObjectCentered(&p, i1, i2);
-    if (name == "AutoContrast" && n == 2 && indexArg(a[1], p, i1) && parseRect(a[2], rect))
+    if (name == "AutoContrast" && n == 2 && layerIndex(a[1], p, i1) && parseRect(a[2], rect))
         return new GH::ActnAutoContrast(&p, i1, rect);
-    if (name == "AutoColor" && n == 2 && indexArg(a[1], p, i1) && parseRect(a[2], rect))
+    if (name == "AutoColor" && n == 2 && layerIndex(a[1], p, i1) && parseRect(a[2], rect))
         return new GH::ActnAutoColor(&p, i1, rect);
-    if (name == "ChangeLayerMixOp" && n == 3 && indexArg(a[1], p, i1) && byteArg(a[2], b1) && byteArg(a[3], b2))
+    if (name == "ChangeLayerMixOp" && n == 3 && layerIndex(a[1], p, i1) && byteArg(a[2], b1) && byteArg(a[3], b2))
         return new GH::ActnChangeLayerMixOp(&p, i1, MixOp(b1), MixOp(b2));
-    if (name == "ChangeLayerMixTransp" && n == 3 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3))
+    if (name == "ChangeLayerMixTransp" && n == 3 && layerIndex(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3))
         return new GH::ActnChangeLayerMixTransp(&p, i1, i2, i3);
     // The layer list.
     if (name == "AddLayer" && n == 3 && intArg(a[2], i1) && intArg(a[3], i2)) {
         GH::Object* object = objectArg(a[1], p, error);
         return object ? new GH::ActnAddLayer(&p, object, i1, i2) : nullptr;
     }
-    if (name == "AddShadow" && n == 6 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3)) {
+    if (name == "AddShadow" && n == 6 && layerIndex(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3)) {
         int32_t transparency = 0, softness = 0;
         uint32_t rgb = 0;
         if (!intArg(a[4], transparency) || !parseARGB(a[5], rgb) || !intArg(a[6], softness))
@@ -234,7 +197,7 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
         }
         return new GH::ActnAddShadow(&p, shadow, i1);
     }
-    if (name == "RemoveLayer" && n == 1 && indexArg(a[1], p, i1))
+    if (name == "RemoveLayer" && n == 1 && layerIndex(a[1], p, i1))
         return new GH::ActnRemoveLayer(&p, i1);
     return bad();
 }
@@ -376,7 +339,7 @@ Called callCommand(GH::Picture& p, const Args& a, CommandArgs& keep, std::string
                 return called((p.*c.call)());
     }
     // Commands on one layer index.
-    if (n == 1 && indexArg(a[1], p, i1)) {
+    if (n == 1 && layerIndex(a[1], p, i1)) {
         using OnIndex = bool (GH::Picture::*)(int32_t);
         static const struct {
             const char* name;
@@ -411,7 +374,7 @@ Called callCommand(GH::Picture& p, const Args& a, CommandArgs& keep, std::string
         object->image()->copyFrom(*image);
         return addedOrDeleted(p.addLayer(object, a[2] == "1", point, i1), object);
     }
-    if (name == "addShadow" && n == 6 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3)) {
+    if (name == "addShadow" && n == 6 && layerIndex(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3)) {
         int32_t transparency = 0, softness = 0;
         uint32_t rgb = 0;
         if (!intArg(a[4], transparency) || !parseARGB(a[5], rgb) || !intArg(a[6], softness))
@@ -423,7 +386,7 @@ Called callCommand(GH::Picture& p, const Args& a, CommandArgs& keep, std::string
         }
         return addedOrDeleted(p.addShadow(shadow, i1), shadow);
     }
-    if (name == "applyPlugin" && n == 3 && indexArg(a[1], p, i1) && intArg(a[2], i2) && parseRect(a[3], rect))
+    if (name == "applyPlugin" && n == 3 && layerIndex(a[1], p, i1) && intArg(a[2], i2) && parseRect(a[3], rect))
         return called(p.applyPlugin(i1, i2, rect));
     if (name == "scaleWithUndo" && n == 2 && parseSize(a[1], size) && byteArg(a[2], b1))
         return called(p.scaleWithUndo(size, b1));
@@ -444,24 +407,24 @@ Called callCommand(GH::Picture& p, const Args& a, CommandArgs& keep, std::string
         parseRect(a[2], rect) && intArg(a[3], i1))
         return called(name == "selectRectangle" ? p.selectRectangle(b1, rect, i1) : p.selectEllipse(b1, rect, i1));
     if (name == "selectByColor" && n == 4 && byteArg(a[1], b1) && parsePoint(a[2], point) &&
-        toleranceArg(a[3], a[4], tolerance))
+        wandParams(a[3], a[4], tolerance))
         return called(p.selectByColor(b1, point, tolerance));
-    if (name == "deformLayer" && n == 4 && indexArg(a[1], p, i1) && quadArg(a[3], *p.layer(i1), d1) &&
-        quadArg(a[4], *p.layer(i1), d2))
+    if (name == "deformLayer" && n == 4 && layerIndex(a[1], p, i1) && corners(a[3], p.layer(i1)->deformation(), d1) &&
+        corners(a[4], p.layer(i1)->deformation(), d2))
         return called(p.deformLayer(i1, a[2].c_str(), d1, d2));
-    if (name == "moveLayer" && n == 3 && indexArg(a[1], p, i1) && parsePoint(a[2], point) &&
+    if (name == "moveLayer" && n == 3 && layerIndex(a[1], p, i1) && parsePoint(a[2], point) &&
         parsePoint(a[3], point2))
         return called(p.moveLayer(i1, point, point2));
-    if (name == "vignetteLayerCentered" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+    if (name == "vignetteLayerCentered" && n == 2 && layerIndex(a[1], p, i1) && intArg(a[2], i2))
         return called(p.vignetteLayerCentered(i1, i2));
-    if (name == "setLayerMixOp" && n == 2 && indexArg(a[1], p, i1) && byteArg(a[2], b1))
+    if (name == "setLayerMixOp" && n == 2 && layerIndex(a[1], p, i1) && byteArg(a[2], b1))
         return called(p.setLayerMixOp(i1, MixOp(b1)));
-    if (name == "setLayerTransparency" && n == 3 && indexArg(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3))
+    if (name == "setLayerTransparency" && n == 3 && layerIndex(a[1], p, i1) && intArg(a[2], i2) && intArg(a[3], i3))
         return called(p.setLayerTransparency(i1, i2, i3));
-    if (name == "changeLayerOrder" && n == 2 && indexArg(a[1], p, i1) && intArg(a[2], i2))
+    if (name == "changeLayerOrder" && n == 2 && layerIndex(a[1], p, i1) && intArg(a[2], i2))
         return called(p.changeLayerOrder(i1, i2));
     if (name == "floodFill" && n == 6 && (a[1] == "0" || a[1] == "1") && parsePoint(a[2], point) &&
-        toleranceArg(a[3], a[4], tolerance) && byteArg(a[5], b2) && intArg(a[6], i1))
+        wandParams(a[3], a[4], tolerance) && byteArg(a[5], b2) && intArg(a[6], i1))
         return called(p.floodFill(a[1] == "1", point, tolerance, MixOp(b2), i1));
     return Called::Bad;
 }
