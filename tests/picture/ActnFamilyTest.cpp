@@ -51,21 +51,6 @@ struct Case {
     bool changes = true;        // the done record differs from the input
 };
 
-void attachInverting(Picture& p, int index)
-{
-    Layer* layer = p.layer(index);
-    ASSERT_TRUE(layer->attachEffect(new doubles::EffectDouble(1, 0), 0));
-    layer->applyEffectToWholeLayer();
-}
-
-// The attached effects are their caller's: detached and deleted here.
-void detachEffects(Picture& p)
-{
-    for (int i = 0; i < p.layerCount(); ++i)
-        if (p.layer(i)->effect())
-            p.layer(i)->detachEffect(true, false, true);
-}
-
 PictureAction* changeAmount(Picture* p, int before, int after)
 {
     GParamSet from, to;

@@ -269,4 +269,20 @@ private:
     TextTagLists* m_oldLists = nullptr;
 };
 
+// Attaches an inverting effect to the layer and applies it to the whole layer.
+inline void attachInverting(Picture& p, int index)
+{
+    Layer* layer = p.layer(index);
+    ASSERT_TRUE(layer->attachEffect(new doubles::EffectDouble(1, 0), 0));
+    layer->applyEffectToWholeLayer();
+}
+
+// The attached effects are their caller's: detached and deleted here.
+inline void detachEffects(Picture& p)
+{
+    for (int i = 0; i < p.layerCount(); ++i)
+        if (p.layer(i)->effect())
+            p.layer(i)->detachEffect(true, false, true);
+}
+
 }  // namespace actntest

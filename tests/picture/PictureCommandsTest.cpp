@@ -49,20 +49,6 @@ struct Command {
     bool changes = true;   // the done record differs from the input
 };
 
-void attachInverting(Picture& p, int index)
-{
-    Layer* layer = p.layer(index);
-    ASSERT_TRUE(layer->attachEffect(new doubles::EffectDouble(1, 0), 0));
-    layer->applyEffectToWholeLayer();
-}
-
-void detachEffects(Picture& p)
-{
-    for (int i = 0; i < p.layerCount(); ++i)
-        if (p.layer(i)->effect())
-            p.layer(i)->detachEffect(true, false, true);
-}
-
 void insertText(Picture& p, Env&)
 {
     p.insertLayer(new TextLayerDouble(GPoint(3, 2), GSize(6, 3), &p, "abc"), 4);
