@@ -9,6 +9,7 @@
 #include "FxBiDirSharpen.h"
 #include "FxBlur.h"
 #include "FxBrightContrast.h"
+#include "FxBumpMap.h"
 #include "FxChannelG2B.h"
 #include "FxChannelR2B.h"
 #include "FxChannelR2G.h"
@@ -24,6 +25,8 @@
 #include "FxDeinterlace.h"
 #include "FxDentBump.h"
 #include "FxEdges.h"
+#include "FxEmboss.h"
+#include "FxFlipPage.h"
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurSel.h"
@@ -37,6 +40,7 @@
 #include "FxNoiseSurp.h"
 #include "FxNoiseSurpSel.h"
 #include "FxPaint.h"
+#include "FxPerspective.h"
 #include "FxPixelize.h"
 #include "FxPlanarWaves.h"
 #include "FxPosterize.h"
@@ -101,11 +105,15 @@ const GH::EffectClass kEffectClasses[] = {
     {34, make<FxClone>},
     {35, make<FxConvolution>},
     {36, make<FxPaint>},
+    {37, make<FxFlipPage>},
     {38, make<FxRedEyesRemoval>},
     {39, make<FxToneCurve>},
     {40, make<FxColorGradient>},
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
+    {44, make<FxBumpMap>},
+    {46, make<FxEmboss>},
+    {50, make<FxPerspective>},
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},
     {54, make<FxNoiseSurpSel>},
