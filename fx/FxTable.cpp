@@ -26,6 +26,7 @@
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurSel.h"
+#include "FxHighlight.h"
 #include "FxHSB.h"
 #include "FxLevelBalance.h"
 #include "FxMaximum.h"
@@ -104,6 +105,7 @@ const GH::EffectClass kEffectClasses[] = {
     {39, make<FxToneCurve>},
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
+    {45, make<FxHighlight>},
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},
     {54, make<FxNoiseSurpSel>},
