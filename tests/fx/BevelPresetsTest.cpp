@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "../support/ScratchDir.h"
 #include "BevelPresets.h"
@@ -91,8 +92,8 @@ TEST(BevelPresets, NamesAtTheLimitOfTheField)
     std::string padded = "kurz";
     padded += '\0';
     padded += "Rest";
-    const std::string file =
-        dir.write("b.dat", header(3) + record(std::string(64, 'a'), 0) + record(padded, 0) + record(std::string(63, 'c'), 0));
+    const std::string file = dir.write(
+        "b.dat", header(3) + record(std::string(64, 'a'), 0) + record(padded, 0) + record(std::string(63, 'c'), 0));
     BevelPresets list(GFileName(file.c_str()));
     list.loadPresets();
     ASSERT_EQ(list.presets.size(), 3u);
@@ -215,7 +216,8 @@ TEST(BevelPresets, AFailedSaveLeavesNothingBehind)
 
 TEST(BevelPresets, DirectionShownByThePanel)
 {
-    for (auto [direction, shown] : {std::pair{35950, 359}, {36000, 0}, {0, 0}, {9099, 90}})
+    const std::pair<int, int> cases[] = {{35950, 359}, {36000, 0}, {0, 0}, {9099, 90}};
+    for (const auto& [direction, shown] : cases)
         EXPECT_EQ(FxHighlight::shownDirection(direction), shown) << direction;
 }
 

@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FxHighlight.h"
 #include "FxPictures.h"
+#include "ProgressListener.h"
 
 namespace {
 
@@ -174,6 +177,32 @@ TEST(FxHighlight, ValuesBeyondTheLimitsActAsTheLimit)
         kept.getInt(c.key, stored);
         EXPECT_EQ(stored, c.bad) << c.key;
     }
+}
+
+struct ProgressRecorder : ProgressSink {
+    ProgressRecorder() : previous(setProgressSink(this)) {}
+    ~ProgressRecorder() override { setProgressSink(previous); }
+    void showProgress(int done, int total) override { calls.emplace_back(done, total); }
+    std::vector<std::pair<int, int>> calls;
+    ProgressSink* previous;
+};
+
+TEST(FxHighlight, ProgressOnlyAbove160000PixelsOverFourTimesTheRows)
+{
+    ProgressRecorder sink;
+    FxHighlight fx;
+    fx.edge = false;
+    ASSERT_TRUE(run(fx, 400, 400).ok);
+    EXPECT_TRUE(sink.calls.empty());
+    ASSERT_TRUE(run(fx, 401, 400).ok);
+    ASSERT_FALSE(sink.calls.empty());
+    EXPECT_EQ(sink.calls.front(), std::make_pair(0, 1600));
+    for (const auto& [done, total] : sink.calls) {
+        EXPECT_EQ(total, 1600);
+        EXPECT_LT(done, 1600);
+    }
+    // The passes report from 2 * o, 2 * (h + 6) + ro and 3 * h + o.
+    EXPECT_EQ(sink.calls.back(), std::make_pair(3 * 400 + 383, 1600));  // o = 383: 95 % of the rows
 }
 
 TEST(FxHighlight, TablesAndParameters)
