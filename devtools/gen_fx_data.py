@@ -111,8 +111,38 @@ def gradient_files():
     return rows
 
 
+def read_bevel_presets(path):
+    """The lines of bevel-presets.txt: (name, ten integers, edge)."""
+    presets = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = [part.strip() for part in line.split("|")]
+            values = [int(v, 0) for v in parts[1].split()] if len(parts) == 3 else []
+            if len(values) != 10 or parts[2] not in ("0", "1"):
+                raise ValueError(f"{path}: '{line}' is not NAME | TEN INTEGERS | EDGE")
+            presets.append((parts[0], values, int(parts[2])))
+    return presets
+
+
+def bevel1():
+    """fx/bevel1.dat: the magic BEV1, the count, one 108-byte record a preset
+    (ten int32, name[64] ended by a zero, Edge, Userdefined 0, two zeros)."""
+    presets = read_bevel_presets(os.path.join(RESOURCES, "bevel-presets.txt"))
+    data = b"BEV1" + struct.pack("<i", len(presets))
+    for name, values, edge in presets:
+        raw = name.encode("utf-8")
+        if len(raw) > 63:
+            raise ValueError(f"bevel preset name '{name}' is longer than 63 bytes")
+        data += struct.pack("<10i64sBBxx", *values, raw, edge, 0)
+    return data
+
+
 # (path below the program folder, function giving the file's bytes)
 FILES = [
+    ("fx/bevel1.dat", bevel1),
     ("fx/filtermatrix.dat", filtermatrix),
 ] + gradient_files()
 

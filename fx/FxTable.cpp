@@ -30,6 +30,7 @@
 #include "FxGamma.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurSel.h"
+#include "FxHighlight.h"
 #include "FxHSB.h"
 #include "FxLevelBalance.h"
 #include "FxMaximum.h"
@@ -112,6 +113,7 @@ const GH::EffectClass kEffectClasses[] = {
     {41, make<FxColorBalance>},
     {42, make<FxLevelBalance>},
     {44, make<FxBumpMap>},
+    {45, make<FxHighlight>},
     {46, make<FxEmboss>},
     {50, make<FxPerspective>},
     {51, make<FxColorize>},

@@ -495,4 +495,10 @@ const Command kCommands[] = {
 GHTOOL_COMMANDS(kCommands);
 
 }  // namespace
+
+bool setEffectParam(GParamSet& set, const std::string& key, const std::string& text, std::string& error)
+{
+    return setValue(set, key, text, error);
+}
+
 }  // namespace ghtool

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class GParamSet;
+
 namespace ghtool {
 
 using Args = std::vector<std::string>;
@@ -36,6 +38,9 @@ bool parseDouble(const std::string& text, double& value);
 // Signed 32-bit integers separated by sep; false unless there are `count`
 // of them (or any positive number when count is 0).
 bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values);
+// Sets KEY=VALUE in an effect's exported parameters as ghtool fx does: the
+// key must be there, the value is read by the parameter's type.
+bool setEffectParam(GParamSet& set, const std::string& key, const std::string& text, std::string& error);
 
 }  // namespace ghtool
 
