@@ -2,6 +2,8 @@
 // through WindowFromPoint and runs its drag in the one modal loop, fed by the
 // real input path.
 
+#include <mutex>
+
 #include "PlatDragDrop.h"
 #include "PlatInput.h"
 #include "PlatModal.h"
@@ -111,6 +113,9 @@ bool runDragLoop(const bool& running)
 
 void installDragLayer()
 {
+    // Threads may make their first windows at once.
+    static std::mutex installing;
+    const std::lock_guard<std::mutex> lock(installing);
     if (plat::dragWindowLayerInstalled())
         return;
     plat::DragWindowLayer layer;
