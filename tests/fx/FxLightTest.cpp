@@ -14,8 +14,8 @@
 #include "FxBumpMap.h"
 #include "FxEmboss.h"
 #include "FxFlipPage.h"
-#include "FxPerspective.h"
 #include "FxPictures.h"
+#include "FxProjective.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FxPerspective.h"
+#include "FxProjective.h"
 
 #include <algorithm>
 #include <cstdlib>
