@@ -15,7 +15,7 @@ import struct
 import numpy as np
 
 import ghcheck
-from ghcheck import check, read_pnm, run, scratch, succeeded, write_pam, write_pgm
+from ghcheck import check, render_pixels as render, check_fx_tables, read_pnm, run, scratch, succeeded, write_pam, write_pgm
 
 PI = math.pi
 # The channels of a numpy pixel are red, green, blue, alpha.
@@ -245,15 +245,6 @@ def planar(hwl=30, vwl=30, ha=2, va=2, hoff=0, voff=0, border=0, hq=True):
     return pixel
 
 
-def render(pixel, src, target, rect, mask):
-    s, out = src.tolist(), target.tolist()
-    l, t, r, b = rect
-    for y in range(t, b):
-        for x in range(l, r):
-            out[y][x] = pixel(s, x, y, int(mask[y, x]), out[y][x])
-    return np.array(out, np.int64)
-
-
 def main():
     rng = np.random.default_rng(79)
     w, h = 45, 27
@@ -410,28 +401,7 @@ def main():
                        (0, 0, 100, 30, "Vert. Wellenl."), (0, 0, 100, 2, "Vert. Ampl."), (0, 0, 100, 0, "Vert. Phase"),
                        (1, 1, "Hohe Qualität"), (0, 0, 2, 0, "Modus")]),
         }
-        for fx_id, (size, records) in tables.items():
-            path = tmp(f"table{fx_id}.bin")
-            if not succeeded(run("fx-table", fx_id, path)):
-                continue
-            data = open(path, "rb").read()
-            check(len(data) == size and struct.unpack_from("<4i", data) == (size, 1, fx_id, len(records)),
-                  f"table {fx_id} header {data[:16].hex()} size {len(data)}")
-            off, got = 16, []
-            while off < len(data):
-                kind = struct.unpack_from("<i", data, off)[0]
-                if kind == 0:
-                    mn, mx, val = struct.unpack_from("<3i", data, off + 4)
-                    got.append((0, mn, mx, val, data[off + 16:off + 80].split(b"\0")[0].decode()))
-                    off += 80
-                elif kind == 1:
-                    val = struct.unpack_from("<i", data, off + 4)[0]
-                    got.append((1, val, data[off + 8:off + 72].split(b"\0")[0].decode()))
-                    off += 72
-                else:
-                    check(False, f"table {fx_id}: record type {kind}")
-                    break
-            check(got == records, f"table {fx_id}: {got}")
+        check_fx_tables(tmp, tables)
 
         def params(fx_id, *args):
             r = run("fx-params", fx_id, *args, text=True)

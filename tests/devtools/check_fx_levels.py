@@ -9,7 +9,7 @@ import struct
 import numpy as np
 
 import ghcheck
-from ghcheck import check, read_pnm, run, scratch, succeeded, write_pam, write_pgm
+from ghcheck import check, check_fx_tables, read_pnm, run, scratch, succeeded, write_pam, write_pgm
 
 SEED = 587733363
 M32 = np.uint64(0xFFFFFFFF)
@@ -178,30 +178,7 @@ def main():
             30: (160, [(1, 0, "Ungerade Zeilen verdoppeln"), (1, 1, "lineare Interpolation")]),
             32: (176, [(0, 1, 200, 5, "Spaltenbreite"), (0, 1, 200, 5, "Zeilenhöhe")]),
         }
-        for fx_id, (size, records) in tables.items():
-            path = tmp(f"table{fx_id}.bin")
-            if not succeeded(run("fx-table", fx_id, path)):
-                continue
-            data = open(path, "rb").read()
-            check(len(data) == size and struct.unpack_from("<4i", data) == (size, 1, fx_id, len(records)),
-                  f"table {fx_id} header {data[:16].hex()} size {len(data)}")
-            off, got = 16, []
-            while off < len(data):
-                kind = struct.unpack_from("<i", data, off)[0]
-                if kind == 0:
-                    mn, mx, val = struct.unpack_from("<3i", data, off + 4)
-                    name = data[off + 16:off + 80].split(b"\0")[0].decode()
-                    got.append((0, mn, mx, val, name))
-                    off += 80
-                elif kind == 1:
-                    val = struct.unpack_from("<i", data, off + 4)[0]
-                    name = data[off + 8:off + 72].split(b"\0")[0].decode()
-                    got.append((1, val, name))
-                    off += 72
-                else:
-                    check(False, f"table {fx_id}: record type {kind}")
-                    break
-            check(got == records, f"table {fx_id}: {got}")
+        check_fx_tables(tmp, tables)
 
         def edited(fx_id, changes):
             data = bytearray(open(tmp(f"table{fx_id}.bin"), "rb").read())

@@ -13,7 +13,7 @@ import struct
 import numpy as np
 
 import ghcheck
-from ghcheck import check, read_pnm, run, scratch, succeeded, write_pam, write_pgm
+from ghcheck import check, render_pixels as render, read_pnm, run, scratch, succeeded, write_pam, write_pgm
 
 PI = math.pi
 # The channels of a numpy pixel are red, green, blue, alpha.
@@ -234,15 +234,6 @@ def flip_page(edge=0, width=100, height=100, bg=0xFFFFFF, paper=0x6C7C84, vertic
         c = page(a, b, p[R] << 16 | p[G] << 8 | p[B], geo)
         return [c >> 16 & 255, c >> 8 & 255, c & 255, old[A]]
     return pixel
-
-
-def render(pixel, src, target, rect, mask):
-    s, out = src.tolist(), target.tolist()
-    l, t, r, b = rect
-    for y in range(t, b):
-        for x in range(l, r):
-            out[y][x] = pixel(s, x, y, int(mask[y, x]), out[y][x])
-    return np.array(out, np.int64)
 
 
 def main():

@@ -11,7 +11,7 @@ import struct
 import numpy as np
 
 import ghcheck
-from ghcheck import check, convert, im_pixels, read_pnm, run, scratch, succeeded, write_pam, write_pgm, write_ppm
+from ghcheck import check, check_fx_tables, convert, im_pixels, read_pnm, run, scratch, succeeded, write_pam, write_pgm, write_ppm
 
 SEED = 587733363
 M32 = np.uint64(0xFFFFFFFF)
@@ -227,30 +227,7 @@ def main():
             54: (168, [(0, 1, 100, 60, "Wirkung"), (1, 0, "Sehr stark")]),
             24: (176, [(0, 0, 100, 5, "Horizontal"), (0, 0, 100, 5, "Vertikal")]),
         }
-        for fx_id, (size, records) in tables.items():
-            path = tmp(f"table{fx_id}.bin")
-            if not succeeded(run("fx-table", fx_id, path)):
-                continue
-            data = open(path, "rb").read()
-            check(len(data) == size and struct.unpack_from("<4i", data) == (size, 1, fx_id, len(records)),
-                  f"table {fx_id} header {data[:16].hex()} size {len(data)}")
-            off, got = 16, []
-            while off < len(data):
-                kind = struct.unpack_from("<i", data, off)[0]
-                if kind == 0:
-                    mn, mx, val = struct.unpack_from("<3i", data, off + 4)
-                    name = data[off + 16:off + 80].split(b"\0")[0].decode()
-                    got.append((0, mn, mx, val, name))
-                    off += 80
-                elif kind == 1:
-                    val = struct.unpack_from("<i", data, off + 4)[0]
-                    name = data[off + 8:off + 72].split(b"\0")[0].decode()
-                    got.append((1, val, name))
-                    off += 72
-                else:
-                    check(False, f"table {fx_id}: record type {kind}")
-                    break
-            check(got == records, f"table {fx_id}: {got}")
+        check_fx_tables(tmp, tables)
 
         def params(fx_id, *args):
             r = run("fx-params", fx_id, *args, text=True)

@@ -261,3 +261,44 @@ def same_picture(s, env, a, b, tag):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def check_fx_tables(tmp, tables):
+    """ghtool fx-table of each effect id against (size, records): the header
+    (size, 1, id, count), then value records (0, min, max, value, name) of 80
+    bytes and flag records (1, value, name) of 72 bytes."""
+    import struct
+    for fx_id, (size, records) in tables.items():
+        path = tmp(f"table{fx_id}.bin")
+        if not succeeded(run("fx-table", fx_id, path)):
+            continue
+        data = read_bytes(path)
+        check(len(data) == size and struct.unpack_from("<4i", data) == (size, 1, fx_id, len(records)),
+              f"table {fx_id} header {data[:16].hex()} size {len(data)}")
+        off, got = 16, []
+        while off < len(data):
+            kind = struct.unpack_from("<i", data, off)[0]
+            if kind == 0:
+                mn, mx, val = struct.unpack_from("<3i", data, off + 4)
+                got.append((0, mn, mx, val, data[off + 16:off + 80].split(b"\0")[0].decode()))
+                off += 80
+            elif kind == 1:
+                val = struct.unpack_from("<i", data, off + 4)[0]
+                got.append((1, val, data[off + 8:off + 72].split(b"\0")[0].decode()))
+                off += 72
+            else:
+                check(False, f"table {fx_id}: record type {kind}")
+                break
+        check(got == records, f"table {fx_id}: {got}")
+
+
+def render_pixels(pixel, src, target, rect, mask):
+    """A transcription's pixel(src rows, x, y, mask byte, target pixel) over
+    the rectangle, into a copy of target."""
+    import numpy as np
+    s, out = src.tolist(), target.tolist()
+    l, t, r, b = rect
+    for y in range(t, b):
+        for x in range(l, r):
+            out[y][x] = pixel(s, x, y, int(mask[y, x]), out[y][x])
+    return np.array(out, np.int64)
