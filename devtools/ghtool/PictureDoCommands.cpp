@@ -232,6 +232,26 @@ bool paintOption(Args& args, doubles::InstalledServices& services)
     return true;
 }
 
+// Writes the picture's record to done, then undoes and writes it to undone,
+// then redoes and writes it to redone; 0, or 1 with the step that failed.
+int writeDoneUndoneRedone(GH::Picture& picture, const std::string& what, const std::string& done,
+                          const std::string& undone, const std::string& redone)
+{
+    std::string error;
+    auto save = [&](const std::string& path) {
+        return saveRecord(path, [&](GStream& s) { return picture.write(s); }, error);
+    };
+    if (!save(done))
+        return fail(error);
+    if (!picture.undo())
+        return fail(what + ": the undo failed");
+    if (!save(undone))
+        return fail(error);
+    if (!picture.redo())
+        return fail(what + ": the redo failed");
+    return save(redone) ? 0 : fail(error);
+}
+
 int cmdPictureDo(const Args& all)
 {
     Args args = all;
@@ -243,9 +263,6 @@ int cmdPictureDo(const Args& all)
     const std::string &in = args[0], &done = args[args.size() - 3], &undone = args[args.size() - 2],
                       &redone = args.back();
     std::string error;
-    auto save = [&](GH::Picture& picture, const std::string& path) {
-        return saveRecord(path, [&](GStream& s) { return picture.write(s); }, error);
-    };
     try {
         GH::Picture picture(GSize(1, 1));
         if (!openWithHistory(in, picture, error))
@@ -261,15 +278,7 @@ int cmdPictureDo(const Args& all)
         std::fflush(stdout);
         if (!picture.executeAction(action))
             return fail(actionArgs[0] + ": the action was not executed");
-        if (!save(picture, done))
-            return fail(error);
-        if (!picture.undo())
-            return fail(actionArgs[0] + ": the undo failed");
-        if (!save(picture, undone))
-            return fail(error);
-        if (!picture.redo())
-            return fail(actionArgs[0] + ": the redo failed");
-        return save(picture, redone) ? 0 : fail(error);
+        return writeDoneUndoneRedone(picture, actionArgs[0], done, undone, redone);
     } catch (const GExNoMemory&) {
         return fail("out of memory for the picture of " + in);
     }
@@ -462,15 +471,7 @@ int cmdPictureCommand(const Args& all)
         }
         std::printf("%s\n", picture.undoName().c_str());
         std::fflush(stdout);
-        if (!save(picture, done))
-            return fail(error);
-        if (!picture.undo())
-            return fail(commandArgs[0] + ": the undo failed");
-        if (!save(picture, undone))
-            return fail(error);
-        if (!picture.redo())
-            return fail(commandArgs[0] + ": the redo failed");
-        return save(picture, redone) ? 0 : fail(error);
+        return writeDoneUndoneRedone(picture, commandArgs[0], done, undone, redone);
     } catch (const GExNoMemory&) {
         return fail("out of memory for the picture of " + in);
     }
