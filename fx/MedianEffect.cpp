@@ -322,6 +322,117 @@ uint32_t keepNear(uint32_t s, uint32_t median, int threshold)
     return (d < 0 ? -d : d) <= threshold ? s : median;
 }
 
+// The output pixel from the source pixel s and the three channel medians:
+// with a threshold, a channel keeps its own value when it lies that near the
+// median. The target's alpha stays.
+uint32_t medianPixel(uint32_t out, uint32_t s, uint32_t r, uint32_t g, uint32_t b, int threshold)
+{
+    if (threshold >= 0) {
+        r = keepNear(s >> 16 & 0xFF, r, threshold);
+        g = keepNear(s >> 8 & 0xFF, g, threshold);
+        b = keepNear(s & 0xFF, b, threshold);
+    }
+    return (out & 0xFF000000u) | r << 16 | g << 8 | b;
+}
+
+// For small windows one 256-counter histogram per channel slides along the
+// row, a column of the window in and one out per pixel, and each channel's
+// median is found from the one before: the count of values below it is kept
+// up to date, and between neighbouring windows the median moves by a few
+// values, so no search from the bottom is needed.
+class TrackedMedian {
+public:
+    // Empties the histograms; the medians stay where they were, which is as
+    // good a starting point as any and usually a near one.
+    void clear()
+    {
+        std::memset(m_count, 0, sizeof m_count);
+        std::memset(m_below, 0, sizeof m_below);
+    }
+
+    void add(uint32_t p, int step)
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            const int v = p >> (16 - 8 * channel) & 0xFF;
+            m_count[channel][v] = uint16_t(m_count[channel][v] + step);
+            // Without a branch: whether v lies below the median is a coin toss.
+            m_below[channel] += step & -int(v < m_median[channel]);
+        }
+    }
+
+    // The smallest value of the channel whose count reaches half (half >= 1).
+    uint8_t lowerMedian(int channel, int half)
+    {
+        const uint16_t* count = m_count[channel];
+        int m = m_median[channel];
+        int below = m_below[channel];
+        while (below >= half)
+            below -= count[--m];
+        while (below + count[m] < half)
+            below += count[m++];
+        m_median[channel] = m;
+        m_below[channel] = below;
+        return uint8_t(m);
+    }
+
+private:
+    uint16_t m_count[3][256];
+    int m_median[3] = {0, 0, 0};
+    int m_below[3] = {0, 0, 0};  // the count of values below each median
+};
+
+// Up to this vertical radius a step of the tracked histograms (a column in,
+// one out) costs less than a step of the column histograms.
+constexpr int kTrackedMaxRadius = 4;
+
+template <class OnRow>
+void trackedMedianRows(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask,
+                       int rX, int rY, int threshold, OnRow onRow)
+{
+    const int w = target.width();
+    const int h = target.height();
+    TrackedMedian window;
+    for (int y = area.top; y < area.bottom; ++y) {
+        onRow(y);
+        const int top = std::max(y - rY, 0);
+        const int bottom = std::min(y + rY, h - 1);
+        const int rows = bottom - top + 1;
+        const uint32_t* first = src + int64_t(top) * w;
+        auto addColumn = [&](int c, int step) {
+            const uint32_t* p = first + c;
+            for (int i = 0; i < rows; ++i, p += w)
+                window.add(*p, step);
+        };
+        window.clear();
+        int left = std::max(area.left - rX, 0);
+        int right = std::min(area.left + rX, w - 1);
+        for (int c = left; c <= right; ++c)
+            addColumn(c, 1);
+        uint32_t* out = target.argb() + int64_t(y) * w;
+        const uint32_t* in = src + int64_t(y) * w;
+        const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
+        for (int x = area.left; x < area.right; ++x) {
+            for (; left < x - rX; ++left)
+                addColumn(left, -1);
+            for (; right < std::min(x + rX, w - 1); ++right)
+                addColumn(right + 1, 1);
+            if (m && !m[x]) {
+                out[x] = (out[x] & 0xFF000000u) | (in[x] & 0xFFFFFFu);
+                continue;
+            }
+            const int half = (right - left + 1) * rows / 2;
+            if (half == 0) {
+                out[x] = medianPixel(out[x], in[x], 0, 0, 0, threshold);
+                continue;
+            }
+            const uint32_t r = window.lowerMedian(0, half);
+            const uint32_t g = window.lowerMedian(1, half);
+            const uint32_t b = window.lowerMedian(2, half);
+            out[x] = medianPixel(out[x], in[x], r, g, b, threshold);
+        }
+    }
+}
+
 template <class OnRow>
 void medianStrip(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask, int rX,
                  int rY, int threshold, OnRow onRow)
@@ -366,20 +477,15 @@ void medianStrip(const ClipRect& area, PixMapARGB32& target, const uint32_t* src
             window.step(left, right);
             const int n = (right - left + 1) * rows;
             const uint32_t s = src[int64_t(y) * w + x];
-            uint32_t rgb = s & 0xFFFFFFu;
-            if (!m || m[x]) {
-                const int half = n / 2;
-                uint32_t r = window.lowerMedian(0, half);
-                uint32_t g = window.lowerMedian(1, half);
-                uint32_t b = window.lowerMedian(2, half);
-                if (threshold >= 0) {
-                    r = keepNear(s >> 16 & 0xFF, r, threshold);
-                    g = keepNear(s >> 8 & 0xFF, g, threshold);
-                    b = keepNear(s & 0xFF, b, threshold);
-                }
-                rgb = r << 16 | g << 8 | b;
+            if (m && !m[x]) {
+                out[x] = (out[x] & 0xFF000000u) | (s & 0xFFFFFFu);
+                continue;
             }
-            out[x] = (out[x] & 0xFF000000u) | rgb;
+            const int half = n / 2;
+            const uint32_t r = window.lowerMedian(0, half);
+            const uint32_t g = window.lowerMedian(1, half);
+            const uint32_t b = window.lowerMedian(2, half);
+            out[x] = medianPixel(out[x], s, r, g, b, threshold);
         }
     }
 }
@@ -402,12 +508,16 @@ bool MedianEffect::applyMedian(const ClipRect& rect, PixMapARGB32& target, const
         copy.assign(src, src + int64_t(w) * h);
         src = copy.data();
     }
+    fx::RowProgress progress(*this, area);
+    if (rY <= kTrackedMaxRadius) {
+        trackedMedianRows(area, target, src, mask, rX, rY, threshold, [&](int y) { progress.row(y); });
+        return true;
+    }
     // The area goes in strips of columns, each from top to bottom, so that the
     // column histograms of a strip stay in the processor's cache.
     constexpr int kStrip = 256;
     const int strips = (area.right - area.left + kStrip - 1) / kStrip;
     const int rowCount = area.bottom - area.top;
-    fx::RowProgress progress(*this, area);
     for (int i = 0; i < strips; ++i) {
         ClipRect strip = area;
         strip.left = area.left + i * kStrip;

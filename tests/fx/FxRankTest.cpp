@@ -115,18 +115,21 @@ TEST(FxRank, MaskedAndOutsidePixelsStillInTheWindows)
     EXPECT_EQ(out->argb()[2] & 0xFFFFFFu, 0x101010u);
 }
 
-// Minimum and maximum against the clipped window read directly, over pictures
-// from one pixel to a few blocks of the window in each direction, windows
-// wider and taller than the picture, rectangles at the edges and inside, the
-// target being the source, and a mask.
-TEST(FxRank, ExtremesEqualTheClippedWindow)
+// Minimum, maximum and the lower median against the clipped window read
+// directly, over pictures from one pixel to a few blocks of the window in each
+// direction, windows wider and taller than the picture, rectangles at the edges
+// and inside, the target being the source, and a mask. The radii reach both
+// ways the median is found (short and tall windows); random pixels make its
+// value jump between neighbours.
+TEST(FxRank, RankFiltersEqualTheClippedWindow)
 {
+    enum Kind { kMinimum, kMaximum, kMedian };
     std::mt19937 random(76);
     const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {4, 3}, {17, 11}, {40, 23}};
-    const int radii[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 2}, {3, 3}, {5, 2}, {12, 30}};
+    const int radii[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 2}, {3, 3}, {5, 2}, {2, 5}, {12, 30}};
     for (const auto& size : sizes)
         for (const auto& radius : radii)
-            for (bool maximum : {false, true})
+            for (Kind kind : {kMinimum, kMaximum, kMedian})
                 for (int shape = 0; shape < 3; ++shape) {
                     const int w = size[0], h = size[1];
                     auto src = flat(w, h, 0);
@@ -142,19 +145,26 @@ TEST(FxRank, ExtremesEqualTheClippedWindow)
                     const std::vector<uint32_t> before(src->argb(), src->argb() + w * h);
                     const std::vector<uint32_t> targetBefore(target.argb(), target.argb() + w * h);
                     const int rX = radius[0], rY = radius[1];
+                    const PixChannel* m = shape == 1 ? &mask : nullptr;
                     bool ok;
-                    if (maximum) {
+                    if (kind == kMaximum) {
                         FxMaximum fx;
                         fx.radiusX = rX;
                         fx.radiusY = rY;
-                        ok = fx.apply(rect, target, *src, shape == 1 ? &mask : nullptr);
-                    } else {
+                        ok = fx.apply(rect, target, *src, m);
+                    } else if (kind == kMinimum) {
                         FxMinimum fx;
                         fx.radiusX = rX;
                         fx.radiusY = rY;
-                        ok = fx.apply(rect, target, *src, shape == 1 ? &mask : nullptr);
+                        ok = fx.apply(rect, target, *src, m);
+                    } else {
+                        FxMedian fx;
+                        fx.radiusX = rX;
+                        fx.radiusY = rY;
+                        ok = fx.apply(rect, target, *src, m);
                     }
                     ASSERT_TRUE(ok);
+                    std::vector<int> window;
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             const uint32_t old = targetBefore[y * w + x];
@@ -163,12 +173,17 @@ TEST(FxRank, ExtremesEqualTheClippedWindow)
                             if (inRect && (shape != 1 || mask.pixels()[y * w + x])) {
                                 uint32_t rgb = 0;
                                 for (int shift = 0; shift < 24; shift += 8) {
-                                    int v = maximum ? 0 : 255;
+                                    window.clear();
                                     for (int yy = std::max(y - rY, 0); yy <= std::min(y + rY, h - 1); ++yy)
-                                        for (int xx = std::max(x - rX, 0); xx <= std::min(x + rX, w - 1); ++xx) {
-                                            const int c = int(before[yy * w + xx] >> shift & 0xFF);
-                                            v = maximum ? std::max(v, c) : std::min(v, c);
-                                        }
+                                        for (int xx = std::max(x - rX, 0); xx <= std::min(x + rX, w - 1); ++xx)
+                                            window.push_back(int(before[yy * w + xx] >> shift & 0xFF));
+                                    std::sort(window.begin(), window.end());
+                                    // The lower median: the smallest value whose count reaches n / 2.
+                                    const std::size_t half = window.size() / 2;
+                                    const int v = kind == kMinimum ? window.front()
+                                                  : kind == kMaximum ? window.back()
+                                                  : half == 0        ? 0
+                                                                     : window[half - 1];
                                     rgb |= uint32_t(v) << shift;
                                 }
                                 want = (old & 0xFF000000u) | rgb;
@@ -176,8 +191,8 @@ TEST(FxRank, ExtremesEqualTheClippedWindow)
                                 want = (old & 0xFF000000u) | (before[y * w + x] & 0xFFFFFFu);
                             }
                             ASSERT_EQ(target.argb()[y * w + x], want)
-                                << (maximum ? "max " : "min ") << w << "x" << h << " r " << rX << "," << rY
-                                << " shape " << shape << " at " << x << "," << y;
+                                << "kind " << kind << " " << w << "x" << h << " r " << rX << "," << rY << " shape "
+                                << shape << " at " << x << "," << y;
                         }
                 }
 }
