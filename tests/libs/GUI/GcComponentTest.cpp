@@ -346,4 +346,41 @@ TEST(GcComponent, DrawStripsPaintsTheFirstRowOrColumn)
     c.getNativeWindow()->GetCanvas()->SetHandle(0);
 }
 
+// Takes WM_USER itself and counts the leaves it is told of.
+class Handler : public GcComponent {
+public:
+    Handler() : GcComponent(nullptr) {}
+    bool handleMessage(TMessage& m) override
+    {
+        ++offered;
+        if (m.Msg != WM_USER)
+            return false;
+        m.Result = 77;
+        return true;
+    }
+    void mouseLeft() override
+    {
+        ++leaves;
+        GcComponent::mouseLeft();
+    }
+    int offered = 0;
+    int leaves = 0;
+};
+
+TEST(GcComponent, WindowProcedureAnswersBeforeTheNativeOne)
+{
+    Handler c;
+    // The background is never erased: every paint fills it.
+    EXPECT_EQ(c.getNativeWindow()->Perform(WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(c.getNativeWindow()->Perform(WM_MOUSELEAVE, 0, 0), 1);
+    EXPECT_EQ(c.leaves, 1);
+    EXPECT_EQ(c.offered, 0);
+    EXPECT_FALSE(c.isHovered());
+    EXPECT_EQ(c.getNativeWindow()->Perform(WM_USER, 0, 0), 77);
+    EXPECT_EQ(c.offered, 1);
+    // Declined messages go on to the native procedure, which answers 0.
+    EXPECT_EQ(c.getNativeWindow()->Perform(WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(c.offered, 2);
+}
+
 }  // namespace
