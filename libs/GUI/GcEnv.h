@@ -1,0 +1,18 @@
+#pragma once
+// The hooks through which the toolkit reaches what lives above it: the core
+// and the skin service fill them when they are made, tests fill them with
+// doubles. An empty hook answers null.
+
+class TWinControl;
+
+struct GcEnv {
+    // The core's hidden window, on which components park the VCL controls
+    // they wrap until they are placed on a window of their own.
+    TWinControl* (*hostWindow)() = nullptr;
+};
+
+// The program's one table of hooks.
+GcEnv& gcEnv();
+
+// The host window through its hook; null without one.
+TWinControl* gcHostWindow();
