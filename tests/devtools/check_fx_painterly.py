@@ -11,7 +11,8 @@ variation, spread and stamp rules does, in single precision where the
 effect uses it, pixel for pixel, edge pixels of the rotated squares too.
 Presets: numbers choose the files of a folder in case-blind order, short
 files and other magics changing nothing, and the shipped presets read as
-painterly-presets.txt lists them."""
+painterly-presets.txt lists them. The effect's row in the factory's list,
+without a parameter table."""
 import math
 import os
 import struct
@@ -497,6 +498,11 @@ def check_presets(s):
         check(succeeded(run("charmap", paper, 1, s("p.pgm"))), f"shipped paper {paper}")
 
 
+listing = run("fx-list", text=True)
+if succeeded(listing):
+    rows = [line.split("\t") for line in listing.stdout.splitlines()]
+    check([r for r in rows if r[0] == "47"] == [["47", "2000", "2", "0", "1", "Gemälde"]], "fx-list row of 47")
+check(run("fx-table", 47, "unused.bin").returncode == 1, "the painterly effect has no parameter table")
 with scratch() as tmp:
     check_maps(tmp)
 with scratch() as tmp:
