@@ -11,6 +11,7 @@ Adding a file: write a function that returns its bytes (reading its table
 from RESOURCES when it has one) and add a row (relative path, function) to
 FILES. A file is rewritten only when its bytes change.
 """
+import math
 import os
 import struct
 import sys
@@ -140,11 +141,142 @@ def bevel1():
     return data
 
 
+PAINTERLY_KEYS = ["UserDefined", "BrushDensity", "BgType", "BgColor", "BrushType", "BrushRelief", "BrushColor",
+                  "MinSize", "MaxSize", "SizeType", "SizeVar", "MinOrient", "MaxOrient", "OrientType", "OrientVar",
+                  "MinTransp", "MaxTransp", "TranspType", "TranspVar", "ColorHVar", "ColorSVar", "ColorBVar",
+                  "PlaceVert", "PlaceHorz", "PlaceType", "PaperRelief", "PaperThreshold"]
+PAINTERLY_DEFAULTS = [1, 33, 0, 0xFFFFFF, 0, 0, 0, 18, 24, 0, 0, 0, 120, 2, 20, 0, 0, 0, 0, 0, 0, 0, 80, 80, 0,
+                      50, 0]
+
+
+def grey_bmp(width, height, value):
+    """An 8-bit BMP with the identity grey palette; value(x, y) is the byte
+    of column x, row y counted from the top (rows are stored bottom-up)."""
+    row_bytes = (width + 3) // 4 * 4
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    rows = b""
+    for y in range(height - 1, -1, -1):
+        row = bytes(max(0, min(255, int(value(x, y)))) for x in range(width))
+        rows += row + bytes(row_bytes - width)
+    offset = 14 + 40 + len(palette)
+    return (b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) +
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(rows), 2835, 2835, 256, 0) +
+            palette + rows)
+
+
+def hash01(x, y, seed):
+    """A repeatable pseudo-random number in 0..1 for a lattice point."""
+    h = (x * 374761393 + y * 668265263 + seed * 2246822519) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 0xFFFF
+
+
+def brush_radius(x, y, size):
+    c = (size - 1) / 2
+    return math.hypot(x - c, y - c) / (size / 2)
+
+
+def soft_round(x, y):
+    r = brush_radius(x, y, 64)
+    return 255 * max(0.0, 1 - r * r) ** 1.5
+
+
+def hard_round(x, y):
+    r = brush_radius(x, y, 64)
+    return 255 * max(0.0, min(1.0, (0.92 - r) * 16))
+
+
+def bristle(x, y):
+    """Streaks along the rows: one bristle every few rows, each with its own
+    strength, fading towards the brush's ends and rim."""
+    r = brush_radius(x, y, 64)
+    strength = 0.45 + 0.55 * hash01(0, y // 3, 7)
+    ends = max(0.0, 1 - abs(x - 31.5) / 32) ** 0.5
+    return 255 * strength * ends * max(0.0, min(1.0, (1 - r) * 3))
+
+
+def t_brush2(x, y):
+    """The default brush: a soft disc crossed by bristle streaks."""
+    return 0.6 * soft_round(x, y) + 0.4 * bristle(x, y)
+
+
+def canvas(x, y):
+    """A plain weave: threads every four pixels both ways, over and under."""
+    over = ((x // 4) + (y // 4)) % 2
+    thread = math.sin(math.pi * ((y if over else x) % 4 + 0.5) / 4)
+    return 96 + 70 * thread + 12 * hash01(x, y, 3)
+
+
+def value_noise(x, y, cell, seed):
+    gx, gy = x // cell, y // cell
+    fx, fy = (x % cell) / cell, (y % cell) / cell
+    a, b = hash01(gx, gy, seed), hash01(gx + 1, gy, seed)
+    c, d = hash01(gx, gy + 1, seed), hash01(gx + 1, gy + 1, seed)
+    return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy
+
+
+def grain(x, y):
+    return 40 + 150 * value_noise(x, y, 4, 11) + 60 * hash01(x, y, 12)
+
+
+def laid(x, y):
+    """Laid paper: close horizontal lines and wide vertical chain lines."""
+    return 128 + 60 * math.cos(2 * math.pi * y / 5) - 50 * (x % 32 < 2) + 10 * hash01(x, y, 5)
+
+
+PAINTERLY_BRUSHES = [("t_brush2.bmp", t_brush2), ("soft_round.bmp", soft_round), ("hard_round.bmp", hard_round),
+                     ("bristle.bmp", bristle)]
+PAINTERLY_PAPERS = [("canvas.bmp", canvas), ("grain.bmp", grain), ("laid.bmp", laid)]
+
+
+def read_painterly_presets(path):
+    """The lines of painterly-presets.txt: (name, brush, paper, 27 integers)."""
+    presets = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            where = f"{path}:{number}"
+            parts = [part.strip() for part in line.split("|")]
+            if len(parts) != 4:
+                raise ValueError(f"{where}: '{line}' is not NAME | BRUSH | PAPER | KEY=VALUE ...")
+            name, brush, paper, pairs = parts
+            if not name or name.startswith(".") or "/" in name or any(name.lower() == p[0].lower()
+                                                                      for p in presets):
+                raise ValueError(f"{where}: '{name}' cannot name a preset file")
+            for picture in (brush, paper):
+                if not picture or len(picture.encode("utf-8")) > 259:
+                    raise ValueError(f"{where}: '{picture}' cannot be stored in a preset")
+            values = list(PAINTERLY_DEFAULTS)
+            for pair in pairs.split():
+                key, _, text = pair.partition("=")
+                if key not in PAINTERLY_KEYS:
+                    raise ValueError(f"{where}: '{key}' is no painterly parameter")
+                values[PAINTERLY_KEYS.index(key)] = int(text, 0)
+            presets.append((name, brush, paper, values))
+    return presets
+
+
+def painterly_preset(brush, paper, values):
+    """A preset file: "VLVO", the brush and paper names in 260 bytes each
+    (ended by a zero), the 27 integers; 632 bytes, little-endian."""
+    return b"VLVO" + struct.pack("<260s260s27i", brush.encode("utf-8"), paper.encode("utf-8"), *values)
+
+
+def painterly_files():
+    rows = [(f"fx/art_brushes/{name}", lambda f=f: grey_bmp(64, 64, f)) for name, f in PAINTERLY_BRUSHES]
+    rows += [(f"fx/art_paper/{name}", lambda f=f: grey_bmp(128, 128, f)) for name, f in PAINTERLY_PAPERS]
+    for name, brush, paper, values in read_painterly_presets(os.path.join(RESOURCES, "painterly-presets.txt")):
+        rows.append((f"fx/art_presets/{name}", lambda b=brush, p=paper, v=values: painterly_preset(b, p, v)))
+    return rows
+
+
 # (path below the program folder, function giving the file's bytes)
 FILES = [
     ("fx/bevel1.dat", bevel1),
     ("fx/filtermatrix.dat", filtermatrix),
-] + gradient_files()
+] + gradient_files() + painterly_files()
 
 
 def write_if_changed(path, data):

@@ -56,6 +56,7 @@
 #include "FxToneCurve.h"
 #include "FxTwirl.h"
 #include "FxUnsharpMask.h"
+#include "FxVelvano.h"
 #include "FxZoomBlur.h"
 
 namespace fx {
@@ -115,6 +116,7 @@ const GH::EffectClass kEffectClasses[] = {
     {44, make<FxBumpMap>},
     {45, make<FxHighlight>},
     {46, make<FxEmboss>},
+    {47, make<FxVelvano>},
     {50, make<FxPerspective>},
     {51, make<FxColorize>},
     {53, make<FxNoiseSurp>},

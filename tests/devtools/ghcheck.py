@@ -292,6 +292,21 @@ def check_fx_tables(tmp, tables):
         check(got == records, f"table {fx_id}: {got}")
 
 
+def noise(seed, rng, p):
+    """GSeededNoise's value of range rng at position p (any integer, taken
+    modulo 2^32) for the seed, in Python's unbounded integers."""
+    m = 0xFFFFFFFF
+    s = seed & m
+    a = (15 * p - 1) & m
+    a = a - (1 << 32) if a & 0x80000000 else a
+    q = abs(a) // 13  # C division truncates toward zero
+    t = ((q if a >= 0 else -q) + ((p & m) >> 1)) & m
+    t ^= 0x94D374B5
+    h = ((t * s - s + ((~p & m) * (~s & m))) & m) ^ s
+    v = ((h * s + (~h & m) * (~s & m)) & m) ^ s
+    return 0 if rng == 0 else v % rng
+
+
 def render_pixels(pixel, src, target, rect, mask):
     """A transcription's pixel(src rows, x, y, mask byte, target pixel) over
     the rectangle, into a copy of target."""

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "FxClone.h"
 #include "FxPictures.h"
 #include "FxTable.h"
+#include "FxVelvano.h"
 #include "Layer.h"
 #include "Sha256.h"
 
@@ -82,6 +84,25 @@ struct CloneSource {
     GH::Object layer;
 };
 
+// The painterly effect's maps, drawn here: the factory's program folder
+// holds none. A brush of soft rings and a paper of diagonal stripes.
+void attachPainterlyMaps(GH::Effect& effect)
+{
+    auto* painterly = dynamic_cast<FxVelvano*>(&effect);
+    if (!painterly)
+        return;
+    auto brush = std::make_unique<CharMap>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            brush->pixels()[y * 16 + x] = uint8_t(std::max(0, 255 - ((x - 8) * (x - 8) + (y - 8) * (y - 8)) * 4));
+    auto paper = std::make_unique<CharMap>(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            paper->pixels()[y * 7 + x] = uint8_t((x + y) % 4 * 60);
+    painterly->setBrushMap(std::move(brush));
+    painterly->setPaperMap(std::move(paper));
+}
+
 TEST(FxGolden, EveryEffectMatchesItsRows)
 {
     const bool print = [] {
@@ -122,6 +143,7 @@ TEST(FxGolden, EveryEffectMatchesItsRows)
         for (const Case& c : cases) {
             std::unique_ptr<GH::Effect> effect(srv.createEffect(EffectId(id), c.preset));
             cloneSource.attach(*effect);
+            attachPainterlyMaps(*effect);
             auto target = c.masked ? otherPicture() : picture();
             const ClipRect rect = c.masked ? ClipRect(3, 2, 19, 14) : ClipRect(0, 0, kW, kH);
             const bool ok = effect->apply(rect, *target, *src, c.masked ? m.get() : nullptr);
