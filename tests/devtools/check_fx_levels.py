@@ -12,27 +12,10 @@ import ghcheck
 from ghcheck import check, check_fx_tables, read_pnm, run, scratch, succeeded, write_pam, write_pgm
 
 SEED = 587733363
-M32 = np.uint64(0xFFFFFFFF)
 
 
 def seeded_noise(rng_, pos, seed=SEED):
-    """The position-keyed noise source, value(range, position), over an array
-    of positions, in 32-bit two's-complement arithmetic."""
-    p = pos.astype(np.uint64) & M32
-    s = np.uint64(seed & 0xFFFFFFFF)
-    t = (np.uint64(15) * p - np.uint64(1)) & M32
-    ts = t.astype(np.int64)
-    ts = np.where(ts >= 2 ** 31, ts - 2 ** 32, ts)
-    q = np.where(ts >= 0, ts // 13, -((-ts) // 13))  # truncated toward zero
-    q = (q & 0xFFFFFFFF).astype(np.uint64)
-    q = (q + (p >> np.uint64(1))) & M32
-    q ^= np.uint64(0x94D374B5)
-    notp, nots = p ^ M32, s ^ M32
-    u = (q * s - s + notp * nots) & M32
-    u ^= s
-    v = (((u ^ M32) * nots) + u * s) & M32
-    v ^= s
-    return (v % np.uint64(rng_)).astype(np.int64)
+    return ghcheck.noise_array(rng_, pos, seed)
 
 
 def frame(src, target, rect, mask, new):

@@ -1,30 +1,6 @@
 """ghtool noise against the seeded-noise formula written out in Python's unbounded integers."""
 import ghcheck
 
-M = 0xFFFFFFFF
-
-
-def u32(x):
-    return x & M
-
-
-def s32(x):
-    x &= M
-    return x - (1 << 32) if x & 0x80000000 else x
-
-
-def noise(seed, rng, p):
-    s = u32(seed)
-    a = s32(15 * p - 1)
-    q = abs(a) // 13  # C division truncates toward zero
-    t = q if a >= 0 else -q
-    t = u32(t + (u32(p) >> 1))
-    t ^= 0x94D374B5
-    h = u32(t * s - s + (u32(~p) * u32(~s))) ^ s
-    v = u32(h * s + u32(~h) * u32(~s)) ^ s
-    return 0 if rng == 0 else v % rng
-
-
 cases = [
     (12345, 256, -40, 40),
     (1, 1000, -5, 5),
@@ -38,6 +14,6 @@ cases = [
 ]
 outputs = ghcheck.parallel(lambda case: ghcheck.output("noise", *case).split(), cases)
 for (seed, rng, first, last), out in zip(cases, outputs):
-    want = [str(noise(seed, rng, p)) for p in range(first, last + 1)]
+    want = [str(ghcheck.noise(seed, rng, p)) for p in range(first, last + 1)]
     ghcheck.check(out == want, f"noise {seed} {rng} {first} {last}: got {out}, want {want}")
 ghcheck.finish()

@@ -307,6 +307,28 @@ def noise(seed, rng, p):
     return 0 if rng == 0 else v % rng
 
 
+def noise_array(rng, pos, seed):
+    """noise() over a numpy array of positions, in 32-bit two's-complement
+    arithmetic."""
+    import numpy as np
+    m32 = np.uint64(0xFFFFFFFF)
+    p = pos.astype(np.uint64) & m32
+    s = np.uint64(seed & 0xFFFFFFFF)
+    t = (np.uint64(15) * p - np.uint64(1)) & m32
+    ts = t.astype(np.int64)
+    ts = np.where(ts >= 2 ** 31, ts - 2 ** 32, ts)
+    q = np.where(ts >= 0, ts // 13, -((-ts) // 13))  # truncated toward zero
+    q = (q & 0xFFFFFFFF).astype(np.uint64)
+    q = (q + (p >> np.uint64(1))) & m32
+    q ^= np.uint64(0x94D374B5)
+    notp, nots = p ^ m32, s ^ m32
+    u = (q * s - s + notp * nots) & m32
+    u ^= s
+    v = (((u ^ m32) * nots) + u * s) & m32
+    v ^= s
+    return (v % np.uint64(rng)).astype(np.int64)
+
+
 def render_pixels(pixel, src, target, rect, mask):
     """A transcription's pixel(src rows, x, y, mask byte, target pixel) over
     the rectangle, into a copy of target."""
