@@ -2,6 +2,7 @@
 
 #include "PlatFileDrop.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PlatWin_p.h"

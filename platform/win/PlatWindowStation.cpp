@@ -3,6 +3,7 @@
 
 #include "PlatWindowStation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -90,7 +91,7 @@ bool WindowStation::open(const std::string& name, std::string& error)
     return true;
 }
 
-int WindowStation::take(int pid, uint64_t startTime)
+int WindowStation::take(int pid, uint64_t startTime, const std::vector<int>& skip)
 {
     if (!isOpen())
         return -1;
@@ -99,7 +100,7 @@ int WindowStation::take(int pid, uint64_t startTime)
         return -1;
     ProcessSlotRecord* r = records();
     for (int i = 0; i < kWindowStationSlots; ++i) {
-        if (recordLive(r[i]))
+        if (recordLive(r[i]) || std::find(skip.begin(), skip.end(), i) != skip.end())
             continue;
         r[i] = ProcessSlotRecord{pid, 1, startTime};
         return i;
@@ -443,7 +444,6 @@ int startListener(int slot)
     sockaddr_un address;
     const socklen_t length = socketAddress(slot, address);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
-        std::fprintf(stderr, "window station: cannot listen as slot %d: %s\n", slot, std::strerror(errno));
         ::close(fd);
         return -1;
     }
@@ -455,8 +455,16 @@ void releaseAtExit()
 {
     OwnSlot& s = own();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.station && s.slot.load() >= 0 && s.pid == getpid())
-        s.station->release(s.slot.load(), s.pid, s.startTime);
+    if (!s.station || s.slot.load() < 0 || s.pid != getpid())
+        return;
+    // The socket's name goes first: the next holder of the slot binds it
+    // while this process may still be ending.
+    if (s.listenFd >= 0) {
+        shutdown(s.listenFd, SHUT_RDWR);  // ends the listener's accept
+        ::close(s.listenFd);
+        s.listenFd = -1;
+    }
+    s.station->release(s.slot.load(), s.pid, s.startTime);
 }
 
 // A forked child is a process of its own: it takes its own slot with its
@@ -498,10 +506,23 @@ int ownProcessSlot()
     auto* station = new WindowStation;
     std::string error;
     int slot = -1;
+    int listenFd = -1;
     if (station->open(WindowStation::kDesktopName, error)) {
-        slot = station->take(s.pid, s.startTime);
-        if (slot < 0)
-            error = "every slot is taken";
+        // A slot whose socket name is still bound (its last holder is ending,
+        // or a process outside the station took it) is passed over.
+        std::vector<int> bound;
+        for (;;) {
+            slot = station->take(s.pid, s.startTime, bound);
+            if (slot < 0) {
+                error = "every slot is taken";
+                break;
+            }
+            listenFd = startListener(slot);
+            if (listenFd >= 0)
+                break;
+            station->release(slot, s.pid, s.startTime);
+            bound.push_back(slot);
+        }
     }
     if (slot < 0) {
         std::fprintf(stderr, "window station: %s; windows of other processes are out of reach\n", error.c_str());
@@ -510,7 +531,7 @@ int ownProcessSlot()
         return 0;
     }
     s.station = station;
-    s.listenFd = startListener(slot);
+    s.listenFd = listenFd;
     s.slot.store(slot, std::memory_order_release);
     return slot;
 }

@@ -62,10 +62,11 @@ public:
     bool open(const std::string& name, std::string& error);
     bool isOpen() const { return m_memory.isOpen(); }
 
-    // Takes the lowest free slot for the process: one not in use, or whose
-    // process has ended, or whose pid now belongs to a process started at
-    // another time. -1 when every slot is held.
-    int take(int pid, uint64_t startTime);
+    // Takes the lowest free slot for the process, passing over those in
+    // skip: one not in use, or whose process has ended, or whose pid now
+    // belongs to a process started at another time. -1 when every slot is
+    // held.
+    int take(int pid, uint64_t startTime, const std::vector<int>& skip = {});
     // Gives the slot back when the process still holds it.
     void release(int slot, int pid, uint64_t startTime);
     // Whether the slot belongs to a live process.
