@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (UINT room : {1u, 4u, UINT(sizeof name)}) {
             std::memset(name, 0x55, sizeof name);
             const UINT copied = DragQueryFileA(drop, i, name, room);
-            if (copied >= room || name[copied] != 0 || copied > length)
+            // Past the last name nothing is written.
+            if (i == count ? copied != 0 || name[0] != 0x55 : copied >= room || name[copied] != 0 || copied > length)
                 __builtin_trap();
         }
     }
