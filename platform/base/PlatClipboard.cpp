@@ -1,5 +1,7 @@
 #include "PlatClipboard.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -49,3 +51,263 @@ UINT RegisterClipboardFormatA(const char* name)
     r.ids.emplace(key, id);
     return id;
 }
+
+// --- The clipboard -------------------------------------------------------------
+
+namespace {
+
+struct Entry {
+    UINT format;
+    HANDLE data;  // 0 until a made format is asked for
+    bool made;    // offered from the other bitmap format
+};
+
+struct Clipboard {
+    std::mutex mutex;
+    bool open = false;
+    HWND opener = 0;
+    int holds = 0;
+    HWND owner = 0;
+    std::vector<Entry> entries;  // in the order set, made formats last
+    plat::ClipboardBitmapLayer bitmaps;
+    bool exitHandlerSet = false;
+    bool exitHandlerAfterBitmap = false;
+};
+
+Clipboard& clipboard()
+{
+    static Clipboard* c = new Clipboard;  // emptied by the exit handler, never destroyed
+    return *c;
+}
+
+void freeData(Clipboard& c, UINT format, HANDLE data)
+{
+    if (!data)
+        return;
+    if (format == CF_BITMAP) {
+        if (c.bitmaps.deleteBitmap)
+            c.bitmaps.deleteBitmap(data);
+    } else {
+        GlobalFree(data);
+    }
+}
+
+void emptyLocked(Clipboard& c)
+{
+    for (const Entry& e : c.entries)
+        freeData(c, e.format, e.data);
+    c.entries.clear();
+}
+
+void emptyAtExit()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    emptyLocked(c);
+}
+
+// Exit handlers run in the reverse order of their registration and of the
+// construction of static objects, so a handler registered once the data's
+// allocator exists runs before that allocator is torn down: once for the
+// global memory blocks, once more when the first bitmap comes in.
+void registerExitHandler(Clipboard& c, UINT format)
+{
+    if (!c.exitHandlerSet)
+        c.exitHandlerSet = std::atexit(emptyAtExit) == 0;
+    if (format == CF_BITMAP && !c.exitHandlerAfterBitmap)
+        c.exitHandlerAfterBitmap = std::atexit(emptyAtExit) == 0;
+}
+
+Entry* findEntry(Clipboard& c, UINT format)
+{
+    for (Entry& e : c.entries)
+        if (e.format == format)
+            return &e;
+    return nullptr;
+}
+
+bool canMake(const Clipboard& c, UINT format)
+{
+    return (format == CF_DIB && c.bitmaps.packBitmap) || (format == CF_BITMAP && c.bitmaps.bitmapFromPacked);
+}
+
+// The made formats follow what was set: CF_DIB for a CF_BITMAP, and back.
+void offerMadeLocked(Clipboard& c)
+{
+    c.entries.erase(std::remove_if(c.entries.begin(), c.entries.end(),
+                                   [&](const Entry& e) {
+                                       if (!e.made)
+                                           return false;
+                                       freeData(c, e.format, e.data);
+                                       return true;
+                                   }),
+                    c.entries.end());
+    const bool bitmap = findEntry(c, CF_BITMAP) != nullptr;
+    const bool dib = findEntry(c, CF_DIB) != nullptr;
+    if (bitmap && !dib && canMake(c, CF_DIB))
+        c.entries.push_back(Entry{CF_DIB, 0, true});
+    if (dib && !bitmap && canMake(c, CF_BITMAP))
+        c.entries.push_back(Entry{CF_BITMAP, 0, true});
+}
+
+HANDLE makeLocked(Clipboard& c, Entry& made)
+{
+    if (made.format == CF_DIB) {
+        const Entry* bitmap = findEntry(c, CF_BITMAP);
+        std::vector<uint8_t> packed;
+        if (!bitmap || !c.bitmaps.packBitmap(bitmap->data, packed))
+            return 0;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, packed.size());
+        void* p = GlobalLock(block);
+        if (!p) {
+            GlobalFree(block);
+            return 0;
+        }
+        std::memcpy(p, packed.data(), packed.size());
+        GlobalUnlock(block);
+        return block;
+    }
+    const Entry* dib = findEntry(c, CF_DIB);
+    if (!dib)
+        return 0;
+    const void* p = GlobalLock(dib->data);
+    HANDLE bitmap = p ? c.bitmaps.bitmapFromPacked(p, GlobalSize(dib->data)) : 0;
+    GlobalUnlock(dib->data);
+    return bitmap;
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND window)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.holds > 0 || (c.open && c.opener != window))
+        return FALSE;
+    c.open = true;
+    c.opener = window;
+    return TRUE;
+}
+
+BOOL CloseClipboard()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.open)
+        return FALSE;
+    c.open = false;
+    c.opener = 0;
+    return TRUE;
+}
+
+BOOL EmptyClipboard()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.open)
+        return FALSE;
+    emptyLocked(c);
+    c.owner = c.opener;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.open || !data || format == 0)
+        return 0;
+    registerExitHandler(c, format);
+    if (Entry* e = findEntry(c, format)) {
+        if (e->data != data)
+            freeData(c, format, e->data);
+        e->data = data;
+        e->made = false;
+    } else {
+        c.entries.push_back(Entry{format, data, false});
+    }
+    // A made entry of the format was replaced by the set one above; the
+    // other bitmap format now comes from this data.
+    std::stable_partition(c.entries.begin(), c.entries.end(), [](const Entry& e) { return !e.made; });
+    if (format == CF_BITMAP || format == CF_DIB)
+        offerMadeLocked(c);
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.open)
+        return 0;
+    Entry* e = findEntry(c, format);
+    if (!e)
+        return 0;
+    if (e->made && !e->data) {
+        e->data = makeLocked(c, *e);
+        if (e->data)
+            registerExitHandler(c, e->format);
+    }
+    return e->data;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return findEntry(c, format) ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.open)
+        return 0;
+    if (format == 0)
+        return c.entries.empty() ? 0 : c.entries.front().format;
+    for (size_t i = 0; i + 1 < c.entries.size(); ++i)
+        if (c.entries[i].format == format)
+            return c.entries[i + 1].format;
+    return 0;
+}
+
+int CountClipboardFormats()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return int(c.entries.size());
+}
+
+HWND GetClipboardOwner()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.owner;
+}
+
+namespace plat {
+
+void setClipboardBitmapLayer(const ClipboardBitmapLayer& layer)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.bitmaps = layer;
+    offerMadeLocked(c);
+}
+
+ScopedClipboardHold::ScopedClipboardHold()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.holds;
+}
+
+ScopedClipboardHold::~ScopedClipboardHold()
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    --c.holds;
+}
+
+}  // namespace plat

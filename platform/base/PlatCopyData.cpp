@@ -5,6 +5,12 @@
 namespace plat {
 namespace {
 std::atomic<CopyDataReceiver*> g_receiver{nullptr};
+std::atomic<CopyDataDelivery> g_delivery{nullptr};
+}  // namespace
+
+void setCopyDataDelivery(CopyDataDelivery delivery)
+{
+    g_delivery.store(delivery);
 }
 
 CopyDataReceiver* setCopyDataReceiver(CopyDataReceiver* receiver)
@@ -12,11 +18,17 @@ CopyDataReceiver* setCopyDataReceiver(CopyDataReceiver* receiver)
     return g_receiver.exchange(receiver);
 }
 
-void sendCopyData(HWND target, HWND sender, const COPYDATASTRUCT& data)
+intptr_t sendCopyData(HWND target, HWND sender, const COPYDATASTRUCT& data)
 {
-    CopyDataReceiver* receiver = g_receiver.load();
-    if (receiver && target != 0)
+    if (target == 0)
+        return 0;
+    if (CopyDataReceiver* receiver = g_receiver.load()) {
         receiver->receiveCopyData(target, sender, data);
+        return 1;
+    }
+    if (CopyDataDelivery delivery = g_delivery.load())
+        return delivery(target, sender, data);
+    return 0;
 }
 
 CopyDataRecorder::CopyDataRecorder() : m_previous(setCopyDataReceiver(this)) {}

@@ -1,10 +1,11 @@
 #pragma once
 // WM_COPYDATA: a block of bytes sent synchronously to another program's
 // window, with a number (dwData) that tells the receiver what the bytes are.
-// The sender's window handle travels as wParam. Until the window layer
-// delivers the message, a receiver installed here gets every send (tests and
-// ghtool install the recorder); without one a send reaches nobody, as a send
-// to a window that no longer exists does.
+// The sender's window handle travels as wParam. A receiver installed here
+// gets every send (tests and ghtool install the recorder); without one the
+// window layer delivers it as SendMessage to the window, in this process or
+// another; without either a send reaches nobody, as a send to a window that
+// no longer exists does.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,15 @@ public:
 // Installs a receiver (not owned; null for none) and returns the previous one.
 CopyDataReceiver* setCopyDataReceiver(CopyDataReceiver* receiver);
 
+// The window layer's delivery, installed by the window layer itself: the
+// window procedure's answer.
+using CopyDataDelivery = intptr_t (*)(HWND target, HWND sender, const COPYDATASTRUCT& data);
+void setCopyDataDelivery(CopyDataDelivery delivery);
+
 // Sends WM_COPYDATA to target with sender as wParam; returns when the
-// receiver has handled it. Nothing happens without a receiver or for target 0.
-void sendCopyData(HWND target, HWND sender, const COPYDATASTRUCT& data);
+// receiver or the window has handled it, with the window's answer (1 from a
+// receiver; 0 when nobody got it). Nothing happens for target 0.
+intptr_t sendCopyData(HWND target, HWND sender, const COPYDATASTRUCT& data);
 
 // Installs itself for its lifetime and keeps a copy of every send.
 class CopyDataRecorder : public CopyDataReceiver {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "PlatProcess.h"
+
 namespace plat {
 
 namespace {
@@ -290,6 +292,10 @@ void EventLoop::waitForWork(int timeoutMs)
     int untilTimer = msUntilNextTimer();
     if (untilTimer >= 0 && (timeoutMs < 0 || untilTimer < timeoutMs))
         timeoutMs = untilTimer;
+    // The first wait for input with nothing queued: a parent waiting for
+    // this program to be idle may go on.
+    if (timeoutMs != 0)
+        signalInputIdle();
     collect(timeoutMs);
 }
 

@@ -20,9 +20,19 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& line);
 // a failed exec included.
 int startProcess(const std::string& program, const std::vector<std::string>& args);
 
-// Waits until the process sleeps (waits for input or an event) or has ended,
-// for at most maxMilliseconds: the stand-in for "idle for input".
+// Waits, for at most maxMilliseconds, until the process is idle for input.
+// A process started by startProcess gets a pipe, named to it by the
+// environment variable GLIMMERHAUS_INPUT_IDLE_FD: our programs announce on it
+// that they will signal (at start) and then signal when their event loop
+// first waits for input with nothing queued, and the wait ends on that
+// signal or on the end of the pipe (the process ended). A program that does
+// not announce itself, or one not started here, is idle when it sleeps
+// (waits for input or an event) or has ended, as /proc tells.
 void waitForProcessIdle(int pid, int maxMilliseconds);
+
+// Signals a waiting parent that this process is idle for input; only the
+// first call does anything. The event loop calls it.
+void signalInputIdle();
 
 // Waits for the end of a started process and reaps it. True with its exit code
 // (128 + the signal number when a signal ended it).

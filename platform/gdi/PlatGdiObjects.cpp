@@ -6,10 +6,12 @@
 #include <new>
 #include <unordered_map>
 
+#include "PlatClipboard.h"
 #include "PlatGdi.h"
 #include "PlatGdi_p.h"
 #include "PlatFont_p.h"
 #include "PlatMemory.h"
+#include "PlatBitmap.h"
 
 namespace plat::gdi {
 
@@ -61,6 +63,20 @@ constexpr int kSysColourCount = int(sizeof(kSysColours) / sizeof(kSysColours[0])
 constexpr int kStockDefaultBitmap = 16;
 constexpr int kStockSysBrush0 = 17;
 constexpr int kStockCount = kStockSysBrush0 + kSysColourCount;
+
+// The clipboard makes CF_DIB from CF_BITMAP and back through these; set as
+// the program starts.
+bool installClipboardBitmaps()
+{
+    plat::ClipboardBitmapLayer layer;
+    layer.packBitmap = [](HANDLE bitmap, std::vector<uint8_t>& packed) { return plat::packBitmap(bitmap, packed); };
+    layer.bitmapFromPacked = [](const void* data, std::size_t size) { return HANDLE(plat::dibSectionFromPacked(data, size)); };
+    layer.deleteBitmap = [](HANDLE bitmap) { DeleteObject(bitmap); };
+    plat::setClipboardBitmapLayer(layer);
+    return true;
+}
+
+[[maybe_unused]] const bool g_clipboardBitmaps = installClipboardBitmaps();
 
 }  // namespace
 

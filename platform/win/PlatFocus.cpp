@@ -3,6 +3,7 @@
 #include "PlatFocus.h"
 
 #include "PlatInput_p.h"
+#include "PlatWindowStation.h"
 
 namespace plat::win {
 namespace {
@@ -113,6 +114,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (foreignHandle(hwnd))
+        return remoteSetForegroundWindow(hwnd);
     const HWND top = topLevelHandle(hwnd);
     if (!top)
         return FALSE;

@@ -9,6 +9,7 @@
 
 #include "PlatClock.h"
 #include "PlatWin_p.h"
+#include "PlatWindowStation.h"
 
 namespace plat::win {
 namespace {
@@ -151,7 +152,7 @@ void runSent(const std::shared_ptr<SentCall>& call)
         t.incoming.erase(std::remove(t.incoming.begin(), t.incoming.end(), call), t.incoming.end());
     }
     ++t.inSend;
-    LRESULT r = callProc(call->hwnd, call->msg, call->wParam, call->lParam);
+    LRESULT r = call->run ? call->run() : callProc(call->hwnd, call->msg, call->wParam, call->lParam);
     --t.inSend;
     std::lock_guard<std::mutex> g(sendMutex());
     call->result = r;
@@ -254,6 +255,34 @@ void serveIncoming(ThreadState& t)
     }
 }
 
+bool queueSent(const std::shared_ptr<ThreadState>& target, const std::shared_ptr<SentCall>& call)
+{
+    auto lock = lockTree();
+    if (!target->loopAlive)
+        return false;
+    {
+        std::lock_guard<std::mutex> g(sendMutex());
+        target->incoming.push_back(call);
+        target->wake.notify_all();
+    }
+    target->loop->queue(plat::EventLoop::Kind::Sent, [call] { runSent(call); });
+    return true;
+}
+
+void waitForReply(ThreadState& me, const SentCall& call)
+{
+    std::unique_lock<std::mutex> g(sendMutex());
+    while (!call.done) {
+        if (!me.incoming.empty()) {
+            g.unlock();
+            serveIncoming(me);
+            g.lock();
+            continue;
+        }
+        me.wake.wait_for(g, std::chrono::milliseconds(50));
+    }
+}
+
 void dropTimersLocked(Window& w)
 {
     if (!isCurrentThread(w))
@@ -275,6 +304,8 @@ using namespace plat::win;
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (foreignHandle(hwnd))
+        return remoteSend(hwnd, msg, wParam, lParam);
     std::shared_ptr<ThreadState> target;
     {
         auto lock = lockTree();
@@ -294,33 +325,16 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     call->wParam = wParam;
     call->lParam = lParam;
     call->sender = me;
-    {
-        auto lock = lockTree();
-        if (!target->loopAlive)
-            return 0;
-        {
-            std::lock_guard<std::mutex> g(sendMutex());
-            target->incoming.push_back(call);
-            target->wake.notify_all();
-        }
-        target->loop->queue(plat::EventLoop::Kind::Sent, [call] { runSent(call); });
-    }
-    // Wait for the reply, running what other threads send to us meanwhile.
-    std::unique_lock<std::mutex> g(sendMutex());
-    while (!call->done) {
-        if (!me->incoming.empty()) {
-            g.unlock();
-            serveIncoming(*me);
-            g.lock();
-            continue;
-        }
-        me->wake.wait_for(g, std::chrono::milliseconds(50));
-    }
+    if (!queueSent(target, call))
+        return 0;
+    waitForReply(*me, *call);
     return call->result;
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (foreignHandle(hwnd))
+        return remotePost(hwnd, msg, wParam, lParam);
     std::shared_ptr<ThreadState> target;
     if (!hwnd) {
         target = currentThreadPtr();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "PlatCopyData.h"
 #include "PlatWinTypes.h"
 
 using WPARAM = uintptr_t;
@@ -37,7 +38,6 @@ constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
-constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -82,6 +82,7 @@ constexpr UINT WM_MOUSELAST = 0x020E;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_HOTKEY = 0x0312;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
@@ -106,12 +107,3 @@ constexpr UINT PM_REMOVE = 0x0001;
 // WM_NCCALCSIZE with TRUE: the valid-area answers.
 constexpr LRESULT WVR_ALIGNTOP = 0x0010;
 constexpr LRESULT WVR_REDRAW = 0x0300;
-
-// The data of WM_COPYDATA (lParam; wParam is the sending window). Inside the
-// process the receiver reads the sender's bytes during the send; it copies
-// what it keeps.
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData;
-    DWORD cbData;
-    void* lpData;
-};

@@ -31,6 +31,8 @@ struct SentCall {
     bool taken = false;
     bool done = false;
     std::shared_ptr<ThreadState> sender;
+    // Set for calls that another process makes: run instead of the procedure.
+    std::function<LRESULT()> run;
 };
 
 // A posted message record beside its loop call.
@@ -144,6 +146,11 @@ void exposeParentLocked(Window& w, const RECT& oldRectInParent);
 void dropTimersLocked(Window& w);
 // Runs sent calls addressed to the calling thread (from waiting senders).
 void serveIncoming(ThreadState& t);
+// Queues a sent call to the target thread; false when its loop has ended.
+bool queueSent(const std::shared_ptr<ThreadState>& target, const std::shared_ptr<SentCall>& call);
+// Waits until call->done (set under sendMutex, with me->wake notified),
+// serving what is sent to me meanwhile.
+void waitForReply(ThreadState& me, const SentCall& call);
 // Hands a message taken from loop work to the GetMessage or PeekMessage
 // collecting it, or dispatches it.
 void deliverMessage(ThreadState& t, const MSG& m);

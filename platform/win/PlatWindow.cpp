@@ -12,15 +12,15 @@
 
 #include "PlatFrame.h"
 #include "PlatWin_p.h"
+#include "PlatWindowStation.h"
 
 namespace plat::win {
 namespace {
 
-// Handle values: the process slot in the bits above 20, a window index below.
-// Indexes count up and are never reused, so a stale handle finds nothing.
-constexpr uint32_t kProcessSlot = 1;
-constexpr uint32_t kIndexBits = 20;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+// Handle values: the process slot in the bits above 20, a window index below
+// (PlatWindowStation.h). Indexes count up and are never reused, so a stale
+// handle finds nothing.
+constexpr uint32_t kIndexMask = plat::kWindowIndexMask;
 
 struct Tables {
     std::map<uint32_t, std::unique_ptr<Window>> windows;  // by index
@@ -35,7 +35,7 @@ Tables& tables()
     return *t;
 }
 
-HWND makeHandle(uint32_t index) { return (kProcessSlot << kIndexBits) | index; }
+HWND makeHandle(uint32_t index) { return plat::windowHandle(plat::ownProcessSlot(), index); }
 
 std::shared_ptr<WindowClass> findClass(LPCSTR name)
 {
@@ -143,7 +143,8 @@ std::mutex& sendMutex()
 
 Window* find(HWND hwnd)
 {
-    if ((hwnd >> kIndexBits) != kProcessSlot)
+    const int slot = plat::currentProcessSlot();
+    if (slot < 0 || plat::windowHandleSlot(hwnd) != slot)
         return nullptr;
     auto& map = tables().windows;
     auto it = map.find(hwnd & kIndexMask);
@@ -419,6 +420,8 @@ BOOL DestroyWindow(HWND hwnd)
 
 BOOL IsWindow(HWND hwnd)
 {
+    if (foreignHandle(hwnd))
+        return remoteIsWindow(hwnd);
     auto lock = lockTree();
     return find(hwnd) != nullptr;
 }
@@ -516,6 +519,8 @@ BOOL IsChild(HWND parent, HWND hwnd)
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
 {
+    if (foreignHandle(hwnd))
+        return remoteThreadProcessId(hwnd, processId);
     auto lock = lockTree();
     Window* w = find(hwnd);
     if (!w)
@@ -829,6 +834,8 @@ void sendSize(HWND hwnd, WPARAM kind)
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
+    if (foreignHandle(hwnd))
+        return remoteShowWindow(hwnd, cmd);
     bool wasVisible = false;
     bool iconic = false;
     bool zoomed = false;

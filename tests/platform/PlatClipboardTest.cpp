@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "PlatBitmap.h"
 #include "PlatClipboard.h"
+#include "PlatGdi.h"
+#include "PlatGlobalMemory.h"
 
 TEST(PlatClipboard, StandardFormatsKeepTheirNumbers)
 {
@@ -37,4 +42,193 @@ TEST(PlatClipboard, FullRegistryGivesNoId)
         ++made;
     EXPECT_EQ(made, 0x4000) << "ids 0xC000 to 0xFFFF";
     EXPECT_EQ(RegisterClipboardFormatA("format 0"), 0xC000u) << "known names still answer";
+}
+
+namespace {
+
+HGLOBAL blockOf(const std::vector<uint8_t>& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+std::vector<uint8_t> bytesOf(HGLOBAL block)
+{
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    std::vector<uint8_t> bytes;
+    if (p)
+        bytes.assign(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+std::vector<UINT> formats()
+{
+    std::vector<UINT> list;
+    for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f))
+        list.push_back(f);
+    return list;
+}
+
+// A packed DIB: 40-byte header and rows as given.
+std::vector<uint8_t> packedDib(int32_t width, int32_t height, uint16_t bits, const std::vector<uint8_t>& rows)
+{
+    std::vector<uint8_t> dib(40 + rows.size(), 0);
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + std::size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, uint32_t(width));
+    put32(8, uint32_t(height));
+    dib[12] = 1;
+    dib[14] = uint8_t(bits);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        dib[40 + i] = rows[i];
+    return dib;
+}
+
+// Empties the clipboard, whatever a test left there.
+struct CleanClipboard {
+    CleanClipboard() { clear(); }
+    ~CleanClipboard() { clear(); }
+    static void clear()
+    {
+        if (OpenClipboard(0)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
+};
+
+}  // namespace
+
+TEST(PlatClipboard, OpenFailsWhileHeldOrOpenedByAnotherWindow)
+{
+    CleanClipboard clean;
+    {
+        plat::ScopedClipboardHold other;
+        EXPECT_FALSE(OpenClipboard(0)) << "another program holds it open";
+        EXPECT_FALSE(OpenClipboard(0x100001));
+    }
+    ASSERT_TRUE(OpenClipboard(0x100001));
+    EXPECT_TRUE(OpenClipboard(0x100001)) << "the window that has it open";
+    EXPECT_FALSE(OpenClipboard(0x100002)) << "another window of the process";
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(GetClipboardOwner(), 0x100001u);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_TRUE(OpenClipboard(0x100002));
+    EXPECT_TRUE(CloseClipboard());
+}
+
+TEST(PlatClipboard, HoldsWhatItIsGivenUntilEmptied)
+{
+    CleanClipboard clean;
+    const std::size_t blocksBefore = plat::globalMemoryBlockCount();
+    const UINT layer = RegisterClipboardFormatA("Glimmerhaus Layer 1.0");
+    const std::vector<uint8_t> text = {'a', 'b', 0};
+
+    const HGLOBAL early = blockOf(text);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, early), 0u) << "not open: the caller keeps the block";
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0u);
+    GlobalFree(early);
+
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_TRUE(EmptyClipboard());
+    const HGLOBAL first = blockOf(text);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, first), first);
+    const HGLOBAL layerBlock = blockOf({1, 2, 3, 4});
+    EXPECT_EQ(SetClipboardData(layer, layerBlock), layerBlock);
+    EXPECT_EQ(GetClipboardData(layer), layerBlock);
+    const HGLOBAL second = blockOf({'x', 0});
+    EXPECT_EQ(SetClipboardData(CF_TEXT, second), second) << "in place of the first, which is freed";
+    EXPECT_EQ(GlobalSize(first), 0u);
+    EXPECT_EQ(SetClipboardData(CF_HDROP, 0), 0u);
+    EXPECT_EQ(formats(), (std::vector<UINT>{CF_TEXT, layer}));
+    EXPECT_EQ(CountClipboardFormats(), 2);
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), (std::vector<uint8_t>{'x', 0}));
+    EXPECT_EQ(GetClipboardData(CF_DIB), 0u);
+    EXPECT_TRUE(CloseClipboard());
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(layer)) << "asked without opening";
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0u) << "only while open";
+    EXPECT_EQ(plat::globalMemoryBlockCount(), blocksBefore + 2);
+
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    EXPECT_EQ(plat::globalMemoryBlockCount(), blocksBefore) << "emptying frees what it held";
+}
+
+TEST(PlatClipboard, ABitmapIsAlsoAPackedBottomUpDib)
+{
+    CleanClipboard clean;
+    // 3 x 2, rows top-down as device bitmaps take them: B, G, R, A.
+    const uint32_t pixels[6] = {0x11223344, 0x55667788, 0x99AABBCC, 0x01020304, 0x05060708, 0x090A0B0C};
+    const HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, pixels);
+    ASSERT_NE(bitmap, 0u);
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    ASSERT_EQ(SetClipboardData(CF_BITMAP, bitmap), bitmap);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_EQ(formats(), (std::vector<UINT>{CF_BITMAP, CF_DIB}));
+    const HGLOBAL dib = GetClipboardData(CF_DIB);
+    ASSERT_NE(dib, 0u);
+    EXPECT_EQ(GetClipboardData(CF_DIB), dib) << "made once";
+    std::vector<uint8_t> rows(24);
+    std::memcpy(rows.data(), pixels + 3, 12);  // the bottom row first
+    std::memcpy(rows.data() + 12, pixels, 12);
+    std::vector<uint8_t> want = packedDib(3, 2, 32, rows);
+    want[20] = 24;  // biSizeImage
+    EXPECT_EQ(bytesOf(dib), want);
+    EmptyClipboard();
+    EXPECT_EQ(GetObjectType(bitmap), 0u) << "the clipboard deleted the bitmap it owned";
+    EXPECT_EQ(GlobalSize(dib), 0u);
+    CloseClipboard();
+}
+
+TEST(PlatClipboard, APackedDibIsAlsoABitmap)
+{
+    CleanClipboard clean;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> dib;
+    };
+    // Both hold the picture (top row first) red, green / blue, white.
+    const Case cases[] = {
+        {"24 bits, bottom-up", packedDib(2, 2, 24, {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
+        {"32 bits, top-down",
+         packedDib(2, -2, 32, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0})},
+    };
+    const uint8_t want[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        ASSERT_NE(SetClipboardData(CF_DIB, blockOf(c.dib)), 0u) << c.what;
+        EXPECT_EQ(formats(), (std::vector<UINT>{CF_DIB, CF_BITMAP})) << c.what;
+        const HBITMAP bitmap = GetClipboardData(CF_BITMAP);
+        ASSERT_NE(bitmap, 0u) << c.what;
+        BITMAPINFOHEADER out{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        uint8_t got[16] = {};
+        const HDC dc = CreateCompatibleDC(0);
+        EXPECT_EQ(GetDIBits(dc, bitmap, 0, 2, got, reinterpret_cast<BITMAPINFO*>(&out), DIB_RGB_COLORS), 2);
+        DeleteDC(dc);
+        for (int i = 0; i < 16; ++i) {
+            if (i % 4 != 3) {
+                EXPECT_EQ(got[i], want[i]) << c.what << ", byte " << i;
+            }
+        }
+        CloseClipboard();
+    }
+    // A block that is no DIB gives no bitmap.
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_DIB, blockOf({40, 0, 0})), 0u);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), 0u);
+    CloseClipboard();
 }
