@@ -794,7 +794,6 @@ void TProgressBar::PaintWindow(HDC dc)
     c.FillRect(r);
     if (DWORD(GetWindowLongA(GetHandle(), GWL_EXSTYLE)) & WS_EX_STATICEDGE)
         vcl::SunkenEdge(&c, r);
-    r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
     const int range = m_max - m_min;
     const int filled = range > 0 ? int(int64_t(m_position - m_min) * std::max(0, r.Width()) / range) : 0;
     c.GetBrush()->SetColor(clHighlight);
