@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -449,6 +451,39 @@ TEST_F(VclControls, StringGridAsksBeforeMovingAndKeepsFixedCellsOut)
     grid->SetColWidth(0, 30);
     EXPECT_EQ(grid->CellRect(2, 0), TRect(31, 0, 31 + 64, 24));
     EXPECT_EQ(grid->CellRect(4, 3), TRect(31 + 2 * 65, 3 * 25, 31 + 2 * 65 + 64, 3 * 25 + 24));
+}
+
+// The cells drawn in each state, over however many paints.
+struct DrawLog : TObject {
+    std::set<std::pair<int, int>> fixed, selected, focused;
+    void onDraw(TObject*, int col, int row, TRect, TGridDrawState state)
+    {
+        if (state.Contains(gdFixed))
+            fixed.emplace(col, row);
+        if (state.Contains(gdSelected))
+            selected.emplace(col, row);
+        if (state.Contains(gdFocused))
+            focused.emplace(col, row);
+    }
+};
+
+TEST_F(VclControls, StringGridDrawsCellsWithTheirStatesAndRowSelectTakesNoEditor)
+{
+    auto* grid = make<TStringGrid>(10, 10, 400, 200);
+    grid->SetColCount(3);
+    grid->SetRowCount(3);
+    DrawLog log;
+    grid->OnDrawCell = TDrawCellEvent(&log, &DrawLog::onDraw);
+    grid->SetOptions(grid->GetOptions() << goEditing << goRowSelect);
+    form->SetActiveControl(grid);
+    grid->SetRow(2);
+    show();
+    using Cells = std::set<std::pair<int, int>>;
+    EXPECT_EQ(log.fixed, (Cells{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(log.selected, (Cells{{1, 2}, {2, 2}}));
+    EXPECT_EQ(log.focused, (Cells{{1, 2}}));
+    key(VK_F2);
+    EXPECT_FALSE(grid->GetEditorMode());
 }
 
 struct PageGate : TObject {
