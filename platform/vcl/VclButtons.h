@@ -77,7 +77,6 @@ public:
 
     // Whether the pointer is over the button (the hover look of Flat).
     bool MouseInControl() const { return m_mouseIn; }
-    void Click() override;
 
 protected:
     void Paint() override;
