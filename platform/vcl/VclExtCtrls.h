@@ -184,7 +184,6 @@ private:
     std::vector<TRadioButton*> m_buttons;
     int m_itemIndex = -1;
     int m_columns = 1;
-    bool m_updating = false;
 };
 
 class TRadioGroup : public TCustomRadioGroup {
