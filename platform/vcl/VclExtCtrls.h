@@ -98,8 +98,10 @@ private:
 };
 
 // --- TImage ------------------------------------------------------------------
-// Shows its picture at the top left, centred, or stretched (Proportional
-// keeps the aspect and only shrinks). A bitmap is copied by the GDI's
+// Shows its picture at the top left or centred, stretched over the control
+// with Stretch. Proportional keeps the aspect: with Stretch the picture
+// fits the control, without it only a larger picture shrinks to fit. A
+// bitmap is copied by the GDI's
 // colour-on-colour rule, its pixels (32 bits included) as they are.
 class TImage : public TGraphicControl {
     VCL_CLASS(TImage, TGraphicControl)

@@ -574,9 +574,16 @@ TEST_F(VclControls, ImageStretchesItsBitmapByTheColourOnColourRule)
     EXPECT_EQ(GetPixel(dc, 102, 31), rgb(src[0][0]));
     EXPECT_EQ(GetPixel(dc, 104, 32), rgb(src[1][2]));
     ReleaseDC(form->GetHandle(), dc);
-    // Proportional keeps the aspect: 3:2 into 7 x 5 is 7 x 4.
+    // Proportional keeps the aspect: 3:2 stretched into 7 x 5 is 7 x 4; without
+    // Stretch only a larger picture shrinks (14 x 4 into 7 x 5 is 7 x 2).
     image->SetProportional(true);
     EXPECT_EQ(image->DestRect(), TRect(0, 0, 7, 4));
+    plain->SetProportional(true);
+    EXPECT_EQ(plain->DestRect(), TRect(2, 1, 5, 3));
+    TBitmap wide;
+    wide.SetSize(14, 4);
+    plain->GetPicture()->SetGraphic(&wide);
+    EXPECT_EQ(plain->DestRect(), TRect(0, 1, 7, 3));
 }
 
 struct UpDownLog : TObject {
