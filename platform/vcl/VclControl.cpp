@@ -1180,8 +1180,24 @@ void TWinControl::Dispatch(TMessage& m)
         return;
     }
     case CN_CHAR:
-    case CN_KEYUP:
-    case CN_SYSCHAR: m.Result = 0; return;
+    case CN_KEYUP: m.Result = 0; return;
+    case CN_SYSCHAR: {
+        // Alt+letter: the controls of the form are asked in turn whether the
+        // letter is their access key ('&' in a caption).
+        TCustomForm* form = GetParentForm();
+        m.Result = form && askDialogChar(form, m.WParam) ? 1 : 0;
+        return;
+    }
+    case WM_COMMAND:
+    case WM_CTLCOLORBTN:
+        // Notifications and colour requests of a child window go back to its
+        // control as CN_ messages.
+        if (TWinControl* child = m.LParam ? FindControl(HWND(m.LParam)) : nullptr; child && child != this) {
+            m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+            return;
+        }
+        DefaultHandler(m);
+        return;
     case WM_MOUSELEAVE:
         if (g_mouseControl == this || (g_mouseControl && g_mouseControl->GetParent() == this &&
                                        !dynamic_cast<TWinControl*>(g_mouseControl))) {
@@ -1221,6 +1237,19 @@ void TWinControl::Dispatch(TMessage& m)
         return;
     }
     TControl::Dispatch(m);
+}
+
+bool TWinControl::askDialogChar(TWinControl* parent, WPARAM ch)
+{
+    for (TControl* c : parent->m_controls) {
+        if (!c->GetVisible() || !c->GetEnabled())
+            continue;
+        if (c->Perform(CM_DIALOGCHAR, ch, 0) != 0)
+            return true;
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && askDialogChar(w, ch))
+            return true;
+    }
+    return false;
 }
 
 void TWinControl::DefaultHandler(TMessage& m)

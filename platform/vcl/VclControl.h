@@ -45,6 +45,7 @@ constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
 constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
 constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;
 constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;
@@ -501,6 +502,9 @@ private:
     void mouseRouting(TMessage& message);
     void trackMouse(TControl* over);
     void windowDestroyed();
+    // CM_DIALOGCHAR to parent's visible, enabled controls, depth first,
+    // until one takes the character.
+    static bool askDialogChar(TWinControl* parent, WPARAM ch);
 
     HWND m_handle = 0;
     std::vector<TControl*> m_controls;    // z-order, bottom first

@@ -48,16 +48,47 @@ using TCloseEvent = Closure<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = Closure<void(TObject* Sender, bool& CanClose)>;
 using TShortCutEvent = Closure<void(TWMKey& Msg, bool& Handled)>;
 
-// A form's scroll bar; only whether it shows.
+// A scrolled control's scroll bar: whether it may show, the extent of the
+// scrolled contents (Range, pixels) and the scrolled distance (Position,
+// 0 ... Range less the visible part). A form keeps only Visible.
 class TControlScrollBar : public TPersistent {
     VCL_CLASS(TControlScrollBar, TPersistent)
 
 public:
     bool GetVisible() const { return m_visible; }
-    void SetVisible(bool v) { m_visible = v; }
+    void SetVisible(bool v)
+    {
+        m_visible = v;
+        changed();
+    }
+    int GetRange() const { return m_range; }
+    void SetRange(int v)
+    {
+        m_range = v < 0 ? 0 : v;
+        changed();
+    }
+    int GetPosition() const { return m_position; }
+    void SetPosition(int v)
+    {
+        m_position = v;
+        changed();
+    }
+    int GetIncrement() const { return m_increment; }
+    void SetIncrement(int v) { m_increment = v < 1 ? 1 : v; }
+    // The control that owns the bar clamps Position and scrolls.
+    TNotifyEvent OnChange;
 
 private:
+    void changed()
+    {
+        if (OnChange)
+            OnChange(this);
+    }
+
     bool m_visible = true;
+    int m_range = 0;
+    int m_position = 0;
+    int m_increment = 8;
 };
 
 // The methods of a form class that builders bind events to, by name.

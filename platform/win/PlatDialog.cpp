@@ -118,6 +118,13 @@ void clickButton(HWND hwnd)
     const DWORD kind = DWORD(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK;
     if (kind == BS_AUTOCHECKBOX)
         SendMessageA(hwnd, BM_SETCHECK, SendMessageA(hwnd, BM_GETCHECK, 0, 0) ? BST_UNCHECKED : BST_CHECKED, 0);
+    if (kind == BS_AUTO3STATE) {
+        // Unchecked, checked, indeterminate, round again.
+        const LRESULT state = SendMessageA(hwnd, BM_GETCHECK, 0, 0);
+        SendMessageA(hwnd, BM_SETCHECK, state == BST_UNCHECKED ? BST_CHECKED
+                                        : state == BST_CHECKED ? BST_INDETERMINATE
+                                                               : BST_UNCHECKED, 0);
+    }
     if (kind == BS_AUTORADIOBUTTON) {
         HWND parent = GetParent(hwnd);
         for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -148,7 +155,10 @@ void paintButton(HWND hwnd, HDC dc)
     const bool enabled = IsWindowEnabled(hwnd) != FALSE;
     RECT r{};
     GetClientRect(hwnd, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    HBRUSH face = HBRUSH(SendMessageA(GetParent(hwnd), WM_CTLCOLORBTN, WPARAM(dc), LPARAM(hwnd)));
+    if (!face)
+        face = GetSysColorBrush(COLOR_BTNFACE);
+    FillRect(dc, &r, face);
     const int text = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
     if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
@@ -174,25 +184,32 @@ void paintButton(HWND hwnd, HDC dc)
         RECT frame{r.left, r.top + ext.cy / 2, r.right, r.bottom};
         FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
         RECT label{r.left + 6, r.top, r.left + 10 + ext.cx, r.top + ext.cy};
-        FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(dc, &label, face);
         RECT tr{r.left + 8, r.top, r.right, r.top + ext.cy};
         drawText(dc, hwnd, tr, DT_LEFT | DT_SINGLELINE, text);
         return;
     }
-    // Check boxes and radio buttons: a 13-pixel box, then the text.
+    // Check boxes and radio buttons: a 13-pixel box, then the text (the
+    // other way round with BS_LEFTTEXT). The indeterminate state shows a
+    // grey mark in a grey box.
     const int box = 13;
     const int top = (r.bottom - box) / 2;
-    RECT b{r.left, top, r.left + box, top + box};
-    FillRect(dc, &b, GetSysColorBrush(COLOR_WINDOW));
-    FrameRect(dc, &b, GetSysColorBrush(COLOR_3DDKSHADOW));
-    if (SendMessageA(hwnd, BM_GETCHECK, 0, 0)) {
+    const bool leftText = (style & BS_LEFTTEXT) != 0;
+    const int boxLeft = leftText ? r.right - box : r.left;
+    RECT b{boxLeft, top, boxLeft + box, top + box};
+    const LRESULT check = SendMessageA(hwnd, BM_GETCHECK, 0, 0);
+    const bool grey = check == BST_INDETERMINATE || !enabled;
+    FillRect(dc, &b, GetSysColorBrush(grey ? COLOR_BTNFACE : COLOR_WINDOW));
+    FrameRect(dc, &b, GetSysColorBrush(enabled ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW));
+    if (check) {
         RECT mark{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
-        FillRect(dc, &mark, GetSysColorBrush(COLOR_WINDOWTEXT));
+        FillRect(dc, &mark, GetSysColorBrush(check == BST_INDETERMINATE || !enabled ? COLOR_BTNSHADOW
+                                                                                     : COLOR_WINDOWTEXT));
     }
-    RECT tr{r.left + box + 4, r.top, r.right, r.bottom};
+    RECT tr = leftText ? RECT{r.left, r.top, r.right - box - 4, r.bottom} : RECT{r.left + box + 4, r.top, r.right, r.bottom};
     drawText(dc, hwnd, tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE, text);
     if (focused) {
-        RECT f{tr.left - 1, r.top, r.right, r.bottom};
+        RECT f{tr.left - 1, r.top, tr.right, r.bottom};
         DrawFocusRect(dc, &f);
     }
 }
@@ -320,7 +337,9 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-void registerClasses()
+}  // namespace
+
+void plat::registerDialogClasses()
 {
     static bool done = false;
     if (done)
@@ -339,6 +358,8 @@ void registerClasses()
         RegisterClassExA(&wc);
     }
 }
+
+namespace {
 
 std::string upper(const std::string& s)
 {
@@ -399,7 +420,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const plat::DialogTemplate* 
 {
     if (!dialog)
         return 0;
-    registerClasses();
+    plat::registerDialogClasses();
     auto s = std::make_shared<DialogState>();
     s->proc = proc;
     s->font = makeFont(dialog->fontName, dialog->fontSize);

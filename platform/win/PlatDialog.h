@@ -20,6 +20,9 @@ constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_SETSTYLE = 0x00F4;
 constexpr UINT BM_CLICK = 0x00F5;
+// Sent to the parent before a button paints: an HBRUSH for its face, or 0
+// for the button face colour.
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD DC_HASDEFID = 0x534B;
 
@@ -56,9 +59,13 @@ constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_CHECKBOX = 0x0002;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 constexpr DWORD BS_RADIOBUTTON = 0x0004;
+constexpr DWORD BS_3STATE = 0x0005;
+constexpr DWORD BS_AUTO3STATE = 0x0006;
 constexpr DWORD BS_GROUPBOX = 0x0007;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 constexpr DWORD BS_TYPEMASK = 0x000F;
+// The text left of the box of a check box or radio button.
+constexpr DWORD BS_LEFTTEXT = 0x0020;
 
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0000;
@@ -69,6 +76,7 @@ constexpr DWORD SS_TYPEMASK = 0x001F;
 
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
+constexpr UINT BST_INDETERMINATE = 2;
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -99,6 +107,10 @@ struct DialogTemplate {
 // The base units of a font of that name and size on the screen: the average
 // width of the letters and the height, in pixels.
 SIZE dialogBaseUnits(const std::string& fontName, int pointSize);
+
+// Registers the dialog manager's window classes (BUTTON, STATIC, EDIT and
+// the dialog's) on first use; controls that build on them call it first.
+void registerDialogClasses();
 
 struct ModalLoop;
 // Shows a dialog made by CreateDialogIndirectParamA and runs loop (its kind,
