@@ -147,7 +147,12 @@ private:
 
 }  // namespace GH
 
+class TWarpForm;
+
 namespace GH {
+
+class Layer;
+class TMergeImagesDialog;
 
 // What the sessions need of the main window, which the shell implements:
 // its active picture, its clipboard and its full-screen switch.
@@ -162,6 +167,25 @@ public:
     virtual uint8_t windowState() const = 0;
     virtual void setWindowState(uint8_t state) = 0;
     virtual void setFullScreen(bool on) = 0;
+
+    // What the modal sessions ask of the main window. The defaults are those
+    // of a main window without picture windows.
+    // Maximizes the active picture window; false when there is none.
+    virtual bool maximizeActivePictureWindow() { return false; }
+    // The active picture window's caption set again (the effect's name).
+    virtual void updateCaption() {}
+    // The panorama dialog, made, reset and shown in place of the picture
+    // windows; or the warp form of the layer, made and shown there. The main
+    // window owns either until hideTutorPageForm. None when it cannot be made.
+    virtual TMergeImagesDialog* showMergeDialog() { return nullptr; }
+    virtual TWarpForm* showWarpForm(Picture* /*picture*/, Layer* /*layer*/) { return nullptr; }
+    // Deletes the hosted form and shows the picture windows again.
+    virtual void hideTutorPageForm() {}
+    // A window for the picture, which takes it when it answers true.
+    virtual bool openPictureWindow(Picture* /*picture*/) { return false; }
+    virtual void maximizePictureWindow(Picture* /*picture*/) {}
+    // The active picture window zoomed to show the whole picture.
+    virtual void viewAll() {}
 };
 
 // Installs the shell (not owned; null for none), returns the previous one.

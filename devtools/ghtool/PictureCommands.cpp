@@ -58,6 +58,21 @@ bool loadPicture(const std::string& path, GH::Picture& picture, std::string& err
     return true;
 }
 
+bool openWithHistory(const std::string& in, GH::Picture& picture, std::string& error)
+{
+    if (!loadPicture(in, picture, error))
+        return false;
+    if (!picture.beginDefaultSession()) {
+        error = "the default session was refused";
+        return false;
+    }
+    UndoSettings settings;
+    settings.allowUndo = 1;
+    settings.allowRedo = 1;
+    picture.setUndoSettings(settings);
+    return true;
+}
+
 namespace {
 
 bool parseIndex(const std::string& text, const GH::Picture& picture, int& index)

@@ -202,23 +202,6 @@ GH::PictureAction* makeAction(GH::Picture& p, const Args& a, ActionArgs& keep, s
     return bad();
 }
 
-// The picture of the record with its default session begun, undo and redo
-// allowed.
-bool openWithHistory(const std::string& in, GH::Picture& picture, std::string& error)
-{
-    if (!loadPicture(in, picture, error))
-        return false;
-    if (!picture.beginDefaultSession()) {
-        error = "the default session was refused";
-        return false;
-    }
-    UndoSettings settings;
-    settings.allowUndo = 1;
-    settings.allowRedo = 1;
-    picture.setUndoSettings(settings);
-    return true;
-}
-
 // The paint options before IN: --paint 0xAARRGGBB sets the paint colour.
 bool paintOption(Args& args, doubles::InstalledServices& services)
 {

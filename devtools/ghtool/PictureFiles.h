@@ -26,5 +26,8 @@ bool applyOption(GH::Picture& picture, const LayerOption& option, std::string& e
 bool saveRecord(const std::string& path, const std::function<bool(GStream&)>& write, std::string& error);
 // The picture record in the file, read into picture.
 bool loadPicture(const std::string& path, GH::Picture& picture, std::string& error);
+// The same with the picture's history: its default session begun, undo and
+// redo allowed.
+bool openWithHistory(const std::string& in, GH::Picture& picture, std::string& error);
 
 }  // namespace ghtool
