@@ -209,7 +209,7 @@ void buildDemoForm(TCustomForm* form)
     fileItem->Add(saveItem);
     form->SetMenu(menu);
 
-    auto* save = new TDemoMarker(form);
+    auto* save = new TGraphicControl(form);
     save->SetName("SaveMarker");
     save->SetParent(form);
     save->SetBounds(220, 50, 40, 40);
