@@ -500,6 +500,83 @@ TEST(VclMenu, PointerHoverOpensSubmenusAndAPressOutsideCloses)
     EXPECT_TRUE(d.r.clicks.empty());
 }
 
+TEST(VclMenu, PopupIsDrawnFlatFromTheSystemColours)
+{
+    DemoPopup d;
+    d.popup->GetItems()->GetItem(1)->SetChecked(true);
+    struct Pixels {
+        int width = 0, height = 0;
+        std::vector<COLORREF> p;
+        COLORREF at(int x, int y) const { return p[std::size_t(y * width + x)]; }
+        // Whether a colour occurs in the rows [top, bottom) right of the gutter.
+        bool inRows(int top, int bottom, COLORREF c) const
+        {
+            for (int y = top; y < bottom; ++y)
+                for (int x = 23; x < width - 20; ++x)
+                    if (at(x, y) == c)
+                        return true;
+            return false;
+        }
+    } px;
+    plat::ModalHook previous = plat::setModalHook([&](plat::ModalLoop& loop) {
+        const HWND w = loop.window;
+        plat::scheduleModalAnswer(loop, {key(VK_DOWN)});
+        // After the key and the paint it causes, the window is read and closed.
+        auto timer = std::make_shared<plat::TimerId>();
+        *timer = plat::EventLoop::current().startTimer(30, [w, timer, &px](plat::TimerId) {
+            plat::EventLoop::current().killTimer(*timer);
+            UpdateWindow(w);
+            RECT r{};
+            GetClientRect(w, &r);
+            px.width = r.right;
+            px.height = r.bottom;
+            HDC dc = GetDC(w);
+            for (int y = 0; y < r.bottom; ++y)
+                for (int x = 0; x < r.right; ++x)
+                    px.p.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+            ReleaseDC(w, dc);
+            SendMessageA(PopupList->GetWindow(), WM_CANCELMODE, 0, 0);
+        });
+    });
+    d.popup->Popup(100, 100);
+    plat::setModalHook(std::move(previous));
+    ASSERT_GT(px.height, 20);
+    const COLORREF menu = GetSysColor(COLOR_MENU), shadow = GetSysColor(COLOR_BTNSHADOW),
+                   highlight = GetSysColor(COLOR_HIGHLIGHT), text = GetSysColor(COLOR_MENUTEXT),
+                   grey = GetSysColor(COLOR_GRAYTEXT), hiText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    // Four text rows of height h, a separator of 8, borders of 1, padding of 2.
+    const int h = (px.height - 14) / 4;
+    const int row[5] = {3, 3 + h, 3 + 2 * h, 3 + 2 * h + 8, 3 + 3 * h + 8};
+    EXPECT_EQ(px.at(0, 0), shadow);
+    EXPECT_EQ(px.at(px.width - 1, px.height - 1), shadow);
+    EXPECT_EQ(px.at(2, 1), menu);
+    // "Erstes" selected by Down: highlight with its own text colour.
+    EXPECT_EQ(px.at(2, row[0] + h / 2), highlight);
+    EXPECT_TRUE(px.inRows(row[0], row[1], hiText));
+    // "Zweites" plain, with its tick in the gutter and "Strg+C" at the right.
+    EXPECT_EQ(px.at(2, row[1] + h / 2), menu);
+    EXPECT_TRUE(px.inRows(row[1], row[2], text));
+    bool tick = false, keys = false;
+    for (int y = row[1]; y < row[2]; ++y) {
+        for (int x = 1; x < 22; ++x)
+            tick = tick || px.at(x, y) == text;
+        for (int x = px.width - 60; x < px.width - 18; ++x)
+            keys = keys || px.at(x, y) == text;
+    }
+    EXPECT_TRUE(tick);
+    EXPECT_TRUE(keys);
+    // The separator's line, then the disabled "Drittes" in grey only.
+    EXPECT_EQ(px.at(5, row[2] + 3), shadow);
+    EXPECT_TRUE(px.inRows(row[3], row[4], grey));
+    EXPECT_FALSE(px.inRows(row[3], row[4], text));
+    // "Mehr" has its arrow at the right.
+    bool arrow = false;
+    for (int y = row[4]; y < row[4] + h; ++y)
+        for (int x = px.width - 14; x < px.width - 4; ++x)
+            arrow = arrow || px.at(x, y) == text;
+    EXPECT_TRUE(arrow);
+}
+
 TEST(VclMenu, OnPopupRunsFirstAndAFreedMenuEndsTracking)
 {
     DemoPopup d;
