@@ -229,6 +229,9 @@ void Tracker::select(std::size_t level, int row)
         levels[level].selected = row;
         redraw(level);
     }
+    // The status bar shows the long hint of the item under the selection.
+    if (row >= 0)
+        Application->SetHint(GetLongHint(levels[level].rows[std::size_t(row)].item->GetHint()));
 }
 
 void Tracker::openSelected(std::size_t level, bool selectFirst)
@@ -607,6 +610,7 @@ TMenuItem* trackPopup(TMenuItem* root, int x, int y)
     if (GetCapture() == first)
         ReleaseCapture();
     tracker.closeFrom(0);
+    Application->SetHint(AnsiString());
     return tracker.chosen;
 }
 

@@ -383,6 +383,21 @@ TEST(VclMenu, CancelModeToThePopupListEndsWithoutAChoiceWhileTimersTick)
     EXPECT_TRUE(after.empty());
 }
 
+TEST(VclMenu, TheSelectedItemsLongHintIsTheStatusTextWhileOpen)
+{
+    DemoPopup d;
+    d.popup->GetItems()->GetItem(1)->SetHint("Kopieren|In die Zwischenablage kopieren");
+    d.popup->GetItems()->GetItem(0)->SetHint("Nur ein Text");
+    struct Listener : TObject {
+        std::vector<std::string> seen;
+        void onHint(TObject*) { seen.push_back(Application->GetHint().c_str()); }
+    } l;
+    Application->OnHint = TNotifyEvent(&l, &Listener::onHint);
+    d.run({key(VK_DOWN), key(VK_DOWN), key(VK_ESCAPE)});
+    Application->OnHint = TNotifyEvent();
+    EXPECT_EQ(l.seen, (std::vector<std::string>{"Nur ein Text", "In die Zwischenablage kopieren", ""}));
+}
+
 TEST(VclMenu, HeadlessPopupWithoutScriptClosesWithoutAChoice)
 {
     DemoPopup d;
