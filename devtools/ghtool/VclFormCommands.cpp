@@ -1,7 +1,9 @@
 // ghtool vcl-demo: a form of the class library built by its registered
 // builder, driven by a script of clicks and keys through the input path.
 // Every event handler prints one line; --shot writes the form's window.
+// ghtool shortcut-text and shortcut-value: the German shortcut texts.
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -10,8 +12,12 @@
 #include "GhTool.h"
 #include "PlatHotKey.h"
 #include "PlatInput.h"
+#include "PlatEventLoop.h"
 #include "PlatModal.h"
 #include "VclApplication.h"
+#include "VclHint.h"
+#include "VclMenu.h"
+#include "VclTimer.h"
 #include "WindowShot.h"
 
 namespace ghtool {
@@ -93,6 +99,9 @@ class TDemoForm : public TForm {
     TDemoMarker* Marker = Published<TDemoMarker>(this, "Marker");
 
 public:
+    TPopupMenu* DemoPopup = Published<TPopupMenu>(this, "DemoPopup");
+    TTimer* PopupTimer = Published<TTimer>(this, "PopupTimer");
+
     explicit TDemoForm(TComponent* owner) : TForm(owner, "TDEMOFORM") {}
 
     void FormShortCut(TWMKey& msg, bool& handled)
@@ -118,6 +127,21 @@ public:
         std::printf("OnEnter %s\n", static_cast<TComponent*>(sender)->GetName().c_str());
     }
     void MarkerClick(TObject*) { std::printf("OnClick Marker\n"); }
+    void MenuItemClick(TObject* sender)
+    {
+        std::printf("OnClick %s\n", StripHotkey(static_cast<TMenuItem*>(sender)->GetCaption()).c_str());
+    }
+    void DemoPopupPopup(TObject*) { PopupTimer->SetEnabled(true); }
+    void PopupTimerTimer(TObject*)
+    {
+        if (vcl::popupTracking())
+            std::printf("tick\n");
+    }
+    void ApplicationHint(TObject*)
+    {
+        if (!Application->GetHint().IsEmpty())
+            std::printf("status %s\n", Application->GetHint().c_str());
+    }
 
     static const TMethodTable& methods()
     {
@@ -127,7 +151,10 @@ public:
                                           .Add("FormClose", &TDemoForm::FormClose)
                                           .Add("ControlKeyPress", &TDemoForm::ControlKeyPress)
                                           .Add("ControlEnter", &TDemoForm::ControlEnter)
-                                          .Add("MarkerClick", &TDemoForm::MarkerClick);
+                                          .Add("MarkerClick", &TDemoForm::MarkerClick)
+                                          .Add("MenuItemClick", &TDemoForm::MenuItemClick)
+                                          .Add("DemoPopupPopup", &TDemoForm::DemoPopupPopup)
+                                          .Add("PopupTimerTimer", &TDemoForm::PopupTimerTimer);
         return t;
     }
 };
@@ -165,6 +192,62 @@ void buildDemoForm(TCustomForm* form)
     marker->SetParent(form);
     marker->SetBounds(160, 50, 40, 40);
     form->BindMethod("MarkerClick", marker->OnClick);
+
+    // The menus: a main menu whose Ctrl+S item the save marker's hint names,
+    // and the popup menu with a separator, a disabled item and a submenu.
+    auto* menu = new TMainMenu(form);
+    menu->SetName("DemoMenu");
+    auto* fileItem = new TMenuItem(form);
+    fileItem->SetName("FileItem");
+    fileItem->SetCaption("&Datei");
+    menu->GetItems()->Add(fileItem);
+    auto* saveItem = new TMenuItem(form);
+    saveItem->SetName("SaveItem");
+    saveItem->SetCaption("&Speichern");
+    saveItem->SetShortCut(ShortCut('S', TShiftState() << ssCtrl));
+    form->BindMethod("MenuItemClick", saveItem->OnClick);
+    fileItem->Add(saveItem);
+    form->SetMenu(menu);
+
+    auto* save = new TGraphicControl(form);
+    save->SetName("SaveMarker");
+    save->SetParent(form);
+    save->SetBounds(220, 50, 40, 40);
+    save->SetHint("Speichern|Das Bild speichern");
+    save->SetShowHint(true);
+    vcl::setHintMenuItem(save, saveItem);
+
+    auto* popup = new TPopupMenu(form);
+    popup->SetName("DemoPopup");
+    form->BindMethod("DemoPopupPopup", popup->OnPopup);
+    const struct {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    } items[] = {{"FirstItem", "&Erstes", true}, {"SecondItem", "&Zweites", true}, {"Line1", "-", true},
+                 {"ThirdItem", "&Drittes", false}, {"MoreItem", "&Mehr", true}};
+    for (const auto& it : items) {
+        auto* item = new TMenuItem(form);
+        item->SetName(it.name);
+        item->SetCaption(it.caption);
+        item->SetEnabled(it.enabled);
+        if (!item->IsLine())
+            form->BindMethod("MenuItemClick", item->OnClick);
+        popup->GetItems()->Add(item);
+    }
+    auto* fourth = new TMenuItem(form);
+    fourth->SetName("FourthItem");
+    fourth->SetCaption("&Viertes");
+    form->BindMethod("MenuItemClick", fourth->OnClick);
+    popup->GetItems()->Find("Mehr")->Add(fourth);
+
+    auto* timer = new TTimer(form);
+    timer->SetName("PopupTimer");
+    timer->SetInterval(50);
+    timer->SetEnabled(false);
+    TNotifyEvent onTimer;
+    form->BindMethod("PopupTimerTimer", onTimer);
+    timer->SetOnTimer(onTimer);
 
     form->SetActiveControl(field);
 }
@@ -206,6 +289,60 @@ bool keyAction(const std::string& name, plat::ModalAction& action)
     return true;
 }
 
+// The steps a popup runs while it is open, one every 120 ms (so the 50 ms
+// timer ticks between them); an open popup is cancelled a second after the
+// last one.
+void runPopupSteps(const std::vector<std::string>& steps, TPopupMenu* popup, const TPoint& at)
+{
+    constexpr int kStepMs = 120;
+    plat::EventLoop& loop = plat::EventLoop::current();
+    std::vector<plat::TimerId> timers;
+    plat::ModalHook previous = plat::setModalHook([&](plat::ModalLoop& modal) {
+        const plat::ModalLoop target = modal;
+        for (std::size_t i = 0; i <= steps.size(); ++i) {
+            const std::string step = i < steps.size() ? steps[i] : std::string();
+            const int delay = i < steps.size() ? int(i + 1) * kStepMs : int(steps.size()) * kStepMs + 1000;
+            timers.push_back(loop.startTimer(delay, [&loop, step, target](plat::TimerId id) {
+                loop.killTimer(id);
+                if (step.empty()) {
+                    vcl::cancelPopup();
+                } else if (step == "cancelmode") {
+                    SendMessageA(PopupList->GetWindow(), WM_CANCELMODE, 0, 0);
+                } else {
+                    plat::ModalAction a;
+                    if (keyAction(step.substr(4), a))
+                        plat::performModalAction(target, a);
+                }
+            }));
+        }
+    });
+    popup->Popup(at.x, at.y);
+    plat::setModalHook(std::move(previous));
+    for (plat::TimerId id : timers)
+        loop.killTimer(id);
+    std::printf("Popup returned\n");
+}
+
+// The pointer rests at p for ms milliseconds of real time; a hint that
+// shows meanwhile is printed once.
+void hover(const TPoint& p, int ms)
+{
+    plat::InputEvent e;
+    e.type = plat::InputEvent::Type::Move;
+    e.x = p.x;
+    e.y = p.y;
+    plat::postInput(e);
+    plat::EventLoop& loop = plat::EventLoop::current();
+    bool shown = false;
+    for (int waited = 0; waited < ms; waited += 10) {
+        loop.pumpFor(10);
+        THintWindow* w = vcl::shownHintWindow();
+        if (w && !shown)
+            std::printf("hint %s\n", w->GetCaption().c_str());
+        shown = w != nullptr;
+    }
+}
+
 void feedMouse(plat::InputEvent::Type type, const TPoint& p)
 {
     static uint32_t time = 1000;
@@ -231,6 +368,7 @@ int cmdVclDemo(const Args& args)
     TDemoForm* form = nullptr;
     Application->Initialize();
     Application->CreateForm(form);
+    Application->OnHint = TNotifyEvent(form, &TDemoForm::ApplicationHint);
     form->Show();
     Application->ProcessMessages();
 
@@ -278,6 +416,32 @@ int cmdVclDemo(const Args& args)
             std::printf("ModalResult=%d\n", dialog.ShowModal());
         } else if (step.rfind("answer ", 0) == 0) {
             return fail("answer without modal");
+        } else if (step.rfind("popup ", 0) == 0) {
+            std::vector<int32_t> xy;
+            if (!parseInt32List(step.substr(6), ',', 2, xy))
+                return fail("popup takes X,Y");
+            // The keys and cancelmode steps that follow act on the open popup.
+            std::vector<std::string> inside;
+            while (i + 1 < steps.size() && (steps[i + 1].rfind("key ", 0) == 0 || steps[i + 1] == "cancelmode")) {
+                plat::ModalAction a;
+                if (steps[i + 1] != "cancelmode" && !keyAction(steps[i + 1].substr(4), a))
+                    return fail("unknown key '" + steps[i + 1].substr(4) + "'");
+                inside.push_back(steps[++i]);
+            }
+            runPopupSteps(inside, form->DemoPopup, TPoint(xy[0], xy[1]));
+            form->PopupTimer->SetEnabled(false);
+        } else if (step == "cancelmode") {
+            SendMessageA(PopupList->GetWindow(), WM_CANCELMODE, 0, 0);
+        } else if (step.rfind("hover ", 0) == 0) {
+            std::stringstream in(step.substr(6));
+            std::string xyText;
+            long long ms = 0;
+            std::vector<int32_t> xy;
+            std::string msText;
+            in >> xyText >> msText;
+            if (!parseInt32List(xyText, ',', 2, xy) || !parseInt(msText, ms) || ms < 0 || ms > 60000)
+                return fail("hover takes X,Y MS");
+            hover(form->ClientToScreen(TPoint(xy[0], xy[1])), int(ms));
         } else if (step == "close") {
             PostMessageA(form->GetHandle(), WM_CLOSE, 0, 0);
         } else {
@@ -292,16 +456,60 @@ int cmdVclDemo(const Args& args)
         if (!writeWindowShot(form->GetHandle(), shot, error))
             return fail(error);
     }
+    Application->OnHint = TNotifyEvent();
     if (!Application->GetTerminated() && Application->GetMainForm())
         delete Application->GetMainForm();
+    return 0;
+}
+
+bool parseShortCutValue(const std::string& text, long long& value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        value = 0;
+        for (std::size_t i = 2; i < text.size(); ++i) {
+            const char c = char(std::tolower(static_cast<unsigned char>(text[i])));
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0 || value > 0xFFFF)
+                return false;
+            value = value * 16 + d;
+        }
+        return value <= 0xFFFF;
+    }
+    return parseInt(text, value) && value >= 0 && value <= 0xFFFF;
+}
+
+int cmdShortCutText(const Args& args)
+{
+    if (args.empty())
+        return usage("shortcut-text");
+    for (const std::string& a : args) {
+        long long v = 0;
+        if (!parseShortCutValue(a, v))
+            return fail("not a shortcut value: '" + a + "'");
+        std::printf("%s\n", ShortCutToText(TShortCut(v)).c_str());
+    }
+    return 0;
+}
+
+int cmdShortCutValue(const Args& args)
+{
+    if (args.empty())
+        return usage("shortcut-value");
+    for (const std::string& a : args)
+        std::printf("0x%04X\n", unsigned(TextToShortCut(a)));
     return 0;
 }
 
 const Command kCommands[] = {
     {"vcl-demo", "[--script S] [--shot F.ppm]",
      "a built form with a custom, a graphic and a windowed control; runs S's steps (click X,Y; key NAME; tab; "
-     "modal; answer N; close) through the input path and prints one line per event",
+     "modal; answer N; close; popup X,Y (screen) followed by the keys and cancelmode steps done while it is "
+     "open; cancelmode; hover X,Y MS) through the input path and prints one line per event",
      cmdVclDemo},
+    {"shortcut-text", "VALUE...", "the German text of each shortcut value (decimal or 0x hexadecimal)",
+     cmdShortCutText},
+    {"shortcut-value", "TEXT...", "the shortcut value of each text, as 0x hexadecimal (0x0000: none)",
+     cmdShortCutValue},
 };
 
 GHTOOL_COMMANDS(kCommands);

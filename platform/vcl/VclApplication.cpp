@@ -4,6 +4,7 @@
 
 #include "PlatFont.h"
 #include "PlatSystem.h"
+#include "VclHint.h"
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
@@ -50,6 +51,39 @@ void TApplication::SetTitle(const AnsiString& title)
     m_title = title;
     if (m_handle)
         SetWindowTextA(m_handle, title.c_str());
+}
+
+// --- hints and shortcuts ----------------------------------------------------
+void TApplication::SetHint(const AnsiString& hint)
+{
+    if (hint == m_hint)
+        return;
+    m_hint = hint;
+    if (OnHint)
+        OnHint(this);
+}
+
+void TApplication::SetShowHint(bool v)
+{
+    m_showHint = v;
+    if (!v)
+        CancelHint();
+}
+
+void TApplication::CancelHint() { vcl::cancelHint(); }
+
+bool TApplication::IsShortCut(TWMKey& message) { return shortCutAfter(nullptr, message); }
+
+bool TApplication::shortCutAfter(TCustomForm* asked, TWMKey& message)
+{
+    bool handled = false;
+    if (OnShortCut)
+        OnShortCut(message, handled);
+    if (handled)
+        return true;
+    TCustomForm* main = m_mainForm;
+    return main && main != asked && main->HandleAllocated() && IsWindowEnabled(main->GetHandle()) &&
+           main->IsShortCut(message);
 }
 
 bool TApplication::filterMessage(const MSG& msg)

@@ -58,12 +58,28 @@ public:
     void SetTitle(const AnsiString& title);
     const AnsiString& GetHelpFile() const { return m_helpFile; }
     void SetHelpFile(const AnsiString& file) { m_helpFile = file; }
+    // The long hint of the control under the pointer (the status bar shows
+    // it); a change runs OnHint.
     const AnsiString& GetHint() const { return m_hint; }
-    void SetHint(const AnsiString& hint) { m_hint = hint; }
+    void SetHint(const AnsiString& hint);
     bool GetHintShortCuts() const { return m_hintShortCuts; }
     void SetHintShortCuts(bool v) { m_hintShortCuts = v; }
     bool GetShowHint() const { return m_showHint; }
-    void SetShowHint(bool v) { m_showHint = v; }
+    void SetShowHint(bool v);
+    // Milliseconds the pointer rests before a hint shows, and it stays.
+    int GetHintPause() const { return m_hintPause; }
+    void SetHintPause(int ms) { m_hintPause = ms; }
+    int GetHintHidePause() const { return m_hintHidePause; }
+    void SetHintHidePause(int ms) { m_hintHidePause = ms; }
+    // Hides the hint shown now; the next one needs the pointer to enter a
+    // control again.
+    void CancelHint();
+
+    // OnShortCut, then the main form's IsShortCut (while its window is
+    // enabled); true when one took the key.
+    bool IsShortCut(TWMKey& message);
+    // The same, skipping the main form when it is the form already asked.
+    bool shortCutAfter(TCustomForm* asked, TWMKey& message);
 
     // Restores and brings the program to the front, then shows the box with
     // the main form as owner.
@@ -80,6 +96,8 @@ public:
     TExceptionEvent OnException;
     TMessageEvent OnMessage;
     TNotifyEvent OnMinimize, OnRestore;
+    TNotifyEvent OnHint;
+    TShortCutEvent OnShortCut;
 
     void formDestroyed(TCustomForm* form);
 
@@ -94,6 +112,8 @@ private:
     AnsiString m_hint;
     bool m_hintShortCuts = true;
     bool m_showHint = true;
+    int m_hintPause = 500;
+    int m_hintHidePause = 2500;
     bool m_terminated = false;
     int m_topMostLevel = 0;
     std::vector<HWND> m_normalized;

@@ -7,6 +7,8 @@
 #include "PlatText.h"
 #include "VclApplication.h"
 #include "VclForm.h"
+#include "VclHint.h"
+#include "VclMenu.h"
 #include "VclSysUtils.h"
 
 namespace {
@@ -198,6 +200,7 @@ TControl::~TControl()
         g_captureControl = nullptr;
     if (g_mouseControl == this)
         g_mouseControl = nullptr;
+    vcl::hintControlDestroyed(this);
     if (m_parent)
         m_parent->RemoveControl(this);
     delete m_font;
@@ -371,7 +374,10 @@ void TControl::Dispatch(TMessage& m)
     case WM_RBUTTONDBLCLK: mouseButton(m, true, mbRight, true); return;
     case WM_MBUTTONDBLCLK: mouseButton(m, true, mbMiddle, true); return;
     case WM_LBUTTONUP: mouseButton(m, false, mbLeft, false); return;
-    case WM_RBUTTONUP: mouseButton(m, false, mbRight, false); return;
+    case WM_RBUTTONUP:
+        mouseButton(m, false, mbRight, false);
+        vcl::autoPopup(this);
+        return;
     case WM_MBUTTONUP: mouseButton(m, false, mbMiddle, false); return;
     case WM_MOUSEMOVE: {
         const TWMMouse r = mouseRecord(m);
@@ -388,9 +394,11 @@ void TControl::Dispatch(TMessage& m)
         return;
     }
     case CM_MOUSEENTER:
+        vcl::hintMouseEnter(this);
         MouseEnter();
         return;
     case CM_MOUSELEAVE:
+        vcl::hintMouseLeave(this);
         MouseLeave();
         return;
     default: DefaultHandler(m); return;
@@ -404,6 +412,7 @@ void TControl::mouseButton(const TMessage& m, bool down, TMouseButton button, bo
     const TWMMouse r = mouseRecord(m);
     TShiftState shift = KeysToShiftState(r.Keys);
     if (down) {
+        vcl::cancelHint();
         if (m_controlStyle.Contains(csCaptureMouse) && button == mbLeft)
             SetMouseCapture(true);
         if (button == mbLeft)
@@ -564,6 +573,23 @@ TCustomForm* TControl::GetParentForm() const
     while (c->m_parent)
         c = c->m_parent;
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
+}
+
+// --- popup menu ------------------------------------------------------------
+void TControl::SetPopupMenu(TPopupMenu* menu)
+{
+    if (m_popupMenu)
+        m_popupMenu->RemoveFreeNotification(this);
+    m_popupMenu = menu;
+    if (menu)
+        menu->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == m_popupMenu)
+        m_popupMenu = nullptr;
 }
 
 // --- TWinControl -------------------------------------------------------------

@@ -147,6 +147,7 @@ HCURSOR CursorHandle(TCursor cursor);
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 // Minimum and maximum sizes; 0 means no limit.
 class TSizeConstraints : public TPersistent {
@@ -318,6 +319,11 @@ public:
     // The form the control sits on, or null.
     TCustomForm* GetParentForm() const;
 
+    // The menu a right click opens (when its AutoPopup is set) and whose
+    // shortcuts the key route asks; cleared when the menu is freed.
+    TPopupMenu* GetPopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(TPopupMenu* menu);
+
     // Events.
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
@@ -352,6 +358,7 @@ protected:
     virtual void TextChanged() {}
     // Called on a changed size or position (bounds already stored).
     virtual void BoundsChanged(bool moved, bool sized);
+    void Notification(TComponent* component, TOperation operation) override;
     void setParentField(TWinControl* parent) { m_parent = parent; }
     void setBoundsFields(int left, int top, int width, int height);
 
@@ -384,6 +391,7 @@ private:
     AnsiString m_text;
     TDragMode m_dragMode = dmManual;
     TWndMethod m_windowProc;
+    TPopupMenu* m_popupMenu = nullptr;
 };
 
 // --- TWinControl -------------------------------------------------------------

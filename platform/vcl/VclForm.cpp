@@ -6,6 +6,7 @@
 #include "PlatModal.h"
 #include "PlatSystem.h"
 #include "VclApplication.h"
+#include "VclMenu.h"
 
 namespace {
 
@@ -378,7 +379,23 @@ bool TCustomForm::IsShortCut(TWMKey& message)
     bool handled = false;
     if (OnShortCut)
         OnShortCut(message, handled);
-    return handled;
+    return handled || (m_menu && m_menu->IsShortCut(message));
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu)
+{
+    if (m_menu)
+        m_menu->RemoveFreeNotification(this);
+    m_menu = menu;
+    if (menu)
+        menu->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == m_menu)
+        m_menu = nullptr;
 }
 
 bool TCustomForm::keyRoute(TWinControl* focused, TWMKey& message)
@@ -390,7 +407,7 @@ bool TCustomForm::keyRoute(TWinControl* focused, TWMKey& message)
             return true;
         message.CharCode = key;
     }
-    if (IsShortCut(message))
+    if (vcl::isMenuKey(focused, message))
         return true;
     const WORD key = message.CharCode;
     if (!isDialogKey(key))

@@ -132,6 +132,7 @@ private:
 };
 
 class TCustomForm;
+class TMainMenu;
 using TFormBuilder = void (*)(TCustomForm* form);
 
 // Registers the builder (and the class's method table, not owned) under a
@@ -235,8 +236,14 @@ public:
     void Release();
     void BringToFront() override;
 
-    // The form's key route for the focused control; true when handled.
+    // The main menu, whose shortcuts IsShortCut asks after OnShortCut. No
+    // window shows it: the form gets no menu bar from it.
+    TMainMenu* GetMenu() const { return m_menu; }
+    void SetMenu(TMainMenu* menu);
+
+    // OnShortCut, then the menu's shortcuts; true when handled.
     virtual bool IsShortCut(TWMKey& message);
+    // The form's key route for the focused control; true when handled.
     bool keyRoute(TWinControl* focused, TWMKey& message);
     void focusChanged(TWinControl* control);
     void controlRemoved(TWinControl* control);
@@ -257,6 +264,7 @@ protected:
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& action);
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void init();
@@ -288,6 +296,7 @@ private:
     TCloseAction m_modalCloseAction = caHide;
     bool m_created = false;
     bool m_placed = false;
+    TMainMenu* m_menu = nullptr;
 };
 
 class TForm : public TCustomForm {
