@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "PlatBitmap.h"
 #include "PlatCursor.h"
@@ -19,6 +20,7 @@
 #include "PlatSystem.h"
 #include "PlatText.h"
 #include "PlatInput_p.h"
+#include "PlatMessageBox.h"
 #include "PlatWin_p.h"
 
 namespace plat::win {
@@ -57,6 +59,8 @@ struct Desktop {
     bool presentAll = false;
     uint32_t shownCursor = 0xFFFFFFFFu;
     bool fit = false;
+    bool person = false;
+    std::thread::id thread;
     std::unique_ptr<plat::DisplayBackend> backend;
 };
 
@@ -325,11 +329,12 @@ void composeRect(Desktop& d, HDC dc, const RECT& area)
 // visible top-level windows.
 plat::DisplayRect shownArea(const Desktop& d)
 {
-    RECT box{0, 0, 0, 0};
+    RECT box = d.fit ? RECT{0, 0, 0, 0} : screenRect(d);
     if (d.fit)
         for (const Shown& s : d.shown)
             box = unite(box, s.rect);
-    box = intersect(emptyRect(box) ? screenRect(d) : box, screenRect(d));
+    // Empty in fit mode until a window shows: there is nothing to fit yet.
+    box = intersect(box, screenRect(d));
     return plat::DisplayRect{box.left, box.top, box.right, box.bottom};
 }
 
@@ -582,6 +587,7 @@ void plat::startDesktop()
     if (d.started)
         return;
     d.started = true;
+    d.thread = std::this_thread::get_id();
     const SIZE size = plat::screenSize();
     d.width = size.cx;
     d.height = size.cy;
@@ -615,7 +621,23 @@ void plat::startDesktop()
     if (display && std::strcmp(display, "x11") == 0 && d.backend) {
         d.backend->watchEvents(plat::EventLoop::current(), desktopEvents());
         makeImageLocked(d);
+        // A person answers: boxes and loops wait for them, and the program's
+        // messages are shown as boxes instead of lines on stderr.
+        d.person = true;
+        plat::installMessageBoxSink();
     }
+}
+
+bool plat::desktopHasPerson()
+{
+    auto lock = lockTree();
+    return desktop().person;
+}
+
+bool plat::isDesktopThread()
+{
+    auto lock = lockTree();
+    return desktop().started && desktop().thread == std::this_thread::get_id();
 }
 
 std::vector<RECT> plat::composeDesktop()

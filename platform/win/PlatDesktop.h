@@ -93,6 +93,13 @@ std::vector<RECT> composeDesktop();
 // X screen, instead of the whole desktop. Headless it changes nothing.
 void setDesktopFitMode(bool fit);
 
+// Whether a person sees the desktop and answers its boxes and loops (the
+// X11 backend); headless, the loops take their defaults.
+bool desktopHasPerson();
+// Whether the calling thread is the one that started the desktop (the one
+// whose loop reads the display's events).
+bool isDesktopThread();
+
 // The task strip's button under a screen point; 0 for none.
 HWND taskStripButtonAt(POINT point);
 

@@ -69,7 +69,7 @@ public:
     // Shows the desktop image (width x height, 32-bit B, G, R, X, top row
     // first) where the rectangles changed; `area` is the part of the
     // desktop the program wants shown (the whole desktop, or the bounding
-    // box of its windows in fit mode).
+    // box of its windows in fit mode; empty while there is none to show).
     virtual void present(const uint32_t* pixels, int32_t width, int32_t height, const std::vector<DisplayRect>& dirty,
                          const DisplayRect& area) = 0;
     // Registers the connection with the loop of the thread that owns the

@@ -117,7 +117,7 @@ public:
     void present(const uint32_t* pixels, int32_t width, int32_t height, const std::vector<DisplayRect>& dirty,
                  const DisplayRect& area) override
     {
-        if (!m_dpy || width <= 0 || height <= 0)
+        if (!m_dpy || width <= 0 || height <= 0 || area.right <= area.left || area.bottom <= area.top)
             return;
         if (!m_window && !createWindow(width, height, area))
             return;
