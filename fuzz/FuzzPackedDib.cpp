@@ -1,5 +1,5 @@
 // The packed-DIB reader over arbitrary bytes (clipboard, resources and BMP
-// files hand these over): an accepted DIB must have all its pixel bytes
+// files hand these over), and the BMP file reader over it: an accepted DIB must have all its pixel bytes
 // there, and drawing it 1:1 and stretched both ways, into a DIB section and a
 // device bitmap, must stay inside them.
 
@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The same bytes as a BMP file (the wallpaper reader): its header's
+    // pixel offset must stay inside them.
+    DeleteObject(plat::dibSectionFromBmpFile(data, size));
     plat::PackedDib dib;
     if (!plat::readPackedDib(data, size, dib))
         return 0;

@@ -201,6 +201,28 @@ Bytes packedDibSeed()
     return packed;
 }
 
+// The same picture as a BMP file whose pixels start four bytes after the
+// colour table, as the file header's offset says.
+Bytes bmpFileSeed()
+{
+    const Bytes packed = packedDibSeed();
+    plat::PackedDib dib;
+    if (packed.empty() || !plat::readPackedDib(packed.data(), packed.size(), dib))
+        return Bytes();
+    const std::size_t head = std::size_t(dib.bits - packed.data());
+    const uint32_t total = uint32_t(14 + packed.size() + 4);
+    const uint32_t offset = uint32_t(14 + head + 4);
+    Bytes out = {'B', 'M'};
+    // The size, the two reserved words (zero), the offset of the pixels.
+    for (uint32_t v : {total, 0u, offset})
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(head));
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), packed.begin() + std::ptrdiff_t(head), packed.end());
+    return out;
+}
+
 // Whether the target's reader takes the seed whole: the proof that the fuzzer
 // starts past the checks.
 struct Reading {
@@ -308,6 +330,15 @@ bool drawTextAccepts(const Bytes& b)
                                     : layout.lines.size() > 1;
 }
 
+bool bmpFileAccepts(const Bytes& b)
+{
+    const HBITMAP bitmap = plat::dibSectionFromBmpFile(b.data(), b.size());
+    BITMAP bm{};
+    const bool ok = bitmap && GetObjectA(bitmap, sizeof bm, &bm) && bm.bmWidth == 3 && bm.bmHeight == 2;
+    DeleteObject(bitmap);
+    return ok;
+}
+
 bool packedDibAccepts(const Bytes& b)
 {
     plat::PackedDib dib;
@@ -358,6 +389,7 @@ const Seed kSeeds[] = {
     {"draw_text", "edit-control-ellipsis", drawTextEllipsisSeed, drawTextAccepts},
     {"draw_text", "cp1252-and-odd-utf8", drawTextBytesSeed, drawTextAccepts},
     {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
+    {"packed_dib", "bmp-file-with-gap", bmpFileSeed, bmpFileAccepts},
     {"gradient_read", "three-stops-out-of-order", gradientSeed, gradientAccepts},
 };
 

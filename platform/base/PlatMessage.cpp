@@ -30,6 +30,8 @@ std::atomic<MessageSink*> g_sink{nullptr};
 
 }  // namespace
 
+MessageSink& stderrMessageSink() { return g_stderrSink; }
+
 MessageSink* setMessageSink(MessageSink* sink)
 {
     return g_sink.exchange(sink);

@@ -33,6 +33,9 @@ public:
     virtual MessageAnswer ask(const Message& message, MessageButtons buttons);
 };
 
+// The headless default: one line to stderr per message.
+MessageSink& stderrMessageSink();
+
 // Installs a sink (not owned) and returns the one it replaces; null restores
 // the headless default.
 MessageSink* setMessageSink(MessageSink* sink);

@@ -311,6 +311,24 @@ std::vector<std::string> ProfileDocument::keys(const std::string& section) const
     return names;
 }
 
+bool ProfileDocument::hasSection(const std::string& section) const
+{
+    return findSection(section) != std::string::npos;
+}
+
+bool ProfileDocument::addSection(const std::string& section)
+{
+    std::string sectionName = trim(section);
+    if (sectionName.empty() || hasLineBreak(section))
+        return false;
+    if (findSection(sectionName) != std::string::npos)
+        return true;
+    if (!m_lines.empty() && m_lines.back().kind != Kind::Blank)
+        insertLine(m_lines.size(), std::string());
+    insertLine(m_lines.size(), "[" + sectionName + "]");
+    return true;
+}
+
 std::string ProfileDocument::text() const
 {
     std::string out;
@@ -367,6 +385,27 @@ std::vector<std::string> profileKeys(const std::string& path, const std::string&
     if (loadText(path, text) != ReadResult::Ok)
         return {};
     return ProfileDocument(text).keys(section);
+}
+
+bool profileHasSection(const std::string& path, const std::string& section)
+{
+    std::string text;
+    if (loadText(path, text) != ReadResult::Ok)
+        return false;
+    return ProfileDocument(text).hasSection(section);
+}
+
+bool profileAddSection(const std::string& path, const std::string& section)
+{
+    if (!ProfileDocument().addSection(section)) {
+        errno = EINVAL;
+        return false;
+    }
+    int error = 0;
+    const bool ok = changeFile(path, true, error, [&](ProfileDocument& doc) { return doc.addSection(section); });
+    if (!ok)
+        errno = error;
+    return ok;
 }
 
 }  // namespace plat

@@ -41,6 +41,11 @@ public:
     // The key names of the first matching section in file order; comments,
     // lines without '=' and empty names are not keys.
     std::vector<std::string> keys(const std::string& section) const;
+    // Whether a section of that name is there (with or without keys).
+    bool hasSection(const std::string& section) const;
+    // Adds an empty section at the end unless one of that name is there.
+    // Refused (false) for an empty name and for CR or LF in it.
+    bool addSection(const std::string& section);
 
     std::string text() const;
 
@@ -87,5 +92,10 @@ bool profileWrite(const std::string& path, const std::string& section, const std
 bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key);
 // The keys of a section in file order; empty for a missing file or section.
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section);
+// Whether the file has the section; false for a missing file.
+bool profileHasSection(const std::string& path, const std::string& section);
+// Adds an empty section (see ProfileDocument::addSection), creating the file
+// when missing; true also when the section was there already.
+bool profileAddSection(const std::string& path, const std::string& section);
 
 }  // namespace plat

@@ -82,10 +82,19 @@ int32_t g_cursorX = 0;
 int32_t g_cursorY = 0;
 std::atomic<uint32_t> g_cursor{kCursorArrow};
 
+std::atomic<void (*)()> g_metricsStarter{nullptr};
+std::atomic<bool> g_metricsStarted{false};
+
 }  // namespace
+
+void setScreenMetricsStarter(void (*start)()) { g_metricsStarter.store(start); }
 
 ScreenMetrics screenMetrics()
 {
+    // The starter reads the metrics itself (the defaults) before it sets them.
+    if (void (*start)() = g_metricsStarter.load())
+        if (!g_metricsStarted.exchange(true))
+            start();
     std::lock_guard<std::mutex> lock(g_displayMutex);
     return g_screen;
 }

@@ -44,6 +44,10 @@ struct ScreenMetrics {
 };
 ScreenMetrics screenMetrics();
 void setScreenMetrics(const ScreenMetrics& metrics);
+// The owner of the display (the desktop of the window manager) registers the
+// routine that sets the metrics; the first read of them runs it once, so no
+// reader sees the defaults of a screen the desktop replaces.
+void setScreenMetricsStarter(void (*start)());
 
 // The mouse position in screen coordinates; (0, 0) until input moves it.
 void cursorPosition(int32_t& x, int32_t& y);

@@ -86,5 +86,9 @@ bool packBitmap(HBITMAP bitmap, std::vector<uint8_t>& packed);
 // A 32-bit DIB section holding a packed DIB; 0 when it is none or memory runs
 // out.
 HBITMAP dibSectionFromPacked(const void* data, std::size_t size);
+// A 32-bit DIB section from the bytes of a BMP file: "BM", the 14-byte file
+// header, then a packed DIB whose pixels start at the header's offset (0
+// counts as right after the colour table). 0 when it is none.
+HBITMAP dibSectionFromBmpFile(const void* data, std::size_t size);
 
 }  // namespace plat

@@ -235,12 +235,15 @@ BOOL RestoreDC(HDC hdc, int level)
 
 int GetDeviceCaps(HDC hdc, int index)
 {
+    // Asked before the lock: the first question about the screen starts the
+    // desktop, which takes the window manager's lock.
+    const SIZE screen = plat::screenSize();
     auto guard = lock();
     if (!liveDC(hdc))
         return 0;
     switch (index) {
-    case HORZRES: return plat::screenSize().cx;
-    case VERTRES: return plat::screenSize().cy;
+    case HORZRES: return screen.cx;
+    case VERTRES: return screen.cy;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case LOGPIXELSX: case LOGPIXELSY: return 96;

@@ -549,4 +549,29 @@ HBITMAP dibSectionFromPacked(const void* data, std::size_t size)
     return handle;
 }
 
+HBITMAP dibSectionFromBmpFile(const void* data, std::size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    constexpr std::size_t kFileHeader = 14;
+    if (!bytes || size < kFileHeader || bytes[0] != 'B' || bytes[1] != 'M')
+        return 0;
+    const uint32_t offBits = uint32_t(bytes[10]) | uint32_t(bytes[11]) << 8 | uint32_t(bytes[12]) << 16 |
+                             uint32_t(bytes[13]) << 24;
+    const uint8_t* packed = bytes + kFileHeader;
+    const std::size_t packedSize = size - kFileHeader;
+    PackedDib dib;
+    if (!readPackedDib(packed, packedSize, dib))
+        return 0;
+    // Where the pixels follow the header and colour table, the packed DIB
+    // is there as it stands; a file may put them further on.
+    const std::size_t tableEnd = kFileHeader + std::size_t(dib.bits - packed);
+    if (offBits == 0 || offBits == tableEnd)
+        return dibSectionFromPacked(packed, packedSize);
+    if (offBits < tableEnd || offBits >= size)
+        return 0;
+    std::vector<uint8_t> joined(packed, dib.bits);
+    joined.insert(joined.end(), bytes + offBits, bytes + size);
+    return dibSectionFromPacked(joined.data(), joined.size());
+}
+
 }  // namespace plat

@@ -149,7 +149,8 @@ BOOL GdiFlush();
 
 namespace plat {
 
-// The desktop's size in pixels: GH_SCREEN ("WxH"), else 1280 x 1024.
+// The desktop's size in pixels: GLIMMERHAUS_SCREEN ("WxH"), else the
+// screen the display backend set (plat::screenMetrics, 1280 x 1024 headless).
 SIZE screenSize();
 
 // A DC over part of a bitmap's surface, for the window manager: device (0, 0)
@@ -159,6 +160,10 @@ SIZE screenSize();
 HDC createSurfaceDC(HBITMAP surface, POINT origin, HRGN visible);
 // Moves a surface DC over its surface and replaces its visible region.
 bool setSurfaceDCArea(HDC hdc, POINT origin, HRGN visible);
+
+// What GdiFlush runs besides (the desktop composing what is dirty); 0 for
+// nothing. Set once, by the window manager.
+void setGdiFlushHandler(void (*handler)());
 
 // Live GDI objects other than the stock ones (for tests that look for leaks).
 std::size_t gdiObjectCount();

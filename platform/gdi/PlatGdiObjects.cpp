@@ -1,6 +1,7 @@
 // The object table, stock objects, pens, brushes, palettes, the system colour
 // table and the calls common to every kind of object.
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "PlatClipboard.h"
 #include "PlatGdi.h"
+#include "PlatSystem.h"
 #include "PlatGdi_p.h"
 #include "PlatFont_p.h"
 #include "PlatMemory.h"
@@ -403,18 +405,31 @@ int GetObjectA(HGDIOBJ object, int size, void* buffer)
     return 0;
 }
 
+namespace {
+
+std::atomic<void (*)()> gdiFlushHandler{nullptr};
+
+}  // namespace
+
 BOOL GdiFlush()
 {
-    // Drawing is done when a call returns; nothing is batched.
+    // Drawing is done when a call returns; nothing is batched. What is drawn
+    // reaches the screen through the handler.
+    if (void (*handler)() = gdiFlushHandler.load())
+        handler();
     return TRUE;
 }
+
+void plat::setGdiFlushHandler(void (*handler)()) { gdiFlushHandler.store(handler); }
 
 namespace plat {
 
 SIZE screenSize()
 {
-    SIZE size{1280, 1024};
-    if (const char* text = std::getenv("GH_SCREEN")) {
+    // Without the variable the screen is what the display backend set.
+    const plat::ScreenMetrics metrics = plat::screenMetrics();
+    SIZE size{metrics.width, metrics.height};
+    if (const char* text = std::getenv("GLIMMERHAUS_SCREEN")) {
         char* end = nullptr;
         const long w = std::strtol(text, &end, 10);
         if (end && (*end == 'x' || *end == 'X')) {

@@ -54,6 +54,9 @@ bool fireHotKey(UINT vk, UINT modifiers, bool post)
 void forgetHotKeysLocked(HWND hwnd)
 {
     auto& list = hotKeys();
+    for (const HotKey& k : list)
+        if (k.hwnd == hwnd)
+            desktopHotKeyLocked(k.vk, k.modifiers, false);
     list.erase(std::remove_if(list.begin(), list.end(), [&](const HotKey& k) { return k.hwnd == hwnd; }), list.end());
 }
 
@@ -74,6 +77,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk)
         if ((k.modifiers == modifiers && k.vk == vk) || (k.hwnd == hwnd && k.id == id))
             return FALSE;
     list.push_back(HotKey{hwnd, id, modifiers, vk, GetCurrentThreadId()});
+    desktopHotKeyLocked(vk, modifiers, true);
     return TRUE;
 }
 
@@ -84,6 +88,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id)
     auto it = std::find_if(list.begin(), list.end(), [&](const HotKey& k) { return k.hwnd == hwnd && k.id == id; });
     if (it == list.end())
         return FALSE;
+    desktopHotKeyLocked(it->vk, it->modifiers, false);
     list.erase(it);
     return TRUE;
 }

@@ -18,7 +18,6 @@ namespace {
 constexpr unsigned kTrackClient = 1;
 constexpr unsigned kTrackNonClient = 2;
 constexpr uint32_t kDoubleClickMs = 500;
-constexpr int32_t kDoubleClickDistance = 4;
 
 LPARAM pointParam(LONG x, LONG y) { return LPARAM(uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16); }
 LONG paramX(LPARAM l) { return int16_t(uint16_t(uint32_t(l))); }
@@ -261,9 +260,24 @@ bool routeMouse(const plat::InputEvent& e, bool commit, MSG& out)
         auto lock = lockTree();
         if (commit)
             applyEvent(s.keys, e);
+        HWND button = 0;
         if (s.capture && find(s.capture)) {
             target = s.capture;
             captured = true;
+        } else if (taskStripAtLocked(p, &button)) {
+            // The strip is the desktop's: a press on a button restores and
+            // activates its window, on the thread that owns it.
+            if (commit) {
+                postLeavesLocked(p, 0, HTNOWHERE, true);
+                Window* bw = button ? find(button) : nullptr;
+                if (down && e.button == 1 && bw && bw->thread && bw->thread->loopAlive)
+                    bw->thread->loop->post([button] {
+                        if (IsIconic(button))
+                            ShowWindow(button, SW_RESTORE);
+                        SetForegroundWindow(button);
+                    });
+            }
+            return false;
         } else {
             target = windowFromPointLocked(p);
         }

@@ -9,6 +9,10 @@
 
 namespace plat::win {
 
+// A second click counts as a double click within this many pixels of the
+// first, either way.
+constexpr int32_t kDoubleClickDistance = 4;
+
 struct InputState {
     HWND capture = 0;
     HWND focus = 0;

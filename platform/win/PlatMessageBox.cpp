@@ -9,6 +9,7 @@
 #include "PlatFont.h"
 #include "PlatGdi.h"
 #include "PlatMessage.h"
+#include "PlatDesktop.h"
 #include "PlatModal.h"
 #include "PlatPaint.h"
 #include "PlatText.h"
@@ -270,4 +271,58 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                    : icon == MB_ICONERROR     ? plat::MessageIcon::Stop
                                               : plat::MessageIcon::None;
     return int(plat::runDialog(dialog, loop));
+}
+
+namespace {
+
+UINT iconType(plat::MessageIcon icon)
+{
+    switch (icon) {
+    case plat::MessageIcon::Information: return MB_ICONINFORMATION;
+    case plat::MessageIcon::Warning: return MB_ICONWARNING;
+    case plat::MessageIcon::Stop: return MB_ICONERROR;
+    case plat::MessageIcon::None: break;
+    }
+    return 0;
+}
+
+class MessageBoxSink : public plat::MessageSink {
+public:
+    plat::MessageSink* fallback = nullptr;
+
+    void show(const plat::Message& message) override
+    {
+        if (!plat::isDesktopThread()) {
+            forward().show(message);
+            return;
+        }
+        MessageBoxA(0, message.text.c_str(), message.caption.c_str(), MB_OK | MB_TASKMODAL | iconType(message.icon));
+    }
+    plat::MessageAnswer ask(const plat::Message& message, plat::MessageButtons buttons) override
+    {
+        if (!plat::isDesktopThread())
+            return forward().ask(message, buttons);
+        const UINT set = buttons == plat::MessageButtons::YesNo ? MB_YESNO : MB_YESNOCANCEL;
+        switch (MessageBoxA(0, message.text.c_str(), message.caption.c_str(),
+                            set | MB_TASKMODAL | iconType(message.icon))) {
+        case IDYES: return plat::MessageAnswer::Yes;
+        case IDNO: return plat::MessageAnswer::No;
+        default: return plat::MessageAnswer::Cancel;
+        }
+    }
+
+private:
+    // The sink before this one; the stderr line when there was none.
+    plat::MessageSink& forward() { return fallback ? *fallback : plat::stderrMessageSink(); }
+};
+
+}  // namespace
+
+plat::MessageSink* plat::installMessageBoxSink()
+{
+    static auto* sink = new MessageBoxSink;
+    MessageSink* previous = setMessageSink(sink);
+    if (previous != sink)
+        sink->fallback = previous;
+    return previous;
 }

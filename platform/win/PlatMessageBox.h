@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlatDialog.h"
+#include "PlatMessage.h"
 
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -52,5 +53,12 @@ struct MessageBoxButton {
 std::vector<MessageBoxButton> messageBoxButtons(UINT type, std::size_t* defaultIndex);
 // "IDOK", "IDCANCEL", "IDYES", ... for an answer.
 const char* messageBoxAnswerName(int id);
+
+// Makes plat::showMessage and plat::askMessage show real message boxes
+// (MB_TASKMODAL, without owner), so that a person sees the debug and error
+// boxes too; the desktop installs it when a person can answer (the X11
+// backend). Messages from a thread other than the desktop's go on to the
+// sink installed before, which this returns.
+MessageSink* installMessageBoxSink();
 
 }  // namespace plat

@@ -181,8 +181,10 @@ public:
     bool paintPending() override
     {
         auto lock = lockTree();
-        return next() != 0;
+        return next() != 0 || desktopComposePendingLocked();
     }
+    // Windows paint first; once none is pending the desktop composes what
+    // they drew.
     void paintOne() override
     {
         HWND h = 0;
@@ -192,6 +194,8 @@ public:
         }
         if (h)
             deliver(m_thread, makeMsg(h, WM_PAINT, 0, 0));
+        else
+            desktopComposeIdle();
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "PlatDesktop.h"
 #include "PlatDialog.h"
 #include "PlatFocus.h"
 #include "PlatHotKey.h"
@@ -73,7 +74,8 @@ ModalHook& hook()
 
 void defaultHookImpl(ModalLoop& loop)
 {
-    if (!loop.takeDefault)
+    // Where a person sees the desktop, they answer.
+    if (!loop.takeDefault || desktopHasPerson())
         return;
     if (!loop.logText.empty() || !loop.logCaption.empty())
         showMessage(loop.logText, loop.logCaption, loop.logIcon);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "PlatDesktop.h"
 #include "PlatWin_p.h"
 
 namespace plat::win {
@@ -431,6 +432,21 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
 {
+    if (!hwnd) {
+        // The desktop window: a DC over the composed screen image.
+        plat::composeDesktop();
+        auto lock = lockTree();
+        HDC dc = desktopDCLocked();
+        if (dc && clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+            HRGN area = CreateRectRgn(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+            CombineRgn(area, area, clip, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
+            plat::setSurfaceDCArea(dc, POINT{0, 0}, area);
+            DeleteObject(area);
+        }
+        if (dc)
+            windowDCs()[dc] = 0;
+        return dc;
+    }
     auto lock = lockTree();
     Window* w = find(hwnd);
     if (!w)
@@ -465,6 +481,8 @@ int ReleaseDC(HWND, HDC hdc)
     auto it = windowDCs().find(hdc);
     if (it == windowDCs().end())
         return 0;
+    if (Window* w = find(it->second))
+        desktopDrawnLocked(*w);
     windowDCs().erase(it);
     return DeleteDC(hdc) ? 1 : 0;
 }
@@ -557,6 +575,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                     movedChildren.push_back(c);
             }
         }
+        desktopDrawnLocked(*w);
         DeleteObject(invalid);
         DeleteObject(area);
         DeleteObject(dest);

@@ -173,6 +173,24 @@ void activate(HWND top, WORD how);
 // with post its WM_HOTKEY is posted.
 bool fireHotKey(UINT vk, UINT modifiers, bool post);
 
+// Desktop hooks (PlatDesktop.cpp), under the tree lock unless named otherwise.
+// Makes the loop of the thread that owns the windows look again.
+void desktopWakeLocked();
+// A window drew into its surface: its screen rectangle is composed again.
+void desktopDrawnLocked(Window& w);
+// Whether the desktop has something to compose or show.
+bool desktopComposePendingLocked();
+// A new DC over the whole desktop image; 0 when it cannot be made.
+HDC desktopDCLocked();
+// Composes and shows what is dirty (takes the lock itself).
+void desktopComposeIdle();
+// True when p lies on the task strip (no window gets it then); *button is
+// the window of the button under p, 0 between buttons.
+bool taskStripAtLocked(POINT p, HWND* button);
+// A hot key was registered (grab) or unregistered: the display backend
+// reserves it where it can.
+void desktopHotKeyLocked(UINT vk, UINT modifiers, bool grab);
+
 // Drags (PlatDrag.cpp): gives the base half's drag manager the windows, the
 // capture and the modal loop; made when the first window is, once.
 void installDragLayer();

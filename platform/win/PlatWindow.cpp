@@ -10,7 +10,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "PlatDesktop.h"
 #include "PlatFrame.h"
+#include "PlatSystem.h"
 #include "PlatWin_p.h"
 #include "PlatWindowStation.h"
 
@@ -278,6 +280,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
     installDragLayer();
+    if (!parent || !(style & WS_CHILD))
+        plat::startDesktop();
     HWND hwnd = 0;
     RECT windowRect{};
     {
@@ -816,11 +820,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 
 namespace {
 
-// The area a maximised window takes: the desktop less its task strip.
+// The area a maximised window takes: the desktop's work area, the screen
+// less its task strip.
 RECT workArea()
 {
-    SIZE s = plat::screenSize();
-    return RECT{0, 0, s.cx, std::max<LONG>(s.cy - 30, 0)};
+    const plat::ScreenMetrics m = plat::screenMetrics();
+    return RECT{m.workLeft, m.workTop, m.workRight, m.workBottom};
 }
 
 void sendSize(HWND hwnd, WPARAM kind)

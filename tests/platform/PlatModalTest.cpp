@@ -377,4 +377,33 @@ TEST_F(PlatModalBox, TaskModalBoxWithoutOwnerDisablesEveryTopLevelWindow)
     EXPECT_FALSE(IsWindowEnabled(c));
 }
 
+TEST_F(PlatModal, TheMessageBoxSinkShowsMessagesAsBoxesOnTheDesktopThread)
+{
+    plat::ScopedMessageRecorder recorder;
+    make("main", {0, 0, 100, 100});
+    plat::MessageSink* before = plat::installMessageBoxSink();
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::clickCaption("OK")},
+                                        {plat::ModalAction::clickCaption("Nein")},
+                                        {plat::ModalAction::clickCaption("Ja")},
+                                        {plat::ModalAction::close()}});
+        plat::showMessage("Speicher voll", "Fehler", plat::MessageIcon::Stop);
+        EXPECT_EQ(plat::askMessage("Speichern?", "Frage", plat::MessageIcon::Warning, plat::MessageButtons::YesNoCancel),
+                  plat::MessageAnswer::No);
+        EXPECT_EQ(plat::askMessage("Weiter?", "Frage", plat::MessageIcon::None, plat::MessageButtons::YesNo),
+                  plat::MessageAnswer::Yes);
+        EXPECT_EQ(plat::askMessage("Abbrechen?", "Frage", plat::MessageIcon::None, plat::MessageButtons::YesNoCancel),
+                  plat::MessageAnswer::Cancel);
+        EXPECT_EQ(script.seen(), std::vector<plat::ModalKind>(4, plat::ModalKind::MessageBox));
+        EXPECT_EQ(script.left(), 0u);
+    }
+    // Answered as boxes: nothing went on to the sink before.
+    EXPECT_TRUE(recorder.messages().empty());
+    // Another thread's message goes on to it.
+    std::thread([] { plat::showMessage("Aus einem anderen Faden", "Info", plat::MessageIcon::Information); }).join();
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Aus einem anderen Faden");
+    plat::setMessageSink(before);
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ TEST(PlatSystem, DisplayHasHeadlessDefaultsThatABackendReplaces)
     EXPECT_EQ(before.width, 1280);
     EXPECT_EQ(before.height, 1024);
     EXPECT_EQ(before.workRight - before.workLeft, 1280);
-    EXPECT_EQ(before.workBottom - before.workTop, 1024);
+    // The desktop's task strip takes the bottom rows.
+    EXPECT_EQ(before.workBottom - before.workTop, 1024 - 30);
 
     plat::ScreenMetrics taskBar;
     taskBar.width = 1024;

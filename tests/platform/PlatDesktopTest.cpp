@@ -1,0 +1,302 @@
+// The desktop: composing windows through their regions, dirty rectangles,
+// the task strip, the screen metrics and GetDC(NULL) (suite PlatDesktop).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatDesktop.h"
+#include "PlatFocus.h"
+#include "PlatRegion.h"
+#include "PlatSystem.h"
+#include "PlatWinTestKit.h"
+
+namespace {
+
+using T = plat::InputEvent::Type;
+
+constexpr COLORREF kRed = RGB(220, 30, 30);
+constexpr COLORREF kGreen = RGB(30, 200, 60);
+constexpr COLORREF kBlue = RGB(20, 40, 230);
+
+// COLORREF (0x00BBGGRR) as the desktop image holds it (0x..RRGGBB).
+uint32_t pixelOf(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+class PlatDesktop : public testing::Test {
+protected:
+    void SetUp() override { wintest::take(); }
+    void TearDown() override
+    {
+        for (HWND h : m_windows)
+            if (IsWindow(h))
+                DestroyWindow(h);
+        wintest::state().handlers.clear();
+        wintest::pump();
+    }
+    // A visible window filled with one colour when it paints.
+    HWND make(const std::string& name, RECT r, COLORREF colour)
+    {
+        HWND h = wintest::make(name, r, 0, WS_POPUP);
+        wintest::state().handlers[h] = [colour](HWND hwnd, UINT m, WPARAM, LPARAM, LRESULT& result) {
+            if (m != WM_PAINT)
+                return false;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT all{};
+            GetClientRect(hwnd, &all);
+            HBRUSH b = CreateSolidBrush(colour);
+            FillRect(dc, &all, b);
+            DeleteObject(b);
+            EndPaint(hwnd, &ps);
+            result = 0;
+            return true;
+        };
+        ShowWindow(h, SW_SHOWNA);
+        m_windows.push_back(h);
+        return h;
+    }
+    static uint32_t at(const std::vector<uint32_t>& image, int32_t x, int32_t y)
+    {
+        return image[std::size_t(y) * std::size_t(GetSystemMetrics(SM_CXSCREEN)) + std::size_t(x)] & 0xFFFFFF;
+    }
+    std::vector<HWND> m_windows;
+};
+
+TEST_F(PlatDesktop, MetricsAndWorkAreaLeaveTheStripOut)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, plat::kTaskStripHeight);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.left, 0);
+    EXPECT_EQ(work.top, 0);
+    EXPECT_EQ(work.right, w);
+    EXPECT_EQ(work.bottom, h - plat::kTaskStripHeight);
+    EXPECT_EQ(plat::screenMetrics().workBottom, work.bottom);
+    struct Case {
+        int index;
+        int value;
+    };
+    const Case cases[] = {
+        {SM_CXICON, 32},   {SM_CYICON, 32},   {SM_CXCURSOR, 32},          {SM_CYCURSOR, 32},
+        {SM_CMONITORS, 1}, {SM_CXFULLSCREEN, w}, {SM_CYFULLSCREEN, work.bottom}, {SM_CXDOUBLECLK, 9},
+        {-5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+    EXPECT_FALSE(SystemParametersInfoA(0x7777, 0, &work, 0));
+
+    // Maximising fills the work area, not the strip.
+    HWND a = make("a", {10, 10, 60, 60}, kRed);
+    ShowWindow(a, SW_MAXIMIZE);
+    RECT r{};
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r.right - r.left, w);
+    EXPECT_EQ(r.bottom, work.bottom);
+}
+
+TEST_F(PlatDesktop, AWindowRegionShowsTheWindowsBelowThroughItsCutCorners)
+{
+    make("low", {100, 100, 200, 200}, kRed);
+    HWND up = make("up", {150, 150, 250, 250}, kGreen);
+    // Corners of 40 x 40 ellipses cut off.
+    SetWindowRgn(up, CreateRoundRectRgn(0, 0, 101, 101, 40, 40), TRUE);
+    wintest::pump();
+    const std::vector<uint32_t> image = plat::desktopPixels();
+    const uint32_t desk = pixelOf(GetSysColor(COLOR_DESKTOP));
+    struct Case {
+        POINT p;
+        uint32_t want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{150, 150}, pixelOf(kRed), "cut corner over the lower window"},
+        {{152, 152}, pixelOf(kRed), "still in the corner's cut"},
+        {{249, 150}, desk, "cut corner over the desktop"},
+        {{150, 249}, desk, "lower-left corner over the desktop"},
+        {{249, 249}, desk, "lower-right corner over the desktop"},
+        {{170, 170}, pixelOf(kGreen), "inside the round shape"},
+        {{199, 150}, pixelOf(kGreen), "top edge away from the corners"},
+        {{120, 120}, pixelOf(kRed), "the lower window alone"},
+        {{99, 99}, desk, "outside both"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(at(image, c.p.x, c.p.y), c.want) << c.what;
+
+    // GetDC(NULL) reads the same image.
+    HDC screen = GetDC(0);
+    ASSERT_NE(screen, HDC(0));
+    for (const Case& c : cases) {
+        const COLORREF got = GetPixel(screen, c.p.x, c.p.y);
+        EXPECT_EQ(pixelOf(got), c.want) << "GetDC(NULL): " << c.what;
+    }
+    EXPECT_EQ(ReleaseDC(GetDesktopWindow(), screen), 1);
+}
+
+TEST_F(PlatDesktop, ADirtyRectangleRecomposesOnlyItself)
+{
+    HWND a = make("a", {300, 300, 400, 400}, kRed);
+    wintest::pump();
+    plat::composeDesktop();
+    // Drawn straight into the surface, so the desktop does not know of it.
+    POINT origin{};
+    HBITMAP surface = plat::windowSurface(a, &origin);
+    ASSERT_NE(surface, HBITMAP(0));
+    HDC dc = plat::createSurfaceDC(surface, POINT{0, 0}, 0);
+    RECT all{0, 0, 100, 100};
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    DeleteDC(dc);
+
+    RECT dirty{320, 330, 340, 345};
+    plat::invalidateDesktop(&dirty);
+    const std::vector<RECT> composed = plat::composeDesktop();
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ(composed[0].left, dirty.left);
+    EXPECT_EQ(composed[0].top, dirty.top);
+    EXPECT_EQ(composed[0].right, dirty.right);
+    EXPECT_EQ(composed[0].bottom, dirty.bottom);
+    const std::vector<uint32_t> image = plat::desktopPixels();
+    for (int32_t y = 300; y < 400; ++y)
+        for (int32_t x = 300; x < 400; ++x) {
+            const bool inside = x >= dirty.left && x < dirty.right && y >= dirty.top && y < dirty.bottom;
+            const uint32_t want = inside ? pixelOf(kBlue) : pixelOf(kRed);
+            ASSERT_EQ(at(image, x, y), want) << x << "," << y;
+        }
+    // Nothing is left to compose.
+    EXPECT_TRUE(plat::composeDesktop().empty());
+}
+
+TEST_F(PlatDesktop, MovingAndHidingRecomposeWhereTheWindowWasAndIs)
+{
+    HWND a = make("a", {50, 50, 90, 90}, kRed);
+    wintest::pump();
+    plat::composeDesktop();
+    SetWindowPos(a, 0, 500, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    wintest::pump();
+    std::vector<uint32_t> image = plat::desktopPixels();
+    const uint32_t desk = pixelOf(GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(at(image, 60, 60), desk);
+    EXPECT_EQ(at(image, 510, 70), pixelOf(kRed));
+    ShowWindow(a, SW_HIDE);
+    wintest::pump();
+    image = plat::desktopPixels();
+    EXPECT_EQ(at(image, 510, 70), desk);
+}
+
+TEST_F(PlatDesktop, AMinimisedWindowComesBackFromItsStripButton)
+{
+    HWND a = make("a", {200, 200, 300, 260}, kRed);
+    HWND b = make("b", {400, 200, 500, 260}, kGreen);
+    SetWindowTextA(a, "Erstes Fenster");
+    SetWindowTextA(b, "Zweites Fenster");
+    wintest::pump();
+    ShowWindow(a, SW_MINIMIZE);
+    wintest::pump();
+    ASSERT_TRUE(IsIconic(a));
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    const uint32_t desk = pixelOf(GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(at(plat::desktopPixels(), 250, 230), desk);
+
+    // Find the buttons along the strip's middle row.
+    const int32_t row = h - plat::kTaskStripHeight / 2;
+    int32_t buttonOfA = -1;
+    bool sawB = false;
+    for (int32_t x = 0; x < w; ++x) {
+        const HWND hit = plat::taskStripButtonAt(POINT{x, row});
+        if (hit == a && buttonOfA < 0)
+            buttonOfA = x + 5;
+        sawB = sawB || hit == b;
+    }
+    ASSERT_GE(buttonOfA, 0);
+    EXPECT_TRUE(sawB);
+    EXPECT_EQ(plat::taskStripButtonAt(POINT{buttonOfA, h - plat::kTaskStripHeight - 1}), HWND(0));
+
+    // The strip's pixels are not the desktop colour and change with the buttons.
+    const std::vector<uint32_t> before = plat::desktopPixels();
+    EXPECT_NE(at(before, buttonOfA, row), desk);
+
+    // A click on the button of the minimised window.
+    plat::InputEvent down;
+    down.type = T::ButtonDown;
+    down.x = buttonOfA;
+    down.y = row;
+    down.time = 1000;
+    plat::InputEvent up = down;
+    up.type = T::ButtonUp;
+    up.time = 1010;
+    plat::postInput(down);
+    plat::postInput(up);
+    wintest::pump();
+    EXPECT_FALSE(IsIconic(a));
+    EXPECT_EQ(GetActiveWindow(), a);
+    const std::vector<uint32_t> after = plat::desktopPixels();
+    EXPECT_EQ(at(after, 250, 230), pixelOf(kRed));
+    // The active window's button is drawn pressed in: the strip changed.
+    bool stripChanged = false;
+    for (int32_t x = 0; x < w && !stripChanged; ++x)
+        stripChanged = at(before, x, row) != at(after, x, row);
+    EXPECT_TRUE(stripChanged);
+}
+
+TEST_F(PlatDesktop, TheStripTakesClicksBetweenButtonsFromWindowsBelow)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    // A window reaching under the strip.
+    HWND a = make("a", {0, h - 100, w, h}, kRed);
+    int presses = 0;
+    auto paint = wintest::state().handlers[a];
+    wintest::state().handlers[a] = [&presses, paint](HWND hwnd, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
+        if (m == WM_LBUTTONDOWN)
+            ++presses;
+        return paint(hwnd, m, wp, lp, r);
+    };
+    wintest::pump();
+    for (int32_t y : {h - 1, h - plat::kTaskStripHeight, h - plat::kTaskStripHeight - 1}) {
+        plat::InputEvent e;
+        e.type = T::ButtonDown;
+        e.x = w - 3;
+        e.y = y;
+        plat::postInput(e);
+        e.type = T::ButtonUp;
+        plat::postInput(e);
+        wintest::pump();
+    }
+    EXPECT_EQ(presses, 1);
+    // Under the strip the image shows the strip, above it the window.
+    const std::vector<uint32_t> image = plat::desktopPixels();
+    EXPECT_NE(at(image, w - 3, h - 2), pixelOf(kRed));
+    EXPECT_EQ(at(image, w - 3, h - plat::kTaskStripHeight - 1), pixelOf(kRed));
+}
+
+TEST_F(PlatDesktop, ScreenshotIsAPpmOfTheImage)
+{
+    make("a", {10, 20, 30, 40}, kGreen);
+    wintest::pump();
+    const std::string path = testing::TempDir() + "gh-desktop-shot.ppm";
+    ASSERT_TRUE(plat::saveScreenshot(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> bytes(1 << 23);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    std::remove(path.c_str());
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    ASSERT_EQ(std::string(bytes.data(), head.size()), head);
+    ASSERT_EQ(bytes.size(), head.size() + std::size_t(w) * std::size_t(h) * 3);
+    const char* p = bytes.data() + head.size() + (std::size_t(25) * std::size_t(w) + 15) * 3;
+    EXPECT_EQ(uint8_t(p[0]), 30);
+    EXPECT_EQ(uint8_t(p[1]), 200);
+    EXPECT_EQ(uint8_t(p[2]), 60);
+    EXPECT_FALSE(plat::saveScreenshot("/nonexistent-folder/x.ppm"));
+}
+
+}  // namespace
