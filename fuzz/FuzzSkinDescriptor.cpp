@@ -39,6 +39,9 @@ std::vector<uint8_t> makeImage()
     return bytes;
 }
 
+// Keeps the sums of the pixels read from being optimised away.
+volatile unsigned g_sink = 0;
+
 unsigned touch(const GBitmap* b)
 {
     if (!b)
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GSkinDescriptor descriptor(text.c_str());
         GMemStream stream(image.data(), int(image.size()), GStream::AccessRead);
         GFormSkin skin(descriptor, stream, loader);
-        volatile unsigned sum = 0;
+        unsigned sum = 0;
         for (const auto& [name, bitmap] : skin.snippetMap())
             sum += touch(bitmap.get());
         for (const auto& [name, p] : skin.buttonPhasesMap())
@@ -77,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum += touch(p->normal) + touch(p->hot) + touch(p->pressed);
         sum += touch(skin.vertScrollBarGradient) + touch(skin.scrollBarTop) + touch(skin.scrollBarBottom);
         sum += unsigned(skin.getCloseButtonWidth()) + unsigned(skin.getIntValue("A"));
+        g_sink = sum;
     } catch (const ExPathAccessXmlDoc&) {
     }
     return 0;
