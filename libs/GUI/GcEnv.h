@@ -3,12 +3,19 @@
 // and the skin service fill them when they are made, tests fill them with
 // doubles. An empty hook answers null.
 
+class GSkin;
+class GString;
 class TWinControl;
 
 struct GcEnv {
     // The core's hidden window, on which components park the VCL controls
     // they wrap until they are placed on a window of their own.
     TWinControl* (*hostWindow)() = nullptr;
+    // The skin service's skins: the one the components draw with, the one
+    // of the tutorial pages, and a skin by the name a dialog template gives.
+    GSkin* (*controlsSkin)() = nullptr;
+    GSkin* (*tutorSkin)() = nullptr;
+    GSkin* (*skinByName)(const GString& name) = nullptr;
 };
 
 // The program's one table of hooks.

@@ -1,22 +1,76 @@
 #include "PathAccessXmlDoc.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+
+#include <string>
 
 #include "GDebug.h"
 #include "PlatNumber.h"
+
+namespace {
+
+// The parser steps over a whole UTF-8 sequence from its lead byte, so a lead
+// byte just before the terminator takes it past the end: it parses text
+// followed by enough zero bytes to stop it there (the longest sequence of
+// its length table is 4 bytes).
+constexpr std::size_t kUtf8Padding = 8;
+
+// The file's bytes with CR LF and lone CR turned into LF, as the parser's
+// own file loading does; false when the file does not open or read.
+bool readText(const char* path, std::string& text)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    std::string bytes;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+        return false;
+    text.clear();
+    text.reserve(bytes.size() + kUtf8Padding);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    text.append(kUtf8Padding, '\0');
+    return true;
+}
+
+}  // namespace
 
 // Both parse in UTF-8 mode: in the detecting mode a document without a
 // declaration turns a character reference such as &#228; into one Latin-1 byte.
 PathAccessXmlDoc::PathAccessXmlDoc(const GString& path)
 {
-    if (!LoadFile(path.c_str(), TIXML_ENCODING_UTF8) || Error())
+    std::string text;
+    if (readText(path.c_str(), text)) {
+        SetValue(path.c_str());
+        Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    } else {
+        // The parser's own loading gives the message of a file that does not open.
+        LoadFile(path.c_str(), TIXML_ENCODING_UTF8);
+    }
+    if (Error())
         fail(__LINE__);
 }
 
 PathAccessXmlDoc::PathAccessXmlDoc(const char* text)
 {
-    Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    std::string padded(text);
+    padded.append(kUtf8Padding, '\0');
+    Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (Error())
         fail(__LINE__);
 }

@@ -164,3 +164,19 @@ TEST(PathAccessXmlDoc, BrokenOrMissingFileShowsTheErrorAndThrows)
     // The file load and the text parse report different source lines.
     EXPECT_NE(messageLine(messages[0].text), messageLine(messages[2].text));
 }
+
+TEST(PathAccessXmlDoc, FileLineEndsCountAsTheParserCountsThem)
+{
+    // The file is read by us (so that the parser gets padded text): CR LF and
+    // a lone CR are one line end each, as in the parser's own file loading.
+    ghtest::ScratchDir folder;
+    plat::ScopedMessageRecorder recorder;
+    PathAccessXmlDoc crlf(GString(folder.write("crlf.xml", "<a>\r\n<b>x</b>\r<c>y</c></a>").c_str()));
+    EXPECT_EQ(crlf.getString("a:b", ""), "x");
+    EXPECT_EQ(crlf.getString("a:c", ""), "y");
+    EXPECT_THROW(PathAccessXmlDoc(GString(folder.write("crlf-broken.xml", "<a>\r\n\r<b></a>").c_str())),
+                 ExPathAccessXmlDoc);
+    const auto messages = recorder.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find(" line: 3 row: "), std::string::npos) << messages[0].text;
+}
