@@ -248,6 +248,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         InvalidateRect(m_parent->GetHandle(), nullptr, TRUE);
     setBoundsFields(left, top, width, height);
     BoundsChanged(moved, sized);
+    alignedBoundsChanged();
 }
 
 void TControl::BoundsChanged(bool, bool sized)
@@ -263,11 +264,19 @@ void TControl::SetClientHeight(int v) { SetHeight(v); }
 
 void TControl::SetAlign(TAlign align)
 {
+    if (align == m_align)
+        return;
     m_align = align;
-    if (align == alClient && m_parent) {
-        const TRect r = m_parent->GetClientRect();
-        SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    }
+    if (m_parent)
+        m_parent->Realign();
+}
+
+void TControl::alignedBoundsChanged()
+{
+    // An aligned control that was moved or sized from outside the layout
+    // (a taller tool bar, say) makes its siblings move up or aside.
+    if (m_align != alNone && m_parent && !m_parent->m_aligning)
+        m_parent->Realign();
 }
 
 void TControl::SetVisible(bool visible)
@@ -280,6 +289,8 @@ void TControl::SetVisible(bool visible)
     if (visible)
         Invalidate();
     VisibleChanged();
+    if (m_align != alNone && m_parent)
+        m_parent->Realign();
 }
 
 bool TControl::Showing() const { return m_visible && m_parent && m_parent->Showing(); }
@@ -782,6 +793,8 @@ void TWinControl::InsertControl(TControl* control)
         control->m_parentFont = true;
     }
     control->Invalidate();
+    if (control->GetAlign() != alNone)
+        Realign();
 }
 
 void TWinControl::RemoveControl(TControl* control)
@@ -804,6 +817,8 @@ void TWinControl::RemoveControl(TControl* control)
             form->controlRemoved(w);
     }
     control->setParentField(nullptr);
+    if (control->GetAlign() != alNone)
+        Realign();
 }
 
 TControl* TWinControl::ControlAtPos(const TPoint& p, bool allowDisabled, bool allowWinControls) const
@@ -914,9 +929,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height)
 void TWinControl::BoundsChanged(bool, bool sized)
 {
     if (sized) {
-        for (TControl* c : m_controls)
-            if (c->GetAlign() == alClient)
-                c->SetAlign(alClient);
+        Realign();
         Resize();
     }
 }
@@ -937,6 +950,92 @@ void TWinControl::SetVisible(bool visible)
     if (visible == GetVisible())
         return;
     TControl::SetVisible(visible);
+}
+
+namespace {
+
+// Where an anchored control goes when its parent's client area grows by
+// delta along one axis: anchored on both sides it stretches, on the far side
+// only it moves along, on neither it keeps its place relative to the middle.
+void followAnchors(bool nearSide, bool farSide, int delta, int& position, int& size)
+{
+    if (nearSide && farSide)
+        size = std::max(0, size + delta);
+    else if (farSide)
+        position += delta;
+    else if (!nearSide)
+        position += delta / 2;
+}
+
+}  // namespace
+
+void TWinControl::Realign()
+{
+    if (m_aligning || GetComponentState().Contains(csDestroying))
+        return;
+    m_aligning = true;
+    TRect r = GetClientRect();
+    const bool laidOut = m_alignedWidth >= 0;
+    const int dx = laidOut ? r.Width() - m_alignedWidth : 0;
+    const int dy = laidOut ? r.Height() - m_alignedHeight : 0;
+    m_alignedWidth = r.Width();
+    m_alignedHeight = r.Height();
+    // The controls may be freed or moved by their handlers while they are
+    // placed, so the lists are copies.
+    const std::vector<TControl*> controls = m_controls;
+    if (dx || dy)
+        for (TControl* c : controls) {
+            if (c->GetAlign() != alNone)
+                continue;
+            const TAnchors a = c->GetAnchors();
+            int left = c->GetLeft(), top = c->GetTop(), width = c->GetWidth(), height = c->GetHeight();
+            followAnchors(a.Contains(akLeft), a.Contains(akRight), dx, left, width);
+            followAnchors(a.Contains(akTop), a.Contains(akBottom), dy, top, height);
+            c->SetBounds(left, top, width, height);
+        }
+    // The edges first, in their order of position (top to bottom for alTop,
+    // bottom to top for alBottom, likewise left and right), each taking its
+    // strip off what is left; the client controls fill the rest.
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<TControl*> group;
+        for (TControl* c : controls)
+            if (c->GetAlign() == align && c->GetVisible())
+                group.push_back(c);
+        std::stable_sort(group.begin(), group.end(), [align](TControl* a, TControl* b) {
+            switch (align) {
+            case alTop: return a->GetTop() < b->GetTop();
+            case alBottom: return a->GetTop() + a->GetHeight() > b->GetTop() + b->GetHeight();
+            case alLeft: return a->GetLeft() < b->GetLeft();
+            case alRight: return a->GetLeft() + a->GetWidth() > b->GetLeft() + b->GetWidth();
+            default: return false;
+            }
+        });
+        const int width = std::max(0, int(r.Width())), height = std::max(0, int(r.Height()));
+        for (TControl* c : group) {
+            switch (align) {
+            case alTop:
+                c->SetBounds(r.Left, r.Top, width, c->GetHeight());
+                r.Top += c->GetHeight();
+                break;
+            case alBottom:
+                c->SetBounds(r.Left, r.Bottom - c->GetHeight(), width, c->GetHeight());
+                r.Bottom -= c->GetHeight();
+                break;
+            case alLeft:
+                c->SetBounds(r.Left, r.Top, c->GetWidth(), height);
+                r.Left += c->GetWidth();
+                break;
+            case alRight:
+                c->SetBounds(r.Right - c->GetWidth(), r.Top, c->GetWidth(), height);
+                r.Right -= c->GetWidth();
+                break;
+            default:
+                c->SetBounds(r.Left, r.Top, width, height);
+                break;
+            }
+        }
+    }
+    m_aligning = false;
 }
 
 void TWinControl::VisibleChanged() { updateShowing(); }
@@ -1160,8 +1259,10 @@ void TWinControl::Dispatch(TMessage& m)
             const bool moved = tl.x != GetLeft() || tl.y != GetTop();
             const bool sized = w != GetWidth() || h != GetHeight();
             setBoundsFields(tl.x, tl.y, w, h);
-            if (moved || sized)
+            if (moved || sized) {
                 BoundsChanged(moved, sized);
+                alignedBoundsChanged();
+            }
         }
         return;
     }

@@ -361,6 +361,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void setParentField(TWinControl* parent) { m_parent = parent; }
     void setBoundsFields(int left, int top, int width, int height);
+    // After the bounds changed: an aligned control has its parent lay out again.
+    void alignedBoundsChanged();
 
     TControlStyle m_controlStyle;
     TControlState m_controlState;
@@ -376,7 +378,7 @@ private:
     TWinControl* m_parent = nullptr;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     TAlign m_align = alNone;
-    TAnchors m_anchors;
+    TAnchors m_anchors = TAnchors() << akLeft << akTop;
     TSizeConstraints* m_constraints;
     bool m_visible = true;
     bool m_enabled = true;
@@ -448,6 +450,13 @@ public:
 
     int GetBorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);
+
+    // Lays out the aligned children in the client area (alTop, alBottom,
+    // alLeft, alRight, then alClient, each group in its order of position)
+    // and moves the other children by their anchors as far as the client
+    // area changed since the last layout. Runs by itself when the control is
+    // sized and when a child's alignment, visibility or bounds change.
+    void Realign();
     bool GetDoubleBuffered() const { return m_doubleBuffered; }
     void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
 
@@ -520,6 +529,8 @@ private:
     bool m_tabStop = false;
     int m_borderWidth = 0;
     bool m_doubleBuffered = false;
+    bool m_aligning = false;
+    int m_alignedWidth = -1, m_alignedHeight = -1;  // the client area at the last layout
 };
 
 // --- TCustomControl and TGraphicControl --------------------------------------

@@ -321,3 +321,106 @@ TEST_F(VclControl, AutomaticDragDropsOnAWindowlessTargetThatAccepts)
 }
 
 }  // namespace
+
+namespace {
+
+TRect boundsOf(const TControl* c)
+{
+    return TRect(c->GetLeft(), c->GetTop(), c->GetLeft() + c->GetWidth(), c->GetTop() + c->GetHeight());
+}
+
+}  // namespace
+
+// The edges take their strips in the order top, bottom, left, right, the
+// client control the rest; the layout follows the form's size, a hidden
+// control, a taller strip and a strip moved above another. Windowed and
+// windowless children alike, with and without windows.
+TEST_F(VclControl, AlignedChildrenShareTheClientArea)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        form->SetBounds(100, 100, 200, 150);
+        auto make = [&](TControl* c, TAlign align, int width, int height) {
+            c->SetParent(form);
+            c->SetBounds(0, 0, width, height);
+            c->SetAlign(align);
+            return c;
+        };
+        TControl* top1 = make(new LoggingControl(form), alTop, 10, 20);
+        TControl* top2 = make(new Shape(form), alTop, 10, 10);
+        TControl* bottom = make(new LoggingControl(form), alBottom, 10, 15);
+        TControl* left = make(new Shape(form), alLeft, 30, 10);
+        TControl* right = make(new LoggingControl(form), alRight, 25, 10);
+        TControl* client = make(new LoggingControl(form), alClient, 10, 10);
+        if (shown)
+            form->Show();
+        struct Want {
+            TRect top1, top2, bottom, left, right, client;
+        };
+        auto expect = [&](const Want& w, const char* step) {
+            SCOPED_TRACE(step);
+            if (top1->GetVisible()) {
+                EXPECT_EQ(boundsOf(top1), w.top1);
+            }
+            EXPECT_EQ(boundsOf(top2), w.top2);
+            EXPECT_EQ(boundsOf(bottom), w.bottom);
+            EXPECT_EQ(boundsOf(left), w.left);
+            EXPECT_EQ(boundsOf(right), w.right);
+            EXPECT_EQ(boundsOf(client), w.client);
+        };
+        expect({TRect(0, 0, 200, 20), TRect(0, 20, 200, 30), TRect(0, 135, 200, 150), TRect(0, 30, 30, 135),
+                TRect(175, 30, 200, 135), TRect(30, 30, 175, 135)},
+               "laid out");
+        form->SetBounds(100, 100, 300, 200);
+        expect({TRect(0, 0, 300, 20), TRect(0, 20, 300, 30), TRect(0, 185, 300, 200), TRect(0, 30, 30, 185),
+                TRect(275, 30, 300, 185), TRect(30, 30, 275, 185)},
+               "form sized");
+        top1->SetVisible(false);
+        expect({TRect(), TRect(0, 0, 300, 10), TRect(0, 185, 300, 200), TRect(0, 10, 30, 185),
+                TRect(275, 10, 300, 185), TRect(30, 10, 275, 185)},
+               "first strip hidden");
+        top1->SetVisible(true);
+        bottom->SetHeight(40);
+        expect({TRect(0, 0, 300, 20), TRect(0, 20, 300, 30), TRect(0, 160, 300, 200), TRect(0, 30, 30, 160),
+                TRect(275, 30, 300, 160), TRect(30, 30, 275, 160)},
+               "bottom strip taller");
+        top2->SetTop(-1);
+        expect({TRect(0, 10, 300, 30), TRect(0, 0, 300, 10), TRect(0, 160, 300, 200), TRect(0, 30, 30, 160),
+                TRect(275, 30, 300, 160), TRect(30, 30, 275, 160)},
+               "second strip moved above the first");
+        for (TControl* c : {top1, top2, bottom, left, right, client})
+            delete c;
+        form->Hide();
+    }
+}
+
+// Children that are not aligned keep their distance to the anchored sides
+// when the form is sized: both sides stretch, the far side moves, neither
+// keeps the place relative to the middle.
+TEST_F(VclControl, AnchorsFollowTheClientArea)
+{
+    struct Case {
+        TAnchors anchors;
+        TRect before, after;  // in a 200 x 150 form, then 300 x 200
+    } cases[] = {
+        {TAnchors() << akLeft << akTop, TRect(10, 10, 60, 30), TRect(10, 10, 60, 30)},
+        {TAnchors() << akRight << akBottom, TRect(100, 100, 120, 110), TRect(200, 150, 220, 160)},
+        {TAnchors() << akLeft << akRight << akTop, TRect(10, 50, 110, 60), TRect(10, 50, 210, 60)},
+        {TAnchors() << akTop << akBottom << akLeft, TRect(10, 50, 20, 140), TRect(10, 50, 20, 190)},
+        {TAnchors(), TRect(40, 40, 60, 60), TRect(90, 65, 110, 85)},
+    };
+    std::vector<TControl*> controls;
+    for (const Case& c : cases) {
+        auto* control = new Shape(form);
+        control->SetParent(form);
+        control->SetAnchors(c.anchors);
+        control->SetBounds(c.before.Left, c.before.Top, c.before.Width(), c.before.Height());
+        controls.push_back(control);
+    }
+    form->SetBounds(100, 100, 300, 200);
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(boundsOf(controls[i]), cases[i].after) << "case " << i;
+    // An aligned child is laid out, whatever its anchors say.
+    controls[1]->SetAlign(alClient);
+    EXPECT_EQ(boundsOf(controls[1]), TRect(0, 0, 300, 200));
+}
