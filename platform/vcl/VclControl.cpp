@@ -1182,6 +1182,16 @@ void TWinControl::Dispatch(TMessage& m)
     case CN_CHAR:
     case CN_KEYUP:
     case CN_SYSCHAR: m.Result = 0; return;
+    case WM_COMMAND:
+        // A child window's notification goes back to its control as CN_COMMAND.
+        if (m.LParam) {
+            if (TWinControl* child = FindControl(HWND(m.LParam)); child && child != this) {
+                m.Result = child->Perform(CN_COMMAND, m.WParam, m.LParam);
+                return;
+            }
+        }
+        DefaultHandler(m);
+        return;
     case WM_MOUSELEAVE:
         if (g_mouseControl == this || (g_mouseControl && g_mouseControl->GetParent() == this &&
                                        !dynamic_cast<TWinControl*>(g_mouseControl))) {

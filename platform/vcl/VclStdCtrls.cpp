@@ -1,0 +1,428 @@
+// The edit and memo controls: properties kept until the window exists, the
+// window's own procedure behind the control's, EN_CHANGE as OnChange.
+
+#include "VclStdCtrls.h"
+
+#include <string>
+#include <vector>
+
+#include "PlatEditEngine.h"
+
+namespace {
+
+WNDPROC editClassProc()
+{
+    static WNDPROC proc = [] {
+        plat::registerEditClass();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        GetClassInfoExA(0, "EDIT", &wc);
+        return wc.lpfnWndProc;
+    }();
+    return proc;
+}
+
+}  // namespace
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
+{
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+void TCustomEdit::CreateParams(TCreateParams& p)
+{
+    TWinControl::CreateParams(p);
+    p.Style |= EditStyle();
+    if (m_borderStyle != bsNone)
+        p.Style |= WS_BORDER;
+    if (m_readOnly)
+        p.Style |= ES_READONLY;
+    if (!m_hideSelection)
+        p.Style |= ES_NOHIDESEL;
+    if (m_charCase == ecUpperCase)
+        p.Style |= ES_UPPERCASE;
+    else if (m_charCase == ecLowerCase)
+        p.Style |= ES_LOWERCASE;
+    p.WindowClass.hCursor = LoadCursorA(0, IDC_IBEAM);
+}
+
+void TCustomEdit::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    const HWND h = GetHandle();
+    SendMessageA(h, EM_LIMITTEXT, WPARAM(m_maxLength), 0);
+    SendMessageA(h, EM_SETPASSWORDCHAR, WPARAM(uint8_t(m_passwordChar)), 0);
+    SendMessageA(h, EM_SETMODIFY, m_modified, 0);
+    SendMessageA(h, EM_SETSEL, WPARAM(m_selStart), LPARAM(m_selStart + m_selLength));
+}
+
+void TCustomEdit::DefaultHandler(TMessage& m)
+{
+    if (HandleAllocated() && m.Msg < CM_BASE)
+        m.Result = CallWindowProcA(editClassProc(), GetHandle(), m.Msg, m.WParam, m.LParam);
+    else
+        TWinControl::DefaultHandler(m);
+}
+
+void TCustomEdit::Dispatch(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+        // The edit draws itself.
+        DefaultHandler(m);
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        TWinControl::Dispatch(m);
+        if (HandleAllocated())
+            DefaultHandler(m);
+        return;
+    case CN_COMMAND:
+        if (WORD(m.WParam >> 16) == EN_CHANGE) {
+            TControl::SetCaption(AnsiString(plat::editEngineOf(GetHandle())->text()));
+            Change();
+        }
+        m.Result = 0;
+        return;
+    case WM_NCDESTROY: {
+        // The window's state survives a new window (RecreateWnd).
+        if (const plat::EditEngine* e = plat::editEngineOf(GetHandle())) {
+            m_modified = e->modified();
+            m_selStart = int(e->selStart());
+            m_selLength = int(e->selEnd() - e->selStart());
+            TControl::SetCaption(AnsiString(e->text()));
+        }
+        TWinControl::Dispatch(m);
+        return;
+    }
+    default:
+        TWinControl::Dispatch(m);
+    }
+}
+
+void TCustomEdit::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomEdit::DoEnter()
+{
+    if (m_autoSelect && HandleAllocated() && !(GetWindowLongA(GetHandle(), GWL_STYLE) & ES_MULTILINE))
+        SelectAll();
+    TWinControl::DoEnter();
+}
+
+AnsiString TCustomEdit::GetText()
+{
+    if (HandleAllocated())
+        return AnsiString(plat::editEngineOf(GetHandle())->text());
+    return GetCaption();
+}
+
+void TCustomEdit::SetText(const AnsiString& text)
+{
+    if (HandleAllocated()) {
+        // EN_CHANGE comes back and fires OnChange.
+        SetWindowTextA(GetHandle(), text.c_str());
+        return;
+    }
+    TControl::SetCaption(text);
+    m_modified = false;
+    m_selStart = m_selLength = 0;
+    Change();
+}
+
+void TCustomEdit::SetMaxLength(int chars)
+{
+    m_maxLength = chars < 0 ? 0 : chars;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_LIMITTEXT, WPARAM(m_maxLength), 0);
+}
+
+void TCustomEdit::SetReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETREADONLY, on, 0);
+}
+
+bool TCustomEdit::GetModified()
+{
+    if (HandleAllocated())
+        return SendMessageA(GetHandle(), EM_GETMODIFY, 0, 0) != 0;
+    return m_modified;
+}
+
+void TCustomEdit::SetModified(bool on)
+{
+    m_modified = on;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETMODIFY, on, 0);
+}
+
+void TCustomEdit::SetPasswordChar(char c)
+{
+    m_passwordChar = c;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETPASSWORDCHAR, WPARAM(uint8_t(c)), 0);
+}
+
+void TCustomEdit::SetBorderStyle(TFormBorderStyle style)
+{
+    m_borderStyle = style == bsNone ? bsNone : bsSingle;
+    RecreateWnd();
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase c)
+{
+    m_charCase = c;
+    RecreateWnd();
+}
+
+void TCustomEdit::SetHideSelection(bool on)
+{
+    m_hideSelection = on;
+    RecreateWnd();
+}
+
+int TCustomEdit::GetSelStart()
+{
+    if (!HandleAllocated())
+        return m_selStart;
+    DWORD from = 0;
+    SendMessageA(GetHandle(), EM_GETSEL, WPARAM(&from), 0);
+    return int(from);
+}
+
+void TCustomEdit::SetSelStart(int start)
+{
+    m_selStart = start < 0 ? 0 : start;
+    m_selLength = 0;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETSEL, WPARAM(m_selStart), LPARAM(m_selStart));
+}
+
+int TCustomEdit::GetSelLength()
+{
+    if (!HandleAllocated())
+        return m_selLength;
+    DWORD from = 0, to = 0;
+    SendMessageA(GetHandle(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    return int(to - from);
+}
+
+void TCustomEdit::SetSelLength(int length)
+{
+    const int start = GetSelStart();
+    m_selStart = start;
+    m_selLength = length < 0 ? 0 : length;
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETSEL, WPARAM(start), LPARAM(start + m_selLength));
+}
+
+AnsiString TCustomEdit::GetSelText()
+{
+    if (HandleAllocated())
+        return AnsiString(plat::editEngineOf(GetHandle())->selectedText());
+    const std::u32string all = plat::decodeUtf8(GetCaption().std());
+    if (std::size_t(m_selStart) >= all.size())
+        return AnsiString();
+    return AnsiString(plat::encodeUtf8(all.substr(std::size_t(m_selStart), std::size_t(m_selLength))));
+}
+
+void TCustomEdit::SetSelText(const AnsiString& text)
+{
+    HandleNeeded();
+    SendMessageA(GetHandle(), EM_REPLACESEL, TRUE, LPARAM(text.c_str()));
+}
+
+void TCustomEdit::SelectAll()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), EM_SETSEL, 0, -1);
+    else {
+        m_selStart = 0;
+        m_selLength = int(plat::decodeUtf8(GetCaption().std()).size());
+    }
+}
+
+void TCustomEdit::ClearSelection()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), WM_CLEAR, 0, 0);
+}
+
+void TCustomEdit::CopyToClipboard()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), WM_COPY, 0, 0);
+}
+
+void TCustomEdit::CutToClipboard()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), WM_CUT, 0, 0);
+}
+
+void TCustomEdit::PasteFromClipboard()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), WM_PASTE, 0, 0);
+}
+
+void TCustomEdit::Undo()
+{
+    if (HandleAllocated())
+        SendMessageA(GetHandle(), WM_UNDO, 0, 0);
+}
+
+// --- TMemo --------------------------------------------------------------------
+std::vector<std::string> TMemoStrings::lines() const
+{
+    const std::string text = m_memo->GetText().std();
+    std::vector<std::string> out;
+    if (text.empty())
+        return out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find("\r\n", from);
+        if (at == std::string::npos) {
+            out.push_back(text.substr(from));
+            break;
+        }
+        out.push_back(text.substr(from, at - from));
+        from = at + 2;
+    }
+    // A text ending with a line end has no empty line after it.
+    if (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
+void TMemoStrings::setLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += "\r\n";
+        text += lines[i];
+    }
+    m_memo->SetText(AnsiString(text));
+}
+
+int TMemoStrings::GetCount() const
+{
+    return int(lines().size());
+}
+
+AnsiString TMemoStrings::Get(int index) const
+{
+    const std::vector<std::string> l = lines();
+    if (index < 0 || index >= int(l.size()))
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    return AnsiString(l[std::size_t(index)]);
+}
+
+void TMemoStrings::Put(int index, const AnsiString& text)
+{
+    std::vector<std::string> l = lines();
+    if (index < 0 || index >= int(l.size()))
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    l[std::size_t(index)] = text.std();
+    setLines(l);
+}
+
+void TMemoStrings::Insert(int index, const AnsiString& text)
+{
+    std::vector<std::string> l = lines();
+    if (index < 0 || index > int(l.size()))
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    l.insert(l.begin() + index, text.std());
+    setLines(l);
+}
+
+void TMemoStrings::Delete(int index)
+{
+    std::vector<std::string> l = lines();
+    if (index < 0 || index >= int(l.size()))
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    l.erase(l.begin() + index);
+    setLines(l);
+}
+
+void TMemoStrings::Clear()
+{
+    m_memo->SetText("");
+}
+
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), m_lines(new TMemoStrings(this))
+{
+    SetBounds(0, 0, 185, 89);
+    SetAutoSelect(false);
+}
+
+TCustomMemo::~TCustomMemo()
+{
+    delete m_lines;
+}
+
+void TCustomMemo::SetLines(TStrings* lines)
+{
+    m_lines->Assign(lines);
+}
+
+DWORD TCustomMemo::EditStyle() const
+{
+    DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
+    if (m_wantReturns)
+        style |= ES_WANTRETURN;
+    if (!m_wordWrap)
+        style |= ES_AUTOHSCROLL;
+    if (m_scrollBars == ssVertical || m_scrollBars == ssBoth)
+        style |= WS_VSCROLL;
+    if (m_scrollBars == ssHorizontal || m_scrollBars == ssBoth)
+        style |= WS_HSCROLL;
+    return style;
+}
+
+void TCustomMemo::Dispatch(TMessage& m)
+{
+    if (m.Msg == WM_GETDLGCODE) {
+        DefaultHandler(m);
+        if (m_wantTabs)
+            m.Result |= DLGC_WANTTAB;
+        else
+            m.Result &= ~DLGC_WANTTAB;
+        if (m_wantReturns)
+            m.Result |= DLGC_WANTALLKEYS;
+        else
+            m.Result &= ~DLGC_WANTALLKEYS;
+        return;
+    }
+    if (m.Msg == WM_CHAR && ((m.WParam == '\t' && !m_wantTabs) || (m.WParam == '\r' && !m_wantReturns)))
+        return;
+    TCustomEdit::Dispatch(m);
+}
+
+void TCustomMemo::SetWordWrap(bool on)
+{
+    m_wordWrap = on;
+    RecreateWnd();
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle s)
+{
+    m_scrollBars = s;
+    RecreateWnd();
+}
+
+void TCustomMemo::SetWantReturns(bool on)
+{
+    m_wantReturns = on;
+    RecreateWnd();
+}

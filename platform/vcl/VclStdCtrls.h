@@ -1,0 +1,151 @@
+#pragma once
+// The text controls of the class library over the EDIT window class:
+// TCustomEdit and TEdit (one line), TCustomMemo and TMemo (many lines, their
+// Lines a TStrings over the text).
+//
+// The properties hold their values while there is no window and go to it
+// when it is made. OnChange fires for every change of the text: the user's
+// edits and Text set by code alike (EN_CHANGE from the window, or the text
+// set while there is none).
+
+#include "PlatEditControl.h"
+#include "VclControl.h"
+#include "VclForm.h"
+#include "VclStrings.h"
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomEdit : public TWinControl {
+    VCL_CLASS(TCustomEdit, TWinControl)
+
+public:
+    explicit TCustomEdit(TComponent* owner);
+
+    // The text: the window's while it exists.
+    AnsiString GetText();
+    void SetText(const AnsiString& text);
+
+    int GetMaxLength() const { return m_maxLength; }
+    void SetMaxLength(int chars);
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on);
+    bool GetModified();
+    void SetModified(bool on);
+    char GetPasswordChar() const { return m_passwordChar; }
+    void SetPasswordChar(char c);
+    TFormBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);  // bsNone or bsSingle
+    TEditCharCase GetCharCase() const { return m_charCase; }
+    void SetCharCase(TEditCharCase c);
+    bool GetAutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool on) { m_autoSelect = on; }
+    bool GetHideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool on);
+
+    // The selection in characters.
+    int GetSelStart();
+    void SetSelStart(int start);
+    int GetSelLength();
+    void SetSelLength(int length);
+    AnsiString GetSelText();
+    void SetSelText(const AnsiString& text);
+    void SelectAll();
+    void ClearSelection();
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void Undo();
+    void Clear() { SetText(""); }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    void DoEnter() override;
+    virtual void Change();
+    // The styles of the derived control (multi-line, return keys).
+    virtual DWORD EditStyle() const { return ES_AUTOHSCROLL; }
+
+private:
+    int m_maxLength = 0;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    char m_passwordChar = 0;
+    TFormBorderStyle m_borderStyle = bsSingle;
+    TEditCharCase m_charCase = ecNormal;
+    bool m_autoSelect = true;
+    bool m_hideSelection = true;
+    int m_selStart = 0;
+    int m_selLength = 0;
+};
+
+class TEdit : public TCustomEdit {
+    VCL_CLASS(TEdit, TCustomEdit)
+
+public:
+    explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+};
+
+class TCustomMemo;
+
+// A memo's lines: each read and write goes to the memo's text, lines
+// separated by CR LF.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(TCustomMemo* memo) : m_memo(memo) {}
+    int GetCount() const override;
+    AnsiString Get(int index) const override;
+    void Put(int index, const AnsiString& text) override;
+    TObject* GetObject(int) const override { return nullptr; }
+    void PutObject(int, TObject*) override {}
+    void Insert(int index, const AnsiString& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    std::vector<std::string> lines() const;
+    void setLines(const std::vector<std::string>& lines);
+    TCustomMemo* m_memo;
+};
+
+class TCustomMemo : public TCustomEdit {
+    VCL_CLASS(TCustomMemo, TCustomEdit)
+
+public:
+    explicit TCustomMemo(TComponent* owner);
+    ~TCustomMemo() override;
+
+    TStrings* GetLines() { return m_lines; }
+    void SetLines(TStrings* lines);
+    bool GetWordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool on);
+    TScrollStyle GetScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(TScrollStyle s);
+    // Without WantReturns Enter goes to the form (its default button).
+    bool GetWantReturns() const { return m_wantReturns; }
+    void SetWantReturns(bool on);
+    bool GetWantTabs() const { return m_wantTabs; }
+    void SetWantTabs(bool on) { m_wantTabs = on; }
+
+protected:
+    DWORD EditStyle() const override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    TMemoStrings* m_lines;
+    bool m_wordWrap = true;
+    TScrollStyle m_scrollBars = ssNone;
+    bool m_wantReturns = true;
+    bool m_wantTabs = false;
+};
+
+class TMemo : public TCustomMemo {
+    VCL_CLASS(TMemo, TCustomMemo)
+
+public:
+    explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
+};
