@@ -3,10 +3,14 @@
 
 #include "VclStdCtrls.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "PlatEditEngine.h"
+#include "PlatInput.h"
+#include "PlatText.h"
 
 namespace {
 
@@ -425,4 +429,245 @@ void TCustomMemo::SetWantReturns(bool on)
 {
     m_wantReturns = on;
     RecreateWnd();
+}
+
+// --- TComboBox ------------------------------------------------------------------
+namespace {
+
+constexpr const char* kListClass = "GhComboDropDown";
+
+std::map<HWND, TCustomComboBox*>& openLists()
+{
+    thread_local std::map<HWND, TCustomComboBox*> m;
+    return m;
+}
+
+}  // namespace
+
+// The drop-down list's window procedure reaches the combo box's privates.
+struct ComboListAccess {
+    static LRESULT proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto it = openLists().find(hwnd);
+        TCustomComboBox* combo = it == openLists().end() ? nullptr : it->second;
+        if (!combo)
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        switch (msg) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_LBUTTONDOWN: {
+            const int y = int(int16_t((lParam >> 16) & 0xFFFF));
+            const int index = y / combo->m_itemHeight;
+            combo->SetDroppedDown(false);
+            if (index >= 0 && index < combo->m_items->GetCount())
+                combo->userChoose(index);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (dc) {
+                RECT r{};
+                GetClientRect(hwnd, &r);
+                FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+                SetBkMode(dc, TRANSPARENT);
+                const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+                for (int i = 0; i < combo->m_items->GetCount(); ++i) {
+                    RECT row{0, i * combo->m_itemHeight, r.right, (i + 1) * combo->m_itemHeight};
+                    const bool chosen = i == combo->m_itemIndex;
+                    if (chosen)
+                        FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+                    SetTextColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                    const AnsiString text = combo->m_items->Get(i);
+                    TextOutA(dc, 2, row.top + 1, text.c_str(), text.Length());
+                }
+                SelectObject(dc, old);
+                FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_NCDESTROY:
+            openLists().erase(hwnd);
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        }
+    }
+};
+
+TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner), m_items(new TStringList)
+{
+    SetBounds(0, 0, 145, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomComboBox::~TCustomComboBox()
+{
+    SetDroppedDown(false);
+    delete m_items;
+}
+
+void TCustomComboBox::SetItems(TStrings* items)
+{
+    m_items->Assign(items);
+    if (m_itemIndex >= m_items->GetCount())
+        m_itemIndex = -1;
+    Invalidate();
+}
+
+int TCustomComboBox::GetItemIndex() const
+{
+    // Items removed behind the box's back leave no stale choice.
+    return m_itemIndex < m_items->GetCount() ? m_itemIndex : -1;
+}
+
+void TCustomComboBox::SetItemIndex(int index)
+{
+    m_itemIndex = index >= 0 && index < m_items->GetCount() ? index : -1;
+    Invalidate();
+}
+
+AnsiString TCustomComboBox::GetText() const
+{
+    const int index = GetItemIndex();
+    return index >= 0 ? m_items->Get(index) : AnsiString();
+}
+
+void TCustomComboBox::SetText(const AnsiString& text)
+{
+    SetItemIndex(m_items->IndexOf(text));
+}
+
+void TCustomComboBox::SetDroppedDown(bool open)
+{
+    if (open == (m_list != 0))
+        return;
+    if (!open) {
+        const HWND list = m_list;
+        m_list = 0;
+        DestroyWindow(list);
+        listClosed();
+        return;
+    }
+    if (!HandleAllocated() || m_items->GetCount() == 0)
+        return;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &ComboListAccess::proc;
+        wc.lpszClassName = kListClass;
+        RegisterClassExA(&wc);
+        registered = true;
+    }
+    if (OnDropDown)
+        OnDropDown(this);
+    RECT r{};
+    GetWindowRect(GetHandle(), &r);
+    const int rows = std::min(m_items->GetCount(), m_dropDownCount);
+    m_list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kListClass, "", WS_POPUP, r.left, r.bottom,
+                             r.right - r.left, rows * m_itemHeight + 2, GetHandle(), 0, 0, nullptr);
+    if (!m_list)
+        return;
+    openLists()[m_list] = this;
+    ShowWindow(m_list, SW_SHOWNOACTIVATE);
+}
+
+void TCustomComboBox::listClosed()
+{
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
+void TCustomComboBox::userChoose(int index)
+{
+    if (index < 0 || index >= m_items->GetCount())
+        return;
+    m_itemIndex = index;
+    Invalidate();
+    Select();
+    Change();
+}
+
+void TCustomComboBox::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomComboBox::Select()
+{
+    if (OnSelect)
+        OnSelect(this);
+}
+
+void TCustomComboBox::Dispatch(TMessage& m)
+{
+    if (m.Msg == WM_GETDLGCODE) {
+        m.Result = DLGC_WANTARROWS;
+        return;
+    }
+    if (m.Msg == WM_KILLFOCUS)
+        SetDroppedDown(false);
+    TWinControl::Dispatch(m);
+}
+
+void TCustomComboBox::KeyDown(WORD& key, TShiftState shift)
+{
+    TWinControl::KeyDown(key, shift);
+    if (key == VK_DOWN && shift.Contains(ssAlt)) {
+        SetDroppedDown(!GetDroppedDown());
+        key = 0;
+    } else if (key == VK_DOWN || key == VK_UP) {
+        const int now = GetItemIndex();
+        const int next = key == VK_DOWN ? now + 1 : now - 1;
+        if (next >= 0 && next < m_items->GetCount())
+            userChoose(next);
+        key = 0;
+    } else if ((key == VK_ESCAPE || key == VK_RETURN) && GetDroppedDown()) {
+        SetDroppedDown(false);
+        key = 0;
+    }
+}
+
+void TCustomComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == mbLeft) {
+        if (CanFocus() && !Focused())
+            SetFocus();
+        SetDroppedDown(!GetDroppedDown());
+    }
+    TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomComboBox::PaintWindow(HDC dc)
+{
+    RECT r{0, 0, GetWidth(), GetHeight()};
+    const bool focused = Focused();
+    FillRect(dc, &r, GetSysColorBrush(GetEnabled() ? COLOR_WINDOW : COLOR_BTNFACE));
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    // The arrow button at the right.
+    const int button = GetHeight() - 2 > 0 ? GetHeight() - 2 : 0;
+    RECT b{r.right - 1 - button, 1, r.right - 1, r.bottom - 1};
+    FillRect(dc, &b, GetSysColorBrush(COLOR_BTNFACE));
+    const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+        RECT line{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+    RECT t{2, 2, b.left - 1, r.bottom - 2};
+    if (focused && !GetDroppedDown())
+        FillRect(dc, &t, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(focused && !GetDroppedDown() ? COLOR_HIGHLIGHTTEXT
+                                 : GetEnabled()             ? COLOR_WINDOWTEXT
+                                                            : COLOR_GRAYTEXT));
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const AnsiString text = GetText();
+    DrawTextA(dc, text.c_str(), text.Length(), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
 }

@@ -149,3 +149,78 @@ class TMemo : public TCustomMemo {
 public:
     explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
 };
+
+// --- combo box -------------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+// A drop-down list of items, drawn flat from the system colours. Clicking it
+// or Alt+Down opens the list below it (a popup window); a click on an item
+// chooses it and closes the list, Up and Down choose the neighbours while it
+// is closed. OnSelect and then OnChange fire for the user's choice only,
+// never for ItemIndex or Text set by code. Only the csDropDownList style
+// is drawn; csDropDown keeps its text but has no edit field yet.
+class TCustomComboBox : public TWinControl {
+    VCL_CLASS(TCustomComboBox, TWinControl)
+
+public:
+    explicit TCustomComboBox(TComponent* owner);
+    ~TCustomComboBox() override;
+
+    // With Sorted, the items are kept in order as they are added.
+    TStrings* GetItems() { return m_items; }
+    void SetItems(TStrings* items);
+    int GetItemIndex() const;
+    void SetItemIndex(int index);
+    // The chosen item's text (empty with none); setting it chooses the item
+    // with that text, or none.
+    AnsiString GetText() const;
+    void SetText(const AnsiString& text);
+    bool GetSorted() const { return m_items->GetSorted(); }
+    void SetSorted(bool on) { m_items->SetSorted(on); }
+    TComboBoxStyle GetStyle() const { return m_style; }
+    void SetStyle(TComboBoxStyle style) { m_style = style; }
+    int GetDropDownCount() const { return m_dropDownCount; }
+    void SetDropDownCount(int n) { m_dropDownCount = n < 1 ? 1 : n; }
+    int GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int h) { m_itemHeight = h < 1 ? 1 : h; }
+    bool GetAutoComplete() const { return m_autoComplete; }
+    void SetAutoComplete(bool on) { m_autoComplete = on; }
+    bool GetAutoDropDown() const { return m_autoDropDown; }
+    void SetAutoDropDown(bool on) { m_autoDropDown = on; }
+
+    bool GetDroppedDown() const { return m_list != 0; }
+    void SetDroppedDown(bool open);
+    // The open list's window, 0 while it is closed.
+    HWND ListHandle() const { return m_list; }
+
+    TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    virtual void Change();
+    virtual void Select();
+
+private:
+    friend struct ComboListAccess;
+    void userChoose(int index);
+    void listClosed();
+
+    TStringList* m_items;
+    int m_itemIndex = -1;
+    TComboBoxStyle m_style = csDropDown;
+    int m_dropDownCount = 8;
+    int m_itemHeight = 16;
+    bool m_autoComplete = true;
+    bool m_autoDropDown = false;
+    HWND m_list = 0;
+};
+
+class TComboBox : public TCustomComboBox {
+    VCL_CLASS(TComboBox, TCustomComboBox)
+
+public:
+    explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+};

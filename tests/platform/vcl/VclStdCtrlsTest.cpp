@@ -240,3 +240,116 @@ TEST_F(VclEdit, MemoLinesAreTheTextsLines)
 }
 
 }  // namespace
+
+namespace {
+
+struct ComboEvents {
+    std::vector<std::string> log;
+    TCustomComboBox* combo = nullptr;
+    void onChange(TObject*) { log.push_back("change " + std::to_string(combo->GetItemIndex())); }
+    void onSelect(TObject*) { log.push_back("select " + std::to_string(combo->GetItemIndex())); }
+};
+
+class VclCombo : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(60, 60, 300, 200);
+        combo = new TComboBox(form);
+        combo->SetParent(form);
+        combo->SetBounds(10, 10, 120, 21);
+        combo->SetStyle(csDropDownList);
+        events.combo = combo;
+        combo->OnChange = TNotifyEvent(&events, &ComboEvents::onChange);
+        combo->OnSelect = TNotifyEvent(&events, &ComboEvents::onSelect);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Application->ProcessMessages();
+    }
+    void post(T type, int x, int y, UINT vk = 0)
+    {
+        plat::InputEvent e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        e.vk = vk;
+        e.time = (m_time += 400);  // never a double click
+        plat::postInput(e);
+        Application->ProcessMessages();
+    }
+    void click(POINT screen)
+    {
+        post(T::Move, screen.x, screen.y);
+        post(T::ButtonDown, screen.x, screen.y);
+        post(T::ButtonUp, screen.x, screen.y);
+    }
+    POINT comboCentre()
+    {
+        POINT p{60, 10};
+        ClientToScreen(combo->GetHandle(), &p);
+        return p;
+    }
+
+    TForm* form = nullptr;
+    TComboBox* combo = nullptr;
+    ComboEvents events;
+    uint32_t m_time = 90000;
+};
+
+TEST_F(VclCombo, SortedInsertsInOrder)
+{
+    combo->SetSorted(true);
+    for (const char* s : {"Mitte", "Anfang", "Zuletzt", "Beta"})
+        combo->GetItems()->Add(s);
+    std::vector<std::string> got;
+    for (int i = 0; i < combo->GetItems()->GetCount(); ++i)
+        got.push_back(combo->GetItems()->Get(i).std());
+    EXPECT_EQ(got, (std::vector<std::string>{"Anfang", "Beta", "Mitte", "Zuletzt"}));
+    combo->SetText("Mitte");
+    EXPECT_EQ(combo->GetItemIndex(), 2);
+    combo->SetText("fehlt");
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(VclCombo, EventsForTheUsersChoiceOnly)
+{
+    for (const char* s : {"A", "B", "C"})
+        combo->GetItems()->Add(s);
+    form->Show();
+    Application->ProcessMessages();
+    combo->SetItemIndex(2);
+    combo->SetItemIndex(0);
+    EXPECT_TRUE(events.log.empty()) << "ItemIndex set by code";
+
+    // A click opens the list below the box; a click on its second row chooses B.
+    click(comboCentre());
+    ASSERT_TRUE(combo->GetDroppedDown());
+    RECT list{};
+    GetWindowRect(combo->ListHandle(), &list);
+    click(POINT{list.left + 5, list.top + combo->GetItemHeight() + 4});
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 1", "change 1"}));
+
+    // Down steps to the next item as a user choice; at the last item it stays.
+    events.log.clear();
+    ASSERT_TRUE(combo->Focused());
+    post(T::KeyDown, 0, 0, VK_DOWN);
+    post(T::KeyUp, 0, 0, VK_DOWN);
+    post(T::KeyDown, 0, 0, VK_DOWN);
+    post(T::KeyUp, 0, 0, VK_DOWN);
+    EXPECT_EQ(combo->GetText().std(), "C");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 2", "change 2"}));
+
+    // Items taken away leave no stale index.
+    combo->GetItems()->Delete(2);
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_EQ(combo->GetText().std(), "");
+}
+
+}  // namespace
