@@ -15,6 +15,8 @@
 #include "PlatGlobalMemory.h"
 #include "PlatInput.h"
 #include "PlatMessageQueue.h"
+#include "VclApplication.h"
+#include "VclStdCtrls.h"
 
 namespace ghtool {
 namespace {
@@ -262,11 +264,111 @@ int cmdEditSim(const Args& args)
     return 0;
 }
 
+struct ComboPrinter {
+    TCustomComboBox* combo = nullptr;
+    void onChange(TObject*) { std::printf("OnChange %d\n", combo->GetItemIndex()); }
+};
+
+void postMouse(plat::InputEvent::Type type, POINT p, uint32_t& time)
+{
+    plat::InputEvent e;
+    e.type = type;
+    e.x = p.x;
+    e.y = p.y;
+    e.time = (time += 400);
+    plat::postInput(e);
+    Application->ProcessMessages();
+}
+
+void clickAt(POINT p, uint32_t& time)
+{
+    postMouse(plat::InputEvent::Type::Move, p, time);
+    postMouse(plat::InputEvent::Type::ButtonDown, p, time);
+    postMouse(plat::InputEvent::Type::ButtonUp, p, time);
+}
+
+int cmdComboSim(const Args& args)
+{
+    std::string items;
+    std::string script;
+    bool hasItems = false, hasScript = false;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--items") {
+            items = args[i + 1];
+            hasItems = true;
+        } else if (args[i] == "--script") {
+            script = args[i + 1];
+            hasScript = true;
+        } else {
+            return usage("combo-sim");
+        }
+    }
+    if (!hasItems || !hasScript || args.size() % 2)
+        return usage("combo-sim");
+
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(100, 100, 300, 240);
+    TComboBox* combo = new TComboBox(&form);
+    combo->SetParent(&form);
+    combo->SetBounds(10, 10, 150, 21);
+    combo->SetStyle(csDropDownList);
+    for (const std::string& item : splitOn(items, ','))
+        combo->GetItems()->Add(AnsiString(item));
+    ComboPrinter printer{combo};
+    combo->OnChange = TNotifyEvent(&printer, &ComboPrinter::onChange);
+    form.Show();
+    Application->ProcessMessages();
+
+    uint32_t time = 1000;
+    for (const std::string& step : splitOn(script, ';')) {
+        if (step.empty())
+            continue;
+        const std::size_t space = step.find(' ');
+        const std::string verb = step.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : step.substr(space + 1);
+        long long n = 0;
+        if ((verb == "user" || verb == "code") && (!parseInt(rest, n) || n < -1 || n >= combo->GetItems()->GetCount()))
+            return fail("not an item index: " + step);
+        if (verb == "user") {
+            POINT centre{combo->GetWidth() / 2, combo->GetHeight() / 2};
+            ClientToScreen(combo->GetHandle(), &centre);
+            if (!combo->GetDroppedDown())
+                clickAt(centre, time);
+            RECT list{};
+            if (!GetWindowRect(combo->ListHandle(), &list))
+                return fail("the list did not open");
+            clickAt(POINT{list.left + 4, list.top + 1 + int(n) * combo->GetItemHeight() + combo->GetItemHeight() / 2},
+                    time);
+        } else if (verb == "code") {
+            combo->SetItemIndex(int(n));
+        } else if (verb == "key" && (rest == "Down" || rest == "Up")) {
+            plat::InputEvent e;
+            e.vk = rest == "Down" ? VK_DOWN : VK_UP;
+            e.type = plat::InputEvent::Type::KeyDown;
+            e.time = (time += 1);
+            plat::postInput(e);
+            e.type = plat::InputEvent::Type::KeyUp;
+            e.time = (time += 1);
+            plat::postInput(e);
+            Application->ProcessMessages();
+        } else {
+            return fail("unknown step: " + step);
+        }
+    }
+    std::printf("index=%d\n", combo->GetItemIndex());
+    return 0;
+}
+
 const Command kCommands[] = {
     {"edit-sim", "[--max N] [--readonly] [--multiline] [--text T] --script S",
      "a focused edit fed steps through the input path (S: 'type TEXT', 'key [shift+][ctrl+]NAME', 'settext "
      "TEXT', separated by ';'); prints its text, selection, modified flag and the clipboard's text",
      cmdEditSim},
+    {"combo-sim", "--items A,B,C --script S",
+     "a drop-down list fed steps (S: 'user N' chosen with the mouse from the open list, 'code N' ItemIndex set, "
+     "'key Down' or 'key Up', separated by ';'); prints one 'OnChange N' line per event and the index at the end",
+     cmdComboSim},
 };
 
 GHTOOL_COMMANDS(kCommands);
