@@ -671,3 +671,264 @@ void TCustomComboBox::PaintWindow(HDC dc)
     DrawTextA(dc, text.c_str(), text.Length(), &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, old);
 }
+
+// --- TListBox -------------------------------------------------------------------
+void TListBoxStrings::Put(int index, const AnsiString& text)
+{
+    m_list.Put(index, text);
+    m_box->Invalidate();
+}
+
+void TListBoxStrings::Insert(int index, const AnsiString& text)
+{
+    m_list.Insert(index, text);
+    m_selected.insert(m_selected.begin() + index, false);
+    m_box->itemInserted(index);
+}
+
+int TListBoxStrings::Add(const AnsiString& text)
+{
+    const int before = m_list.GetCount();
+    const int index = m_list.Add(text);
+    if (m_list.GetCount() != before) {
+        m_selected.insert(m_selected.begin() + index, false);
+        m_box->itemInserted(index);
+    }
+    return index;
+}
+
+void TListBoxStrings::Delete(int index)
+{
+    m_list.Delete(index);
+    m_selected.erase(m_selected.begin() + index);
+    m_box->itemDeleted(index);
+}
+
+void TListBoxStrings::Clear()
+{
+    m_list.Clear();
+    m_selected.clear();
+    m_box->m_itemIndex = -1;
+    m_box->m_topIndex = 0;
+    m_box->Invalidate();
+}
+
+void TListBoxStrings::SetSorted(bool on)
+{
+    if (on && !m_list.GetSorted() && m_list.GetCount() > 0) {
+        // Sorting moves the lines: the marks follow their lines' texts.
+        std::vector<std::pair<std::string, bool>> marks;
+        for (int i = 0; i < m_list.GetCount(); ++i)
+            marks.emplace_back(m_list.Get(i).std(), m_selected[std::size_t(i)]);
+        m_list.SetSorted(true);
+        std::vector<bool> moved(std::size_t(m_list.GetCount()), false);
+        for (const auto& m : marks)
+            if (m.second) {
+                int at = 0;
+                if (m_list.Find(AnsiString(m.first), at))
+                    moved[std::size_t(at)] = true;
+            }
+        m_selected = moved;
+        m_box->m_itemIndex = -1;
+        m_box->Invalidate();
+        return;
+    }
+    m_list.SetSorted(on);
+}
+
+TCustomListBox::TCustomListBox(TComponent* owner)
+    : TWinControl(owner), m_items(new TListBoxStrings(this)), m_canvas(new TControlCanvas(this))
+{
+    SetBounds(0, 0, 121, 97);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomListBox::~TCustomListBox()
+{
+    delete m_canvas;
+    delete m_items;
+}
+
+void TCustomListBox::itemInserted(int index)
+{
+    if (m_itemIndex >= index)
+        ++m_itemIndex;
+    Invalidate();
+}
+
+void TCustomListBox::itemDeleted(int index)
+{
+    if (m_itemIndex == index)
+        m_itemIndex = -1;
+    else if (m_itemIndex > index)
+        --m_itemIndex;
+    if (m_topIndex >= m_items->GetCount())
+        m_topIndex = std::max(0, m_items->GetCount() - 1);
+    Invalidate();
+}
+
+void TCustomListBox::SetItemIndex(int index)
+{
+    m_itemIndex = index >= 0 && index < m_items->GetCount() ? index : -1;
+    if (!m_multiSelect) {
+        std::fill(m_items->m_selected.begin(), m_items->m_selected.end(), false);
+        if (m_itemIndex >= 0)
+            m_items->m_selected[std::size_t(m_itemIndex)] = true;
+    }
+    Invalidate();
+}
+
+void TCustomListBox::SetMultiSelect(bool on)
+{
+    m_multiSelect = on;
+    SetItemIndex(m_itemIndex);
+}
+
+bool TCustomListBox::GetSelected(int index) const
+{
+    if (index < 0 || index >= m_items->GetCount())
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    return m_items->m_selected[std::size_t(index)];
+}
+
+void TCustomListBox::SetSelected(int index, bool on)
+{
+    if (index < 0 || index >= m_items->GetCount())
+        throw EStringListError("Listenindex überschreitet das Maximum (" + AnsiString(index) + ")");
+    if (!m_multiSelect) {
+        SetItemIndex(on ? index : (m_itemIndex == index ? -1 : m_itemIndex));
+        return;
+    }
+    m_items->m_selected[std::size_t(index)] = on;
+    Invalidate();
+}
+
+int TCustomListBox::GetSelCount() const
+{
+    if (!m_multiSelect)
+        return -1;
+    return int(std::count(m_items->m_selected.begin(), m_items->m_selected.end(), true));
+}
+
+void TCustomListBox::SetItemHeight(int h)
+{
+    m_itemHeight = h < 1 ? 1 : h;
+    Invalidate();
+}
+
+void TCustomListBox::SetTopIndex(int index)
+{
+    m_topIndex = std::max(0, std::min(index, m_items->GetCount() - 1));
+    Invalidate();
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle style)
+{
+    m_style = style;
+    Invalidate();
+}
+
+int TCustomListBox::ItemAtPos(const TPoint& p) const
+{
+    if (p.x < 0 || p.y < 0 || p.x >= GetWidth())
+        return -1;
+    const int index = m_topIndex + (p.y - 1) / m_itemHeight;
+    return index < m_items->GetCount() ? index : -1;
+}
+
+TRect TCustomListBox::ItemRect(int index) const
+{
+    const int top = 1 + (index - m_topIndex) * m_itemHeight;
+    return TRect(1, top, GetWidth() - 1, top + m_itemHeight);
+}
+
+void TCustomListBox::Dispatch(TMessage& m)
+{
+    if (m.Msg == WM_GETDLGCODE) {
+        m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TCustomListBox::KeyDown(WORD& key, TShiftState shift)
+{
+    TWinControl::KeyDown(key, shift);
+    if (key != VK_DOWN && key != VK_UP)
+        return;
+    const int next = GetItemIndex() + (key == VK_DOWN ? 1 : -1);
+    key = 0;
+    if (next < 0 || next >= m_items->GetCount())
+        return;
+    if (m_multiSelect)
+        std::fill(m_items->m_selected.begin(), m_items->m_selected.end(), false);
+    m_itemIndex = next;
+    m_items->m_selected[std::size_t(next)] = true;
+    const int rows = std::max(1, (GetHeight() - 2) / m_itemHeight);
+    if (next < m_topIndex)
+        m_topIndex = next;
+    else if (next >= m_topIndex + rows)
+        m_topIndex = next - rows + 1;
+    Invalidate();
+    Click();
+}
+
+void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == mbLeft) {
+        if (CanFocus() && !Focused())
+            SetFocus();
+        const int index = ItemAtPos(TPoint(x, y));
+        if (index >= 0) {
+            if (m_multiSelect && shift.Contains(ssCtrl)) {
+                m_items->m_selected[std::size_t(index)] = !m_items->m_selected[std::size_t(index)];
+            } else {
+                std::fill(m_items->m_selected.begin(), m_items->m_selected.end(), false);
+                m_items->m_selected[std::size_t(index)] = true;
+            }
+            m_itemIndex = index;
+            Invalidate();
+        }
+    }
+    TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListBox::DrawItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state)
+{
+    if (m_style != lbStandard && OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    const bool selected = state.Contains(odSelected);
+    RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const AnsiString text = m_items->Get(index);
+    TextOutA(dc, r.left + 2, r.top, text.c_str(), text.Length());
+}
+
+void TCustomListBox::PaintWindow(HDC dc)
+{
+    RECT r{0, 0, GetWidth(), GetHeight()};
+    FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    m_canvas->SetHandle(dc);
+    const bool focused = Focused();
+    for (int i = m_topIndex; i < m_items->GetCount(); ++i) {
+        const TRect rect = ItemRect(i);
+        if (rect.Top >= GetHeight())
+            break;
+        TOwnerDrawState state;
+        // The selection shows in the highlight colours only while focused.
+        if (m_items->m_selected[std::size_t(i)] && focused)
+            state << odSelected;
+        if (i == m_itemIndex && focused)
+            state << odFocused;
+        DrawItem(dc, i, rect, state);
+    }
+    m_canvas->SetHandle(0);
+    SelectObject(dc, old);
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+}

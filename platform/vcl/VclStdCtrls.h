@@ -224,3 +224,98 @@ class TComboBox : public TCustomComboBox {
 public:
     explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
 };
+
+// --- list box --------------------------------------------------------------------
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TOwnerDrawStateItem { odSelected, odFocused, odDisabled };
+using TOwnerDrawState = Set<TOwnerDrawStateItem, odSelected, odDisabled>;
+class TCustomListBox;
+using TDrawItemEvent =
+    Closure<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
+// A list box's items: a string list whose changes move the selection marks
+// with the lines they belong to.
+class TListBoxStrings : public TStrings {
+public:
+    explicit TListBoxStrings(TCustomListBox* box) : m_box(box) {}
+    int GetCount() const override { return m_list.GetCount(); }
+    AnsiString Get(int index) const override { return m_list.Get(index); }
+    void Put(int index, const AnsiString& text) override;
+    TObject* GetObject(int index) const override { return m_list.GetObject(index); }
+    void PutObject(int index, TObject* object) override { m_list.PutObject(index, object); }
+    void Insert(int index, const AnsiString& text) override;
+    int Add(const AnsiString& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+    bool GetSorted() const { return m_list.GetSorted(); }
+    void SetSorted(bool on);
+
+private:
+    friend class TCustomListBox;
+    TStringList m_list;
+    std::vector<bool> m_selected;
+    TCustomListBox* m_box;
+};
+
+// A list of lines, one chosen (ItemIndex) or, with MultiSelect, any set of
+// them (Selected[]). A click chooses the line under the pointer (with
+// MultiSelect, Ctrl+click toggles it); Up and Down move the choice.
+class TCustomListBox : public TWinControl {
+    VCL_CLASS(TCustomListBox, TWinControl)
+
+public:
+    explicit TCustomListBox(TComponent* owner);
+    ~TCustomListBox() override;
+
+    TStrings* GetItems() { return m_items; }
+    int GetItemIndex() const { return m_itemIndex < m_items->GetCount() ? m_itemIndex : -1; }
+    void SetItemIndex(int index);
+    bool GetMultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool on);
+    bool GetSelected(int index) const;
+    void SetSelected(int index, bool on);
+    int GetSelCount() const;
+    bool GetSorted() const { return m_items->GetSorted(); }
+    void SetSorted(bool on) { m_items->SetSorted(on); }
+    int GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int h);
+    int GetTopIndex() const { return m_topIndex; }
+    void SetTopIndex(int index);
+    TListBoxStyle GetStyle() const { return m_style; }
+    void SetStyle(TListBoxStyle style);
+    // The line under a client point, -1 for none.
+    int ItemAtPos(const TPoint& p) const;
+    TRect ItemRect(int index) const;
+
+    // The canvas OnDrawItem draws on, over the window's DC while painting.
+    TCanvas* GetCanvas() { return m_canvas; }
+
+    TDrawItemEvent OnDrawItem;
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    virtual void DrawItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state);
+
+private:
+    friend class TListBoxStrings;
+    void itemInserted(int index);
+    void itemDeleted(int index);
+
+    TListBoxStrings* m_items;
+    int m_itemIndex = -1;
+    bool m_multiSelect = false;
+    int m_itemHeight = 13;
+    int m_topIndex = 0;
+    TListBoxStyle m_style = lbStandard;
+    TControlCanvas* m_canvas;
+};
+
+class TListBox : public TCustomListBox {
+    VCL_CLASS(TListBox, TCustomListBox)
+
+public:
+    explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
+};

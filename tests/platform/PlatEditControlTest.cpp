@@ -43,7 +43,7 @@ void pump()
     }
 }
 
-class EditControl : public testing::Test {
+class PlatEditControl : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -113,7 +113,7 @@ protected:
     uint32_t m_time = 1000;
 };
 
-TEST_F(EditControl, TextAndSelectionMessagesCountCharacters)
+TEST_F(PlatEditControl, TextAndSelectionMessagesCountCharacters)
 {
     makeEdit(0, "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(text(), "Gr\xC3\xBC\xC3\x9F" "e");
@@ -136,7 +136,7 @@ TEST_F(EditControl, TextAndSelectionMessagesCountCharacters)
     EXPECT_EQ(to, 4u);
 }
 
-TEST_F(EditControl, SetTextNotifiesAndClearsModified)
+TEST_F(PlatEditControl, SetTextNotifiesAndClearsModified)
 {
     makeEdit(0);
     SendMessageA(m_edit, EM_SETMODIFY, TRUE, 0);
@@ -149,7 +149,7 @@ TEST_F(EditControl, SetTextNotifiesAndClearsModified)
     EXPECT_EQ(SendMessageA(m_edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
 }
 
-TEST_F(EditControl, TypingThroughTheInputPath)
+TEST_F(PlatEditControl, TypingThroughTheInputPath)
 {
     makeEdit(0);
     SetFocus(m_edit);
@@ -178,7 +178,7 @@ TEST_F(EditControl, TypingThroughTheInputPath)
     EXPECT_EQ(text(), "tra");
 }
 
-TEST_F(EditControl, LimitAndReadOnlyAndCase)
+TEST_F(PlatEditControl, LimitAndReadOnlyAndCase)
 {
     makeEdit(ES_UPPERCASE);
     SendMessageA(m_edit, EM_LIMITTEXT, 3, 0);
@@ -194,7 +194,7 @@ TEST_F(EditControl, LimitAndReadOnlyAndCase)
     EXPECT_EQ(text(), "ABC");
 }
 
-TEST_F(EditControl, CaretBlinksOnlyWhileFocused)
+TEST_F(PlatEditControl, CaretBlinksOnlyWhileFocused)
 {
     makeEdit(0, "abc");
     EXPECT_EQ(plat::caretState().owner, HWND(0));

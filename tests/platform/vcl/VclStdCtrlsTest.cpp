@@ -353,3 +353,88 @@ TEST_F(VclCombo, EventsForTheUsersChoiceOnly)
 }
 
 }  // namespace
+
+namespace {
+
+struct DrawLog {
+    std::vector<int> drawn;
+    void onDrawItem(TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); }
+};
+
+TEST(VclListBox, MultiSelectKeepsItsSelectionThroughItemsChanges)
+{
+    TListBox box(nullptr);
+    box.SetMultiSelect(true);
+    TStrings* items = box.GetItems();
+    for (const char* s : {"a", "b", "c", "d"})
+        items->Add(s);
+    box.SetSelected(1, true);
+    box.SetSelected(3, true);
+    items->Insert(0, "neu");  // the marks move down with their lines
+    EXPECT_TRUE(box.GetSelected(2));
+    EXPECT_TRUE(box.GetSelected(4));
+    EXPECT_FALSE(box.GetSelected(0));
+    items->Delete(1);  // "a"
+    EXPECT_TRUE(box.GetSelected(1));
+    EXPECT_TRUE(box.GetSelected(3));
+    EXPECT_EQ(box.GetSelCount(), 2);
+    items->Delete(1);  // the selected "b" itself
+    EXPECT_EQ(box.GetSelCount(), 1);
+    EXPECT_TRUE(box.GetSelected(2));
+    EXPECT_EQ(items->Get(2).std(), "d");
+    box.SetSorted(true);  // "c", "d", "neu": the mark stays on "d"
+    EXPECT_TRUE(box.GetSelected(1));
+    EXPECT_EQ(box.GetSelCount(), 1);
+    EXPECT_THROW(box.GetSelected(9), EStringListError);
+    items->Clear();
+    EXPECT_EQ(box.GetSelCount(), 0);
+}
+
+TEST(VclListBox, SingleSelectionAndSortedInsertion)
+{
+    TListBox box(nullptr);
+    box.SetSorted(true);
+    for (const char* s : {"Pinsel", "Airbrush", "Kreide"})
+        box.GetItems()->Add(s);
+    EXPECT_EQ(box.GetItems()->Get(0).std(), "Airbrush");
+    box.SetItemIndex(2);
+    EXPECT_EQ(box.GetItems()->Get(box.GetItemIndex()).std(), "Pinsel");
+    box.GetItems()->Add("Feder");  // goes before the chosen line, which moves
+    EXPECT_EQ(box.GetItems()->Get(box.GetItemIndex()).std(), "Pinsel");
+    box.SetSelected(0, true);  // without MultiSelect: the one choice
+    EXPECT_EQ(box.GetItemIndex(), 0);
+    EXPECT_FALSE(box.GetSelected(3));
+    EXPECT_EQ(box.GetSelCount(), -1);
+    box.SetItemIndex(7);
+    EXPECT_EQ(box.GetItemIndex(), -1);
+}
+
+TEST(VclListBox, OwnerDrawFixedDrawsEveryVisibleItemAndClicksChoose)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(40, 40, 200, 200);
+    TListBox box(&form);
+    box.SetParent(&form);
+    box.SetBounds(0, 0, 100, 2 + 3 * 20);
+    box.SetItemHeight(20);
+    box.SetStyle(lbOwnerDrawFixed);
+    for (const char* s : {"a", "b", "c", "d", "e"})
+        box.GetItems()->Add(s);
+    box.SetTopIndex(1);
+    DrawLog log;
+    box.OnDrawItem = TDrawItemEvent(&log, &DrawLog::onDrawItem);
+    form.Show();
+    box.Repaint();
+    Application->ProcessMessages();
+    ASSERT_FALSE(log.drawn.empty());
+    EXPECT_EQ(log.drawn.front(), 1);
+    EXPECT_LE(log.drawn.back(), 4);
+    EXPECT_EQ(box.ItemAtPos(TPoint(5, 1 + 2 * 20 + 3)), 3);
+    EXPECT_EQ(box.ItemAtPos(TPoint(500, 5)), -1);
+    box.Perform(WM_LBUTTONDOWN, 0, LPARAM(5 | (1 + 20 + 3) << 16));
+    box.Perform(WM_LBUTTONUP, 0, LPARAM(5 | (1 + 20 + 3) << 16));
+    EXPECT_EQ(box.GetItemIndex(), 2);
+}
+
+}  // namespace
