@@ -52,12 +52,7 @@ constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 
-// What a window wants of the keys the dialog keys would take (WM_GETDLGCODE).
-constexpr UINT WM_GETDLGCODE = 0x0087;
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+// WM_GETDLGCODE and its DLGC_ answers are in PlatWinMessages.h.
 
 // The key messages read as a record: the key, and the key data of lParam.
 struct TWMKey {

@@ -7,8 +7,20 @@
 // A BUTTON window tells its parent of a click with WM_COMMAND/BN_CLICKED;
 // the parent control hands it back as CN_COMMAND, and the wrapper turns it
 // into its own state change and Click.
+//
+// The text controls of the class library over the EDIT window class:
+// TCustomEdit and TEdit (one line), TCustomMemo and TMemo (many lines, their
+// Lines a TStrings over the text).
+//
+// The properties hold their values while there is no window and go to it
+// when it is made. OnChange fires for every change of the text: the user's
+// edits and Text set by code alike (EN_CHANGE from the window, or the text
+// set while there is none).
 
+#include "PlatEditControl.h"
+#include "VclControl.h"
 #include "VclForm.h"
+#include "VclStrings.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -252,4 +264,312 @@ private:
     int m_smallChange = 1, m_largeChange = 1;
     bool m_dragging = false;
     int m_dragOffset = 0;
+};
+
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomEdit : public TWinControl {
+    VCL_CLASS(TCustomEdit, TWinControl)
+
+public:
+    explicit TCustomEdit(TComponent* owner);
+
+    // The text: the window's while it exists.
+    AnsiString GetText();
+    void SetText(const AnsiString& text);
+
+    int GetMaxLength() const { return m_maxLength; }
+    void SetMaxLength(int chars);
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on);
+    bool GetModified();
+    void SetModified(bool on);
+    char GetPasswordChar() const { return m_passwordChar; }
+    void SetPasswordChar(char c);
+    TFormBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);  // bsNone or bsSingle
+    TEditCharCase GetCharCase() const { return m_charCase; }
+    void SetCharCase(TEditCharCase c);
+    bool GetAutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool on) { m_autoSelect = on; }
+    bool GetHideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool on);
+
+    // The selection in characters.
+    int GetSelStart();
+    void SetSelStart(int start);
+    int GetSelLength();
+    void SetSelLength(int length);
+    AnsiString GetSelText();
+    void SetSelText(const AnsiString& text);
+    void SelectAll();
+    void ClearSelection();
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void Undo();
+    void Clear() { SetText(""); }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    void DoEnter() override;
+    virtual void Change();
+    // The styles of the derived control (multi-line, return keys).
+    virtual DWORD EditStyle() const { return ES_AUTOHSCROLL; }
+
+private:
+    int m_maxLength = 0;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    char m_passwordChar = 0;
+    TFormBorderStyle m_borderStyle = bsSingle;
+    TEditCharCase m_charCase = ecNormal;
+    bool m_autoSelect = true;
+    bool m_hideSelection = true;
+    int m_selStart = 0;
+    int m_selLength = 0;
+};
+
+class TEdit : public TCustomEdit {
+    VCL_CLASS(TEdit, TCustomEdit)
+
+public:
+    explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+};
+
+class TCustomMemo;
+
+// A memo's lines: each read and write goes to the memo's text, lines
+// separated by CR LF.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(TCustomMemo* memo) : m_memo(memo) {}
+    int GetCount() const override;
+    AnsiString Get(int index) const override;
+    void Put(int index, const AnsiString& text) override;
+    TObject* GetObject(int) const override { return nullptr; }
+    void PutObject(int, TObject*) override {}
+    void Insert(int index, const AnsiString& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    std::vector<std::string> lines() const;
+    void setLines(const std::vector<std::string>& lines);
+    TCustomMemo* m_memo;
+};
+
+class TCustomMemo : public TCustomEdit {
+    VCL_CLASS(TCustomMemo, TCustomEdit)
+
+public:
+    explicit TCustomMemo(TComponent* owner);
+    ~TCustomMemo() override;
+
+    TStrings* GetLines() { return m_lines; }
+    void SetLines(TStrings* lines);
+    bool GetWordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool on);
+    TScrollStyle GetScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(TScrollStyle s);
+    // Without WantReturns Enter goes to the form (its default button).
+    bool GetWantReturns() const { return m_wantReturns; }
+    void SetWantReturns(bool on);
+    bool GetWantTabs() const { return m_wantTabs; }
+    void SetWantTabs(bool on) { m_wantTabs = on; }
+
+protected:
+    DWORD EditStyle() const override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    TMemoStrings* m_lines;
+    bool m_wordWrap = true;
+    TScrollStyle m_scrollBars = ssNone;
+    bool m_wantReturns = true;
+    bool m_wantTabs = false;
+};
+
+class TMemo : public TCustomMemo {
+    VCL_CLASS(TMemo, TCustomMemo)
+
+public:
+    explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
+};
+
+// --- combo box -------------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+// A drop-down list of items, drawn flat from the system colours. Clicking it
+// or Alt+Down opens the list below it (a popup window); a click on an item
+// chooses it and closes the list, Up and Down choose the neighbours while it
+// is closed. OnSelect and then OnChange fire for the user's choice only,
+// never for ItemIndex or Text set by code. Only the csDropDownList style
+// is drawn; csDropDown keeps its text but has no edit field yet.
+class TCustomComboBox : public TWinControl {
+    VCL_CLASS(TCustomComboBox, TWinControl)
+
+public:
+    explicit TCustomComboBox(TComponent* owner);
+    ~TCustomComboBox() override;
+
+    // With Sorted, the items are kept in order as they are added.
+    TStrings* GetItems() { return m_items; }
+    void SetItems(TStrings* items);
+    int GetItemIndex() const;
+    void SetItemIndex(int index);
+    // The chosen item's text (empty with none); setting it chooses the item
+    // with that text, or none.
+    AnsiString GetText() const;
+    void SetText(const AnsiString& text);
+    bool GetSorted() const { return m_items->GetSorted(); }
+    void SetSorted(bool on) { m_items->SetSorted(on); }
+    TComboBoxStyle GetStyle() const { return m_style; }
+    void SetStyle(TComboBoxStyle style) { m_style = style; }
+    int GetDropDownCount() const { return m_dropDownCount; }
+    void SetDropDownCount(int n) { m_dropDownCount = n < 1 ? 1 : n; }
+    int GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int h) { m_itemHeight = h < 1 ? 1 : h; }
+    bool GetAutoComplete() const { return m_autoComplete; }
+    void SetAutoComplete(bool on) { m_autoComplete = on; }
+    bool GetAutoDropDown() const { return m_autoDropDown; }
+    void SetAutoDropDown(bool on) { m_autoDropDown = on; }
+
+    bool GetDroppedDown() const { return m_list != 0; }
+    void SetDroppedDown(bool open);
+    // The open list's window, 0 while it is closed.
+    HWND ListHandle() const { return m_list; }
+
+    TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    virtual void Change();
+    virtual void Select();
+
+private:
+    friend struct ComboListAccess;
+    void userChoose(int index);
+    void listClosed();
+
+    TStringList* m_items;
+    int m_itemIndex = -1;
+    TComboBoxStyle m_style = csDropDown;
+    int m_dropDownCount = 8;
+    int m_itemHeight = 16;
+    bool m_autoComplete = true;
+    bool m_autoDropDown = false;
+    HWND m_list = 0;
+};
+
+class TComboBox : public TCustomComboBox {
+    VCL_CLASS(TComboBox, TCustomComboBox)
+
+public:
+    explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+};
+
+// --- list box --------------------------------------------------------------------
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TOwnerDrawStateItem { odSelected, odFocused, odDisabled };
+using TOwnerDrawState = Set<TOwnerDrawStateItem, odSelected, odDisabled>;
+class TCustomListBox;
+using TDrawItemEvent =
+    Closure<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
+// A list box's items: a string list whose changes move the selection marks
+// with the lines they belong to.
+class TListBoxStrings : public TStrings {
+public:
+    explicit TListBoxStrings(TCustomListBox* box) : m_box(box) {}
+    int GetCount() const override { return m_list.GetCount(); }
+    AnsiString Get(int index) const override { return m_list.Get(index); }
+    void Put(int index, const AnsiString& text) override;
+    TObject* GetObject(int index) const override { return m_list.GetObject(index); }
+    void PutObject(int index, TObject* object) override { m_list.PutObject(index, object); }
+    void Insert(int index, const AnsiString& text) override;
+    int Add(const AnsiString& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+    bool GetSorted() const { return m_list.GetSorted(); }
+    void SetSorted(bool on);
+
+private:
+    friend class TCustomListBox;
+    TStringList m_list;
+    std::vector<bool> m_selected;
+    TCustomListBox* m_box;
+};
+
+// A list of lines, one chosen (ItemIndex) or, with MultiSelect, any set of
+// them (Selected[]). A click chooses the line under the pointer (with
+// MultiSelect, Ctrl+click toggles it); Up and Down move the choice.
+class TCustomListBox : public TWinControl {
+    VCL_CLASS(TCustomListBox, TWinControl)
+
+public:
+    explicit TCustomListBox(TComponent* owner);
+    ~TCustomListBox() override;
+
+    TStrings* GetItems() { return m_items; }
+    int GetItemIndex() const { return m_itemIndex < m_items->GetCount() ? m_itemIndex : -1; }
+    void SetItemIndex(int index);
+    bool GetMultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool on);
+    bool GetSelected(int index) const;
+    void SetSelected(int index, bool on);
+    int GetSelCount() const;
+    bool GetSorted() const { return m_items->GetSorted(); }
+    void SetSorted(bool on) { m_items->SetSorted(on); }
+    int GetItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int h);
+    int GetTopIndex() const { return m_topIndex; }
+    void SetTopIndex(int index);
+    TListBoxStyle GetStyle() const { return m_style; }
+    void SetStyle(TListBoxStyle style);
+    // The line under a client point, -1 for none.
+    int ItemAtPos(const TPoint& p) const;
+    TRect ItemRect(int index) const;
+
+    // The canvas OnDrawItem draws on, over the window's DC while painting.
+    TCanvas* GetCanvas() { return m_canvas; }
+
+    TDrawItemEvent OnDrawItem;
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    virtual void DrawItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state);
+
+private:
+    friend class TListBoxStrings;
+    void itemInserted(int index);
+    void itemDeleted(int index);
+
+    TListBoxStrings* m_items;
+    int m_itemIndex = -1;
+    bool m_multiSelect = false;
+    int m_itemHeight = 13;
+    int m_topIndex = 0;
+    TListBoxStyle m_style = lbStandard;
+    TControlCanvas* m_canvas;
+};
+
+class TListBox : public TCustomListBox {
+    VCL_CLASS(TListBox, TCustomListBox)
+
+public:
+    explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
 };

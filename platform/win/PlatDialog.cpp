@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "PlatEditControl.h"
 #include "PlatFocus.h"
 #include "PlatFont.h"
 #include "PlatFrame.h"
@@ -308,35 +309,6 @@ LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// EDIT comes with the edit engine; until then a plain box holding its text.
-LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc) {
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-            FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-            RECT t{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
-            drawText(dc, hwnd, t, DT_LEFT | DT_SINGLELINE | DT_VCENTER, COLOR_WINDOWTEXT);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    if (msg == WM_SETTEXT) {
-        LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return r;
-    }
-    if (msg == WM_LBUTTONDOWN) {
-        SetFocus(hwnd);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 }  // namespace
 
 void plat::registerDialogClasses()
@@ -348,7 +320,7 @@ void plat::registerDialogClasses()
     const struct {
         const char* name;
         WNDPROC proc;
-    } classes[] = {{"#32770", dialogProc}, {"BUTTON", buttonProc}, {"STATIC", staticProc}, {"EDIT", editProc}};
+    } classes[] = {{"#32770", dialogProc}, {"BUTTON", buttonProc}, {"STATIC", staticProc}};
     for (const auto& c : classes) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -357,6 +329,7 @@ void plat::registerDialogClasses()
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         RegisterClassExA(&wc);
     }
+    plat::registerEditClass();
 }
 
 namespace {

@@ -45,6 +45,7 @@ constexpr UINT WM_NCCALCSIZE = 0x0083;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_NCACTIVATE = 0x0086;
+constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
@@ -108,3 +109,9 @@ constexpr UINT PM_REMOVE = 0x0001;
 // WM_NCCALCSIZE with TRUE: the valid-area answers.
 constexpr LRESULT WVR_ALIGNTOP = 0x0010;
 constexpr LRESULT WVR_REDRAW = 0x0300;
+
+// What a window wants of the keys the dialog keys would take (WM_GETDLGCODE).
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;

@@ -1,0 +1,440 @@
+// The edit and memo controls: OnChange for the user's edits and for Text set
+// by code, properties kept until the window exists, the form's shortcut
+// event leaving Ctrl+C to a focused edit, and memo lines.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PlatCaret.h"
+#include "PlatClipboard.h"
+#include "PlatGlobalMemory.h"
+#include "PlatInput.h"
+#include "VclApplication.h"
+#include "VclStdCtrls.h"
+
+namespace {
+
+using T = plat::InputEvent::Type;
+
+std::string clipboardText()
+{
+    std::string out;
+    if (!OpenClipboard(0))
+        return "<closed>";
+    if (const auto* p = static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT)))) {
+        out = p;
+        GlobalUnlock(GetClipboardData(CF_TEXT));
+    }
+    CloseClipboard();
+    return out;
+}
+
+void setClipboardText(const char* text)
+{
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::memcpy(GlobalLock(block), text, std::strlen(text) + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+struct Changes {
+    int n = 0;
+    std::vector<std::string> texts;
+    void onChange(TObject* sender)
+    {
+        ++n;
+        texts.push_back(static_cast<TCustomEdit*>(sender)->GetText().std());
+    }
+};
+
+class VclEdit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(50, 50, 300, 200);
+        edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(10, 10, 150, 22);
+        edit->OnChange = TNotifyEvent(&changes, &Changes::onChange);
+    }
+    void TearDown() override
+    {
+        for (UINT vk : {VK_SHIFT, VK_CONTROL})
+            key(T::KeyUp, vk);
+        Application->ProcessMessages();
+        delete form;
+        Application->ProcessMessages();
+    }
+    void key(T type, UINT vk, uint32_t ch = 0)
+    {
+        plat::InputEvent e;
+        e.type = type;
+        e.vk = vk;
+        e.codePoint = ch;
+        e.time = (m_time += 1);
+        plat::postInput(e);
+    }
+    void press(UINT vk, uint32_t ch = 0)
+    {
+        key(T::KeyDown, vk, ch);
+        key(T::KeyUp, vk);
+        Application->ProcessMessages();
+    }
+    void ctrl(char letter)
+    {
+        key(T::KeyDown, VK_CONTROL);
+        press(UINT(letter));
+        key(T::KeyUp, VK_CONTROL);
+        Application->ProcessMessages();
+    }
+    void showFocused()
+    {
+        form->Show();
+        edit->SetFocus();
+        Application->ProcessMessages();
+    }
+
+    TForm* form = nullptr;
+    TEdit* edit = nullptr;
+    Changes changes;
+    uint32_t m_time = 5000;
+};
+
+TEST_F(VclEdit, OnChangeForUserEditsAndTextSetByCode)
+{
+    edit->SetText("vorher");  // no window yet
+    EXPECT_EQ(changes.n, 1);
+    edit->SetMaxLength(8);
+    edit->SetModified(true);
+    showFocused();
+    ASSERT_TRUE(edit->HandleAllocated());
+    EXPECT_EQ(edit->GetText().std(), "vorher");
+    EXPECT_TRUE(edit->GetModified());
+    // AutoSelect: entering the edit selects its text.
+    EXPECT_EQ(edit->GetSelStart(), 0);
+    EXPECT_EQ(edit->GetSelLength(), 6);
+    press(VK_END);
+    press('X', U'\xFC');
+    press('X', U'x');
+    press('X', U'y');  // the ninth character: refused
+    EXPECT_EQ(edit->GetText().std(), "vorher\xC3\xBCx");
+    EXPECT_EQ(changes.texts, (std::vector<std::string>{"vorher", "vorher\xC3\xBC", "vorher\xC3\xBCx"}));
+    edit->SetText("neu");
+    EXPECT_EQ(changes.n, 4);
+    EXPECT_FALSE(edit->GetModified());
+    EXPECT_EQ(edit->GetCaption().std(), "neu");
+}
+
+TEST_F(VclEdit, SelectionProperties)
+{
+    edit->SetText("Gr\xC3\xBC\xC3\x9F" "e");
+    edit->SetSelStart(2);
+    edit->SetSelLength(2);
+    EXPECT_EQ(edit->GetSelText().std(), "\xC3\xBC\xC3\x9F");  // before the window exists
+    showFocused();
+    edit->SetSelStart(2);
+    edit->SetSelLength(2);
+    EXPECT_EQ(edit->GetSelText().std(), "\xC3\xBC\xC3\x9F");
+    edit->SetSelText("\xC3\xB6");
+    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "e");
+    edit->SelectAll();
+    edit->CopyToClipboard();
+    EXPECT_EQ(clipboardText(), "Gr\xC3\xB6" "e");
+    edit->SetReadOnly(true);
+    edit->CutToClipboard();
+    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "e");
+    edit->SetReadOnly(false);
+    edit->SetCharCase(ecUpperCase);  // a new window keeps the text
+    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "e");
+    edit->SetFocus();
+    Application->ProcessMessages();
+    press(VK_END);
+    press('A', U'a');
+    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "eA");
+}
+
+struct ShortCuts {
+    int handled = 0;
+    void onShortCut(TWMKey& msg, bool& handled_)
+    {
+        // What an application's menu dispatch does: it leaves the keys to a
+        // focused edit.
+        if (dynamic_cast<TCustomEdit*>(Screen->GetActiveControl()))
+            return;
+        if (msg.CharCode == 'C' && GetKeyState(int(VK_CONTROL)) < 0) {
+            ++handled;
+            handled_ = true;
+        }
+    }
+};
+
+TEST_F(VclEdit, FocusedTakesCtrlCFromTheFormsShortCut)
+{
+    ShortCuts shortcuts;
+    form->OnShortCut = TShortCutEvent(&shortcuts, &ShortCuts::onShortCut);
+    edit->SetText("kopiert");
+    setClipboardText("alt");
+    showFocused();
+    ASSERT_EQ(Screen->GetActiveControl(), edit);
+    ctrl('C');
+    EXPECT_EQ(shortcuts.handled, 0);
+    EXPECT_EQ(clipboardText(), "kopiert");
+    // The other direction through the same path: Ctrl+V into the edit.
+    setClipboardText("!");
+    press(VK_END);
+    ctrl('V');
+    EXPECT_EQ(edit->GetText().std(), "kopiert!");
+}
+
+TEST_F(VclEdit, CaretBlinksOnlyWhileFocused)
+{
+    TEdit other(form);
+    other.SetParent(form);
+    other.SetBounds(10, 40, 150, 22);
+    form->Show();
+    Application->ProcessMessages();
+    EXPECT_NE(plat::caretState().owner, edit->GetHandle());
+    edit->SetFocus();
+    EXPECT_EQ(plat::caretState().owner, edit->GetHandle());
+    EXPECT_TRUE(plat::caretState().blinking);
+    other.SetFocus();
+    EXPECT_EQ(plat::caretState().owner, other.GetHandle());
+    form->Hide();
+    Application->ProcessMessages();
+    EXPECT_FALSE(plat::caretState().owner == edit->GetHandle());
+}
+
+TEST_F(VclEdit, MemoLinesAreTheTextsLines)
+{
+    TForm form(nullptr);
+    TMemo memo(&form);
+    memo.SetParent(&form);
+    TStrings* lines = memo.GetLines();
+    lines->Add("eins");
+    lines->Add("zwei");
+    EXPECT_EQ(memo.GetText().std(), "eins\r\nzwei");
+    form.Show();
+    EXPECT_EQ(lines->GetCount(), 2);
+    lines->Insert(1, "mitte");
+    EXPECT_EQ(memo.GetText().std(), "eins\r\nmitte\r\nzwei");
+    lines->Delete(0);
+    EXPECT_EQ(lines->Get(0).std(), "mitte");
+    EXPECT_THROW(lines->Get(5), EStringListError);
+    EXPECT_EQ(SendMessageA(memo.GetHandle(), EM_GETLINECOUNT, 0, 0), 2);
+    // WantReturns decides whether Enter is the memo's or the form's.
+    EXPECT_TRUE(memo.Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+    memo.SetWantReturns(false);
+    EXPECT_FALSE(memo.Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+    memo.Perform(WM_CHAR, '\r', 0);
+    EXPECT_EQ(memo.GetText().std(), "mitte\r\nzwei");
+    lines->Clear();
+    EXPECT_EQ(lines->GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct ComboEvents {
+    std::vector<std::string> log;
+    TCustomComboBox* combo = nullptr;
+    void onChange(TObject*) { log.push_back("change " + std::to_string(combo->GetItemIndex())); }
+    void onSelect(TObject*) { log.push_back("select " + std::to_string(combo->GetItemIndex())); }
+};
+
+class VclCombo : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(60, 60, 300, 200);
+        combo = new TComboBox(form);
+        combo->SetParent(form);
+        combo->SetBounds(10, 10, 120, 21);
+        combo->SetStyle(csDropDownList);
+        events.combo = combo;
+        combo->OnChange = TNotifyEvent(&events, &ComboEvents::onChange);
+        combo->OnSelect = TNotifyEvent(&events, &ComboEvents::onSelect);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Application->ProcessMessages();
+    }
+    void post(T type, int x, int y, UINT vk = 0)
+    {
+        plat::InputEvent e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        e.vk = vk;
+        e.time = (m_time += 400);  // never a double click
+        plat::postInput(e);
+        Application->ProcessMessages();
+    }
+    void click(POINT screen)
+    {
+        post(T::Move, screen.x, screen.y);
+        post(T::ButtonDown, screen.x, screen.y);
+        post(T::ButtonUp, screen.x, screen.y);
+    }
+    POINT comboCentre()
+    {
+        POINT p{60, 10};
+        ClientToScreen(combo->GetHandle(), &p);
+        return p;
+    }
+
+    TForm* form = nullptr;
+    TComboBox* combo = nullptr;
+    ComboEvents events;
+    uint32_t m_time = 90000;
+};
+
+TEST_F(VclCombo, SortedInsertsInOrder)
+{
+    combo->SetSorted(true);
+    for (const char* s : {"Mitte", "Anfang", "Zuletzt", "Beta"})
+        combo->GetItems()->Add(s);
+    std::vector<std::string> got;
+    for (int i = 0; i < combo->GetItems()->GetCount(); ++i)
+        got.push_back(combo->GetItems()->Get(i).std());
+    EXPECT_EQ(got, (std::vector<std::string>{"Anfang", "Beta", "Mitte", "Zuletzt"}));
+    combo->SetText("Mitte");
+    EXPECT_EQ(combo->GetItemIndex(), 2);
+    combo->SetText("fehlt");
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(VclCombo, EventsForTheUsersChoiceOnly)
+{
+    for (const char* s : {"A", "B", "C"})
+        combo->GetItems()->Add(s);
+    form->Show();
+    Application->ProcessMessages();
+    combo->SetItemIndex(2);
+    combo->SetItemIndex(0);
+    EXPECT_TRUE(events.log.empty()) << "ItemIndex set by code";
+
+    // A click opens the list below the box; a click on its second row chooses B.
+    click(comboCentre());
+    ASSERT_TRUE(combo->GetDroppedDown());
+    RECT list{};
+    GetWindowRect(combo->ListHandle(), &list);
+    click(POINT{list.left + 5, list.top + combo->GetItemHeight() + 4});
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 1", "change 1"}));
+
+    // Down steps to the next item as a user choice; at the last item it stays.
+    events.log.clear();
+    ASSERT_TRUE(combo->Focused());
+    post(T::KeyDown, 0, 0, VK_DOWN);
+    post(T::KeyUp, 0, 0, VK_DOWN);
+    post(T::KeyDown, 0, 0, VK_DOWN);
+    post(T::KeyUp, 0, 0, VK_DOWN);
+    EXPECT_EQ(combo->GetText().std(), "C");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 2", "change 2"}));
+
+    // Items taken away leave no stale index.
+    combo->GetItems()->Delete(2);
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_EQ(combo->GetText().std(), "");
+}
+
+}  // namespace
+
+namespace {
+
+struct DrawLog {
+    std::vector<int> drawn;
+    void onDrawItem(TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); }
+};
+
+TEST(VclListBox, MultiSelectKeepsItsSelectionThroughItemsChanges)
+{
+    TListBox box(nullptr);
+    box.SetMultiSelect(true);
+    TStrings* items = box.GetItems();
+    for (const char* s : {"a", "b", "c", "d"})
+        items->Add(s);
+    box.SetSelected(1, true);
+    box.SetSelected(3, true);
+    items->Insert(0, "neu");  // the marks move down with their lines
+    EXPECT_TRUE(box.GetSelected(2));
+    EXPECT_TRUE(box.GetSelected(4));
+    EXPECT_FALSE(box.GetSelected(0));
+    items->Delete(1);  // "a"
+    EXPECT_TRUE(box.GetSelected(1));
+    EXPECT_TRUE(box.GetSelected(3));
+    EXPECT_EQ(box.GetSelCount(), 2);
+    items->Delete(1);  // the selected "b" itself
+    EXPECT_EQ(box.GetSelCount(), 1);
+    EXPECT_TRUE(box.GetSelected(2));
+    EXPECT_EQ(items->Get(2).std(), "d");
+    box.SetSorted(true);  // "c", "d", "neu": the mark stays on "d"
+    EXPECT_TRUE(box.GetSelected(1));
+    EXPECT_EQ(box.GetSelCount(), 1);
+    EXPECT_THROW(box.GetSelected(9), EStringListError);
+    items->Clear();
+    EXPECT_EQ(box.GetSelCount(), 0);
+}
+
+TEST(VclListBox, SingleSelectionAndSortedInsertion)
+{
+    TListBox box(nullptr);
+    box.SetSorted(true);
+    for (const char* s : {"Pinsel", "Airbrush", "Kreide"})
+        box.GetItems()->Add(s);
+    EXPECT_EQ(box.GetItems()->Get(0).std(), "Airbrush");
+    box.SetItemIndex(2);
+    EXPECT_EQ(box.GetItems()->Get(box.GetItemIndex()).std(), "Pinsel");
+    box.GetItems()->Add("Feder");  // goes before the chosen line, which moves
+    EXPECT_EQ(box.GetItems()->Get(box.GetItemIndex()).std(), "Pinsel");
+    box.SetSelected(0, true);  // without MultiSelect: the one choice
+    EXPECT_EQ(box.GetItemIndex(), 0);
+    EXPECT_FALSE(box.GetSelected(3));
+    EXPECT_EQ(box.GetSelCount(), -1);
+    box.SetItemIndex(7);
+    EXPECT_EQ(box.GetItemIndex(), -1);
+}
+
+TEST(VclListBox, OwnerDrawFixedDrawsEveryVisibleItemAndClicksChoose)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(40, 40, 200, 200);
+    TListBox box(&form);
+    box.SetParent(&form);
+    box.SetBounds(0, 0, 100, 2 + 3 * 20);
+    box.SetItemHeight(20);
+    box.SetStyle(lbOwnerDrawFixed);
+    for (const char* s : {"a", "b", "c", "d", "e"})
+        box.GetItems()->Add(s);
+    box.SetTopIndex(1);
+    DrawLog log;
+    box.OnDrawItem = TDrawItemEvent(&log, &DrawLog::onDrawItem);
+    form.Show();
+    box.Repaint();
+    Application->ProcessMessages();
+    ASSERT_FALSE(log.drawn.empty());
+    EXPECT_EQ(log.drawn.front(), 1);
+    EXPECT_LE(log.drawn.back(), 4);
+    EXPECT_EQ(box.ItemAtPos(TPoint(5, 1 + 2 * 20 + 3)), 3);
+    EXPECT_EQ(box.ItemAtPos(TPoint(500, 5)), -1);
+    box.Perform(WM_LBUTTONDOWN, 0, LPARAM(5 | (1 + 20 + 3) << 16));
+    box.Perform(WM_LBUTTONUP, 0, LPARAM(5 | (1 + 20 + 3) << 16));
+    EXPECT_EQ(box.GetItemIndex(), 2);
+}
+
+}  // namespace
