@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,7 +18,10 @@
 #include "PlatShellFolder.h"
 #include "PlatBitmap.h"
 #include "PlatGdi.h"
+#include "PlatDialog.h"
+#include "PlatModal.h"
 #include "PlatShellInfo.h"
+#include "PlatShellOperation.h"
 
 namespace fs = std::filesystem;
 
@@ -596,4 +603,206 @@ TEST(PlatShell, WideTextRoundTrips)
     EXPECT_EQ(plat::utf8ToUtf16("\xC3"), u"\uFFFD");
     EXPECT_EQ(plat::utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate is no character
     EXPECT_EQ(plat::utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// What Python's urllib.parse.quote makes of each text (one run for all: the
+// interpreter is slow to start): the reference the trash records follow.
+std::vector<std::string> pythonQuote(const std::vector<std::string>& texts)
+{
+    const std::string file = fs::temp_directory_path().string() + "/gh-quote-" + std::to_string(::getpid());
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const std::string& text : texts)
+            out << text << '\0';
+    }
+    const std::string command = "python3 -c 'import sys,urllib.parse;"
+                                "sys.stdout.write(\"\\0\".join(urllib.parse.quote(t) for t in "
+                                "open(sys.argv[1],\"rb\").read().split(b\"\\0\")[:-1]))' " +
+                                file;
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    fs::remove(file);
+    std::vector<std::string> quoted;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::size_t end = out.find('\0', at);
+        if (end == std::string::npos)
+            end = out.size();
+        quoted.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    return quoted;
+}
+
+int runOperation(UINT function, const std::string& from, const std::string& to, FILEOP_FLAGS flags,
+                 BOOL* aborted = nullptr)
+{
+    const std::string fromList = from + '\0';
+    const std::string toList = to + '\0';
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = function;
+    op.pFrom = fromList.c_str();
+    op.pTo = to.empty() ? nullptr : toList.c_str();
+    op.fFlags = flags;
+    op.fAnyOperationsAborted = 7;
+    const int result = SHFileOperationA(&op);
+    if (aborted)
+        *aborted = op.fAnyOperationsAborted;
+    return result;
+}
+
+// A value of "KEY=" in a trash record.
+std::string recordValue(const std::string& record, const std::string& key)
+{
+    const std::size_t at = record.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + key.size() + 2;
+    return record.substr(start, record.find('\n', start) - start);
+}
+
+}  // namespace
+
+TEST(PlatShell, PercentEncodingMatchesPython)
+{
+    const std::vector<std::string> paths = {"/tmp/a b/Grüße.jpg", "/x/100%~_-.y", "/q?&=#+,;'\"", "/\t\x7f\xff"};
+    const std::vector<std::string> quoted = pythonQuote(paths);
+    ASSERT_EQ(quoted.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(plat::percentEncodePath(paths[i]), quoted[i]) << paths[i];
+}
+
+TEST_F(PlatShellFixture, DeletionWithUndoGoesToTheTrash)
+{
+    const std::string data = m_dir.path() + "/daten";
+    ghtest::ScopedEnv dataHome("XDG_DATA_HOME", data);
+    const std::string file = m_dir.write("Bilder mit Ümlaut/Foto 1.jpg", "erstes");
+    BOOL aborted = TRUE;
+    ASSERT_EQ(runOperation(FO_DELETE, file, "", FOF_ALLOWUNDO | FOF_NOCONFIRMATION, &aborted), 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_FALSE(fs::exists(file));
+    // The same name again gets a second entry.
+    m_dir.write("Bilder mit Ümlaut/Foto 1.jpg", "zweites");
+    ASSERT_EQ(runOperation(FO_DELETE, file, "", FOF_ALLOWUNDO | FOF_NOCONFIRMATION), 0);
+
+    const std::string trash = data + "/Trash";
+    const std::string quotedPath = pythonQuote({file})[0];
+    std::vector<std::string> trashed;
+    for (const auto& entry : fs::directory_iterator(trash + "/files"))
+        trashed.push_back(entry.path().filename().string());
+    std::sort(trashed.begin(), trashed.end());
+    ASSERT_EQ(trashed.size(), 2u);
+    std::vector<std::string> contents;
+    for (const std::string& name : trashed) {
+        contents.push_back(readFile(trash + "/files/" + name));
+        const std::string record = readFile(trash + "/info/" + name + ".trashinfo");
+        EXPECT_EQ(record.rfind("[Trash Info]\n", 0), 0u) << record;
+        EXPECT_EQ(recordValue(record, "Path"), quotedPath);
+        std::tm when{};
+        const std::string date = recordValue(record, "DeletionDate");
+        ASSERT_NE(strptime(date.c_str(), "%Y-%m-%dT%H:%M:%S", &when), nullptr) << date;
+        when.tm_isdst = -1;
+        EXPECT_LT(std::abs(std::difftime(std::time(nullptr), std::mktime(&when))), 60.0) << date;
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"erstes", "zweites"}));
+}
+
+TEST_F(PlatShellFixture, DeletionWithoutUndoRemovesEverything)
+{
+    const std::string data = m_dir.path() + "/daten";
+    ghtest::ScopedEnv dataHome("XDG_DATA_HOME", data);
+    const std::string sub = m_folder + "/Unterordner";
+    const std::string link = m_folder + "/verknüpfung";
+    ASSERT_EQ(runOperation(FO_DELETE, link, "", FOF_NOCONFIRMATION), 0);
+    EXPECT_TRUE(fs::exists(sub + "/tief"));  // only the link went
+    ASSERT_EQ(runOperation(FO_DELETE, sub, "", FOF_NOCONFIRMATION), 0);
+    EXPECT_FALSE(fs::exists(sub));
+    EXPECT_FALSE(fs::exists(data + "/Trash"));
+    EXPECT_EQ(runOperation(FO_DELETE, sub, "", FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_FILE_NOT_FOUND);
+}
+
+TEST_F(PlatShellFixture, ConfirmationsDecide)
+{
+    const std::string data = m_dir.path() + "/daten";
+    ghtest::ScopedEnv dataHome("XDG_DATA_HOME", data);
+    const std::string jpg = m_folder + "/Urlaub am See.jpg";
+    const std::string txt = m_folder + "/liesmich.txt";
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::click(IDNO)}});
+        BOOL aborted = FALSE;
+        EXPECT_EQ(runOperation(FO_DELETE, jpg, "", FOF_ALLOWUNDO, &aborted), 0);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(script.left(), 0u);
+        EXPECT_TRUE(fs::exists(jpg));
+    }
+    {
+        // Copying onto a taken name: "Nein" keeps the target.
+        plat::ScopedModalScript script({{plat::ModalAction::click(IDNO)}});
+        BOOL aborted = FALSE;
+        EXPECT_EQ(runOperation(FO_COPY, jpg, txt, 0, &aborted), 0);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(script.left(), 0u);
+        EXPECT_EQ(readFile(txt), "t");
+    }
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::click(IDYES)}});
+        BOOL aborted = TRUE;
+        EXPECT_EQ(runOperation(FO_COPY, jpg, txt, 0, &aborted), 0);
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(readFile(txt), "j");
+        EXPECT_EQ(readFile(jpg), "j");
+    }
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::click(IDYES)}});
+        EXPECT_EQ(runOperation(FO_DELETE, jpg, "", FOF_ALLOWUNDO), 0);
+        EXPECT_FALSE(fs::exists(jpg));
+        EXPECT_TRUE(fs::exists(data + "/Trash/files/Urlaub am See.jpg"));
+    }
+}
+
+TEST_F(PlatShellFixture, CopyMoveAndRename)
+{
+    const std::string jpg = m_folder + "/Urlaub am See.jpg";
+    const std::string sub = m_folder + "/Unterordner";
+    // Into a folder, then again with a free name.
+    EXPECT_EQ(runOperation(FO_COPY, jpg, sub, FOF_NOCONFIRMATION), 0);
+    EXPECT_EQ(readFile(sub + "/Urlaub am See.jpg"), "j");
+    EXPECT_EQ(runOperation(FO_COPY, jpg, sub, FOF_RENAMEONCOLLISION), 0);
+    EXPECT_EQ(readFile(sub + "/Urlaub am See (2).jpg"), "j");
+    // A folder with what it holds.
+    EXPECT_EQ(runOperation(FO_COPY, sub, m_dir.path() + "/Kopie", FOF_NOCONFIRMATION), 0);
+    EXPECT_TRUE(fs::is_directory(m_dir.path() + "/Kopie/tief"));
+    EXPECT_EQ(readFile(m_dir.path() + "/Kopie/Urlaub am See (2).jpg"), "j");
+    // Moving and renaming.
+    EXPECT_EQ(runOperation(FO_MOVE, jpg, m_dir.path() + "/Kopie/tief", FOF_NOCONFIRMATION), 0);
+    EXPECT_FALSE(fs::exists(jpg));
+    EXPECT_TRUE(fs::exists(m_dir.path() + "/Kopie/tief/Urlaub am See.jpg"));
+    EXPECT_EQ(runOperation(FO_RENAME, m_folder + "/ohne", m_folder + "/mit Namen", 0), 0);
+    EXPECT_EQ(readFile(m_folder + "/mit Namen"), "o");
+
+    // Refused: a rename onto a taken name, a folder into itself, a missing source.
+    EXPECT_EQ(runOperation(FO_RENAME, m_folder + "/mit Namen", m_folder + "/liesmich.txt", FOF_NOERRORUI),
+              DE_ALREADY_EXISTS);
+    EXPECT_EQ(readFile(m_folder + "/liesmich.txt"), "t");
+    EXPECT_EQ(runOperation(FO_COPY, sub, sub + "/tief", FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_INVALID_ARGUMENTS);
+    EXPECT_EQ(runOperation(FO_MOVE, sub, sub, FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_INVALID_ARGUMENTS);
+    EXPECT_EQ(runOperation(FO_COPY, m_folder + "/fehlt", sub, FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_FILE_NOT_FOUND);
+    EXPECT_TRUE(fs::exists(sub + "/tief"));
 }
