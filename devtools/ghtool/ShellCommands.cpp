@@ -8,7 +8,10 @@
 
 #include "GhTool.h"
 #include "PlatShellFolder.h"
+#include "PlatDialog.h"
+#include "PlatModal.h"
 #include "PlatShellInfo.h"
+#include "PlatShellOperation.h"
 
 namespace ghtool {
 namespace {
@@ -156,11 +159,65 @@ int cmdShellDesktop(const Args& args)
     return 0;
 }
 
+int cmdShellOp(const Args& args)
+{
+    if (args.size() < 2)
+        return usage("shell-op");
+    static const std::pair<const char*, UINT> functions[] = {
+        {"delete", FO_DELETE}, {"copy", FO_COPY}, {"move", FO_MOVE}, {"rename", FO_RENAME}};
+    UINT function = 0;
+    for (const auto& [name, value] : functions)
+        if (args[0] == name)
+            function = value;
+    if (function == 0)
+        return usage("shell-op");
+    std::vector<std::string> paths;
+    FILEOP_FLAGS flags = 0;
+    std::vector<plat::ModalAnswer> answers;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--allow-undo") {
+            flags |= FOF_ALLOWUNDO;
+        } else if (args[i] == "--answer" && i + 1 < args.size() && (args[i + 1] == "Ja" || args[i + 1] == "Nein")) {
+            // Every confirmation gets the same answer.
+            const int id = args[++i] == "Ja" ? IDYES : IDNO;
+            answers.assign(64, plat::ModalAnswer{plat::ModalAction::click(id)});
+        } else if (args[i].rfind("--", 0) == 0) {
+            return usage("shell-op");
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.size() != (function == FO_DELETE ? 1u : 2u))
+        return usage("shell-op");
+    // The lists end with a second NUL: the one c_str adds. Without --answer
+    // nothing is asked.
+    const std::string from = paths[0] + '\0';
+    const std::string to = paths.size() > 1 ? paths[1] + '\0' : std::string();
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = function;
+    op.pFrom = from.c_str();
+    op.pTo = paths.size() > 1 ? to.c_str() : nullptr;
+    op.fFlags = flags | FOF_NOERRORUI;
+    int result = 0;
+    if (answers.empty()) {
+        op.fFlags |= FOF_NOCONFIRMATION;
+        result = SHFileOperationA(&op);
+    } else {
+        plat::ScopedModalScript script(answers);
+        result = SHFileOperationA(&op);
+    }
+    std::printf("result=%d aborted=%d\n", result, op.fAnyOperationsAborted ? 1 : 0);
+    return result == 0 ? 0 : 1;
+}
+
 const Command kCommands[] = {
     {"shell-desktop", "", "the desktop's items and those of Arbeitsplatz: display and parsing names", cmdShellDesktop},
     {"shell-ls", "PATH [--hidden]",
      "the items of a folder through the shell: name, attributes, type name and small icon index, tab-separated",
      cmdShellLs},
+    {"shell-op", "delete|copy|move|rename SRC [DST] [--allow-undo] [--answer Ja|Nein]",
+     "run a file operation with its confirmations answered as given (none: not asked) and print result= and aborted=",
+     cmdShellOp},
     {"shell-path", "PATH", "parse a path into an item id list and print the list's path", cmdShellPath},
 };
 
