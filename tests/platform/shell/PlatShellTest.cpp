@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,8 +22,11 @@
 #include "PlatGdi.h"
 #include "PlatDialog.h"
 #include "PlatModal.h"
+#include "PlatProcess.h"
+#include "PlatShellExecute.h"
 #include "PlatShellInfo.h"
 #include "PlatShellOperation.h"
+#include "PlatWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -805,4 +810,72 @@ TEST_F(PlatShellFixture, CopyMoveAndRename)
     EXPECT_EQ(runOperation(FO_MOVE, sub, sub, FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_INVALID_ARGUMENTS);
     EXPECT_EQ(runOperation(FO_COPY, m_folder + "/fehlt", sub, FOF_NOCONFIRMATION | FOF_NOERRORUI), DE_FILE_NOT_FOUND);
     EXPECT_TRUE(fs::exists(sub + "/tief"));
+}
+
+namespace {
+
+// Waits up to five seconds for a file that another process writes.
+std::string waitForFile(const std::string& path)
+{
+    for (int i = 0; i < 250; ++i) {
+        const std::string text = readFile(path);
+        if (!text.empty() && text.back() == '\n')
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return readFile(path);
+}
+
+}  // namespace
+
+TEST(PlatShell, ExecuteOpensAddressesAndDocumentsAndStartsPrograms)
+{
+    ghtest::ScratchDir dir;
+    // The opener and the program write their arguments, one per line.
+    const std::string opener = dir.write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out.tmp\"\n"
+                                                      "mv \"$0.out.tmp\" \"$0.out\"\n");
+    const std::string program = dir.write("programm mit blank.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\nexit 7\n");
+    ::chmod(opener.c_str(), 0700);
+    ::chmod(program.c_str(), 0700);
+    ghtest::ScopedEnv openerEnv("GLIMMERHAUS_SHELL_OPEN", opener);
+    const std::string document = dir.write("Brief an Jörg.txt", "x");
+
+    struct Case {
+        const char* verb;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"open", "https://example.org/Grüße?a=1&b=zwei drei"},
+        {nullptr, "mailto:jemand@example.org"},
+        {"", document},
+        {"open", dir.path()},
+    };
+    for (const Case& c : cases) {
+        fs::remove(opener + ".out");
+        const HINSTANCE answer = ShellExecuteA(0, c.verb, c.file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        EXPECT_GT(answer, 32u) << c.file;
+        EXPECT_EQ(waitForFile(opener + ".out"), c.file + "\n");
+    }
+
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = "open";
+    info.lpFile = program.c_str();
+    info.lpParameters = "eins \"zwei drei\"";
+    ASSERT_TRUE(ShellExecuteExA(&info));
+    EXPECT_GT(info.hInstApp, 32u);
+    ASSERT_NE(info.hProcess, 0u);
+    int exitCode = 0;
+    ASSERT_TRUE(plat::waitForProcessExit(static_cast<int>(info.hProcess), exitCode));
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_EQ(readFile(program + ".out"), "eins\nzwei drei\n");
+
+    // Failures answer 32 or less and open nothing.
+    fs::remove(opener + ".out");
+    EXPECT_EQ(ShellExecuteA(0, "open", (dir.path() + "/fehlt.txt").c_str(), nullptr, nullptr, 1), HINSTANCE(SE_ERR_FNF));
+    EXPECT_EQ(ShellExecuteA(0, "print", document.c_str(), nullptr, nullptr, 1), HINSTANCE(SE_ERR_NOASSOC));
+    EXPECT_EQ(ShellExecuteA(0, "open", "gibt-es-nicht-als-programm-4711", nullptr, nullptr, 1), HINSTANCE(SE_ERR_FNF));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(opener + ".out"));
 }
