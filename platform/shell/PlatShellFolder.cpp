@@ -1,6 +1,7 @@
 #include "PlatShellFolder.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,31 @@ std::string baseName(const std::string& path)
         --end;
     const std::size_t slash = path.rfind('/', end - 1);
     return slash == std::string::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
+}
+
+// The name of an item of folder: name itself when it is there, else the
+// first (by bytes) that equals it but for the case of ASCII letters, as the
+// paths of albums are stored lower-cased. false when there is none.
+bool findExisting(const std::string& folder, std::string& name)
+{
+    struct stat st {};
+    if (::lstat(joinPath(folder, name).c_str(), &st) == 0)
+        return true;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    std::string best;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate.size() == name.size() && ::strcasecmp(candidate.c_str(), name.c_str()) == 0 &&
+            (best.empty() || candidate < best))
+            best = candidate;
+    }
+    ::closedir(dir);
+    if (best.empty())
+        return false;
+    name = best;
+    return true;
 }
 
 }  // namespace
@@ -375,6 +401,8 @@ public:
         Items relative;
         if (!parseName(name, relative))
             return E_INVALIDARG;
+        if (!matchNames(relative))
+            return kNotFound;
         Items absolute = m_absolute;
         absolute.insert(absolute.end(), relative.begin(), relative.end());
         const Location loc = plat::shell::resolve(absolute);
@@ -549,6 +577,30 @@ private:
             return false;
         absolute = m_absolute;
         absolute.insert(absolute.end(), relative.begin(), relative.end());
+        return true;
+    }
+
+    // Gives each file name of parsed items the case the file system has.
+    bool matchNames(Items& relative) const
+    {
+        std::string folder = m_loc.path;
+        std::size_t first = 0;
+        while (first < relative.size() && relative[first][0] == '\0') {
+            if (relative[first] == kTagRoot)
+                folder = "/";
+            else if (relative[first] == kTagHome)
+                folder = plat::homeDirectory();
+            ++first;
+        }
+        if (first == relative.size())
+            return true;
+        if (folder.empty())
+            return false;
+        for (std::size_t i = first; i < relative.size(); ++i) {
+            if (!findExisting(folder, relative[i]))
+                return false;
+            folder = joinPath(folder, relative[i]);
+        }
         return true;
     }
 

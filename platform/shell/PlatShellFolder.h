@@ -106,7 +106,10 @@ public:
     // A name relative to this folder (on the desktop also an absolute path)
     // to a new PIDL relative to this folder. eaten (when given) gets the
     // count of characters read; attributes (when given) is the mask of
-    // GetAttributesOf on entry and its answer on return. The item must exist.
+    // GetAttributesOf on entry and its answer on return. The item must exist;
+    // a name that is not there as written takes the item whose name differs
+    // only in the case of ASCII letters (the first by bytes), and the PIDL
+    // holds the name as the file system has it.
     virtual HRESULT ParseDisplayName(HWND owner, void* bindContext, LPCWSTR name, ULONG* eaten,
                                      LPITEMIDLIST* pidl, ULONG* attributes) = 0;
     // The folder's items: SHCONTF_FOLDERS and SHCONTF_NONFOLDERS choose the

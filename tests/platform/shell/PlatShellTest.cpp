@@ -393,6 +393,46 @@ TEST_F(PlatShellFixture, ParsedPathsGiveThemselvesBack)
     }
 }
 
+TEST_F(PlatShellFixture, LowerCasedPathsFindTheirFiles)
+{
+    m_dir.write("Bilder mit Ümlaut/Unterordner/Zwei.JPG", "2");
+    m_dir.write("Bilder mit Ümlaut/Unterordner/zwei.jpg", "z");
+    struct Case {
+        std::string given;
+        std::string found;
+    };
+    // Only ASCII letters change case, as the stored paths have them.
+    const Case cases[] = {
+        {m_dir.path() + "/bilder mit Ümlaut/urlaub am see.jpg", m_folder + "/Urlaub am See.jpg"},
+        {m_dir.path() + "/BILDER MIT Ümlaut/UNTERORDNER", m_folder + "/Unterordner"},
+        {m_folder + "/unterordner/zwei.jpg", m_folder + "/Unterordner/zwei.jpg"},  // the exact name first
+        {m_folder + "/unterordner/ZWEI.jpg", m_folder + "/Unterordner/Zwei.JPG"},  // else the first by bytes
+    };
+    for (const Case& c : cases) {
+        LPITEMIDLIST pidl = parse(c.given);
+        ASSERT_NE(pidl, nullptr) << c.given;
+        char path[MAX_PATH];
+        EXPECT_TRUE(SHGetPathFromIDList(pidl, path));
+        EXPECT_EQ(std::string(path), c.found);
+        ILFree(pidl);
+    }
+    EXPECT_EQ(parse(m_dir.path() + "/bilder mit ümlaut"), nullptr);
+
+    // A file name in a bound folder, as the albums resolve their paths.
+    IShellFolder* folder = bind(m_folder);
+    ASSERT_NE(folder, nullptr);
+    const std::u16string name = u"grÜße.png";
+    LPITEMIDLIST item = nullptr;
+    EXPECT_LT(folder->ParseDisplayName(0, nullptr, name.c_str(), nullptr, &item, nullptr), 0);
+    const std::u16string ascii = plat::utf8ToUtf16("GRüßE.PNG");
+    ULONG attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM;
+    ASSERT_EQ(folder->ParseDisplayName(0, nullptr, ascii.c_str(), nullptr, &item, &attributes), S_OK);
+    EXPECT_EQ(attributes, SFGAO_FILESYSTEM);
+    EXPECT_EQ(nameOf(folder, item, SHGDN_NORMAL), "Grüße.PNG");
+    ILFree(item);
+    folder->Release();
+}
+
 TEST_F(PlatShellFixture, BindingGivesTheSubfolderAndRefusesFiles)
 {
     IShellFolder* folder = bind(m_folder);
