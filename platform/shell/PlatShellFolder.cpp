@@ -430,7 +430,6 @@ public:
         *list = nullptr;
         std::vector<std::string> names;
         const bool folders = (flags & SHCONTF_FOLDERS) != 0;
-        const bool others = (flags & SHCONTF_NONFOLDERS) != 0;
         if (m_loc.kind == Location::Computer) {
             if (folders) {
                 names.push_back(kTagRoot);
@@ -445,7 +444,6 @@ public:
             if (m_loc.kind == Location::Desktop && folders)
                 names.push_back(kTagComputer);
         }
-        (void)others;
         *list = new ShellEnum(std::move(names));
         return S_OK;
     }
