@@ -54,6 +54,14 @@ protected:
 // other frees (target devices of format descriptions).
 void* CoTaskMemAlloc(std::size_t bytes);
 void CoTaskMemFree(void* memory);
+// Keeps the content up to the smaller size; null memory allocates, and the
+// old block stays valid when the new one cannot be had (answer null).
+void* CoTaskMemRealloc(void* memory, std::size_t bytes);
+
+namespace plat {
+// The size a task allocation was asked for; 0 for null.
+std::size_t taskMemSize(const void* memory);
+}  // namespace plat
 
 // Keeps an object alive on behalf of outside callers: a lock holds one
 // reference, an unlock gives it back.
