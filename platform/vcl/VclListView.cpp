@@ -616,7 +616,7 @@ int TCustomListView::contentHeight()
 
 void TCustomListView::contentsChanged()
 {
-    if (m_items->Updating() || m_destroying)
+    if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();
     Invalidate();
@@ -624,7 +624,7 @@ void TCustomListView::contentsChanged()
 
 void TCustomListView::invalidateItem(int index)
 {
-    if (m_items->m_filling || m_items->Updating() || m_destroying || !HandleAllocated())
+    if (m_destroying || m_items->m_filling || m_items->Updating() || !HandleAllocated())
         return;
     Parts p;
     if (!itemParts(index, p))

@@ -651,7 +651,7 @@ void TCustomTreeView::nodeDeleting(TTreeNode* node)
 void TCustomTreeView::structureChanged()
 {
     m_layoutDirty = true;
-    if (m_items->Updating() || m_destroying)
+    if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();
     Invalidate();
@@ -805,7 +805,7 @@ THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y)
 
 void TCustomTreeView::invalidateNode(const TTreeNode* node)
 {
-    if (m_items->Updating() || m_destroying || !HandleAllocated() || m_layoutDirty)
+    if (m_destroying || m_items->Updating() || !HandleAllocated() || m_layoutDirty)
         return;
     node->m_textWidth = -1;
     RowParts parts;
