@@ -16,7 +16,9 @@
 #include "VclComCtrls.h"
 #include "VclExtCtrls.h"
 #include "VclGrids.h"
+#include "VclListView.h"
 #include "VclScrollBox.h"
+#include "VclTreeView.h"
 #include "WindowShot.h"
 
 namespace ghtool {
@@ -478,12 +480,150 @@ int cmdControlsGallery(const Args& args)
     return 0;
 }
 
+// --- views-demo ---------------------------------------------------------------
+// A tree of three levels whose second level is filled when first expanded,
+// and a report list of N items whose captions come from OnData on demand.
+struct ViewsDemo : TObject {
+    int count = 0;
+    void onExpanding(TObject*, TTreeNode* node, bool&)
+    {
+        if (node->getFirstChild())
+            return;
+        std::printf("fill %s\n", node->GetText().c_str());
+        for (int i = 0; i < 3; ++i)
+            node->GetOwner()->AddChild(node, AnsiString(("Unterordner " + std::to_string(i + 1)).c_str()));
+    }
+};
+
+int captionNumber(TListItem* item) { return std::stoi(item->GetCaption().std().substr(5)); }
+
+int compareCaptionNumbers(TListItem* a, TListItem* b, long direction)
+{
+    const int x = captionNumber(a), y = captionNumber(b);
+    return x == y ? 0 : ((x < y) == (direction > 0) ? -1 : 1);
+}
+
+const char* hitName(THitTest kind)
+{
+    static const char* const names[] = {"htAbove",  "htBelow",   "htNowhere", "htOnItem",      "htOnButton", "htOnIcon",
+                                        "htOnIndent", "htOnLabel", "htOnRight", "htOnStateIcon", "htToLeft",   "htToRight"};
+    return names[kind];
+}
+
+int cmdViewsDemo(const Args& args)
+{
+    std::string shot, sort;
+    long long items = 20;
+    std::vector<TPoint> hits;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--shot" && i + 1 < args.size()) {
+            shot = args[++i];
+        } else if (args[i] == "--items" && i + 1 < args.size()) {
+            if (!parseInt(args[++i], items) || items < 1 || items > 100000)
+                return fail("--items takes 1 to 100000");
+        } else if (args[i] == "--sort" && i + 1 < args.size()) {
+            sort = args[++i];
+            if (sort != "asc" && sort != "desc")
+                return fail("--sort takes asc or desc");
+        } else if (args[i] == "--hit" && i + 1 < args.size()) {
+            long long x = 0, y = 0;
+            const std::string& v = args[++i];
+            const std::size_t comma = v.find(',');
+            if (comma == std::string::npos || !parseInt(v.substr(0, comma), x) || !parseInt(v.substr(comma + 1), y) ||
+                x < -10000 || x > 10000 || y < -10000 || y > 10000)
+                return fail("--hit takes X,Y");
+            hits.emplace_back(int(x), int(y));
+        } else {
+            return usage("views-demo");
+        }
+    }
+    Application->Initialize();
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(20, 20, 620, 320);
+    form->SetColor(clBtnFace);
+    ViewsDemo demo;
+    demo.count = int(items);
+
+    auto* images = new TImageList(form);
+    auto* picture = makePicture(16, 16, RGB(255, 0, 255));
+    images->AddMasked(picture, TColor(RGB(255, 0, 255)));
+    delete picture;
+    auto* tree = new TTreeView(form);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 200, 300);
+    tree->SetImages(images);
+    tree->OnExpanding = TTVExpandingEvent(&demo, &ViewsDemo::onExpanding);
+    TTreeNodes* nodes = tree->GetItems();
+    TTreeNode* top = nodes->Add(nullptr, "Arbeitsplatz");
+    top->SetImageIndex(0);
+    for (const char* name : {"Bilder", "Dokumente", "Musik"}) {
+        TTreeNode* child = nodes->AddChild(top, name);
+        child->SetImageIndex(0);
+        child->SetHasChildren(true);
+    }
+    top->Expand(false);
+    top->getFirstChild()->Expand(false);
+
+    auto* list = new TListView(form);
+    list->SetParent(form);
+    list->SetBounds(220, 10, 390, 300);
+    list->SetViewStyle(vsReport);
+    const char* captions[] = {"Dateiname", "Nummer"};
+    for (int i = 0; i < 2; ++i) {
+        TListColumn* c = list->GetColumns()->Add();
+        c->SetCaption(captions[i]);
+        c->SetWidth(i == 0 ? 180 : 90);
+    }
+    list->GetColumns()->GetItem(1)->SetAlignment(taRightJustify);
+    list->GetItems()->BeginUpdate();
+    for (int i = 0; i < demo.count; ++i) {
+        TListItem* item = list->GetItems()->Add();
+        const int n = int(7LL * i % demo.count);
+        item->SetCaption(AnsiString(("Bild " + std::to_string(n)).c_str()));
+        item->GetSubItems()->Add(AnsiString(std::to_string(n).c_str()));
+    }
+    list->GetItems()->EndUpdate();
+    if (!sort.empty())
+        list->CustomSort(compareCaptionNumbers, sort == "asc" ? 1 : -1);
+    form->Show();
+    Application->ProcessMessages();
+
+    TTreeNode* first = top->getFirstChild();
+    const TRect icon = tree->GetIconRect(first), label = first->DisplayRect(true);
+    std::printf("icon=%d,%d,%d,%d label=%d,%d,%d,%d\n", icon.Left, icon.Top, icon.Right, icon.Bottom, label.Left,
+                label.Top, label.Right, label.Bottom);
+    for (const TPoint& p : hits) {
+        const THitTests kinds = tree->GetHitTestInfoAt(p.x, p.y);
+        std::string joined;
+        for (int k = htAbove; k <= htToRight; ++k)
+            if (kinds.Contains(THitTest(k)))
+                joined += (joined.empty() ? "" : "|") + std::string(hitName(THitTest(k)));
+        std::printf("hit %d,%d %s\n", p.x, p.y, joined.c_str());
+    }
+    if (!sort.empty())
+        for (int i = 0; i < list->GetItems()->GetCount(); ++i)
+            std::printf("%s\n", list->GetItems()->GetItem(i)->GetCaption().c_str());
+    if (!shot.empty()) {
+        std::string error;
+        if (!writeWindowShot(form->GetHandle(), shot, error))
+            return fail(error);
+    }
+    delete form;
+    return 0;
+}
+
 const Command kCommands[] = {
     {"controls-gallery", "[--shot F.ppm] [--script S]",
      "a form with every flat control in its states; runs S's steps (drag NAME DX; click NAME [top|bottom]; key "
      "NAME KEY) through the input path, prints the states of TrackBar1, UpDown1, RadioGroup1, SpeedButton1 and "
      "SpeedButton2",
      cmdControlsGallery},
+    {"views-demo", "[--shot F.ppm] [--items N] [--sort asc|desc] [--hit X,Y]...",
+     "a tree of three levels (prints 'fill NODE' when a node is filled on expanding) and a report list of N items; "
+     "prints the tree's first child's icon and label rectangles, the hit-test kinds at each X,Y and, with --sort, "
+     "the list's captions after sorting by their number",
+     cmdViewsDemo},
 };
 
 GHTOOL_COMMANDS(kCommands);

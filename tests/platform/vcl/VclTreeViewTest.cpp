@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PlatInput.h"
+#include "PlatModal.h"
+#include "PlatPaint.h"
+#include "VclApplication.h"
+#include "VclTreeView.h"
+
+namespace {
+
+uint32_t g_time = 90000;
+
+void feed(plat::InputEvent::Type type, const TPoint& p)
+{
+    plat::InputEvent e;
+    e.type = type;
+    e.x = p.x;
+    e.y = p.y;
+    e.time = (g_time += 700);  // apart enough that two presses are no double click
+    plat::postInput(e);
+}
+
+void clickOn(TControl* control, int x, int y)
+{
+    const TPoint p = control->ClientToScreen(TPoint(x, y));
+    feed(plat::InputEvent::Type::Move, p);
+    feed(plat::InputEvent::Type::ButtonDown, p);
+    feed(plat::InputEvent::Type::ButtonUp, p);
+    Application->ProcessMessages();
+}
+
+void key(UINT vk)
+{
+    plat::performModalAction(plat::ModalLoop(), plat::ModalAction::key(vk, 0));
+    Application->ProcessMessages();
+}
+
+TPoint centre(const TRect& r) { return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+
+std::unique_ptr<TBitmap> filled(int w, int h, TColor color)
+{
+    auto b = std::make_unique<TBitmap>();
+    b->SetWidth(w);
+    b->SetHeight(h);
+    b->GetCanvas()->GetBrush()->SetColor(color);
+    b->GetCanvas()->FillRect(TRect(0, 0, w, h));
+    return b;
+}
+
+// A view that counts the paint messages it gets.
+class CountingTree : public TTreeView {
+public:
+    explicit CountingTree(TComponent* owner) : TTreeView(owner) {}
+    int paints = 0;
+    void WndProc(TMessage& m) override
+    {
+        if (m.Msg == WM_PAINT)
+            ++paints;
+        TTreeView::WndProc(m);
+    }
+};
+
+// Records the view's events.
+struct Events : TObject {
+    std::vector<TTreeNode*> deleted;
+    std::vector<TTreeNode*> changes;
+    int expanding = 0, fills = 0;
+    int childrenToAdd = 3;
+    bool allowExpand = true, allowChange = true;
+
+    void onDeletion(TObject*, TTreeNode* node)
+    {
+        // Its children are gone already.
+        EXPECT_EQ(node->GetCount(), 0);
+        deleted.push_back(node);
+    }
+    void onChange(TObject*, TTreeNode* node) { changes.push_back(node); }
+    void onChanging(TObject*, TTreeNode*, bool& allow) { allow = allowChange; }
+    void onExpanding(TObject*, TTreeNode* node, bool& allow)
+    {
+        ++expanding;
+        allow = allowExpand;
+        if (!allow || node->getFirstChild())
+            return;
+        ++fills;
+        for (int i = 0; i < childrenToAdd; ++i)
+            node->GetOwner()->AddChild(node, AnsiString(("Kind " + std::to_string(i)).c_str()));
+    }
+};
+
+struct Fixture : ::testing::Test {
+    TForm* form = nullptr;
+    void SetUp() override
+    {
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(40, 40, 360, 300);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Application->ProcessMessages();
+    }
+    template <class T = TTreeView>
+    T* makeTree(int w = 240, int h = 200)
+    {
+        auto* t = new T(form);
+        t->SetParent(form);
+        t->SetBounds(10, 10, w, h);
+        return t;
+    }
+    void show()
+    {
+        form->Show();
+        Application->ProcessMessages();
+    }
+};
+
+using VclTreeView = Fixture;
+
+TEST_F(VclTreeView, ExpandingFillsALazyNodeOnceAndAVetoKeepsItClosed)
+{
+    TTreeView* tree = makeTree();
+    show();
+    Events ev;
+    tree->OnExpanding = TTVExpandingEvent(&ev, &Events::onExpanding);
+    TTreeNode* lazy = tree->GetItems()->Add(nullptr, "Ordner");
+    lazy->SetHasChildren(true);
+    EXPECT_TRUE(lazy->GetHasChildren());
+    EXPECT_EQ(lazy->GetCount(), 0);
+
+    for (int round = 0; round < 4; ++round) {
+        lazy->Expand(false);
+        EXPECT_TRUE(lazy->GetExpanded()) << round;
+        lazy->Collapse(false);
+        EXPECT_FALSE(lazy->GetExpanded()) << round;
+    }
+    // By keyboard too: Right expands, Left collapses.
+    tree->SetFocus();
+    tree->SetSelected(lazy);
+    key(VK_RIGHT);
+    EXPECT_TRUE(lazy->GetExpanded());
+    key(VK_LEFT);
+    EXPECT_FALSE(lazy->GetExpanded());
+    EXPECT_EQ(ev.fills, 1);
+    EXPECT_EQ(ev.expanding, 5);
+    EXPECT_EQ(lazy->GetCount(), 3);
+    EXPECT_EQ(tree->GetItems()->GetCount(), 4);
+
+    // A node whose handler finds nothing loses its mark and stays closed.
+    ev.childrenToAdd = 0;
+    TTreeNode* empty = tree->GetItems()->Add(nullptr, "Leer");
+    empty->SetHasChildren(true);
+    empty->Expand(false);
+    EXPECT_FALSE(empty->GetExpanded());
+    EXPECT_FALSE(empty->GetHasChildren());
+
+    // A veto keeps a node closed and unfilled; a node without children is
+    // never asked.
+    ev.childrenToAdd = 2;
+    ev.allowExpand = false;
+    TTreeNode* vetoed = tree->GetItems()->Add(nullptr, "Gesperrt");
+    vetoed->SetHasChildren(true);
+    const int asked = ev.expanding;
+    vetoed->Expand(false);
+    EXPECT_FALSE(vetoed->GetExpanded());
+    EXPECT_EQ(vetoed->GetCount(), 0);
+    EXPECT_EQ(ev.expanding, asked + 1);
+    TTreeNode* leaf = tree->GetItems()->Add(nullptr, "Blatt");
+    leaf->Expand(false);
+    EXPECT_EQ(ev.expanding, asked + 1);
+}
+
+TEST_F(VclTreeView, ChangesInsideABatchUpdateRepaintOnce)
+{
+    auto* tree = makeTree<CountingTree>();
+    TTreeNodes* items = tree->GetItems();
+    for (int i = 0; i < 10; ++i)
+        items->Add(nullptr, AnsiString(("Wurzel " + std::to_string(i)).c_str()));
+    show();
+
+    auto change = [&](int i) {
+        TTreeNode* n = items->GetFirstNode();
+        for (int k = 0; k < i % 8; ++k)
+            n = n->getNextSibling();
+        switch (i % 4) {
+        case 0: n->SetText(AnsiString(("Neu " + std::to_string(i)).c_str())); break;
+        case 1: n->SetImageIndex(i); break;
+        case 2: items->AddChild(n, "Kind"); break;
+        default: n->Expand(false); break;
+        }
+        Application->ProcessMessages();
+    };
+
+    tree->paints = 0;
+    items->BeginUpdate();
+    for (int i = 0; i < 500; ++i)
+        change(i);
+    EXPECT_EQ(tree->paints, 0);
+    items->EndUpdate();
+    Application->ProcessMessages();
+    EXPECT_EQ(tree->paints, 1);
+
+    // Outside a batch each visible change repaints.
+    tree->paints = 0;
+    for (int i = 0; i < 40; i += 4)
+        change(i);
+    EXPECT_EQ(tree->paints, 10);
+}
+
+TEST_F(VclTreeView, DeletionRunsOncePerNodeChildrenFirst)
+{
+    Events ev;
+    std::set<TTreeNode*> all;
+    auto fill = [&](TTreeView* tree) {
+        TTreeNodes* items = tree->GetItems();
+        for (int a = 0; a < 3; ++a) {
+            TTreeNode* top = items->Add(nullptr, "A");
+            all.insert(top);
+            for (int b = 0; b < 3; ++b) {
+                TTreeNode* mid = items->AddChild(top, "B");
+                all.insert(mid);
+                for (int c = 0; c < 2; ++c)
+                    all.insert(items->AddChild(mid, "C"));
+            }
+        }
+        EXPECT_EQ(items->GetCount(), 30);
+    };
+    TTreeView* tree = makeTree();
+    tree->OnDeletion = TTVExpandedEvent(&ev, &Events::onDeletion);
+    fill(tree);
+    show();
+
+    // One subtree, then the rest at Clear.
+    TTreeNode* second = tree->GetItems()->GetFirstNode()->getNextSibling();
+    second->Delete();
+    EXPECT_EQ(ev.deleted.size(), 10u);
+    EXPECT_EQ(ev.deleted.back(), second);
+    EXPECT_EQ(tree->GetItems()->GetCount(), 20);
+    tree->GetItems()->Clear();
+    EXPECT_EQ(tree->GetItems()->GetCount(), 0);
+    EXPECT_EQ(tree->GetItems()->GetFirstNode(), nullptr);
+    EXPECT_EQ(std::set<TTreeNode*>(ev.deleted.begin(), ev.deleted.end()), all);
+    EXPECT_EQ(ev.deleted.size(), all.size());
+
+    // Destroying the view tells every node too.
+    ev.deleted.clear();
+    all.clear();
+    fill(tree);
+    delete tree;
+    EXPECT_EQ(ev.deleted.size(), 30u);
+    EXPECT_EQ(std::set<TTreeNode*>(ev.deleted.begin(), ev.deleted.end()), all);
+}
+
+TEST_F(VclTreeView, HitTestNamesThePartUnderThePoint)
+{
+    TTreeView* tree = makeTree();
+    auto* images = new TImageList(form);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    auto* states = new TImageList(form);
+    states->SetWidth(12);
+    states->SetHeight(12);
+    tree->SetImages(images);
+    tree->SetStateImages(states);
+    TTreeNode* top = tree->GetItems()->Add(nullptr, "Arbeitsplatz");
+    TTreeNode* child = tree->GetItems()->AddChild(top, "Bilder");
+    TTreeNode* checked = tree->GetItems()->AddChild(top, "Alben");
+    checked->SetStateIndex(0);
+    tree->GetItems()->AddChild(child, "Urlaub");
+    top->Expand(false);
+    show();
+
+    for (bool showRoot : {false, true}) {
+        tree->SetShowRoot(showRoot);
+        const int indent = tree->GetIndent();
+        const int h = tree->GetRowHeight();
+        // The child's row: its button column, then the icon, then the label.
+        const int column = (1 + (showRoot ? 1 : 0)) * indent;
+        const TRect label = child->DisplayRect(true);
+        const TRect icon = tree->GetIconRect(child);
+        EXPECT_EQ(icon, TRect(column, h + (h - 16) / 2, column + 16, h + (h - 16) / 2 + 16)) << showRoot;
+        EXPECT_EQ(label.Left, column + 16) << showRoot;
+        EXPECT_EQ(label.Top, h);
+        EXPECT_GT(label.Width(), 30);
+        EXPECT_EQ(child->DisplayRect(false), TRect(0, h, tree->GetWidth(), 2 * h));
+        const TRect stateLabel = checked->DisplayRect(true);
+        EXPECT_EQ(stateLabel.Left, column + 12 + 16) << showRoot;
+
+        const struct {
+            TPoint at;
+            THitTest kind;
+            TTreeNode* node;
+        } cases[] = {
+            {centre(icon), htOnIcon, child},
+            {centre(label), htOnLabel, child},
+            {TPoint(label.Right + 10, label.Top + 2), htOnRight, child},
+            {TPoint(column - indent / 2, h + h / 2), htOnButton, child},
+            {TPoint(column - indent / 2, 2 * h + h / 2), htOnIndent, checked},
+            {TPoint(column + 6, 2 * h + h / 2), htOnStateIcon, checked},
+            {TPoint(column + 12 + 8, 2 * h + h / 2), htOnIcon, checked},
+            {TPoint(5, 3 * h + 5), htNowhere, nullptr},
+        };
+        for (const auto& c : cases) {
+            const THitTests hit = tree->GetHitTestInfoAt(c.at.x, c.at.y);
+            EXPECT_TRUE(hit.Contains(c.kind)) << showRoot << " " << c.at.x << "," << c.at.y;
+            EXPECT_EQ(tree->GetNodeAt(c.at.x, c.at.y), c.node) << c.at.x << "," << c.at.y;
+        }
+        if (!showRoot) {
+            // The top level has no button column.
+            EXPECT_EQ(tree->GetIconRect(top).Left, 0);
+            EXPECT_TRUE(tree->GetHitTestInfoAt(3, h / 2).Contains(htOnIcon));
+        }
+    }
+    EXPECT_TRUE(tree->GetHitTestInfoAt(-1, 5).Contains(htToLeft));
+    EXPECT_TRUE(tree->GetHitTestInfoAt(5, 500).Contains(htBelow));
+    // A hidden node has no rectangle.
+    top->Collapse(false);
+    EXPECT_EQ(child->DisplayRect(true), TRect(0, 0, 0, 0));
+}
+
+TEST_F(VclTreeView, ClicksSelectOnItemsOnlyAndTheButtonToggles)
+{
+    TTreeView* tree = makeTree();
+    Events ev;
+    tree->OnChange = TTVChangedEvent(&ev, &Events::onChange);
+    tree->OnChanging = TTVChangingEvent(&ev, &Events::onChanging);
+    TTreeNode* top = tree->GetItems()->Add(nullptr, "Eins");
+    TTreeNode* other = tree->GetItems()->Add(nullptr, "Zwei");
+    tree->GetItems()->AddChild(other, "Drei");
+    show();
+
+    const TRect label = top->DisplayRect(true);
+    clickOn(tree, label.Right + 10, centre(label).y);
+    EXPECT_EQ(tree->GetSelected(), nullptr) << "beside the label";
+    clickOn(tree, centre(label).x, centre(label).y);
+    EXPECT_EQ(tree->GetSelected(), top);
+    ASSERT_EQ(ev.changes.size(), 1u);
+    EXPECT_EQ(ev.changes[0], top);
+
+    // The button of a node with children opens and closes it.
+    const TRect row = other->DisplayRect(false);
+    const int buttonX = other->DisplayRect(true).Left - tree->GetIndent() / 2;
+    clickOn(tree, buttonX, centre(row).y);
+    EXPECT_TRUE(other->GetExpanded());
+    clickOn(tree, buttonX, centre(row).y);
+    EXPECT_FALSE(other->GetExpanded());
+    EXPECT_EQ(tree->GetSelected(), top);
+
+    // A veto keeps the selection.
+    ev.allowChange = false;
+    clickOn(tree, centre(other->DisplayRect(true)).x, centre(row).y);
+    EXPECT_EQ(tree->GetSelected(), top);
+    EXPECT_EQ(ev.changes.size(), 1u);
+}
+
+TEST_F(VclTreeView, SelectionMovesWhenItsNodeGoesOrHides)
+{
+    TTreeView* tree = makeTree();
+    TTreeNodes* items = tree->GetItems();
+    TTreeNode* parent = items->Add(nullptr, "Eltern");
+    TTreeNode* a = items->AddChild(parent, "a");
+    TTreeNode* b = items->AddChild(parent, "b");
+    TTreeNode* c = items->AddChild(parent, "c");
+    items->AddChild(b, "b1");
+    show();
+
+    // Selecting a hidden node opens its parents.
+    tree->SetSelected(b->getFirstChild());
+    EXPECT_TRUE(parent->GetExpanded());
+    EXPECT_TRUE(b->GetExpanded());
+    // Collapsing a parent takes the selection up to it.
+    b->Collapse(false);
+    EXPECT_EQ(tree->GetSelected(), b);
+    // Deleting: the next sibling, else the previous one, else the parent.
+    b->Delete();
+    EXPECT_EQ(tree->GetSelected(), c);
+    c->Delete();
+    EXPECT_EQ(tree->GetSelected(), a);
+    a->Delete();
+    EXPECT_EQ(tree->GetSelected(), parent);
+    EXPECT_FALSE(parent->GetHasChildren());
+
+    tree->SetDropTarget(parent);
+    items->Clear();
+    EXPECT_EQ(tree->GetSelected(), nullptr);
+    EXPECT_EQ(tree->GetDropTarget(), nullptr);
+}
+
+TEST_F(VclTreeView, KeysWalkTheRows)
+{
+    TTreeView* tree = makeTree();
+    TTreeNodes* items = tree->GetItems();
+    TTreeNode* one = items->Add(nullptr, "1");
+    TTreeNode* oneA = items->AddChild(one, "1a");
+    TTreeNode* two = items->Add(nullptr, "2");
+    TTreeNode* three = items->Add(nullptr, "3");
+    show();
+    tree->SetFocus();
+    tree->SetSelected(one);
+
+    const struct {
+        UINT vk;
+        TTreeNode* selected;
+        bool oneExpanded;
+    } steps[] = {
+        {VK_DOWN, two, false}, {VK_UP, one, false},    {VK_RIGHT, one, true}, {VK_RIGHT, oneA, true},
+        {VK_DOWN, two, true},  {VK_UP, oneA, true},    {VK_LEFT, one, true},  {VK_LEFT, one, false},
+        {VK_END, three, false}, {VK_HOME, one, false}, {VK_UP, one, false},
+    };
+    for (const auto& s : steps) {
+        key(s.vk);
+        EXPECT_EQ(tree->GetSelected(), s.selected) << s.vk;
+        EXPECT_EQ(one->GetExpanded(), s.oneExpanded) << s.vk;
+    }
+    // '+' and '-' as typed characters.
+    SendMessageA(tree->GetHandle(), WM_CHAR, '+', 0);
+    EXPECT_TRUE(one->GetExpanded());
+    SendMessageA(tree->GetHandle(), WM_CHAR, '-', 0);
+    EXPECT_FALSE(one->GetExpanded());
+}
+
+int byNumber(TTreeNode* a, TTreeNode* b, long direction)
+{
+    const int x = std::stoi(a->GetText().std()), y = std::stoi(b->GetText().std());
+    return x == y ? 0 : ((x < y) == (direction > 0) ? -1 : 1);
+}
+
+std::vector<std::string> texts(TTreeNode* first)
+{
+    std::vector<std::string> out;
+    for (TTreeNode* n = first; n; n = n->getNextSibling())
+        out.push_back(n->GetText().std());
+    return out;
+}
+
+TEST_F(VclTreeView, SortingOrdersSiblingsByTextOrCallback)
+{
+    TTreeView* tree = makeTree();
+    TTreeNodes* items = tree->GetItems();
+    const std::vector<std::string> names = {"beta", "Alpha", "gamma", "alpha2", "Beta1", "10", "9"};
+    TTreeNode* root = items->Add(nullptr, "root");
+    for (const std::string& s : names) {
+        TTreeNode* n = items->AddChild(root, AnsiString(s.c_str()));
+        items->AddChild(n, "z");
+        items->AddChild(n, "a");
+    }
+    // No automatic order: as added.
+    EXPECT_EQ(texts(root->getFirstChild()), names);
+    root->AlphaSort();
+    std::vector<std::string> expected = names;
+    auto lower = [](std::string s) {
+        for (char& ch : s)
+            ch = char(std::tolower(uint8_t(ch)));
+        return s;
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    EXPECT_EQ(texts(root->getFirstChild()), expected);
+    // Not recursive: the grandchildren keep their order.
+    EXPECT_EQ(root->getFirstChild()->getFirstChild()->GetText(), "z");
+    tree->AlphaSort(true);
+    EXPECT_EQ(root->getFirstChild()->getFirstChild()->GetText(), "a");
+
+    // A callback with its parameter.
+    TTreeNode* numbers = items->Add(nullptr, "Zahlen");
+    for (int v : {5, 12, 1, 40, 7})
+        items->AddChild(numbers, AnsiString(std::to_string(v).c_str()));
+    numbers->CustomSort(byNumber, -1);
+    EXPECT_EQ(texts(numbers->getFirstChild()), (std::vector<std::string>{"40", "12", "7", "5", "1"}));
+    numbers->CustomSort(byNumber, 1);
+    EXPECT_EQ(texts(numbers->getFirstChild()), (std::vector<std::string>{"1", "5", "7", "12", "40"}));
+
+    // stText keeps new nodes in order.
+    tree->SetSortType(stText);
+    items->AddChild(numbers, "0");
+    items->AddChild(numbers, "35");
+    EXPECT_EQ(texts(numbers->getFirstChild()), (std::vector<std::string>{"0", "1", "12", "35", "40", "5", "7"}));
+}
+
+TEST_F(VclTreeView, DrawsTheSelectionInTheHighlightColours)
+{
+    TTreeView* tree = makeTree();
+    TTreeNode* a = tree->GetItems()->Add(nullptr, "Auswahl");
+    TTreeNode* b = tree->GetItems()->Add(nullptr, "Ziel");
+    TTreeNode* c = tree->GetItems()->Add(nullptr, "Zu");
+    tree->GetItems()->AddChild(c, "x");
+    show();
+    auto pixel = [&](int x, int y) {
+        HDC dc = GetDC(tree->GetHandle());
+        const COLORREF p = GetPixel(dc, x, y);
+        ReleaseDC(tree->GetHandle(), dc);
+        return p;
+    };
+    auto labelEdgePixel = [&](TTreeNode* n) {
+        const TRect r = n->DisplayRect(true);
+        return pixel(r.Left + 1, r.Top + 1);
+    };
+
+    tree->SetSelected(a);
+    tree->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(labelEdgePixel(a), ColorToRGB(clHighlight));
+    EXPECT_EQ(labelEdgePixel(b), ColorToRGB(clWindow));
+    // Unfocused: hidden, or kept visible in the face colour.
+    form->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(labelEdgePixel(a), ColorToRGB(clWindow));
+    tree->SetHideSelection(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(labelEdgePixel(a), ColorToRGB(clBtnFace));
+    // The drop target shows highlighted.
+    tree->SetDropTarget(b);
+    Application->ProcessMessages();
+    EXPECT_EQ(labelEdgePixel(b), ColorToRGB(clHighlight));
+
+    // The button's box and its plus sign, gone when expanded.
+    const TRect row = c->DisplayRect(false);
+    const int bx = c->DisplayRect(true).Left - tree->GetIndent() / 2, by = (row.Top + row.Bottom) / 2;
+    EXPECT_EQ(pixel(bx, by - 2), ColorToRGB(clWindowText));
+    EXPECT_EQ(pixel(bx - 4, by), ColorToRGB(clBtnShadow));
+    c->Expand(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(pixel(bx, by - 2), ColorToRGB(clWindow));
+    EXPECT_EQ(pixel(bx, by), ColorToRGB(clWindowText));
+    // Below the last row the window colour.
+    EXPECT_EQ(pixel(5, tree->GetHeight() - 3), ColorToRGB(clWindow));
+}
+
+TEST_F(VclTreeView, SharedImageListsSurviveTheView)
+{
+    const HIMAGELIST system = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+    auto red = filled(16, 16, clRed);
+    ASSERT_EQ(ImageList_Add(system, red->GetHandle(), 0), 0);
+    auto* images = new TImageList(form);
+    images->SetShareImages(true);
+    images->SetHandle(system);
+
+    TTreeView* tree = makeTree();
+    tree->SetImages(images);
+    TTreeNode* n = tree->GetItems()->Add(nullptr, "Bild");
+    n->SetImageIndex(0);
+    show();
+    const TRect icon = tree->GetIconRect(n);
+    HDC dc = GetDC(tree->GetHandle());
+    EXPECT_EQ(GetPixel(dc, icon.Left + 3, icon.Top + 3), ColorToRGB(clRed));
+    ReleaseDC(tree->GetHandle(), dc);
+
+    delete tree;
+    EXPECT_EQ(images->GetCount(), 1);
+    delete images;
+    EXPECT_EQ(ImageList_GetImageCount(system), 1);
+    EXPECT_TRUE(ImageList_Destroy(system));
+
+    // A list freed before the view is let go of by it.
+    TTreeView* second = makeTree();
+    auto* own = new TImageList(form);
+    second->SetImages(own);
+    second->GetItems()->Add(nullptr, "x")->SetImageIndex(0);
+    delete own;
+    EXPECT_EQ(second->GetImages(), nullptr);
+    second->Repaint();
+}
+
+TEST_F(VclTreeView, ScrollsLongTreesAndKeepsTheSelectionInView)
+{
+    TTreeView* tree = makeTree(200, 100);
+    TTreeNodes* items = tree->GetItems();
+    items->BeginUpdate();
+    std::vector<TTreeNode*> nodes;
+    for (int i = 0; i < 200; ++i)
+        nodes.push_back(items->Add(nullptr, AnsiString(("Zeile " + std::to_string(i)).c_str())));
+    items->EndUpdate();
+    show();
+    const int rows = tree->VisibleRowCount();
+    ASSERT_GT(rows, 2);
+    EXPECT_EQ(tree->GetTopItem(), nodes[0]);
+
+    tree->SetSelected(nodes[150]);
+    EXPECT_EQ(tree->GetTopItem(), nodes[size_t(150 - rows + 1)]);
+    EXPECT_EQ(tree->GetNodeAt(5, (rows - 1) * tree->GetRowHeight() + 1), nodes[150]);
+    tree->SetTopItem(nodes[10]);
+    EXPECT_EQ(tree->GetTopItem(), nodes[10]);
+    EXPECT_EQ(nodes[10]->DisplayRect(false).Top, 0);
+    EXPECT_LT(nodes[10]->DisplayRect(true).Right, tree->GetWidth() - 16) << "the scroll bar takes its strip";
+    // Past the end the last page stays.
+    tree->SetTopItem(nodes[199]);
+    EXPECT_EQ(tree->GetTopItem(), nodes[size_t(200 - rows)]);
+    // The row drawn at the top is that node's.
+    Application->ProcessMessages();
+    tree->SetSelected(nodes[200 - rows]);
+    tree->SetFocus();
+    Application->ProcessMessages();
+    HDC dc = GetDC(tree->GetHandle());
+    const TRect r = nodes[size_t(200 - rows)]->DisplayRect(true);
+    EXPECT_EQ(GetPixel(dc, r.Left + 1, r.Top + 1), ColorToRGB(clHighlight));
+    ReleaseDC(tree->GetHandle(), dc);
+}
+
+}  // namespace
