@@ -350,20 +350,6 @@ private:
     }
 };
 
-std::vector<std::string> splitSteps(const std::string& script)
-{
-    std::vector<std::string> steps;
-    std::stringstream in(script);
-    std::string step;
-    while (std::getline(in, step, ';')) {
-        const auto b = step.find_first_not_of(' ');
-        const auto e = step.find_last_not_of(' ');
-        if (b != std::string::npos)
-            steps.push_back(step.substr(b, e - b + 1));
-    }
-    return steps;
-}
-
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> out;
@@ -414,7 +400,7 @@ int cmdControlsGallery(const Args& args)
     Application->ProcessMessages();
 
     const plat::ModalLoop noLoop;
-    for (const std::string& step : splitSteps(script)) {
+    for (const std::string& step : scriptSteps(script)) {
         const std::vector<std::string> w = words(step);
         TControl* target = w.size() >= 2 ? dynamic_cast<TControl*>(form->FindComponent(w[1].c_str())) : nullptr;
         if (w.size() >= 2 && !target)

@@ -34,19 +34,6 @@ void pumpIdle()
         }
 }
 
-std::vector<std::string> splitOn(const std::string& text, char sep)
-{
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find(sep, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            return parts;
-        from = at + 1;
-    }
-}
-
 // CR, LF and the backslash written as \r, \n and \\.
 std::string escaped(const std::string& text)
 {
@@ -132,7 +119,7 @@ bool keyNamed(const std::string& name, UINT& vk, uint32_t& ch)
 // "shift+ctrl+Left": the modifiers held around the key.
 bool pressKey(KeyFeeder& feeder, const std::string& keys)
 {
-    std::vector<std::string> parts = splitOn(keys, '+');
+    std::vector<std::string> parts = splitText(keys, '+');
     std::vector<UINT> held;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == "shift")
@@ -232,7 +219,7 @@ int cmdEditSim(const Args& args)
     pumpIdle();
 
     KeyFeeder feeder;
-    for (const std::string& step : splitOn(script, ';')) {
+    for (const std::string& step : splitText(script, ';')) {
         if (step.empty())
             continue;
         const std::size_t space = step.find(' ');
@@ -313,7 +300,7 @@ int cmdComboSim(const Args& args)
     combo->SetParent(&form);
     combo->SetBounds(10, 10, 150, 21);
     combo->SetStyle(csDropDownList);
-    for (const std::string& item : splitOn(items, ','))
+    for (const std::string& item : splitText(items, ','))
         combo->GetItems()->Add(AnsiString(item));
     ComboPrinter printer{combo};
     combo->OnChange = TNotifyEvent(&printer, &ComboPrinter::onChange);
@@ -321,7 +308,7 @@ int cmdComboSim(const Args& args)
     Application->ProcessMessages();
 
     uint32_t time = 1000;
-    for (const std::string& step : splitOn(script, ';')) {
+    for (const std::string& step : splitText(script, ';')) {
         if (step.empty())
             continue;
         const std::size_t space = step.find(' ');

@@ -129,19 +129,6 @@ bool parseReal(const std::string& text, double& out)
     return parseDouble(text, out);
 }
 
-std::vector<std::string> splitCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(',', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 // The elements of an array value: comma-separated text, or @FILE of
 // little-endian elements of elementSize bytes. count must match.
 template <typename T, typename Parse>
@@ -165,7 +152,7 @@ bool arrayValues(const std::string& text, int count, std::size_t elementSize, Pa
         }
         return true;
     }
-    for (const std::string& part : splitCommas(text)) {
+    for (const std::string& part : splitText(text, ',')) {
         T v;
         if (!parse(part, v)) {
             error = "'" + part + "' does not parse";

@@ -35,6 +35,11 @@ int usage(const char* commandName);
 // Strict number parsing: the whole text must be the number.
 bool parseInt(const std::string& text, long long& value);
 bool parseDouble(const std::string& text, double& value);
+// The parts of text between the separators, empty ones included.
+std::vector<std::string> splitText(const std::string& text, char sep);
+// The steps of a "step; step; ..." script, blanks around them dropped, empty
+// steps left out.
+std::vector<std::string> scriptSteps(const std::string& script);
 // Signed 32-bit integers separated by sep; false unless there are `count`
 // of them (or any positive number when count is 0).
 bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values);

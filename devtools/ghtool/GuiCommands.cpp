@@ -305,25 +305,11 @@ private:
     uint32_t m_time = 1000;
 };
 
-std::vector<std::string> splitSteps(const std::string& script)
-{
-    std::vector<std::string> steps;
-    std::stringstream in(script);
-    std::string step;
-    while (std::getline(in, step, ';')) {
-        const auto b = step.find_first_not_of(' ');
-        const auto e = step.find_last_not_of(' ');
-        if (b != std::string::npos)
-            steps.push_back(step.substr(b, e - b + 1));
-    }
-    return steps;
-}
-
 int cmdGcEvents(const Args& args)
 {
     if (args.size() != 1)
         return usage("gc-events");
-    const std::vector<std::string> steps = splitSteps(args[0]);
+    const std::vector<std::string> steps = scriptSteps(args[0]);
     Application->Initialize();
     TForm form(nullptr);
     form.SetBorderStyle(bsNone);

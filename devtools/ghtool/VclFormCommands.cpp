@@ -266,20 +266,6 @@ struct Answerer : TObject {
     }
 };
 
-std::vector<std::string> splitSteps(const std::string& script)
-{
-    std::vector<std::string> steps;
-    std::stringstream in(script);
-    std::string step;
-    while (std::getline(in, step, ';')) {
-        const auto b = step.find_first_not_of(' ');
-        const auto e = step.find_last_not_of(' ');
-        if (b != std::string::npos)
-            steps.push_back(step.substr(b, e - b + 1));
-    }
-    return steps;
-}
-
 bool keyAction(const std::string& name, plat::ModalAction& action)
 {
     UINT vk = 0, mods = 0;
@@ -372,7 +358,7 @@ int cmdVclDemo(const Args& args)
     form->Show();
     Application->ProcessMessages();
 
-    const std::vector<std::string> steps = splitSteps(script);
+    const std::vector<std::string> steps = scriptSteps(script);
     const plat::ModalLoop noLoop;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string& step = steps[i];

@@ -64,20 +64,39 @@ bool parseInt(const std::string& text, long long& value)
     return end && *end == 0 && errno == 0;
 }
 
-bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values)
+std::vector<std::string> splitText(const std::string& text, char sep)
 {
-    values.clear();
+    std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> scriptSteps(const std::string& script)
+{
+    std::vector<std::string> steps;
+    for (const std::string& step : splitText(script, ';')) {
+        const auto b = step.find_first_not_of(' ');
+        const auto e = step.find_last_not_of(' ');
+        if (b != std::string::npos)
+            steps.push_back(step.substr(b, e - b + 1));
+    }
+    return steps;
+}
+
+bool parseInt32List(const std::string& text, char sep, std::size_t count, std::vector<int32_t>& values)
+{
+    values.clear();
+    for (const std::string& part : splitText(text, sep)) {
         long long v = 0;
-        if (!parseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), v) ||
-            v < INT32_MIN || v > INT32_MAX)
+        if (!parseInt(part, v) || v < INT32_MIN || v > INT32_MAX)
             return false;
         values.push_back(int32_t(v));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
     }
     return count == 0 || values.size() == count;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "PlatAscii.h"
 #include "PlatPaint.h"
 #include "VclFlatDraw_p.h"
 
@@ -14,22 +15,6 @@ constexpr int kBarWidth = 16;
 constexpr int kPad = 2;            // text inset in labels and cells
 constexpr int kSmallCellText = 100;  // label width of a small-icon or list cell
 
-int compareCaptions(const AnsiString& a, const AnsiString& b)
-{
-    const std::string& x = a.std();
-    const std::string& y = b.std();
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-        int cx = uint8_t(x[i]), cy = uint8_t(y[i]);
-        if (cx >= 'A' && cx <= 'Z')
-            cx += 'a' - 'A';
-        if (cy >= 'A' && cy <= 'Z')
-            cy += 'a' - 'A';
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
 
 bool inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
@@ -837,7 +822,7 @@ void TCustomListView::sortWith(TLVCompare compare, long parameter)
         });
     else
         std::stable_sort(v.begin(), v.end(),
-                         [](TListItem* a, TListItem* b) { return compareCaptions(a->m_caption, b->m_caption) < 0; });
+                         [](TListItem* a, TListItem* b) { return plat::compareNoCase(a->m_caption.std(), b->m_caption.std()) < 0; });
     m_items->renumber(0);
     m_focused = focused ? focused->m_index : -1;
     if (m_viewStyle == vsIcon || m_viewStyle == vsSmallIcon)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "PlatAscii.h"
 #include "PlatPaint.h"
 
 namespace {
@@ -11,23 +12,12 @@ namespace {
 constexpr int kBarWidth = 16;
 constexpr int kLabelPad = 2;  // text inset in the label rectangle
 
+// Without regard to case, then by the bytes, so that the order is fixed.
 int compareText(const AnsiString& a, const AnsiString& b)
 {
-    const std::string& x = a.std();
-    const std::string& y = b.std();
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-        int cx = uint8_t(x[i]), cy = uint8_t(y[i]);
-        if (cx >= 'A' && cx <= 'Z')
-            cx += 'a' - 'A';
-        if (cy >= 'A' && cy <= 'Z')
-            cy += 'a' - 'A';
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
-    }
-    if (x.size() != y.size())
-        return x.size() < y.size() ? -1 : 1;
-    return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+    if (const int c = plat::compareNoCase(a.std(), b.std()))
+        return c;
+    return a.std().compare(b.std()) < 0 ? -1 : (a.std() == b.std() ? 0 : 1);
 }
 
 }  // namespace
