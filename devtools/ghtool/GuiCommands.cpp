@@ -44,7 +44,7 @@ private:
     int m_area;
 };
 
-struct ChildSpec {
+struct ChildOptions {
     GSize preferred;
     GcSizeRange range;
     int region = brNorth;
@@ -53,14 +53,14 @@ struct ChildSpec {
     int area = 0;
 };
 
-bool parseChild(const std::string& text, ChildSpec& spec)
+bool parseChild(const std::string& text, ChildOptions& options)
 {
     std::vector<std::string> parts;
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ','))
         parts.push_back(part);
-    if (parts.empty() || !parseSize(parts[0], spec.preferred))
+    if (parts.empty() || !parseSize(parts[0], options.preferred))
         return false;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
@@ -69,18 +69,18 @@ bool parseChild(const std::string& text, ChildSpec& spec)
         if (p.rfind("r=", 0) == 0) {
             if (!parseInt32List(p.substr(2), ':', 4, v))
                 return false;
-            spec.range = GcSizeRange(v[0], v[2], v[1], v[3]);
+            options.range = GcSizeRange(v[0], v[2], v[1], v[3]);
         } else if (p.rfind("at=", 0) == 0) {
             if (!parseInt(p.substr(3), n) || n < 0 || n > 4)
                 return false;
-            spec.region = int(n);
+            options.region = int(n);
         } else if (p == "hidden") {
-            spec.hidden = true;
+            options.hidden = true;
         } else if (p.rfind("area=", 0) == 0) {
             if (!parseInt(p.substr(5), n) || n < INT32_MIN || n > INT32_MAX)
                 return false;
-            spec.hasArea = true;
-            spec.area = int(n);
+            options.hasArea = true;
+            options.area = int(n);
         } else {
             return false;
         }
@@ -122,7 +122,7 @@ int cmdGcLayout(const Args& args)
         return fail("unknown layout '" + args[1] + "'");
     bool askWfh = false, askHfw = false;
     long long wfh = 0, hfw = 0;
-    std::vector<ChildSpec> specs;
+    std::vector<ChildOptions> childOptions;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--wfh" && i + 1 < args.size()) {
             if (!parseInt(args[++i], wfh) || wfh < INT32_MIN || wfh > INT32_MAX)
@@ -133,10 +133,10 @@ int cmdGcLayout(const Args& args)
                 return usage("gc-layout");
             askHfw = true;
         } else {
-            ChildSpec spec;
-            if (!parseChild(args[i], spec))
+            ChildOptions options;
+            if (!parseChild(args[i], options))
                 return fail("bad child '" + args[i] + "'");
-            specs.push_back(spec);
+            childOptions.push_back(options);
         }
     }
 
@@ -148,13 +148,13 @@ int cmdGcLayout(const Args& args)
         panel.setLayoutEnabled(false);
         panel.setNativeParent(gcHostWindow());
         std::vector<GcComponent*> children;
-        for (const ChildSpec& spec : specs) {
+        for (const ChildOptions& options : childOptions) {
             GcComponent* child =
-                spec.hasArea ? new AreaComponent(&panel, spec.area) : new GcComponent(&panel);
-            child->setPreferredSize(spec.preferred);
-            child->setSizeRange(spec.range);
-            child->setLayoutRegion(BorderLayoutRegion(spec.region));
-            if (spec.hidden)
+                options.hasArea ? new AreaComponent(&panel, options.area) : new GcComponent(&panel);
+            child->setPreferredSize(options.preferred);
+            child->setSizeRange(options.range);
+            child->setLayoutRegion(BorderLayoutRegion(options.region));
+            if (options.hidden)
                 child->hide();
             child->setBounds(0, 0, 1, 1);
             panel.add(child);

@@ -205,9 +205,9 @@ TEST(VclMenu, IsShortCutClicksTheFirstEnabledItemDepthFirst)
         Recorder r;
         TMainMenu menu(nullptr);
         TMenuItem* last = nullptr;
-        for (const std::string& spec : c.items) {
-            const bool sub = spec[0] == '>';
-            std::string caption = sub ? spec.substr(1) : spec;
+        for (const std::string& entry : c.items) {
+            const bool sub = entry[0] == '>';
+            std::string caption = sub ? entry.substr(1) : entry;
             const bool disabled = caption[0] == '!';
             if (disabled)
                 caption = caption.substr(1);
