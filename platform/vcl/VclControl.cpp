@@ -735,6 +735,10 @@ void TWinControl::CreateHandle()
     CreateWnd();
     m_controlState >> csCreating;
     CreateChildHandles();
+    // Only the window knows the client area (a frame takes its part), so the
+    // aligned children are laid out again; the anchors count from here.
+    m_alignedWidth = m_alignedHeight = -1;
+    Realign();
 }
 
 void TWinControl::CreateChildHandles()

@@ -394,6 +394,28 @@ TEST_F(VclControl, AlignedChildrenShareTheClientArea)
     }
 }
 
+// A framed form's client area is known once its window exists: the aligned
+// children are laid out in it then, not in the whole window.
+TEST_F(VclControl, AlignedChildrenFitTheFramedFormsClientArea)
+{
+    TForm* framed = new TForm(nullptr);
+    framed->SetBounds(50, 50, 240, 180);
+    auto* bar = new LoggingControl(framed);
+    bar->SetParent(framed);
+    bar->SetHeight(20);
+    bar->SetAlign(alBottom);
+    auto* client = new Shape(framed);
+    client->SetParent(framed);
+    client->SetAlign(alClient);
+    framed->Show();
+    RECT c{};
+    GetClientRect(framed->GetHandle(), &c);
+    ASSERT_LT(c.bottom, 180);  // the frame took its part
+    EXPECT_EQ(boundsOf(bar), TRect(0, c.bottom - 20, c.right, c.bottom));
+    EXPECT_EQ(boundsOf(client), TRect(0, 0, c.right, c.bottom - 20));
+    delete framed;
+}
+
 // Children that are not aligned keep their distance to the anchored sides
 // when the form is sized: both sides stretch, the far side moves, neither
 // keeps the place relative to the middle.
