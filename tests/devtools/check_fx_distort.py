@@ -50,32 +50,6 @@ def clamped(src, sx, sy, x, y):
     return out
 
 
-def background(src, sx, sy, p, channels):
-    """Rule 3 over the given channels; p holds the background per channel."""
-    h, w = len(src), len(src[0])
-    x0 = int(sx)
-    if sx < 0:
-        fx = sx - x0 + 1
-        x0 -= 1
-    else:
-        fx = sx - x0
-    y0 = int(sy)
-    if sy < 0:
-        fy = sy - y0 + 1
-        y0 -= 1
-    else:
-        fy = sy - y0
-
-    def q(px, py, c):
-        return src[py][px][c] if 0 <= px < w and 0 <= py < h else p[c]
-    out = []
-    for c in channels:
-        top = q(x0, y0, c) + (q(x0 + 1, y0, c) - q(x0, y0, c)) * fx
-        bottom = q(x0, y0 + 1, c) + (q(x0 + 1, y0 + 1, c) - q(x0, y0 + 1, c)) * fx
-        out.append(int(top + (bottom - top) * fy))
-    return out
-
-
 def radial(x, y, cx, cy):
     r = math.sqrt((cx - x) ** 2 + (cy - y) ** 2)
     return (r, (x - cx) / r, (y - cy) / r) if r != 0 else (r, 1.0, 1.0)
@@ -158,7 +132,7 @@ def barrel(value=0, color=0xFFFFFF, avoid=False):
         r, ux, uy = radial(x, y, cx, cy)
         rho = r / rr
         r2 = rr * rho * ((1 - f) + f * (rho * rho))
-        return background(src, cx + r2 * ux, cy + r2 * uy, p, (R, G, B, A))
+        return ghcheck.background_sample(src, cx + r2 * ux, cy + r2 * uy, p, (R, G, B, A))
     return pixel
 
 
@@ -175,7 +149,7 @@ def chrom_abber(value=0):
         out = []
         for ch in (R, G, B):
             d = rr * (scales[ch] * rho)
-            out += background(src, cx + d * ux, cy + d * uy, [255] * 4, (ch,))
+            out += ghcheck.background_sample(src, cx + d * ux, cy + d * uy, [255] * 4, (ch,))
         return out + [old[A]]
     return pixel
 

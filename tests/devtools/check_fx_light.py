@@ -108,32 +108,6 @@ def bump_map(horz=50, vert=50, lw=90, lh=90, roughness=20, intensity=30, metalli
     return pixel
 
 
-def background(src, sx, sy, p):
-    """The background bilinear sample over all four bytes."""
-    h, w = len(src), len(src[0])
-    x0 = int(sx)
-    if sx < 0:
-        fx = sx - x0 + 1
-        x0 -= 1
-    else:
-        fx = sx - x0
-    y0 = int(sy)
-    if sy < 0:
-        fy = sy - y0 + 1
-        y0 -= 1
-    else:
-        fy = sy - y0
-
-    def q(px, py, c):
-        return src[py][px][c] if 0 <= px < w and 0 <= py < h else p[c]
-    out = []
-    for c in (R, G, B, A):
-        top = q(x0, y0, c) + (q(x0 + 1, y0, c) - q(x0, y0, c)) * fx
-        bottom = q(x0, y0 + 1, c) + (q(x0 + 1, y0 + 1, c) - q(x0, y0 + 1, c)) * fx
-        out.append(int(top + (bottom - top) * fy))
-    return out
-
-
 def perspective(depth=15, to_front=True, color=0xFFFFFFFF):
     depth = clamp(depth, 0, 45)
     p = [(color >> 16) & 255, (color >> 8) & 255, color & 255, (color >> 24) & 255]
@@ -154,7 +128,7 @@ def perspective(depth=15, to_front=True, color=0xFFFFFFFF):
         h2 = xx * rb[0] + yy * rb[1] + rb[2]
         h3 = xx * rc[0] + yy * rc[1] + rc[2]
         s, t = (w * h1 / h3, h * h2 / h3) if h3 != 0 else (-1, -1)
-        return background(src, s, t, p)
+        return ghcheck.background_sample(src, s, t, p, (R, G, B, A))
     return pixel
 
 

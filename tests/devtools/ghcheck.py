@@ -329,6 +329,34 @@ def noise_array(rng, pos, seed):
     return (v % np.uint64(rng)).astype(np.int64)
 
 
+def background_sample(src, sx, sy, p, channels):
+    """The bilinear sample of src (rows of pixel lists) at (sx, sy) over the
+    given channels, points off the picture taking p (the background per
+    channel); each channel truncated to an integer."""
+    h, w = len(src), len(src[0])
+    x0 = int(sx)
+    if sx < 0:
+        fx = sx - x0 + 1
+        x0 -= 1
+    else:
+        fx = sx - x0
+    y0 = int(sy)
+    if sy < 0:
+        fy = sy - y0 + 1
+        y0 -= 1
+    else:
+        fy = sy - y0
+
+    def q(px, py, c):
+        return src[py][px][c] if 0 <= px < w and 0 <= py < h else p[c]
+    out = []
+    for c in channels:
+        top = q(x0, y0, c) + (q(x0 + 1, y0, c) - q(x0, y0, c)) * fx
+        bottom = q(x0, y0 + 1, c) + (q(x0 + 1, y0 + 1, c) - q(x0, y0 + 1, c)) * fx
+        out.append(int(top + (bottom - top) * fy))
+    return out
+
+
 def render_pixels(pixel, src, target, rect, mask):
     """A transcription's pixel(src rows, x, y, mask byte, target pixel) over
     the rectangle, into a copy of target."""
