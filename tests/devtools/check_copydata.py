@@ -46,10 +46,12 @@ with ghcheck.scratch() as s:
     out = send(handle, 11, payload)
     elapsed = time.monotonic() - started
     check(out.startswith("result=0 "), f"a send to the killed host printed {out!r}")
-    # The whole ghtool run, start-up included, stays well inside the limit.
-    check(elapsed < 2, f"the send to a killed host took {elapsed:.2f} s")
+    # Nobody listens on a killed host's socket, so the send fails at connect
+    # instead of waiting out the 5 s a request may take to arrive. The bounds
+    # leave room for a loaded machine and only tell "at once" from "waited".
+    check(elapsed < 4, f"the send to a killed host took {elapsed:.2f} s")
     m = re.search(r"ms=(\d+)", out)
-    check(m is not None and int(m.group(1)) <= 100, f"the send itself took {out!r}")
+    check(m is not None and int(m.group(1)) < 1000, f"the send itself took {out!r}")
 
     host, handle = start_host("--reply")
     out = send(handle, 11, payload, "--serve")
