@@ -37,9 +37,14 @@ TEST(VclTimer, TicksOnlyFromTheLoop)
     timer.SetOnTimer(TNotifyEvent(&ticks, &Ticks::onTimer));
     sleepMs(70);
     EXPECT_EQ(ticks.n, 0) << "no tick without the loop";
-    // Ticks missed while the thread was busy collapse into one.
+    // Ticks missed while the thread was busy collapse into one. A pump that
+    // itself outlasts intervals (a loaded machine) may add one per interval.
+    const auto started = std::chrono::steady_clock::now();
     loop.pumpFor(5);
-    EXPECT_EQ(ticks.n, 1);
+    const auto pumped =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(ticks.n, 1);
+    EXPECT_LE(ticks.n, 1 + int(pumped / 20)) << "the pump took " << pumped << " ms";
     EXPECT_TRUE(loop.pumpUntil([&] { return ticks.n >= 4; }, 2000));
 }
 
