@@ -5,7 +5,11 @@
 #include <algorithm>
 
 #include "PlatAscii.h"
+#include "PlatInput.h"
 #include "PlatPaint.h"
+#include "VclDrag.h"
+#include "VclLabelEdit_p.h"
+#include "VclTimer.h"
 
 namespace {
 
@@ -215,6 +219,19 @@ bool TTreeNode::CustomSort(TTVCompare compare, long data, bool recurse)
 
 void TTreeNode::Delete() { m_owner->Delete(this); }
 
+bool TTreeNode::EditText() { return GetTreeView()->startEdit(this); }
+
+void TTreeNode::EndEdit(bool cancel)
+{
+    TCustomTreeView* view = GetTreeView();
+    if (!view->IsEditing() || view->m_editNode != this)
+        return;
+    if (cancel)
+        view->cancelEdit();
+    else
+        view->m_editor->Finish(true);
+}
+
 void TTreeNode::DeleteChildren()
 {
     m_owner->BeginUpdate();
@@ -321,6 +338,7 @@ void TTreeNodes::Clear()
     if (m_roots.empty())
         return;
     BeginUpdate();
+    m_owner->cancelEdit();
     m_owner->m_selected = nullptr;
     m_owner->m_dropTarget = nullptr;
     while (!m_roots.empty()) {
@@ -340,6 +358,7 @@ void TTreeNodes::EndUpdate()
     if (m_updateCount > 0 && --m_updateCount == 0 && !m_owner->m_destroying) {
         m_owner->m_layoutDirty = true;
         m_owner->updateScrollBar();
+        m_owner->placeEditor();
         m_owner->Invalidate();
     }
 }
@@ -364,6 +383,10 @@ TCustomTreeView::~TCustomTreeView()
 {
     m_vertBar->OnChange = TNotifyEvent();
     m_destroying = true;
+    // The field is a child freed with the view: its edit ends unheard.
+    m_editNode = m_editClickNode = nullptr;
+    if (m_editor)
+        m_editor->Drop();
     m_items->Clear();
     delete m_items;
     SetImages(nullptr);
@@ -630,6 +653,10 @@ void TCustomTreeView::Delete(TTreeNode* node)
 
 void TCustomTreeView::nodeDeleting(TTreeNode* node)
 {
+    if (node == m_editNode)
+        cancelEdit();
+    if (node == m_editClickNode)
+        m_editClickNode = nullptr;
     if (node == m_selected)
         m_selected = nullptr;
     if (node == m_dropTarget)
@@ -644,6 +671,7 @@ void TCustomTreeView::structureChanged()
     if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();
+    placeEditor();
     Invalidate();
 }
 
@@ -836,6 +864,7 @@ void TCustomTreeView::scrollTo(int topRow)
     const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
     const RECT area = {0, 0, clientWidth, GetHeight()};
     ScrollWindowEx(GetHandle(), 0, dy, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
 }
 
 void TCustomTreeView::barMoved(TObject*) { scrollTo(m_vertBar->GetPosition()); }
@@ -953,8 +982,50 @@ void TCustomTreeView::Dispatch(TMessage& m)
     TCustomControl::Dispatch(m);
 }
 
+void TCustomTreeView::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_LBUTTONDOWN && GetDragMode() == dmAutomatic && !Dragging()) {
+        // The press selects first, so that a drag carries the node it
+        // started on; a press beside the nodes has nothing to drag.
+        const int x = short(m.LParam & 0xFFFF), y = short((m.LParam >> 16) & 0xFFFF);
+        const THitTests hit = GetHitTestInfoAt(x, y);
+        const bool onNode = hit.Contains(htOnIcon) || hit.Contains(htOnLabel) || hit.Contains(htOnStateIcon);
+        Dispatch(m);
+        if (!onNode)
+            return;
+        POINT before{};
+        GetCursorPos(&before);
+        TCustomControl::WndProc(m);
+        // A drag that went somewhere is no slow click.
+        POINT after{};
+        GetCursorPos(&after);
+        if ((after.x != before.x || after.y != before.y) && m_editTimer)
+            m_editTimer->SetEnabled(false);
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
+void TCustomTreeView::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    SetDropTarget(state == dsDragLeave ? nullptr : GetNodeAt(x, y));
+    TCustomControl::DragOver(source, x, y, state, accept);
+}
+
+void TCustomTreeView::DragDrop(TObject* source, int x, int y)
+{
+    SetDropTarget(GetNodeAt(x, y));
+    TCustomControl::DragDrop(source, x, y);
+    SetDropTarget(nullptr);
+}
+
 void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    m_editClickNode = nullptr;
+    const bool hadFocus = Focused();
+    TTreeNode* selectedBefore = m_selected;
     if (CanFocus() && !Focused())
         SetFocus();
     const THitTests hit = GetHitTestInfoAt(x, y);
@@ -964,6 +1035,19 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, i
             node->SetExpanded(!node->m_expanded);
         } else if (hit.Contains(htOnIcon) || hit.Contains(htOnLabel) || hit.Contains(htOnStateIcon)) {
             SetSelected(node);
+            // A second, slow click on the selected node's label edits it,
+            // unless a double click follows.
+            if (hit.Contains(htOnLabel) && hadFocus && !m_readOnly && node == selectedBefore && m_selected == node &&
+                !shift.Contains(ssDouble)) {
+                if (!m_editTimer) {
+                    m_editTimer = new TTimer(this);
+                    m_editTimer->SetEnabled(false);
+                    m_editTimer->SetOnTimer(TNotifyEvent(this, &TCustomTreeView::editTimerTick));
+                }
+                m_editTimer->SetInterval(GetDoubleClickTime());
+                m_editClickNode = node;
+                m_editTimer->SetEnabled(true);
+            }
             if (shift.Contains(ssDouble) || (m_autoExpand && node == m_selected))
                 node->SetExpanded(!node->m_expanded || m_autoExpand);
         }
@@ -972,6 +1056,106 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, i
         SetSelected(node);
     }
     TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomTreeView::DblClick()
+{
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    TCustomControl::DblClick();
+}
+
+void TCustomTreeView::editTimerTick(TObject*)
+{
+    if (Dragging())
+        return;  // asked again once the pointer is let go
+    m_editTimer->SetEnabled(false);
+    TTreeNode* node = m_editClickNode;
+    m_editClickNode = nullptr;
+    if (node && node == m_selected && Focused())
+        startEdit(node);
+}
+
+// --- label editing -----------------------------------------------------------
+bool TCustomTreeView::IsEditing() const { return m_editNode && m_editor && m_editor->Editing(); }
+
+TEdit* TCustomTreeView::GetEditControl() const { return IsEditing() ? m_editor : nullptr; }
+
+bool TCustomTreeView::startEdit(TTreeNode* node)
+{
+    if (m_readOnly || m_inEditDone || !node || node->m_owner != m_items || !CanFocus())
+        return false;
+    if (IsEditing()) {
+        if (m_editNode == node)
+            return true;
+        m_editor->Finish(true);
+    }
+    bool allow = true;
+    // The handler may delete the node: it is followed like the edited one.
+    m_editClickNode = node;
+    if (OnEditing)
+        OnEditing(this, node, allow);
+    if (!allow || m_editClickNode != node || !CanFocus()) {
+        m_editClickNode = nullptr;
+        return false;
+    }
+    m_editClickNode = nullptr;
+    node->MakeVisible();
+    if (!m_editor)
+        m_editor = new TLabelEditor(this);
+    m_editNode = node;
+    m_editor->Start(TRect(0, 0, 0, 0), node->m_text, [this](bool accepted) { editDone(accepted); });
+    placeEditor();
+    return true;
+}
+
+void TCustomTreeView::placeEditor()
+{
+    if (!IsEditing())
+        return;
+    RowParts p;
+    if (!m_editNode->IsVisible() || !rowParts(m_editNode, p)) {
+        // Hidden under a collapsed parent.
+        cancelEdit();
+        return;
+    }
+    // Room for the text and the field's border.
+    const int h = p.label.Height() + 4;
+    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
+    const int width = std::min(std::max(p.label.Width() + 24, 60), std::max(20, clientWidth - int(p.label.Left)));
+    const int top = (p.label.Top + p.label.Bottom - h) / 2;
+    m_editor->SetBounds(p.label.Left, top, width, h);
+}
+
+void TCustomTreeView::editDone(bool accepted)
+{
+    if (!accepted || !m_editNode || m_destroying) {
+        m_editNode = nullptr;
+        return;
+    }
+    // m_editNode becomes null when OnEdited deletes the node.
+    AnsiString text = m_editor->GetText();
+    m_inEditDone = true;
+    if (OnEdited) {
+        try {
+            OnEdited(this, m_editNode, text);
+        } catch (...) {
+            m_inEditDone = false;
+            m_editNode = nullptr;
+            throw;
+        }
+    }
+    m_inEditDone = false;
+    if (m_editNode)
+        m_editNode->SetText(text);
+    m_editNode = nullptr;
+}
+
+void TCustomTreeView::cancelEdit()
+{
+    m_editNode = nullptr;
+    if (m_editor && m_editor->Editing())
+        m_editor->Finish(false);
 }
 
 bool TCustomTreeView::DoMouseWheel(TShiftState shift, int delta, const TPoint& mousePos)
@@ -988,6 +1172,11 @@ void TCustomTreeView::KeyDown(WORD& key, TShiftState shift)
     layoutNeeded();
     if (m_rows.empty())
         return;
+    if (key == VK_F2) {
+        if (m_selected && startEdit(m_selected))
+            key = 0;
+        return;
+    }
     const int row = m_selected ? rowOf(m_selected) : -1;
     auto selectRow = [&](int r) { SetSelected(m_rows[size_t(std::clamp(r, 0, int(m_rows.size()) - 1))]); };
     switch (key) {
@@ -1042,6 +1231,8 @@ void TCustomTreeView::DoEnter()
 void TCustomTreeView::DoExit()
 {
     TCustomControl::DoExit();
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
     if (m_selected)
         invalidateNode(m_selected);
 }
