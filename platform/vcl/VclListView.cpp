@@ -671,6 +671,8 @@ int TCustomListView::contentWidth()
 
 void TCustomListView::contentsChanged()
 {
+    // A pending slow click no longer knows its item.
+    m_editClickIndex = -1;
     if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();

@@ -39,6 +39,10 @@ void TTreeNode::SetText(const AnsiString& text)
     m_text = text;
     m_textWidth = -1;
     changed();
+    // A wider or narrower label may need or free the horizontal bar.
+    TCustomTreeView* view = GetTreeView();
+    if (!view->m_destroying && !m_owner->Updating() && IsVisible())
+        view->updateScrollBar();
 }
 
 void TTreeNode::SetImageIndex(int v)
@@ -377,11 +381,18 @@ TCustomTreeView::TCustomTreeView(TComponent* owner) : TCustomControl(owner), m_i
     m_vertBar->SetVisible(false);
     m_vertBar->SetParent(this);
     m_vertBar->OnChange = TNotifyEvent(this, &TCustomTreeView::barMoved);
+    m_horzBar = new TScrollBar(this);
+    m_horzBar->SetKind(sbHorizontal);
+    m_horzBar->SetTabStop(false);
+    m_horzBar->SetVisible(false);
+    m_horzBar->SetParent(this);
+    m_horzBar->OnChange = TNotifyEvent(this, &TCustomTreeView::horzBarMoved);
 }
 
 TCustomTreeView::~TCustomTreeView()
 {
     m_vertBar->OnChange = TNotifyEvent();
+    m_horzBar->OnChange = TNotifyEvent();
     m_destroying = true;
     // The field is a child freed with the view: its edit ends unheard.
     m_editNode = m_editClickNode = nullptr;
@@ -715,7 +726,31 @@ int TCustomTreeView::GetRowHeight()
     return m_rowHeight;
 }
 
-int TCustomTreeView::VisibleRowCount() { return std::max(0, GetHeight() / GetRowHeight()); }
+int TCustomTreeView::VisibleRowCount() { return std::max(0, clientHeight() / GetRowHeight()); }
+
+int TCustomTreeView::clientWidth() const
+{
+    return std::max(0, GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0));
+}
+
+int TCustomTreeView::clientHeight() const
+{
+    return std::max(0, GetHeight() - (m_horzBar->GetVisible() ? kBarWidth : 0));
+}
+
+int TCustomTreeView::contentWidth()
+{
+    layoutNeeded();
+    const int saved = m_scrollX;
+    m_scrollX = 0;
+    int right = 0;
+    RowParts parts;
+    for (TTreeNode* node : m_rows)
+        if (rowParts(node, parts))
+            right = std::max(right, int(parts.label.Right));
+    m_scrollX = saved;
+    return right;
+}
 
 int TCustomTreeView::rowOf(const TTreeNode* node)
 {
@@ -748,13 +783,12 @@ bool TCustomTreeView::rowParts(const TTreeNode* node, RowParts& parts)
         return false;
     const int h = GetRowHeight();
     const int top = (row - m_topRow) * h;
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    parts.row = TRect(0, top, clientWidth, top + h);
+    parts.row = TRect(0, top, clientWidth(), top + h);
     // The button column of the node's level; without root lines the top
     // level has none.
     const int columns = node->GetLevel() + (m_showRoot ? 1 : 0);
-    int x = columns * m_indent;
-    parts.button = columns > 0 ? TRect(x - m_indent, top, x, top + h) : TRect(0, top, 0, top + h);
+    int x = columns * m_indent - m_scrollX;
+    parts.button = columns > 0 ? TRect(x - m_indent, top, x, top + h) : TRect(x, top, x, top + h);
     parts.lineX = x - m_indent / 2;
     parts.state = TRect(x, top, x, top + h);
     if (m_stateImages && node->m_stateIndex >= 0) {
@@ -791,14 +825,13 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y)
 THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y)
 {
     THitTests result;
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
     if (x < 0)
         result << htToLeft;
-    else if (x >= clientWidth)
+    else if (x >= clientWidth())
         result << htToRight;
     if (y < 0)
         result << htAbove;
-    else if (y >= GetHeight())
+    else if (y >= clientHeight())
         result << htBelow;
     if (!result.Empty())
         return result;
@@ -838,14 +871,34 @@ void TCustomTreeView::updateScrollBar()
     if (m_destroying)
         return;
     layoutNeeded();
-    const int rows = VisibleRowCount();
     const int total = int(m_rows.size());
-    const bool show = total > rows && rows > 0;
-    m_vertBar->SetBounds(GetWidth() - kBarWidth, 0, kBarWidth, GetHeight());
+    const int totalWidth = contentWidth();
+    // Each bar takes room from the other's page.
+    bool horz = false, vert = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int rows = std::max(0, (GetHeight() - (horz ? kBarWidth : 0)) / GetRowHeight());
+        vert = total > rows && rows > 0;
+        const int pageW = GetWidth() - (vert ? kBarWidth : 0);
+        horz = totalWidth > pageW && pageW > 0;
+    }
+    m_horzBar->SetVisible(horz);
+    const int rows = VisibleRowCount();
+    const bool show = vert;
+    m_vertBar->SetBounds(GetWidth() - kBarWidth, 0, kBarWidth, clientHeight());
     m_vertBar->SetPageSize(std::max(1, rows));
     m_vertBar->SetLargeChange(std::max(1, rows - 1));
     m_vertBar->SetParams(m_topRow, 0, show ? total - 1 : 0);
     m_vertBar->SetVisible(show);
+
+    const int pageW = clientWidth();
+    m_horzBar->SetBounds(0, GetHeight() - kBarWidth, pageW, kBarWidth);
+    m_horzBar->SetPageSize(std::max(1, pageW));
+    m_horzBar->SetSmallChange(m_indent);
+    m_horzBar->SetLargeChange(std::max(1, pageW - m_indent));
+    const int maxX = horz ? totalWidth - pageW : 0;
+    if (m_scrollX > maxX)
+        m_scrollX = std::max(0, maxX);
+    m_horzBar->SetParams(m_scrollX, 0, horz ? totalWidth - 1 : 0);
 }
 
 void TCustomTreeView::scrollTo(int topRow)
@@ -861,11 +914,28 @@ void TCustomTreeView::scrollTo(int topRow)
     if (m_items->Updating() || !HandleAllocated())
         return;
     // The rows still in view move; only the uncovered strip repaints.
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    const RECT area = {0, 0, clientWidth, GetHeight()};
+    const RECT area = {0, 0, clientWidth(), clientHeight()};
     ScrollWindowEx(GetHandle(), 0, dy, &area, &area, 0, nullptr, SW_INVALIDATE);
     placeEditor();
 }
+
+void TCustomTreeView::scrollToX(int x)
+{
+    x = std::clamp(x, 0, std::max(0, contentWidth() - clientWidth()));
+    if (x == m_scrollX)
+        return;
+    const int dx = m_scrollX - x;
+    m_scrollX = x;
+    if (m_horzBar->GetPosition() != x)
+        m_horzBar->SetPosition(x);
+    if (m_items->Updating() || !HandleAllocated())
+        return;
+    const RECT area = {0, 0, clientWidth(), clientHeight()};
+    ScrollWindowEx(GetHandle(), dx, 0, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
+}
+
+void TCustomTreeView::horzBarMoved(TObject*) { scrollToX(m_horzBar->GetPosition()); }
 
 void TCustomTreeView::barMoved(TObject*) { scrollTo(m_vertBar->GetPosition()); }
 
@@ -952,8 +1022,8 @@ void TCustomTreeView::Paint()
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
     const int h = GetRowHeight();
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    RECT clip = {0, 0, clientWidth, GetHeight()};
+    const int width = clientWidth(), height = clientHeight();
+    RECT clip = {0, 0, width, height};
     GetClipBox(c->GetHandle(), &clip);
     const int first = m_topRow + std::max(0, int(clip.top) / h);
     const int last = std::min(int(m_rows.size()), m_topRow + (int(clip.bottom) + h - 1) / h);
@@ -965,10 +1035,10 @@ void TCustomTreeView::Paint()
     }
     // The space below the last row.
     const int bottom = std::max(0, (last - m_topRow) * h);
-    if (bottom < GetHeight()) {
+    if (bottom < height) {
         c->GetBrush()->SetStyle(bsSolid);
         c->GetBrush()->SetColor(GetColor());
-        c->FillRect(TRect(0, bottom, clientWidth, GetHeight()));
+        c->FillRect(TRect(0, bottom, width, height));
     }
 }
 
@@ -1121,8 +1191,7 @@ void TCustomTreeView::placeEditor()
     }
     // Room for the text and the field's border.
     const int h = p.label.Height() + 4;
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    const int width = std::min(std::max(p.label.Width() + 24, 60), std::max(20, clientWidth - int(p.label.Left)));
+    const int width = std::min(std::max(p.label.Width() + 24, 60), std::max(20, clientWidth() - int(p.label.Left)));
     const int top = (p.label.Top + p.label.Bottom - h) / 2;
     m_editor->SetBounds(p.label.Left, top, width, h);
 }

@@ -223,6 +223,9 @@ public:
     int GetRowHeight();
     // The number of rows that fit the client area.
     int VisibleRowCount();
+    // Pixels the rows are scrolled to the left, when labels are wider than
+    // the view (the horizontal bar shows then).
+    int GetScrollX() const { return m_scrollX; }
 
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
@@ -278,7 +281,12 @@ private:
     void invalidateNode(const TTreeNode* node);
     void updateScrollBar();
     void scrollTo(int topRow);
+    void scrollToX(int x);
     void barMoved(TObject* sender);
+    void horzBarMoved(TObject* sender);
+    int clientWidth() const;
+    int clientHeight() const;
+    int contentWidth();
     void nodeDeleting(TTreeNode* node);
     void sortSiblings(std::vector<TTreeNode*>& nodes, TTreeNode::TTVCompare compare, long data, bool recurse);
     int compareNodes(TTreeNode* a, TTreeNode* b);
@@ -293,6 +301,7 @@ private:
 
     TTreeNodes* m_items;
     TScrollBar* m_vertBar;
+    TScrollBar* m_horzBar;
     TLabelEditor* m_editor = nullptr;  // made on the first edit
     TTimer* m_editTimer = nullptr;     // a slow second click: edit when no double click follows
     TTreeNode* m_editNode = nullptr;   // the node whose label is edited
@@ -307,6 +316,7 @@ private:
     TSortType m_sortType = stNone;
     int m_indent = 19;
     int m_topRow = 0;
+    int m_scrollX = 0;
     bool m_destroying = false;
     // The shown nodes in row order; rebuilt when m_layoutDirty.
     std::vector<TTreeNode*> m_rows;

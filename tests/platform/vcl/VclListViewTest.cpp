@@ -584,6 +584,7 @@ TEST_F(VclListView, LabelEditingCommitsOnEnterAndDropsOnEscape)
     ok->SetFocus();
     Application->ProcessMessages();
     EXPECT_FALSE(view->IsEditing());
+    EXPECT_TRUE(ok->Focused()) << "the focus stays where it went";
     EXPECT_EQ(log.edited, std::vector<std::string>{"Datei 4>weg"});
     EXPECT_EQ(view->GetItems()->GetItem(4)->GetCaption(), "weg");
 }

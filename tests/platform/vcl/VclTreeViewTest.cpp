@@ -748,6 +748,7 @@ TEST_F(VclTreeView, LabelEditingCommitsOnEnterAndDropsOnEscape)
     EXPECT_FALSE(tree->IsEditing());
     EXPECT_EQ(b->GetText(), "c");
     EXPECT_EQ(tree->GetSelected(), a);
+    EXPECT_TRUE(tree->Focused());
 }
 
 // The drag handlers of a folder tree and a file list, as the browser has
@@ -853,6 +854,42 @@ TEST_F(VclTreeView, DragsBetweenTheListAndTheTreeDropOnTheNodeUnderThePointer)
     EXPECT_EQ(list->GetSelected(), list->GetItems()->GetItem(2));
     EXPECT_EQ(list->GetSelCount(), 1);
     EXPECT_EQ(DragObject(), nullptr);
+}
+
+TEST_F(VclTreeView, WideLabelsScrollSideways)
+{
+    TTreeView* tree = makeTree(150, 120);
+    TTreeNodes* nodes = tree->GetItems();
+    TTreeNode* top = nodes->Add(nullptr, "Arbeitsplatz");
+    TTreeNode* mid = nodes->AddChild(top, "Bilder");
+    TTreeNode* deep = nodes->AddChild(mid, "Ein sehr langer Ordnername");
+    show();
+    const int rowsWithout = 120 / tree->GetRowHeight();
+    EXPECT_EQ(tree->GetScrollX(), 0);
+    top->Expand(false);
+    EXPECT_EQ(tree->VisibleRowCount(), rowsWithout);
+    mid->Expand(false);
+    // The long label needs the horizontal bar, which takes a row's room.
+    const TRect wide = deep->DisplayRect(true);
+    ASSERT_GT(wide.Right, 150);
+    EXPECT_EQ(tree->VisibleRowCount(), (120 - 16) / tree->GetRowHeight());
+    // Its right arrow moves the rows left by an indent.
+    clickOn(tree, 150 - 8, 120 - 8);
+    EXPECT_EQ(tree->GetScrollX(), tree->GetIndent());
+    const TRect moved = deep->DisplayRect(true);
+    EXPECT_EQ(moved.Left, wide.Left - tree->GetIndent());
+    EXPECT_EQ(moved.Right, wide.Right - tree->GetIndent());
+    const TPoint c = centre(moved);
+    EXPECT_TRUE(tree->GetHitTestInfoAt(c.x, c.y).Contains(htOnLabel));
+    EXPECT_EQ(tree->GetNodeAt(c.x, c.y), deep);
+    for (int i = 0; i < 40; ++i)
+        clickOn(tree, 150 - 8, 120 - 8);
+    EXPECT_EQ(tree->GetScrollX(), wide.Right - 150) << "up to the widest label's end";
+    EXPECT_EQ(deep->DisplayRect(true).Right, 150);
+    // A shorter name fits again: no bar, no scrolling.
+    deep->SetText("Kurz");
+    EXPECT_EQ(tree->GetScrollX(), 0);
+    EXPECT_EQ(tree->VisibleRowCount(), rowsWithout);
 }
 
 }  // namespace
