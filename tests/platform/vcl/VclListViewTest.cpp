@@ -914,7 +914,7 @@ TEST_F(VclListView, TheListStyleRunsInColumnsAndScrollsSideways)
     const TRect second = view->GetItems()->GetItem(1)->DisplayRect(drBounds);
     EXPECT_EQ(second.Top, first.Top + rowH);
     int rows = 1;
-    while (view->GetItems()->GetItem(rows)->DisplayRect(drBounds).Left == first.Left)
+    while (rows < 40 && view->GetItems()->GetItem(rows)->DisplayRect(drBounds).Left == first.Left)
         ++rows;
     EXPECT_EQ(rows, (200 - 16) / rowH) << "the horizontal bar takes its room";
     const TRect next = view->GetItems()->GetItem(rows)->DisplayRect(drBounds);
