@@ -6,8 +6,13 @@
 #include <climits>
 
 #include "PlatAscii.h"
+#include "PlatInput.h"
 #include "PlatPaint.h"
+#include "VclApplication.h"
+#include "VclDrag.h"
 #include "VclFlatDraw_p.h"
+#include "VclLabelEdit_p.h"
+#include "VclTimer.h"
 
 namespace {
 
@@ -127,6 +132,14 @@ void TListItem::MakeVisible(bool partialOK)
 
 void TListItem::Delete() { m_owner->Delete(m_index); }
 
+bool TListItem::EditCaption() { return GetListView()->startEdit(m_index); }
+
+void TListItem::CancelEdit()
+{
+    if (GetListView()->IsEditing() && GetListView()->m_editIndex == m_index)
+        GetListView()->cancelEdit();
+}
+
 // --- TListItems --------------------------------------------------------------
 TListItems::TListItems(TCustomListView* owner) : m_owner(owner) {}
 
@@ -142,6 +155,7 @@ void TListItems::SetCount(int count)
 {
     if (!m_owner->m_ownerData)
         return;
+    m_owner->cancelEdit();
     m_ownerCount = std::max(0, count);
     m_ownerSelected.assign(size_t(m_ownerCount), false);
     m_owner->m_focused = -1;
@@ -196,6 +210,8 @@ TListItem* TListItems::Insert(int index)
     renumber(size_t(index));
     if (m_owner->m_focused >= index)
         ++m_owner->m_focused;
+    if (m_owner->m_editIndex >= index)
+        ++m_owner->m_editIndex;
     item->m_position = m_owner->gridCell(index);
     m_owner->contentsChanged();
     return item;
@@ -206,6 +222,12 @@ void TListItems::Delete(int index)
     if (m_owner->m_ownerData || index < 0 || index >= int(m_items.size()))
         return;
     TListItem* item = m_items[size_t(index)];
+    if (m_owner->m_editIndex == index)
+        m_owner->cancelEdit();
+    else if (m_owner->m_editIndex > index)
+        --m_owner->m_editIndex;
+    if (m_owner->m_tipIndex >= index)
+        m_owner->hideTip();
     m_owner->itemDeleting(item);
     m_items.erase(m_items.begin() + index);
     renumber(size_t(index));
@@ -219,6 +241,8 @@ void TListItems::Delete(int index)
 
 void TListItems::Clear()
 {
+    m_owner->cancelEdit();
+    m_owner->hideTip();
     BeginUpdate();
     while (!m_items.empty()) {
         TListItem* item = m_items.back();
@@ -231,6 +255,7 @@ void TListItems::Clear()
     m_owner->m_focused = -1;
     m_owner->m_anchor = -1;
     m_owner->m_scrollY = 0;
+    m_owner->m_scrollX = 0;
     m_owner->contentsChanged();
     EndUpdate();
 }
@@ -320,11 +345,25 @@ TCustomListView::TCustomListView(TComponent* owner)
     m_vertBar->SetVisible(false);
     m_vertBar->SetParent(this);
     m_vertBar->OnChange = TNotifyEvent(this, &TCustomListView::barMoved);
+    m_horzBar = new TScrollBar(this);
+    m_horzBar->SetKind(sbHorizontal);
+    m_horzBar->SetTabStop(false);
+    m_horzBar->SetVisible(false);
+    m_horzBar->SetParent(this);
+    m_horzBar->OnChange = TNotifyEvent(this, &TCustomListView::horzBarMoved);
 }
 
 TCustomListView::~TCustomListView()
 {
     m_vertBar->OnChange = TNotifyEvent();
+    m_horzBar->OnChange = TNotifyEvent();
+    // The field is a child freed with the view: its edit ends unheard.
+    m_editIndex = -1;
+    if (m_editor)
+        m_editor->Drop();
+    hideTip();
+    delete m_tipWindow;
+    m_tipWindow = nullptr;
     m_items->Clear();
     m_destroying = true;
     delete m_items;
@@ -338,8 +377,11 @@ void TCustomListView::SetViewStyle(TViewStyle v)
 {
     if (v == m_viewStyle)
         return;
+    cancelEdit();
+    hideTip();
     m_viewStyle = v;
     m_scrollY = 0;
+    m_scrollX = 0;
     if (v == vsIcon || v == vsSmallIcon)
         Arrange(arDefault);
     contentsChanged();
@@ -475,7 +517,8 @@ int TCustomListView::GetHeaderHeight()
 TRect TCustomListView::clientArea()
 {
     const int right = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    return TRect(0, GetHeaderHeight(), std::max(0, right), GetHeight());
+    const int bottom = GetHeight() - (m_horzBar->GetVisible() ? kBarWidth : 0);
+    return TRect(0, GetHeaderHeight(), std::max(0, right), std::max(GetHeaderHeight(), bottom));
 }
 
 int TCustomListView::VisibleRowCount()
@@ -508,7 +551,7 @@ TPoint TCustomListView::gridCell(int index)
         return TPoint(index % cols * cw, index / cols * ch);
     }
     if (m_viewStyle == vsList) {
-        const int rows = std::max(1, GetHeight() / GetRowHeight());
+        const int rows = std::max(1, (GetHeight() - (m_horzBar->GetVisible() ? kBarWidth : 0)) / GetRowHeight());
         return TPoint(index / rows * ((m_smallImages ? m_smallImages->GetWidth() : 16) + kSmallCellText),
                       index % rows * GetRowHeight());
     }
@@ -539,8 +582,8 @@ bool TCustomListView::itemParts(int index, Parts& p)
         for (TListColumn* c : m_columns->m_columns)
             width += c->GetWidth();
         const int first = m_columns->GetCount() ? m_columns->GetItem(0)->GetWidth() : width;
-        p.bounds = TRect(0, top, width, top + h);
-        int x = 0;
+        int x = -m_scrollX;
+        p.bounds = TRect(x, top, x + width, top + h);
         p.state = TRect(x, top, x, top + h);
         if (m_stateImages) {
             p.state.Right = x + m_stateImages->GetWidth();
@@ -551,10 +594,12 @@ bool TCustomListView::itemParts(int index, Parts& p)
             p.icon = TRect(x, top, x + m_smallImages->GetWidth(), top + m_smallImages->GetHeight());
             x = p.icon.Right;
         }
-        p.label = TRect(x, top, std::max(x, first), top + h);
+        p.label = TRect(x, top, std::max(x, first - m_scrollX), top + h);
         return true;
     }
-    const TPoint cell = m_ownerData ? gridCell(index) : m_items->m_items[size_t(index)]->m_position;
+    // The list style's columns always follow the item order.
+    TPoint cell = m_ownerData || m_viewStyle == vsList ? gridCell(index) : m_items->m_items[size_t(index)]->m_position;
+    cell.x -= m_scrollX;
     const int y0 = cell.y - m_scrollY;
     if (m_viewStyle == vsIcon) {
         const int iw = m_largeImages ? m_largeImages->GetWidth() : 32;
@@ -599,11 +644,39 @@ int TCustomListView::contentHeight()
     return bottom;
 }
 
+int TCustomListView::contentWidth()
+{
+    const int n = m_items->GetCount();
+    if (m_viewStyle == vsReport) {
+        int width = 0;
+        for (TListColumn* c : m_columns->m_columns)
+            width += c->GetWidth();
+        return width;
+    }
+    int right = 0;
+    Parts p;
+    const int saved = m_scrollX;
+    m_scrollX = 0;
+    if (m_ownerData || m_viewStyle == vsList) {
+        if (n > 0 && itemParts(n - 1, p))
+            right = p.bounds.Right;
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (itemParts(i, p))
+                right = std::max(right, int(p.bounds.Right));
+    }
+    m_scrollX = saved;
+    return right;
+}
+
 void TCustomListView::contentsChanged()
 {
+    // A pending slow click no longer knows its item.
+    m_editClickIndex = -1;
     if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();
+    placeEditor();
     Invalidate();
 }
 
@@ -615,18 +688,37 @@ void TCustomListView::invalidateItem(int index)
     if (!itemParts(index, p))
         return;
     TRect r = p.bounds;
-    if (m_viewStyle == vsReport)
+    if (m_viewStyle == vsReport) {
+        r.Left = 0;
         r.Right = GetWidth();
+    }
     const RECT rc = {r.Left, r.Top, r.Right, r.Bottom};
     InvalidateRect(GetHandle(), &rc, FALSE);
 }
 
 void TCustomListView::updateScrollBar()
 {
-    const int page = GetHeight() - GetHeaderHeight();
+    const int header = GetHeaderHeight();
     const int total = contentHeight();
-    const bool show = total > page && page > 0;
-    m_vertBar->SetBounds(GetWidth() - kBarWidth, GetHeaderHeight(), kBarWidth, std::max(0, page));
+    // Each bar takes room from the other's page: the horizontal one is
+    // settled first, and again once the vertical one is known.
+    bool horz = m_horzBar->GetVisible(), vert = false;
+    int totalWidth = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        m_horzBar->SetVisible(horz);
+        const int pageH = GetHeight() - header - (horz ? kBarWidth : 0);
+        vert = total > pageH && pageH > 0;
+        totalWidth = contentWidth();
+        const int pageW = GetWidth() - (vert ? kBarWidth : 0);
+        const bool needHorz = totalWidth > pageW && pageW > 0;
+        if (needHorz == horz)
+            break;
+        horz = needHorz;
+    }
+    m_horzBar->SetVisible(horz);
+    const int page = GetHeight() - header - (horz ? kBarWidth : 0);
+    const bool show = vert;
+    m_vertBar->SetBounds(GetWidth() - kBarWidth, header, kBarWidth, std::max(0, page));
     const int unit = m_viewStyle == vsReport ? GetRowHeight() : 1;
     m_vertBar->SetPageSize(std::max(1, page / unit));
     m_vertBar->SetSmallChange(m_viewStyle == vsReport ? 1 : 16);
@@ -637,6 +729,18 @@ void TCustomListView::updateScrollBar()
     if (m_scrollY > maxY) {
         m_scrollY = m_viewStyle == vsReport ? (maxY + unit - 1) / unit * unit : maxY;
         m_vertBar->SetPosition(m_scrollY / unit);
+    }
+
+    const int pageW = std::max(0, GetWidth() - (show ? kBarWidth : 0));
+    m_horzBar->SetBounds(0, GetHeight() - kBarWidth, pageW, kBarWidth);
+    m_horzBar->SetPageSize(std::max(1, pageW));
+    m_horzBar->SetSmallChange(16);
+    m_horzBar->SetLargeChange(std::max(1, pageW - 16));
+    m_horzBar->SetParams(m_scrollX, 0, horz ? totalWidth - 1 : 0);
+    const int maxX = std::max(0, totalWidth - pageW);
+    if (m_scrollX > maxX) {
+        m_scrollX = horz ? maxX : 0;
+        m_horzBar->SetPosition(m_scrollX);
     }
 }
 
@@ -658,8 +762,32 @@ void TCustomListView::scrollTo(int y)
         return;
     const TRect a = clientArea();
     const RECT area = {a.Left, a.Top, a.Right, a.Bottom};
+    hideTip();
     ScrollWindowEx(GetHandle(), 0, dy, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
 }
+
+void TCustomListView::scrollToX(int x)
+{
+    const int pageW = clientArea().Width();
+    x = std::clamp(x, 0, std::max(0, contentWidth() - pageW));
+    if (x == m_scrollX)
+        return;
+    const int dx = m_scrollX - x;
+    m_scrollX = x;
+    if (m_horzBar->GetPosition() != x)
+        m_horzBar->SetPosition(x);
+    if (m_items->Updating() || !HandleAllocated())
+        return;
+    // The header moves with the columns.
+    const TRect a = clientArea();
+    const RECT area = {a.Left, 0, a.Right, a.Bottom};
+    hideTip();
+    ScrollWindowEx(GetHandle(), dx, 0, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
+}
+
+void TCustomListView::horzBarMoved(TObject*) { scrollToX(m_horzBar->GetPosition()); }
 
 void TCustomListView::barMoved(TObject*)
 {
@@ -667,9 +795,12 @@ void TCustomListView::barMoved(TObject*)
     scrollTo(m_vertBar->GetPosition() * unit);
 }
 
-void TCustomListView::Scroll(int, int dy)
+void TCustomListView::Scroll(int dx, int dy)
 {
-    scrollTo(m_scrollY + dy);
+    if (dx)
+        scrollToX(m_scrollX + dx);
+    if (dy)
+        scrollTo(m_scrollY + dy);
 }
 
 void TCustomListView::BoundsChanged(bool moved, bool sized)
@@ -811,6 +942,8 @@ void TCustomListView::sortWith(TLVCompare compare, long parameter)
     if (m_ownerData)
         return;
     TListItem* focused = itemAt(m_focused);
+    TListItem* edited = itemAt(m_editIndex);
+    hideTip();
     std::vector<TListItem*>& v = m_items->m_items;
     if (compare)
         std::stable_sort(v.begin(), v.end(), [&](TListItem* a, TListItem* b) { return compare(a, b, parameter) < 0; });
@@ -825,6 +958,7 @@ void TCustomListView::sortWith(TLVCompare compare, long parameter)
                          [](TListItem* a, TListItem* b) { return plat::compareNoCase(a->m_caption.std(), b->m_caption.std()) < 0; });
     m_items->renumber(0);
     m_focused = focused ? focused->m_index : -1;
+    m_editIndex = edited ? edited->m_index : -1;
     if (m_viewStyle == vsIcon || m_viewStyle == vsSmallIcon)
         for (TListItem* item : v)
             item->m_position = gridCell(item->m_index);
@@ -848,35 +982,137 @@ bool TCustomListView::AlphaSort()
 }
 
 // --- drawing -----------------------------------------------------------------
+void TCustomListView::paintHeaderSection(TCanvas* c, TListColumn* col, const TRect& r)
+{
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(clBtnFace);
+    c->FillRect(r);
+    TRect edge = r;
+    vcl::RaisedEdge(c, edge);
+    if (col->m_headerFormat & HDF_OWNERDRAW) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_HEADER;
+        item.itemID = UINT(col->GetIndex());
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = GetHandle();
+        item.hDC = c->GetHandle();
+        item.rcItem = RECT{r.Left, r.Top, r.Right, r.Bottom};
+        item.itemData = ULONG_PTR(col->m_headerParam);
+        const int saved = SaveDC(c->GetHandle());
+        const LRESULT drawn = Perform(WM_DRAWITEM, 0, LPARAM(&item));
+        RestoreDC(c->GetHandle(), saved);
+        if (drawn)
+            return;
+    }
+    int left = edge.Left + 4;
+    int right = edge.Right - 4;
+    const int h = r.Height();
+    if (col->GetImageIndex() >= 0 && m_smallImages) {
+        m_smallImages->Draw(c, left, r.Top + (h - m_smallImages->GetHeight()) / 2, col->GetImageIndex());
+        left += m_smallImages->GetWidth() + kPad;
+    }
+    const TAlignment alignment = col->GetAlignment();
+    const UINT align = alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
+    BITMAP bm{};
+    const HBITMAP bitmap = col->m_headerFormat & HDF_BITMAP ? col->m_headerBitmap : HBITMAP(0);
+    const bool hasBitmap = bitmap && GetObjectA(bitmap, sizeof bm, &bm) != 0 && bm.bmWidth > 0;
+    const bool onRight = hasBitmap && (col->m_headerFormat & HDF_BITMAP_ON_RIGHT);
+    int bitmapX = left;
+    if (hasBitmap && !onRight)
+        left += bm.bmWidth + kPad;
+    else if (onRight)
+        right = std::max(left, right - bm.bmWidth - kPad);
+    const AnsiString& caption = col->GetCaption();
+    if (onRight) {
+        // Right behind the text as drawn, which gives up room to it first.
+        const int textWidth = std::min(c->TextWidth(caption), right - left);
+        bitmapX = alignment == taRightJustify ? right + kPad
+                  : alignment == taCenter    ? (left + right + textWidth) / 2 + kPad
+                                             : left + textWidth + kPad;
+    }
+    vcl::DrawCaption(c, this, TRect(left, edge.Top, right, edge.Bottom), caption,
+                     align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (hasBitmap) {
+        const int width = std::min(int(bm.bmWidth), std::max(0, int(edge.Right) - bitmapX));
+        const int top = r.Top + (h - int(bm.bmHeight)) / 2;
+        HDC source = CreateCompatibleDC(c->GetHandle());
+        HGDIOBJ old = SelectObject(source, bitmap);
+        const int srcTop = std::max(0, edge.Top - top);
+        const int height = std::min(int(bm.bmHeight) - srcTop, int(edge.Bottom) - std::max(top, int(edge.Top)));
+        if (width > 0 && height > 0)
+            BitBlt(c->GetHandle(), bitmapX, std::max(top, int(edge.Top)), width, height, source, 0, srcTop, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+}
+
 void TCustomListView::paintHeader(TCanvas* c)
 {
     const int h = GetHeaderHeight();
-    int x = 0;
+    int x = -m_scrollX;
     for (TListColumn* col : m_columns->m_columns) {
-        TRect r(x, 0, x + col->GetWidth(), h);
-        c->GetBrush()->SetStyle(bsSolid);
-        c->GetBrush()->SetColor(clBtnFace);
-        c->FillRect(r);
-        TRect edge = r;
-        vcl::RaisedEdge(c, edge);
-        int textLeft = edge.Left + 4;
-        if (col->GetImageIndex() >= 0 && m_smallImages) {
-            m_smallImages->Draw(c, textLeft, (h - m_smallImages->GetHeight()) / 2, col->GetImageIndex());
-            textLeft += m_smallImages->GetWidth() + kPad;
-        }
-        const UINT align = col->GetAlignment() == taRightJustify ? DT_RIGHT
-                           : col->GetAlignment() == taCenter    ? DT_CENTER
-                                                                : DT_LEFT;
-        vcl::DrawCaption(c, this, TRect(textLeft, edge.Top, edge.Right - 4, edge.Bottom), col->GetCaption(),
-                         align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        const TRect r(x, 0, x + col->GetWidth(), h);
+        if (r.Right > 0 && r.Left < GetWidth())
+            paintHeaderSection(c, col, r);
         x = r.Right;
     }
     if (x < GetWidth()) {
+        c->GetBrush()->SetStyle(bsSolid);
         c->GetBrush()->SetColor(clBtnFace);
         c->FillRect(TRect(x, 0, GetWidth(), h));
         TRect rest(x, 0, GetWidth(), h);
         vcl::RaisedEdge(c, rest);
     }
+}
+
+bool TCustomListView::GetHeaderItem(int index, HDITEMA& item) const
+{
+    const TListColumn* col = m_columns->GetItem(index);
+    if (!col)
+        return false;
+    if (item.mask & HDI_WIDTH)
+        item.cxy = col->GetWidth();
+    if ((item.mask & HDI_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const size_t n = std::min(size_t(item.cchTextMax - 1), size_t(col->GetCaption().Length()));
+        std::copy_n(col->GetCaption().c_str(), n, item.pszText);
+        item.pszText[n] = 0;
+    }
+    if (item.mask & HDI_FORMAT) {
+        const TAlignment a = col->GetAlignment();
+        item.fmt = col->m_headerFormat | (a == taRightJustify ? HDF_RIGHT : a == taCenter ? HDF_CENTER : HDF_LEFT);
+    }
+    if (item.mask & HDI_LPARAM)
+        item.lParam = col->m_headerParam;
+    if (item.mask & HDI_BITMAP)
+        item.hbm = col->m_headerBitmap;
+    if (item.mask & HDI_IMAGE)
+        item.iImage = col->GetImageIndex();
+    return true;
+}
+
+bool TCustomListView::SetHeaderItem(int index, const HDITEMA& item)
+{
+    TListColumn* col = m_columns->GetItem(index);
+    if (!col)
+        return false;
+    if (item.mask & HDI_WIDTH)
+        col->m_width = std::max(0, item.cxy);
+    if (item.mask & HDI_TEXT)
+        col->m_caption = AnsiString(item.pszText ? item.pszText : "");
+    if (item.mask & HDI_FORMAT) {
+        // The header's justification is the column's alignment.
+        const int justify = item.fmt & HDF_JUSTIFYMASK;
+        col->m_alignment = justify == HDF_RIGHT ? taRightJustify : justify == HDF_CENTER ? taCenter : taLeftJustify;
+        col->m_headerFormat = item.fmt & ~HDF_JUSTIFYMASK;
+    }
+    if (item.mask & HDI_LPARAM)
+        col->m_headerParam = item.lParam;
+    if (item.mask & HDI_BITMAP)
+        col->m_headerBitmap = item.hbm;
+    if (item.mask & HDI_IMAGE)
+        col->m_imageIndex = item.iImage;
+    contentsChanged();
+    return true;
 }
 
 void TCustomListView::paintItem(TCanvas* c, TListItem* item, const Parts& p)
@@ -933,7 +1169,7 @@ void TCustomListView::paintItem(TCanvas* c, TListItem* item, const Parts& p)
               centred | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 
     if (m_viewStyle == vsReport) {
-        int x = m_columns->GetCount() ? m_columns->GetItem(0)->GetWidth() : 0;
+        int x = (m_columns->GetCount() ? m_columns->GetItem(0)->GetWidth() : 0) - m_scrollX;
         for (int k = 1; k < m_columns->GetCount(); ++k) {
             TListColumn* col = m_columns->GetItem(k);
             bool defaultSub = true;
@@ -1004,12 +1240,41 @@ void TCustomListView::Dispatch(TMessage& m)
     TCustomControl::Dispatch(m);
 }
 
+void TCustomListView::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_LBUTTONDOWN && GetDragMode() == dmAutomatic && !Dragging()) {
+        // The press selects first, so that a drag carries what it started
+        // on; a press beside the items has nothing to drag.
+        const int x = short(m.LParam & 0xFFFF), y = short((m.LParam >> 16) & 0xFFFF);
+        const bool onItem = y >= GetHeaderHeight() && GetItemAt(x, y);
+        Dispatch(m);
+        if (!onItem)
+            return;
+        POINT before{};
+        GetCursorPos(&before);
+        TCustomControl::WndProc(m);
+        // A drag that went somewhere is no slow click.
+        POINT after{};
+        GetCursorPos(&after);
+        if ((after.x != before.x || after.y != before.y) && m_editTimer)
+            m_editTimer->SetEnabled(false);
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
 void TCustomListView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    hideTip();
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    const bool hadFocus = Focused();
+    const int focusedBefore = m_focused;
+    const bool focusedWasSelected = isSelected(m_items, m_items->m_ownerSelected, m_ownerData, focusedBefore);
     if (CanFocus() && !Focused())
         SetFocus();
     if (y < GetHeaderHeight()) {
-        int left = 0;
+        int left = -m_scrollX;
         for (TListColumn* col : m_columns->m_columns) {
             if (x >= left && x < left + col->GetWidth()) {
                 if (button == mbLeft && OnColumnClick)
@@ -1041,11 +1306,204 @@ void TCustomListView::MouseDown(TMouseButton button, TShiftState shift, int x, i
             }
             SetItemFocused(itemAt(index));
         } else {
-            m_anchor = item->m_index;
+            const int index = item->m_index;
+            const bool onLabel = inside(item->DisplayRect(drLabel), x, y);
+            m_anchor = index;
             SetSelected(item);
+            // A second, slow click on the focused item's label edits it,
+            // unless a double click follows.
+            if (button == mbLeft && hadFocus && !m_readOnly && onLabel && index == focusedBefore &&
+                focusedWasSelected && !shift.Contains(ssDouble) && !shift.Contains(ssShift)) {
+                if (!m_editTimer) {
+                    m_editTimer = new TTimer(this);
+                    m_editTimer->SetEnabled(false);
+                    m_editTimer->SetOnTimer(TNotifyEvent(this, &TCustomListView::editTimerTick));
+                }
+                m_editTimer->SetInterval(GetDoubleClickTime());
+                m_editClickIndex = index;
+                m_editTimer->SetEnabled(true);
+            }
         }
     }
     TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListView::DblClick()
+{
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    TCustomControl::DblClick();
+}
+
+void TCustomListView::editTimerTick(TObject*)
+{
+    if (Dragging())
+        return;  // asked again once the pointer is let go
+    m_editTimer->SetEnabled(false);
+    if (m_editClickIndex >= 0 && m_editClickIndex == m_focused && Focused())
+        startEdit(m_editClickIndex);
+    m_editClickIndex = -1;
+}
+
+void TCustomListView::DoExit()
+{
+    TCustomControl::DoExit();
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    Invalidate();
+}
+
+// --- label editing -----------------------------------------------------------
+bool TCustomListView::IsEditing() const { return m_editIndex >= 0 && m_editor && m_editor->Editing(); }
+
+TEdit* TCustomListView::GetEditControl() const { return IsEditing() ? m_editor : nullptr; }
+
+bool TCustomListView::startEdit(int index)
+{
+    if (m_readOnly || m_inEditDone || !itemAt(index) || !CanFocus())
+        return false;
+    if (IsEditing()) {
+        if (m_editIndex == index)
+            return true;
+        m_editor->Finish(true);
+    }
+    hideTip();
+    bool allow = true;
+    if (OnEditing)
+        OnEditing(this, itemAt(index), allow);
+    // The handler may have changed the items.
+    TListItem* item = itemAt(index);
+    if (!allow || !item || !CanFocus())
+        return false;
+    const AnsiString text = item->m_caption;
+    item->MakeVisible(false);
+    if (!m_editor)
+        m_editor = new TLabelEditor(this);
+    m_editIndex = index;
+    m_editor->Start(TRect(0, 0, 0, 0), text, [this](bool accepted) { editDone(accepted); });
+    placeEditor();
+    return true;
+}
+
+void TCustomListView::placeEditor()
+{
+    if (!IsEditing())
+        return;
+    Parts p;
+    if (!itemParts(m_editIndex, p))
+        return;
+    const int h = textHeight() + 6;
+    TRect r = p.label;
+    if (m_viewStyle == vsIcon)
+        r = TRect(p.bounds.Left, p.label.Top, p.bounds.Right, p.label.Top + h);
+    else {
+        r.Top = (p.label.Top + p.label.Bottom - h) / 2;
+        r.Bottom = r.Top + h;
+        r.Right = std::max(r.Right, r.Left + 40);
+    }
+    m_editor->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TCustomListView::editDone(bool accepted)
+{
+    if (!accepted || m_editIndex < 0 || m_destroying) {
+        m_editIndex = -1;
+        return;
+    }
+    // m_editIndex follows the item through what OnEdited does to the items
+    // (-1 once it is deleted).
+    AnsiString text = m_editor->GetText();
+    m_inEditDone = true;
+    if (OnEdited) {
+        try {
+            OnEdited(this, itemAt(m_editIndex), text);
+        } catch (...) {
+            m_inEditDone = false;
+            m_editIndex = -1;
+            throw;
+        }
+    }
+    m_inEditDone = false;
+    // With OwnerData the passing item is filled anew.
+    if (TListItem* item = itemAt(m_editIndex))
+        item->SetCaption(text);
+    m_editIndex = -1;
+}
+
+void TCustomListView::cancelEdit()
+{
+    m_editIndex = -1;
+    if (m_editor && m_editor->Editing())
+        m_editor->Finish(false);
+}
+
+// --- info tips ---------------------------------------------------------------
+void TCustomListView::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (!OnInfoTip)
+        return;
+    TListItem* item = y >= GetHeaderHeight() ? GetItemAt(x, y) : nullptr;
+    const int index = item ? item->m_index : -1;
+    if (index == m_tipIndex)
+        return;
+    hideTip();
+    m_tipIndex = index;
+    if (index < 0 || DragObject())
+        return;
+    if (!m_tipTimer) {
+        m_tipTimer = new TTimer(this);
+        m_tipTimer->SetEnabled(false);
+        m_tipTimer->SetOnTimer(TNotifyEvent(this, &TCustomListView::tipTimerTick));
+    }
+    m_tipTimer->SetInterval(unsigned(std::max(1, Application->GetHintPause())));
+    m_tipTimer->SetEnabled(true);
+}
+
+void TCustomListView::MouseLeave()
+{
+    TCustomControl::MouseLeave();
+    hideTip();
+    m_tipIndex = -1;
+}
+
+void TCustomListView::tipTimerTick(TObject*)
+{
+    m_tipTimer->SetEnabled(false);
+    if (!OnInfoTip || !HandleAllocated() || DragObject() || IsEditing())
+        return;
+    POINT screen{};
+    GetCursorPos(&screen);
+    const TPoint p = ScreenToClient(TPoint(screen.x, screen.y));
+    const TRect area = clientArea();
+    if (!inside(area, p.x, p.y))
+        return;
+    TListItem* item = GetItemAt(p.x, p.y);
+    if (!item || item->m_index != m_tipIndex)
+        return;
+    AnsiString text;
+    OnInfoTip(this, item, text);
+    if (text.IsEmpty())
+        return;
+    if (!m_tipWindow)
+        m_tipWindow = new THintWindow(nullptr);
+    // Below the pointer, as the application's hints.
+    const TRect size = m_tipWindow->CalcHintRect(Screen->GetWidth(), text);
+    const int top = screen.y + 20;
+    m_tipWindow->ActivateHint(TRect(screen.x, top, screen.x + size.Width(), top + size.Height()), text);
+}
+
+void TCustomListView::hideTip()
+{
+    if (m_tipTimer)
+        m_tipTimer->SetEnabled(false);
+    if (m_tipWindow)
+        m_tipWindow->HideHint();
+}
+
+THintWindow* TCustomListView::GetInfoTipWindow() const
+{
+    return m_tipWindow && m_tipWindow->IsHintShown() ? m_tipWindow : nullptr;
 }
 
 bool TCustomListView::DoMouseWheel(TShiftState shift, int delta, const TPoint& mousePos)
@@ -1060,9 +1518,15 @@ bool TCustomListView::DoMouseWheel(TShiftState shift, int delta, const TPoint& m
 void TCustomListView::KeyDown(WORD& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
+    hideTip();
     const int n = m_items->GetCount();
     if (n == 0)
         return;
+    if (key == VK_F2) {
+        if (m_focused >= 0 && startEdit(m_focused))
+            key = 0;
+        return;
+    }
     const int cur = m_focused;
     int next;
     const int across = m_viewStyle == vsReport || m_viewStyle == vsList ? 1 : columnsPerRow();

@@ -6,15 +6,57 @@
 //
 // With OwnerData the items are not stored: Items->SetCount gives their
 // number and OnData fills a passing item whenever one is needed.
+//
+// Labels are edited in place (EditCaption, F2, or a second slow click on
+// the focused item's label) unless ReadOnly: OnEditing may refuse, Enter or
+// leaving the field ends the edit and OnEdited may change the text the
+// item then takes; Escape drops it without OnEdited.
+//
+// The header keeps per column what a header item holds (HDITEMA): a bitmap
+// beside the caption (HDF_BITMAP, on the right with HDF_BITMAP_ON_RIGHT),
+// and HDF_OWNERDRAW, for which the view sends itself WM_DRAWITEM
+// (ODT_HEADER); a nonzero answer means the section's contents were drawn.
 
 #include <vector>
 
+#include "VclHint.h"
 #include "VclImageList.h"
 #include "VclStdCtrls.h"
 #include "VclStrings.h"
 
 class TCustomListView;
 class TListItems;
+class TLabelEditor;
+class TTimer;
+
+// A header item's fields, as the header control's messages carry them.
+constexpr UINT HDI_WIDTH = 0x0001;
+constexpr UINT HDI_TEXT = 0x0002;
+constexpr UINT HDI_FORMAT = 0x0004;
+constexpr UINT HDI_LPARAM = 0x0008;
+constexpr UINT HDI_BITMAP = 0x0010;
+constexpr UINT HDI_IMAGE = 0x0020;
+constexpr int HDF_LEFT = 0x0000;
+constexpr int HDF_RIGHT = 0x0001;
+constexpr int HDF_CENTER = 0x0002;
+constexpr int HDF_JUSTIFYMASK = 0x0003;
+constexpr int HDF_IMAGE = 0x0800;
+constexpr int HDF_BITMAP_ON_RIGHT = 0x1000;
+constexpr int HDF_BITMAP = 0x2000;
+constexpr int HDF_STRING = 0x4000;
+constexpr int HDF_OWNERDRAW = 0x8000;
+
+struct HDITEMA {
+    UINT mask;
+    int cxy;
+    char* pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+};
 
 enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -55,6 +97,11 @@ public:
     // Scrolls the item into view (whole, unless partialOK).
     void MakeVisible(bool partialOK);
     void Delete();
+    // Starts editing the label; false when ReadOnly, OnEditing refuses or
+    // the view cannot take the focus.
+    bool EditCaption();
+    // Drops a running edit of this item's label.
+    void CancelEdit();
 
 private:
     friend class TListItems;
@@ -130,6 +177,12 @@ private:
     int m_width = 50;
     TAlignment m_alignment = taLeftJustify;
     int m_imageIndex = -1;
+    // What only the header shows: HDF_ flags besides the alignment, the
+    // bitmap (never deleted here) and the item's value.
+    friend class TCustomListView;
+    int m_headerFormat = HDF_STRING;
+    HBITMAP m_headerBitmap = 0;
+    LPARAM m_headerParam = 0;
 };
 
 class TListColumns : public TPersistent {
@@ -157,6 +210,9 @@ using TLVChangeEvent = Closure<void(TObject* Sender, TListItem* Item, TItemChang
 using TLVSelectItemEvent = Closure<void(TObject* Sender, TListItem* Item, bool Selected)>;
 using TLVColumnClickEvent = Closure<void(TObject* Sender, TListColumn* Column)>;
 using TLVCompareEvent = Closure<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVEditingEvent = Closure<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = Closure<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+using TLVInfoTipEvent = Closure<void(TObject* Sender, TListItem* Item, AnsiString& InfoTip)>;
 using TLVCustomDrawEvent = Closure<void(TCustomListView* Sender, const TRect& ARect, bool& DefaultDraw)>;
 using TLVCustomDrawItemEvent =
     Closure<void(TCustomListView* Sender, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)>;
@@ -205,8 +261,10 @@ public:
     TListItem* GetItemAt(int x, int y);
     // The item whose cell is nearest the point.
     TListItem* GetNearestItem(const TPoint& p);
-    // Scrolls the contents by dx, dy pixels (report style: whole rows).
+    // Scrolls the contents by dx, dy pixels (report style: whole rows
+    // vertically).
     void Scroll(int dx, int dy);
+    int GetScrollX() const { return m_scrollX; }
     TListItem* GetSelected();
     void SetSelected(TListItem* item);
     int GetSelCount();
@@ -221,6 +279,19 @@ public:
     bool CustomSort(TLVCompare compare, long parameter);
     bool AlphaSort();
 
+    // True while a label is edited.
+    bool IsEditing() const;
+    // The field of the running edit, null when none runs.
+    TEdit* GetEditControl() const;
+    // The info tip while it shows, else null.
+    THintWindow* GetInfoTipWindow() const;
+
+    // The header item of a column, the fields in item.mask (HDI_WIDTH,
+    // HDI_TEXT, HDI_FORMAT, HDI_LPARAM, HDI_BITMAP, HDI_IMAGE); width, text,
+    // alignment and image are the column's. False for no such column.
+    bool GetHeaderItem(int index, HDITEMA& item) const;
+    bool SetHeaderItem(int index, const HDITEMA& item);
+
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
 
@@ -233,16 +304,26 @@ public:
     TLVCustomDrawEvent OnCustomDraw;
     TLVCustomDrawItemEvent OnCustomDrawItem;
     TLVCustomDrawSubItemEvent OnCustomDrawSubItem;
+    TLVEditingEvent OnEditing;
+    TLVEditedEvent OnEdited;
+    // Asked when the pointer has rested on an item for Application's
+    // HintPause; a text shows as a tip below the pointer until it moves off
+    // the item.
+    TLVInfoTipEvent OnInfoTip;
 
 protected:
     void Paint() override;
+    void WndProc(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseLeave() override;
+    void DblClick() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     bool DoMouseWheel(TShiftState shift, int delta, const TPoint& mousePos) override;
     void BoundsChanged(bool moved, bool sized) override;
     void FontChanged() override;
     void DoEnter() override { TCustomControl::DoEnter(); Invalidate(); }
-    void DoExit() override { TCustomControl::DoExit(); Invalidate(); }
+    void DoExit() override;
 
 private:
     friend class TListItem;
@@ -263,17 +344,33 @@ private:
     void invalidateItem(int index);
     void updateScrollBar();
     void scrollTo(int y);
+    void scrollToX(int x);
     void barMoved(TObject* sender);
+    void horzBarMoved(TObject* sender);
+    int contentWidth();
+    bool startEdit(int index);
+    void editDone(bool accepted);
+    void cancelEdit();
+    void placeEditor();
+    void editTimerTick(TObject* sender);
+    void tipTimerTick(TObject* sender);
+    void hideTip();
     void selectItem(TListItem* item, bool selected);
     void itemDeleting(TListItem* item);
     void sortWith(TLVCompare compare, long parameter);
     void paintHeader(TCanvas* c);
+    void paintHeaderSection(TCanvas* c, TListColumn* col, const TRect& r);
     void paintItem(TCanvas* c, TListItem* item, const Parts& parts);
     int textHeight();
 
     TListItems* m_items;
     TListColumns* m_columns;
     TScrollBar* m_vertBar;
+    TScrollBar* m_horzBar;
+    TLabelEditor* m_editor = nullptr;  // made on the first edit
+    TTimer* m_editTimer = nullptr;     // a slow second click: edit when no double click follows
+    TTimer* m_tipTimer = nullptr;
+    THintWindow* m_tipWindow = nullptr;
     TViewStyle m_viewStyle = vsIcon;
     TIconArrangement m_iconArrangement = iaTop;
     TImageList* m_largeImages = nullptr;
@@ -285,6 +382,11 @@ private:
     TSize m_iconSpacing;
     int m_focused = -1;  // index of the focused item
     int m_scrollY = 0;   // pixels scrolled
+    int m_scrollX = 0;
+    int m_editIndex = -1;     // the item whose label is edited
+    int m_editClickIndex = -1;  // the item a slow click would edit
+    bool m_inEditDone = false;   // OnEdited runs
+    int m_tipIndex = -1;      // the item the pointer rests on
     int m_textHeight = 0;
     int m_anchor = -1;   // where a shift-click range starts
 };

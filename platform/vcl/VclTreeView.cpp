@@ -5,7 +5,11 @@
 #include <algorithm>
 
 #include "PlatAscii.h"
+#include "PlatInput.h"
 #include "PlatPaint.h"
+#include "VclDrag.h"
+#include "VclLabelEdit_p.h"
+#include "VclTimer.h"
 
 namespace {
 
@@ -35,6 +39,10 @@ void TTreeNode::SetText(const AnsiString& text)
     m_text = text;
     m_textWidth = -1;
     changed();
+    // A wider or narrower label may need or free the horizontal bar.
+    TCustomTreeView* view = GetTreeView();
+    if (!view->m_destroying && !m_owner->Updating() && IsVisible())
+        view->updateScrollBar();
 }
 
 void TTreeNode::SetImageIndex(int v)
@@ -215,6 +223,19 @@ bool TTreeNode::CustomSort(TTVCompare compare, long data, bool recurse)
 
 void TTreeNode::Delete() { m_owner->Delete(this); }
 
+bool TTreeNode::EditText() { return GetTreeView()->startEdit(this); }
+
+void TTreeNode::EndEdit(bool cancel)
+{
+    TCustomTreeView* view = GetTreeView();
+    if (!view->IsEditing() || view->m_editNode != this)
+        return;
+    if (cancel)
+        view->cancelEdit();
+    else
+        view->m_editor->Finish(true);
+}
+
 void TTreeNode::DeleteChildren()
 {
     m_owner->BeginUpdate();
@@ -321,6 +342,7 @@ void TTreeNodes::Clear()
     if (m_roots.empty())
         return;
     BeginUpdate();
+    m_owner->cancelEdit();
     m_owner->m_selected = nullptr;
     m_owner->m_dropTarget = nullptr;
     while (!m_roots.empty()) {
@@ -340,6 +362,7 @@ void TTreeNodes::EndUpdate()
     if (m_updateCount > 0 && --m_updateCount == 0 && !m_owner->m_destroying) {
         m_owner->m_layoutDirty = true;
         m_owner->updateScrollBar();
+        m_owner->placeEditor();
         m_owner->Invalidate();
     }
 }
@@ -358,12 +381,23 @@ TCustomTreeView::TCustomTreeView(TComponent* owner) : TCustomControl(owner), m_i
     m_vertBar->SetVisible(false);
     m_vertBar->SetParent(this);
     m_vertBar->OnChange = TNotifyEvent(this, &TCustomTreeView::barMoved);
+    m_horzBar = new TScrollBar(this);
+    m_horzBar->SetKind(sbHorizontal);
+    m_horzBar->SetTabStop(false);
+    m_horzBar->SetVisible(false);
+    m_horzBar->SetParent(this);
+    m_horzBar->OnChange = TNotifyEvent(this, &TCustomTreeView::horzBarMoved);
 }
 
 TCustomTreeView::~TCustomTreeView()
 {
     m_vertBar->OnChange = TNotifyEvent();
+    m_horzBar->OnChange = TNotifyEvent();
     m_destroying = true;
+    // The field is a child freed with the view: its edit ends unheard.
+    m_editNode = m_editClickNode = nullptr;
+    if (m_editor)
+        m_editor->Drop();
     m_items->Clear();
     delete m_items;
     SetImages(nullptr);
@@ -630,6 +664,10 @@ void TCustomTreeView::Delete(TTreeNode* node)
 
 void TCustomTreeView::nodeDeleting(TTreeNode* node)
 {
+    if (node == m_editNode)
+        cancelEdit();
+    if (node == m_editClickNode)
+        m_editClickNode = nullptr;
     if (node == m_selected)
         m_selected = nullptr;
     if (node == m_dropTarget)
@@ -644,6 +682,7 @@ void TCustomTreeView::structureChanged()
     if (m_destroying || m_items->Updating())
         return;
     updateScrollBar();
+    placeEditor();
     Invalidate();
 }
 
@@ -687,7 +726,31 @@ int TCustomTreeView::GetRowHeight()
     return m_rowHeight;
 }
 
-int TCustomTreeView::VisibleRowCount() { return std::max(0, GetHeight() / GetRowHeight()); }
+int TCustomTreeView::VisibleRowCount() { return std::max(0, clientHeight() / GetRowHeight()); }
+
+int TCustomTreeView::clientWidth() const
+{
+    return std::max(0, GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0));
+}
+
+int TCustomTreeView::clientHeight() const
+{
+    return std::max(0, GetHeight() - (m_horzBar->GetVisible() ? kBarWidth : 0));
+}
+
+int TCustomTreeView::contentWidth()
+{
+    layoutNeeded();
+    const int saved = m_scrollX;
+    m_scrollX = 0;
+    int right = 0;
+    RowParts parts;
+    for (TTreeNode* node : m_rows)
+        if (rowParts(node, parts))
+            right = std::max(right, int(parts.label.Right));
+    m_scrollX = saved;
+    return right;
+}
 
 int TCustomTreeView::rowOf(const TTreeNode* node)
 {
@@ -720,13 +783,12 @@ bool TCustomTreeView::rowParts(const TTreeNode* node, RowParts& parts)
         return false;
     const int h = GetRowHeight();
     const int top = (row - m_topRow) * h;
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    parts.row = TRect(0, top, clientWidth, top + h);
+    parts.row = TRect(0, top, clientWidth(), top + h);
     // The button column of the node's level; without root lines the top
     // level has none.
     const int columns = node->GetLevel() + (m_showRoot ? 1 : 0);
-    int x = columns * m_indent;
-    parts.button = columns > 0 ? TRect(x - m_indent, top, x, top + h) : TRect(0, top, 0, top + h);
+    int x = columns * m_indent - m_scrollX;
+    parts.button = columns > 0 ? TRect(x - m_indent, top, x, top + h) : TRect(x, top, x, top + h);
     parts.lineX = x - m_indent / 2;
     parts.state = TRect(x, top, x, top + h);
     if (m_stateImages && node->m_stateIndex >= 0) {
@@ -763,14 +825,13 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y)
 THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y)
 {
     THitTests result;
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
     if (x < 0)
         result << htToLeft;
-    else if (x >= clientWidth)
+    else if (x >= clientWidth())
         result << htToRight;
     if (y < 0)
         result << htAbove;
-    else if (y >= GetHeight())
+    else if (y >= clientHeight())
         result << htBelow;
     if (!result.Empty())
         return result;
@@ -810,14 +871,34 @@ void TCustomTreeView::updateScrollBar()
     if (m_destroying)
         return;
     layoutNeeded();
-    const int rows = VisibleRowCount();
     const int total = int(m_rows.size());
-    const bool show = total > rows && rows > 0;
-    m_vertBar->SetBounds(GetWidth() - kBarWidth, 0, kBarWidth, GetHeight());
+    const int totalWidth = contentWidth();
+    // Each bar takes room from the other's page.
+    bool horz = false, vert = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int rows = std::max(0, (GetHeight() - (horz ? kBarWidth : 0)) / GetRowHeight());
+        vert = total > rows && rows > 0;
+        const int pageW = GetWidth() - (vert ? kBarWidth : 0);
+        horz = totalWidth > pageW && pageW > 0;
+    }
+    m_horzBar->SetVisible(horz);
+    const int rows = VisibleRowCount();
+    const bool show = vert;
+    m_vertBar->SetBounds(GetWidth() - kBarWidth, 0, kBarWidth, clientHeight());
     m_vertBar->SetPageSize(std::max(1, rows));
     m_vertBar->SetLargeChange(std::max(1, rows - 1));
     m_vertBar->SetParams(m_topRow, 0, show ? total - 1 : 0);
     m_vertBar->SetVisible(show);
+
+    const int pageW = clientWidth();
+    m_horzBar->SetBounds(0, GetHeight() - kBarWidth, pageW, kBarWidth);
+    m_horzBar->SetPageSize(std::max(1, pageW));
+    m_horzBar->SetSmallChange(m_indent);
+    m_horzBar->SetLargeChange(std::max(1, pageW - m_indent));
+    const int maxX = horz ? totalWidth - pageW : 0;
+    if (m_scrollX > maxX)
+        m_scrollX = std::max(0, maxX);
+    m_horzBar->SetParams(m_scrollX, 0, horz ? totalWidth - 1 : 0);
 }
 
 void TCustomTreeView::scrollTo(int topRow)
@@ -833,10 +914,28 @@ void TCustomTreeView::scrollTo(int topRow)
     if (m_items->Updating() || !HandleAllocated())
         return;
     // The rows still in view move; only the uncovered strip repaints.
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    const RECT area = {0, 0, clientWidth, GetHeight()};
+    const RECT area = {0, 0, clientWidth(), clientHeight()};
     ScrollWindowEx(GetHandle(), 0, dy, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
 }
+
+void TCustomTreeView::scrollToX(int x)
+{
+    x = std::clamp(x, 0, std::max(0, contentWidth() - clientWidth()));
+    if (x == m_scrollX)
+        return;
+    const int dx = m_scrollX - x;
+    m_scrollX = x;
+    if (m_horzBar->GetPosition() != x)
+        m_horzBar->SetPosition(x);
+    if (m_items->Updating() || !HandleAllocated())
+        return;
+    const RECT area = {0, 0, clientWidth(), clientHeight()};
+    ScrollWindowEx(GetHandle(), dx, 0, &area, &area, 0, nullptr, SW_INVALIDATE);
+    placeEditor();
+}
+
+void TCustomTreeView::horzBarMoved(TObject*) { scrollToX(m_horzBar->GetPosition()); }
 
 void TCustomTreeView::barMoved(TObject*) { scrollTo(m_vertBar->GetPosition()); }
 
@@ -923,8 +1022,8 @@ void TCustomTreeView::Paint()
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
     const int h = GetRowHeight();
-    const int clientWidth = GetWidth() - (m_vertBar->GetVisible() ? kBarWidth : 0);
-    RECT clip = {0, 0, clientWidth, GetHeight()};
+    const int width = clientWidth(), height = clientHeight();
+    RECT clip = {0, 0, width, height};
     GetClipBox(c->GetHandle(), &clip);
     const int first = m_topRow + std::max(0, int(clip.top) / h);
     const int last = std::min(int(m_rows.size()), m_topRow + (int(clip.bottom) + h - 1) / h);
@@ -936,10 +1035,10 @@ void TCustomTreeView::Paint()
     }
     // The space below the last row.
     const int bottom = std::max(0, (last - m_topRow) * h);
-    if (bottom < GetHeight()) {
+    if (bottom < height) {
         c->GetBrush()->SetStyle(bsSolid);
         c->GetBrush()->SetColor(GetColor());
-        c->FillRect(TRect(0, bottom, clientWidth, GetHeight()));
+        c->FillRect(TRect(0, bottom, width, height));
     }
 }
 
@@ -953,8 +1052,50 @@ void TCustomTreeView::Dispatch(TMessage& m)
     TCustomControl::Dispatch(m);
 }
 
+void TCustomTreeView::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_LBUTTONDOWN && GetDragMode() == dmAutomatic && !Dragging()) {
+        // The press selects first, so that a drag carries the node it
+        // started on; a press beside the nodes has nothing to drag.
+        const int x = short(m.LParam & 0xFFFF), y = short((m.LParam >> 16) & 0xFFFF);
+        const THitTests hit = GetHitTestInfoAt(x, y);
+        const bool onNode = hit.Contains(htOnIcon) || hit.Contains(htOnLabel) || hit.Contains(htOnStateIcon);
+        Dispatch(m);
+        if (!onNode)
+            return;
+        POINT before{};
+        GetCursorPos(&before);
+        TCustomControl::WndProc(m);
+        // A drag that went somewhere is no slow click.
+        POINT after{};
+        GetCursorPos(&after);
+        if ((after.x != before.x || after.y != before.y) && m_editTimer)
+            m_editTimer->SetEnabled(false);
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
+void TCustomTreeView::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    SetDropTarget(state == dsDragLeave ? nullptr : GetNodeAt(x, y));
+    TCustomControl::DragOver(source, x, y, state, accept);
+}
+
+void TCustomTreeView::DragDrop(TObject* source, int x, int y)
+{
+    SetDropTarget(GetNodeAt(x, y));
+    TCustomControl::DragDrop(source, x, y);
+    SetDropTarget(nullptr);
+}
+
 void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    m_editClickNode = nullptr;
+    const bool hadFocus = Focused();
+    TTreeNode* selectedBefore = m_selected;
     if (CanFocus() && !Focused())
         SetFocus();
     const THitTests hit = GetHitTestInfoAt(x, y);
@@ -964,6 +1105,19 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, i
             node->SetExpanded(!node->m_expanded);
         } else if (hit.Contains(htOnIcon) || hit.Contains(htOnLabel) || hit.Contains(htOnStateIcon)) {
             SetSelected(node);
+            // A second, slow click on the selected node's label edits it,
+            // unless a double click follows.
+            if (hit.Contains(htOnLabel) && hadFocus && !m_readOnly && node == selectedBefore && m_selected == node &&
+                !shift.Contains(ssDouble)) {
+                if (!m_editTimer) {
+                    m_editTimer = new TTimer(this);
+                    m_editTimer->SetEnabled(false);
+                    m_editTimer->SetOnTimer(TNotifyEvent(this, &TCustomTreeView::editTimerTick));
+                }
+                m_editTimer->SetInterval(GetDoubleClickTime());
+                m_editClickNode = node;
+                m_editTimer->SetEnabled(true);
+            }
             if (shift.Contains(ssDouble) || (m_autoExpand && node == m_selected))
                 node->SetExpanded(!node->m_expanded || m_autoExpand);
         }
@@ -972,6 +1126,105 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, i
         SetSelected(node);
     }
     TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomTreeView::DblClick()
+{
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
+    TCustomControl::DblClick();
+}
+
+void TCustomTreeView::editTimerTick(TObject*)
+{
+    if (Dragging())
+        return;  // asked again once the pointer is let go
+    m_editTimer->SetEnabled(false);
+    TTreeNode* node = m_editClickNode;
+    m_editClickNode = nullptr;
+    if (node && node == m_selected && Focused())
+        startEdit(node);
+}
+
+// --- label editing -----------------------------------------------------------
+bool TCustomTreeView::IsEditing() const { return m_editNode && m_editor && m_editor->Editing(); }
+
+TEdit* TCustomTreeView::GetEditControl() const { return IsEditing() ? m_editor : nullptr; }
+
+bool TCustomTreeView::startEdit(TTreeNode* node)
+{
+    if (m_readOnly || m_inEditDone || !node || node->m_owner != m_items || !CanFocus())
+        return false;
+    if (IsEditing()) {
+        if (m_editNode == node)
+            return true;
+        m_editor->Finish(true);
+    }
+    bool allow = true;
+    // The handler may delete the node: it is followed like the edited one.
+    m_editClickNode = node;
+    if (OnEditing)
+        OnEditing(this, node, allow);
+    if (!allow || m_editClickNode != node || !CanFocus()) {
+        m_editClickNode = nullptr;
+        return false;
+    }
+    m_editClickNode = nullptr;
+    node->MakeVisible();
+    if (!m_editor)
+        m_editor = new TLabelEditor(this);
+    m_editNode = node;
+    m_editor->Start(TRect(0, 0, 0, 0), node->m_text, [this](bool accepted) { editDone(accepted); });
+    placeEditor();
+    return true;
+}
+
+void TCustomTreeView::placeEditor()
+{
+    if (!IsEditing())
+        return;
+    RowParts p;
+    if (!m_editNode->IsVisible() || !rowParts(m_editNode, p)) {
+        // Hidden under a collapsed parent.
+        cancelEdit();
+        return;
+    }
+    // Room for the text and the field's border.
+    const int h = p.label.Height() + 4;
+    const int width = std::min(std::max(p.label.Width() + 24, 60), std::max(20, clientWidth() - int(p.label.Left)));
+    const int top = (p.label.Top + p.label.Bottom - h) / 2;
+    m_editor->SetBounds(p.label.Left, top, width, h);
+}
+
+void TCustomTreeView::editDone(bool accepted)
+{
+    if (!accepted || !m_editNode || m_destroying) {
+        m_editNode = nullptr;
+        return;
+    }
+    // m_editNode becomes null when OnEdited deletes the node.
+    AnsiString text = m_editor->GetText();
+    m_inEditDone = true;
+    if (OnEdited) {
+        try {
+            OnEdited(this, m_editNode, text);
+        } catch (...) {
+            m_inEditDone = false;
+            m_editNode = nullptr;
+            throw;
+        }
+    }
+    m_inEditDone = false;
+    if (m_editNode)
+        m_editNode->SetText(text);
+    m_editNode = nullptr;
+}
+
+void TCustomTreeView::cancelEdit()
+{
+    m_editNode = nullptr;
+    if (m_editor && m_editor->Editing())
+        m_editor->Finish(false);
 }
 
 bool TCustomTreeView::DoMouseWheel(TShiftState shift, int delta, const TPoint& mousePos)
@@ -988,6 +1241,11 @@ void TCustomTreeView::KeyDown(WORD& key, TShiftState shift)
     layoutNeeded();
     if (m_rows.empty())
         return;
+    if (key == VK_F2) {
+        if (m_selected && startEdit(m_selected))
+            key = 0;
+        return;
+    }
     const int row = m_selected ? rowOf(m_selected) : -1;
     auto selectRow = [&](int r) { SetSelected(m_rows[size_t(std::clamp(r, 0, int(m_rows.size()) - 1))]); };
     switch (key) {
@@ -1042,6 +1300,8 @@ void TCustomTreeView::DoEnter()
 void TCustomTreeView::DoExit()
 {
     TCustomControl::DoExit();
+    if (m_editTimer)
+        m_editTimer->SetEnabled(false);
     if (m_selected)
         invalidateNode(m_selected);
 }

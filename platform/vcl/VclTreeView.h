@@ -6,6 +6,15 @@
 // time it is expanded. Every node's OnDeletion runs once, when it is deleted,
 // at Clear and when the view is destroyed. Image lists are only referred to:
 // the view never destroys them.
+//
+// Labels are edited in place (EditText, F2, or a second slow click on the
+// selected node's label) unless ReadOnly: OnEditing may refuse, Enter or
+// leaving the field ends the edit and OnEdited may change the text the
+// node then takes; Escape drops it without OnEdited.
+//
+// While a drag passes over the view, DropTarget is the node under the
+// pointer (when OnDragOver is asked, and still when OnDragDrop runs); it is
+// cleared when the drag leaves or after the drop.
 
 #include <vector>
 
@@ -14,6 +23,8 @@
 
 class TCustomTreeView;
 class TTreeNodes;
+class TLabelEditor;
+class TTimer;
 
 class TTreeNode : public TPersistent {
     VCL_CLASS(TTreeNode, TPersistent)
@@ -69,6 +80,11 @@ public:
     bool CustomSort(TTVCompare compare, long data, bool recurse = false);
     void Delete();
     void DeleteChildren();
+    // Starts editing the label; false when ReadOnly, OnEditing refuses or
+    // the view cannot take the focus.
+    bool EditText();
+    // Ends this node's running edit: dropped with cancel, else taken.
+    void EndEdit(bool cancel);
 
 private:
     friend class TTreeNodes;
@@ -141,6 +157,8 @@ using TTVChangedEvent = Closure<void(TObject* Sender, TTreeNode* Node)>;
 using TTVExpandingEvent = Closure<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
 using TTVCollapsingEvent = Closure<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
 using TTVExpandedEvent = Closure<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = Closure<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = Closure<void(TObject* Sender, TTreeNode* Node, AnsiString& S)>;
 using TTVCompareEvent = Closure<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
 
 class TCustomTreeView : public TCustomControl {
@@ -191,6 +209,11 @@ public:
     void FullExpand();
     void FullCollapse();
 
+    // True while a label is edited.
+    bool IsEditing() const;
+    // The field of the running edit, null when none runs.
+    TEdit* GetEditControl() const;
+
     THitTests GetHitTestInfoAt(int x, int y);
     // The node of the row at the client point, null below the last row.
     TTreeNode* GetNodeAt(int x, int y);
@@ -200,6 +223,9 @@ public:
     int GetRowHeight();
     // The number of rows that fit the client area.
     int VisibleRowCount();
+    // Pixels the rows are scrolled to the left, when labels are wider than
+    // the view (the horizontal bar shows then).
+    int GetScrollX() const { return m_scrollX; }
 
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
@@ -212,10 +238,16 @@ public:
     TTVChangedEvent OnChange;
     TTVExpandedEvent OnDeletion;
     TTVCompareEvent OnCompare;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
 
 protected:
     void Paint() override;
+    void WndProc(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void DblClick() override;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     bool DoMouseWheel(TShiftState shift, int delta, const TPoint& mousePos) override;
@@ -249,16 +281,32 @@ private:
     void invalidateNode(const TTreeNode* node);
     void updateScrollBar();
     void scrollTo(int topRow);
+    void scrollToX(int x);
     void barMoved(TObject* sender);
+    void horzBarMoved(TObject* sender);
+    int clientWidth() const;
+    int clientHeight() const;
+    int contentWidth();
     void nodeDeleting(TTreeNode* node);
     void sortSiblings(std::vector<TTreeNode*>& nodes, TTreeNode::TTVCompare compare, long data, bool recurse);
     int compareNodes(TTreeNode* a, TTreeNode* b);
     void insertSorted(TTreeNode* node);
     void paintRow(TCanvas* c, TTreeNode* node, const RowParts& parts);
+    bool startEdit(TTreeNode* node);
+    void editDone(bool accepted);
+    void cancelEdit();
+    void placeEditor();
+    void editTimerTick(TObject* sender);
     int labelWidth(const TTreeNode* node);
 
     TTreeNodes* m_items;
     TScrollBar* m_vertBar;
+    TScrollBar* m_horzBar;
+    TLabelEditor* m_editor = nullptr;  // made on the first edit
+    TTimer* m_editTimer = nullptr;     // a slow second click: edit when no double click follows
+    TTreeNode* m_editNode = nullptr;   // the node whose label is edited
+    TTreeNode* m_editClickNode = nullptr;
+    bool m_inEditDone = false;         // OnEdited runs
     TTreeNode* m_selected = nullptr;
     TTreeNode* m_dropTarget = nullptr;
     TImageList* m_images = nullptr;
@@ -268,6 +316,7 @@ private:
     TSortType m_sortType = stNone;
     int m_indent = 19;
     int m_topRow = 0;
+    int m_scrollX = 0;
     bool m_destroying = false;
     // The shown nodes in row order; rebuilt when m_layoutDirty.
     std::vector<TTreeNode*> m_rows;

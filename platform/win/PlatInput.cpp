@@ -793,6 +793,8 @@ BOOL GetClipCursor(RECT* rect)
     return TRUE;
 }
 
+UINT GetDoubleClickTime() { return kDoubleClickMs; }
+
 BOOL GetCursorPos(POINT* point)
 {
     if (!point)

@@ -169,6 +169,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL ClipCursor(const RECT* rect);
 BOOL GetClipCursor(RECT* rect);
 BOOL GetCursorPos(POINT* point);
+// The longest time between the presses of a double click, in milliseconds.
+UINT GetDoubleClickTime();
 // Moves the pointer (clamped); makes no input.
 BOOL SetCursorPos(int x, int y);
 

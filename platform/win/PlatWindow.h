@@ -199,3 +199,19 @@ namespace plat {
 std::size_t windowCount();
 
 }  // namespace plat
+
+// WM_DRAWITEM: what an owner draws, and where.
+constexpr UINT ODT_HEADER = 100;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "PlatEventLoop.h"
 #include "PlatInput.h"
 #include "PlatModal.h"
 #include "PlatPaint.h"
 #include "VclApplication.h"
+#include "VclDrag.h"
+#include "VclListView.h"
 #include "VclTreeView.h"
 
 namespace {
@@ -38,6 +42,38 @@ void clickOn(TControl* control, int x, int y)
 void key(UINT vk)
 {
     plat::performModalAction(plat::ModalLoop(), plat::ModalAction::key(vk, 0));
+    Application->ProcessMessages();
+}
+
+// Letters typed into the focused window.
+void typeText(const std::string& letters)
+{
+    for (char ch : letters) {
+        plat::InputEvent e;
+        e.type = plat::InputEvent::Type::KeyDown;
+        e.vk = UINT(std::toupper(static_cast<unsigned char>(ch)));
+        e.codePoint = static_cast<unsigned char>(ch);
+        e.time = (g_time += 50);
+        plat::postInput(e);
+        e.type = plat::InputEvent::Type::KeyUp;
+        e.codePoint = 0;
+        plat::postInput(e);
+    }
+    Application->ProcessMessages();
+}
+
+// A press at one client point, moves, and the release at another; the drag
+// loop runs on the queued input.
+void dragFromTo(TControl* from, const TPoint& start, TControl* to, const TPoint& end)
+{
+    const TPoint a = from->ClientToScreen(start), b = to->ClientToScreen(end);
+    feed(plat::InputEvent::Type::Move, a);
+    feed(plat::InputEvent::Type::ButtonDown, a);
+    feed(plat::InputEvent::Type::Move, TPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+    feed(plat::InputEvent::Type::Move, b);
+    feed(plat::InputEvent::Type::ButtonUp, b);
+    // An empty answer: the loop takes no default on entry.
+    plat::ScopedModalScript script(std::vector<plat::ModalAnswer>(1));
     Application->ProcessMessages();
 }
 
@@ -601,6 +637,259 @@ TEST_F(VclTreeView, ScrollsLongTreesAndKeepsTheSelectionInView)
     const TRect r = nodes[size_t(200 - rows)]->DisplayRect(true);
     EXPECT_EQ(GetPixel(dc, r.Left + 1, r.Top + 1), ColorToRGB(clHighlight));
     ReleaseDC(tree->GetHandle(), dc);
+}
+
+// Records label edits; OnEditing refuses the first node, as the album tree.
+struct EditLog : TObject {
+    std::vector<std::string> edited;  // "old text>new text"
+    const char* answer = nullptr;     // the text OnEdited hands back
+    void onEditing(TObject*, TTreeNode* node, bool& allow) { allow = node->GetIndex() != 0 || node->GetParent(); }
+    void onEdited(TObject*, TTreeNode* node, AnsiString& s)
+    {
+        edited.push_back(node->GetText().std() + ">" + s.std());
+        if (answer)
+            s = answer;
+    }
+};
+
+TEST_F(VclTreeView, LabelEditingCommitsOnEnterAndDropsOnEscape)
+{
+    TTreeView* tree = makeTree();
+    EditLog log;
+    tree->OnEditing = TTVEditingEvent(&log, &EditLog::onEditing);
+    tree->OnEdited = TTVEditedEvent(&log, &EditLog::onEdited);
+    TTreeNode* albums = tree->GetItems()->Add(nullptr, "Alben");
+    TTreeNode* holiday = tree->GetItems()->AddChild(albums, "Urlaub");
+    TTreeNode* garden = tree->GetItems()->AddChild(albums, "Garten");
+    albums->Expand(false);
+    show();
+    EXPECT_FALSE(albums->EditText()) << "OnEditing refuses the first node";
+    EXPECT_FALSE(tree->IsEditing());
+
+    const struct {
+        UINT end;
+        const char* answer;
+        const char* text;
+        std::vector<std::string> edited;
+    } cases[] = {
+        {VK_RETURN, nullptr, "neu", {"Urlaub>neu"}},
+        {VK_RETURN, "Urlaub", "Urlaub", {"Urlaub>neu"}},  // the handler keeps the old name
+        {VK_ESCAPE, nullptr, "Urlaub", {}},
+    };
+    for (const auto& c : cases) {
+        log.edited.clear();
+        log.answer = c.answer;
+        holiday->SetText("Urlaub");
+        ASSERT_TRUE(holiday->EditText());
+        TEdit* field = tree->GetEditControl();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetText(), "Urlaub");
+        EXPECT_TRUE(field->Focused());
+        const TRect label = holiday->DisplayRect(true);
+        EXPECT_EQ(field->GetLeft(), label.Left);
+        EXPECT_LE(field->GetTop(), label.Top);
+        EXPECT_GE(field->GetTop() + field->GetHeight(), label.Bottom);
+        typeText("neu");
+        key(c.end);
+        EXPECT_FALSE(tree->IsEditing()) << c.end;
+        EXPECT_FALSE(field->GetVisible());
+        EXPECT_TRUE(tree->Focused());
+        EXPECT_EQ(holiday->GetText(), c.text) << c.end;
+        EXPECT_EQ(log.edited, c.edited) << c.end;
+    }
+
+    // F2 edits the selected node; EndEdit ends it as the keys do.
+    log.edited.clear();
+    log.answer = nullptr;
+    tree->SetSelected(garden);
+    key(VK_F2);
+    ASSERT_TRUE(tree->IsEditing());
+    typeText("beet");
+    garden->EndEdit(true);
+    EXPECT_EQ(garden->GetText(), "Garten");
+    ASSERT_TRUE(garden->EditText());
+    typeText("beet");
+    garden->EndEdit(false);
+    EXPECT_EQ(garden->GetText(), "beet");
+    EXPECT_EQ(log.edited, std::vector<std::string>{"Garten>beet"});
+
+    // Collapsing the parent or deleting the node drops the edit unheard.
+    ASSERT_TRUE(garden->EditText());
+    albums->Collapse(false);
+    EXPECT_FALSE(tree->IsEditing());
+    albums->Expand(false);
+    ASSERT_TRUE(garden->EditText());
+    garden->Delete();
+    EXPECT_FALSE(tree->IsEditing());
+    ASSERT_TRUE(holiday->EditText());
+    tree->GetItems()->Clear();
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_EQ(log.edited.size(), 1u);
+
+    // Read-only trees edit nothing.
+    tree->SetReadOnly(true);
+    TTreeNode* a = tree->GetItems()->Add(nullptr, "A");
+    TTreeNode* b = tree->GetItems()->Add(nullptr, "B");
+    EXPECT_FALSE(b->EditText());
+    tree->SetSelected(b);
+    key(VK_F2);
+    EXPECT_FALSE(tree->IsEditing());
+    // A slow second click on the selected label edits once editable again.
+    tree->SetReadOnly(false);
+    const TPoint at = centre(b->DisplayRect(true));
+    clickOn(tree, at.x, at.y);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_TRUE(plat::EventLoop::current().pumpUntil([&] { return tree->IsEditing(); }, 3000));
+    EXPECT_EQ(tree->GetEditControl()->GetText(), "B");
+    // A click on another node ends it, taking the text.
+    typeText("c");
+    const TPoint other = centre(a->DisplayRect(true));
+    clickOn(tree, other.x, other.y);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_EQ(b->GetText(), "c");
+    EXPECT_EQ(tree->GetSelected(), a);
+    EXPECT_TRUE(tree->Focused());
+}
+
+// The drag handlers of a folder tree and a file list, as the browser has
+// them: the tree takes drops on a node other than its selected one, the list
+// on an item.
+struct DragScene : TObject {
+    TTreeView* tree = nullptr;
+    TListView* list = nullptr;
+    std::vector<std::string> log;
+
+    static std::string textOf(TTreeNode* node) { return node ? node->GetText().std() : "-"; }
+    void treeOver(TObject*, TObject* source, int, int, TDragState state, bool& accept)
+    {
+        TTreeNode* target = tree->GetDropTarget();
+        accept = (source == list || source == tree) && target && target != tree->GetSelected();
+        if (state != dsDragMove)
+            log.push_back("tree " + std::to_string(int(state)) + " " + textOf(target));
+    }
+    void treeDrop(TObject*, TObject* source, int, int)
+    {
+        TListItem* item = list->GetSelected();
+        const std::string what = source != list ? textOf(tree->GetSelected()) : item ? item->GetCaption().std() : "-";
+        log.push_back("drop " + what + " on " + textOf(tree->GetDropTarget()));
+    }
+    void listOver(TObject*, TObject* source, int x, int y, TDragState, bool& accept)
+    {
+        accept = source == tree && list->GetItemAt(x, y);
+    }
+    void listDrop(TObject*, TObject* source, int x, int y)
+    {
+        TListItem* item = list->GetItemAt(x, y);
+        log.push_back(std::string("list drop ") + source->ClassName() + " " + textOf(tree->GetSelected()) + " on " +
+                      (item ? item->GetCaption().std() : "-"));
+    }
+};
+
+TEST_F(VclTreeView, DragsBetweenTheListAndTheTreeDropOnTheNodeUnderThePointer)
+{
+    form->SetBounds(40, 40, 560, 300);
+    TTreeView* tree = makeTree(200, 200);
+    tree->SetDragMode(dmAutomatic);
+    tree->SetHideSelection(false);
+    for (const char* name : {"Bilder", "Dokumente", "Musik"})
+        tree->GetItems()->Add(nullptr, name);
+    auto* list = new TListView(form);
+    list->SetParent(form);
+    list->SetBounds(250, 10, 280, 200);
+    list->SetViewStyle(vsReport);
+    list->GetColumns()->Add()->SetWidth(150);
+    list->SetMultiSelect(true);
+    list->SetDragMode(dmAutomatic);
+    for (const char* name : {"a.jpg", "b.jpg", "Urlaub"})
+        list->GetItems()->Add()->SetCaption(name);
+    DragScene scene;
+    scene.tree = tree;
+    scene.list = list;
+    tree->OnDragOver = TDragOverEvent(&scene, &DragScene::treeOver);
+    tree->OnDragDrop = TDragDropEvent(&scene, &DragScene::treeDrop);
+    list->OnDragOver = TDragOverEvent(&scene, &DragScene::listOver);
+    list->OnDragDrop = TDragDropEvent(&scene, &DragScene::listDrop);
+    show();
+    TTreeNode* pictures = tree->GetItems()->GetFirstNode();
+    TTreeNode* documents = pictures->getNextSibling();
+    TTreeNode* music = documents->getNextSibling();
+    tree->SetSelected(pictures);
+    auto labelOf = [](TTreeNode* n) { return centre(n->DisplayRect(true)); };
+    auto itemAt = [&](int i) { return centre(list->GetItems()->GetItem(i)->DisplayRect(drLabel)); };
+
+    // The press on an item selects it, then drags it onto a node.
+    dragFromTo(list, itemAt(1), tree, labelOf(documents));
+    EXPECT_EQ(list->GetSelected(), list->GetItems()->GetItem(1));
+    EXPECT_EQ(scene.log, (std::vector<std::string>{"tree 0 Dokumente", "drop b.jpg on Dokumente"}));
+    EXPECT_EQ(tree->GetDropTarget(), nullptr) << "cleared after the drop";
+
+    // Onto the selected node it is refused; leaving clears the drop target.
+    scene.log.clear();
+    dragFromTo(list, itemAt(0), tree, labelOf(pictures));
+    EXPECT_EQ(scene.log, (std::vector<std::string>{"tree 0 Bilder", "tree 1 -"}));
+    EXPECT_EQ(tree->GetDropTarget(), nullptr);
+    scene.log.clear();
+    dragFromTo(list, itemAt(0), form, TPoint(230, 280));
+    EXPECT_TRUE(scene.log.empty());
+    EXPECT_EQ(tree->GetDropTarget(), nullptr);
+
+    // The tree's drag carries the node pressed on: onto itself refused, onto
+    // another node taken, onto the list's item taken.
+    scene.log.clear();
+    // (On the node's row, right of its label.)
+    dragFromTo(tree, labelOf(music), tree, TPoint(music->DisplayRect(true).Right + 30, labelOf(music).y));
+    EXPECT_EQ(tree->GetSelected(), music);
+    dragFromTo(tree, labelOf(music), tree, labelOf(pictures));
+    dragFromTo(tree, labelOf(documents), list, itemAt(2));
+    EXPECT_EQ(scene.log, (std::vector<std::string>{"tree 0 Musik", "tree 1 -", "tree 0 Bilder",
+                                                   "drop Musik on Bilder", "list drop TTreeView Dokumente on Urlaub"}));
+
+    // A press beside the nodes and items drags nothing; a press without a
+    // move only selects.
+    scene.log.clear();
+    dragFromTo(tree, TPoint(150, 180), list, itemAt(2));
+    dragFromTo(list, TPoint(200, 180), tree, labelOf(music));
+    EXPECT_TRUE(scene.log.empty());
+    dragFromTo(list, itemAt(2), list, itemAt(2));
+    EXPECT_EQ(list->GetSelected(), list->GetItems()->GetItem(2));
+    EXPECT_EQ(list->GetSelCount(), 1);
+    EXPECT_EQ(DragObject(), nullptr);
+}
+
+TEST_F(VclTreeView, WideLabelsScrollSideways)
+{
+    TTreeView* tree = makeTree(150, 120);
+    TTreeNodes* nodes = tree->GetItems();
+    TTreeNode* top = nodes->Add(nullptr, "Arbeitsplatz");
+    TTreeNode* mid = nodes->AddChild(top, "Bilder");
+    TTreeNode* deep = nodes->AddChild(mid, "Ein sehr langer Ordnername");
+    show();
+    const int rowsWithout = 120 / tree->GetRowHeight();
+    EXPECT_EQ(tree->GetScrollX(), 0);
+    top->Expand(false);
+    EXPECT_EQ(tree->VisibleRowCount(), rowsWithout);
+    mid->Expand(false);
+    // The long label needs the horizontal bar, which takes a row's room.
+    const TRect wide = deep->DisplayRect(true);
+    ASSERT_GT(wide.Right, 150);
+    EXPECT_EQ(tree->VisibleRowCount(), (120 - 16) / tree->GetRowHeight());
+    // Its right arrow moves the rows left by an indent.
+    clickOn(tree, 150 - 8, 120 - 8);
+    EXPECT_EQ(tree->GetScrollX(), tree->GetIndent());
+    const TRect moved = deep->DisplayRect(true);
+    EXPECT_EQ(moved.Left, wide.Left - tree->GetIndent());
+    EXPECT_EQ(moved.Right, wide.Right - tree->GetIndent());
+    const TPoint c = centre(moved);
+    EXPECT_TRUE(tree->GetHitTestInfoAt(c.x, c.y).Contains(htOnLabel));
+    EXPECT_EQ(tree->GetNodeAt(c.x, c.y), deep);
+    for (int i = 0; i < 40; ++i)
+        clickOn(tree, 150 - 8, 120 - 8);
+    EXPECT_EQ(tree->GetScrollX(), wide.Right - 150) << "up to the widest label's end";
+    EXPECT_EQ(deep->DisplayRect(true).Right, 150);
+    // A shorter name fits again: no bar, no scrolling.
+    deep->SetText("Kurz");
+    EXPECT_EQ(tree->GetScrollX(), 0);
+    EXPECT_EQ(tree->VisibleRowCount(), rowsWithout);
 }
 
 }  // namespace
