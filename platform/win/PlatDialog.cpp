@@ -13,6 +13,7 @@
 #include "PlatGdi.h"
 #include "PlatModal.h"
 #include "PlatPaint.h"
+#include "PlatResource.h"
 #include "PlatSystem.h"
 #include "PlatText.h"
 
@@ -367,6 +368,14 @@ bool isPushButton(HWND hwnd)
 }
 
 }  // namespace
+
+const plat::DialogTemplate* plat::findDialogTemplate(HINSTANCE instance, const char* name)
+{
+    const ResourceEntry* entry = findResource(instance, ResourceKind::Dialog, name);
+    if (!entry || !entry->data || entry->size != sizeof(DialogTemplate))
+        return nullptr;
+    return reinterpret_cast<const DialogTemplate*>(entry->data);
+}
 
 SIZE plat::dialogBaseUnits(const std::string& fontName, int pointSize)
 {
