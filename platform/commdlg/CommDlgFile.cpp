@@ -188,6 +188,19 @@ protected:
         case plat::WM_MODALSTEP:
             m.Result = step(reinterpret_cast<const char*>(m.LParam)) ? 1 : 0;
             return;
+        case WM_COMMAND:
+            // OK or Cancel asked for without the button (a hook's WM_COMMAND
+            // IDOK): as if it were pressed. The buttons' own notices carry
+            // their window and are theirs.
+            if (m.LParam == 0 && (WORD(m.WParam) == IDOK || WORD(m.WParam) == IDCANCEL)) {
+                if (WORD(m.WParam) == IDOK)
+                    okClick(nullptr);
+                else
+                    cancelClick(nullptr);
+                m.Result = 0;
+                return;
+            }
+            break;
         case CDM_GETSPEC:
             m.Result = answerText(m_nameEdit->GetText().c_str(), m.WParam, m.LParam);
             return;

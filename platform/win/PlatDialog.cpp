@@ -425,8 +425,13 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const plat::DialogTemplate* 
     const int wh = frame.bottom - frame.top;
     int x = px(dialog->x, true);
     int y = px(dialog->y, false);
+    // A child dialog lies in its parent's client area; a top-level one is
+    // placed from its owner's top-left on the screen.
+    const bool child = (style & WS_CHILD) != 0;
     RECT base{0, 0, 0, 0};
-    if (owner)
+    if (owner && child)
+        GetClientRect(owner, &base);
+    else if (owner)
         GetWindowRect(owner, &base);
     if (dialog->style & DS_CENTER) {
         RECT area{};

@@ -369,6 +369,40 @@ TEST_F(CommDlgFile, FileOkAnsweredNonZeroKeepsTheDialogOpen)
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(CommDlgFile, AHookCompletesTheNameAndPressesOkAgain)
+{
+    // A typed name without an extension gets the type's, the first
+    // confirmation is refused and OK pressed again, which asks about the
+    // completed name.
+    m_ofn.Flags |= OFN_OVERWRITEPROMPT;
+    m_dir.write("D/Urlaub.jpg", "x");
+    for (bool byButton : {true, false}) {
+        int fileOks = 0;
+        hookWith([&](HWND hook, UINT msg, WPARAM, LPARAM lParam) -> UINT_PTR {
+            if (notifyCode(msg, lParam) != CDN_FILEOK)
+                return FALSE;
+            ++fileOks;
+            HWND dialog = GetParent(hook);
+            char path[512] = {};
+            SendMessageA(dialog, CDM_GETFILEPATH, sizeof path, LPARAM(path));
+            const std::string p = path;
+            if (p.size() >= 4 && p.compare(p.size() - 4, 4, ".jpg") == 0)
+                return FALSE;
+            SendMessageA(dialog, CDM_SETCONTROLTEXT, edt1, LPARAM((p + ".jpg").c_str()));
+            SetWindowLongPtrA(hook, DWLP_MSGRESULT, 1);
+            if (byButton)
+                PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            else
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            return TRUE;
+        });
+        EXPECT_TRUE(run(true, {"type Urlaub", "ok"}, {"Ja"})) << byButton;
+        EXPECT_EQ(fileOks, 2) << byButton;
+        EXPECT_EQ(m_boxes, 1) << byButton;
+        EXPECT_EQ(result(), m_folder + "/Urlaub.jpg||") << byButton;
+    }
+}
+
 TEST_F(CommDlgFile, TOpenDialogFilterAndIndexReachTheRecordAndComeBack)
 {
     TOpenDialog dialog(nullptr);
