@@ -441,8 +441,8 @@ private:
         // The folder's parents from "Arbeitsplatz" down, each indented by its depth.
         UINT at = 0;
         int depth = 0;
-        for (LPCITEMIDLIST p = m_folder.get(); p->mkid.cb; p = ILNext(p)) {
-            at += p->mkid.cb;
+        for (LPCITEMIDLIST p = m_folder.get(); itemBytes(p); p = ILNext(p)) {
+            at += itemBytes(p);
             std::vector<BYTE> prefix(at + 2, 0);
             std::memcpy(prefix.data(), m_folder.get(), at);
             Pidl part(ILClone(reinterpret_cast<LPCITEMIDLIST>(prefix.data())));
@@ -466,7 +466,7 @@ private:
         IShellFolder* desktop = nullptr;
         IShellFolder* folder = nullptr;
         if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
-            if (m_folder->mkid.cb == 0) {
+            if (itemBytes(m_folder.get()) == 0) {
                 folder = desktop;
                 folder->AddRef();
             } else if (FAILED(desktop->BindToObject(m_folder.get(), nullptr, IID_IShellFolder,
