@@ -7,6 +7,7 @@
 
 #include "../../support/ScratchDir.h"
 #include "CommDlgFile.h"
+#include "PlatInput.h"
 #include "PlatModal.h"
 #include "PlatResource.h"
 #include "PlatWindow.h"
@@ -207,6 +208,36 @@ TEST_F(CommDlgFile, TypedNamesAndFolders)
     // The folder step moves down and back up again.
     EXPECT_TRUE(run(false, {"folder " + m_folder + "/unter", "folder " + m_folder, "select a.jpg", "ok"}));
     EXPECT_EQ(result(), m_folder + "/a.jpg||");
+}
+
+TEST_F(CommDlgFile, ADoubleClickOpensAFolderAndChoosesAFile)
+{
+    // The first item is the folder "unter", and in it the file: two double
+    // clicks on the same spot, through the input path.
+    m_dir.write("D/unter/tief.jpg", "x");
+    plat::ModalHook previous = plat::setModalHook([](plat::ModalLoop& loop) {
+        HWND list = GetDlgItem(loop.window, lst1);
+        RECT r{};
+        GetWindowRect(list, &r);
+        uint32_t time = 100000;
+        for (int pair = 0; pair < 2; ++pair, time += 5000)
+            for (int i = 0; i < 4; ++i) {
+                plat::InputEvent e;
+                e.type = i % 2 ? plat::InputEvent::Type::ButtonUp : plat::InputEvent::Type::ButtonDown;
+                e.x = r.left + 20;
+                e.y = r.top + 8;
+                e.time = time + uint32_t(i) * 10;
+                plat::postInput(e);
+            }
+        // Should the clicks miss, the dialog still ends.
+        plat::scheduleModalAnswer(loop, {ModalAction::step("list"), ModalAction::step("cancel")});
+    });
+    const BOOL ok = GetOpenFileNameA(&m_ofn);
+    plat::setModalHook(std::move(previous));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(result(), m_folder + "/unter/tief.jpg||");
+    ASSERT_FALSE(m_output.empty());
+    EXPECT_EQ(m_output[0], "list unter/");
 }
 
 TEST_F(CommDlgFile, FileMustExistAsksAndKeepsTheDialog)
