@@ -79,6 +79,8 @@ void SkinForm::init()
     GetVertScrollBar()->SetVisible(false);
 
     caption = GString(GetCaption().c_str());
+    if (skinFormEnv().formColor)
+        SetColor(TColor(skinFormEnv().formColor()));
 
     horzScrollBar = new SkinScrollBar(this, true);
     vertScrollBar = new SkinScrollBar(this, false);

@@ -12,6 +12,9 @@ struct SkinFormEnv {
     GFormSkin* (*formSkin)(int slot) = nullptr;
     // The program's main window, on which dialogs are centred.
     SkinForm* (*mainWindow)() = nullptr;
+    // The settings' form background colour (a COLORREF) that every skinned
+    // window's client area takes; without the hook the VCL's stays.
+    int (*formColor)() = nullptr;
 };
 
 SkinFormEnv& skinFormEnv();

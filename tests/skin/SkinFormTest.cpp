@@ -546,6 +546,16 @@ TEST_F(SkinFormTest, SetCaptionDuringDestructionIsIgnored)
     Application->ProcessMessages();
 }
 
+TEST_F(SkinFormTest, ClientAreaTakesTheSettingsFormColour)
+{
+    skinFormEnv().formColor = [] { return int(RGB(10, 20, 30)); };
+    DialogSkinForm d(nullptr);
+    showAt(d, 100, 100, 160, 90);
+    d.repaint();
+    EXPECT_EQ(d.GetColor(), TColor(RGB(10, 20, 30)));
+    EXPECT_EQ(windowPixel(d, 80, 50), RGB(10, 20, 30));
+}
+
 TEST_F(SkinFormTest, FramesWithoutPiecesOrNarrowerThanThemPaintNothingAmiss)
 {
     g_bareSkin = true;
