@@ -347,6 +347,27 @@ TEST_F(SkinFormTest, MinimizedWithoutAnEarlierMaximizeKeepsItsBoundsOnRestore)
     EXPECT_EQ(f.getBoundsRect(), GRect(210, 130, 380, 220));
 }
 
+TEST_F(SkinFormTest, FullScreenDropsTheFrameAndMaximizes)
+{
+    ResizeSkinForm f(nullptr);
+    showAt(f, 210, 130, 170, 90);
+    f.setFullScreen(true);
+    Application->ProcessMessages();
+    EXPECT_TRUE(f.isMaximized());
+    EXPECT_EQ(f.getInsetLeft() + f.getInsetTop() + f.getInsetRight() + f.getInsetBottom(), 0);
+    EXPECT_FALSE(f.hasRegion());
+    RECT client{};
+    ::GetClientRect(f.GetHandle(), &client);
+    EXPECT_EQ(client.right, f.getWidth());
+    // Leaving it while maximized brings the frame back at the same bounds.
+    f.setFullScreen(false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(f.isMaximized());
+    EXPECT_EQ(f.getInsetTop(), kBt + kTitle);
+    ::GetClientRect(f.GetHandle(), &client);
+    EXPECT_EQ(client.right, f.getWidth() - kBl - kBr);
+}
+
 TEST_F(SkinFormTest, TitleButtonsPressFollowAndRelease)
 {
     Logged<ResizeSkinForm> f;
