@@ -182,6 +182,11 @@ std::vector<PrinterSetup> printerList()
     std::string text;
     if (path.empty() || !readWhole(path, text))
         return {builtInPrinter()};
+    return printersFromText(text);
+}
+
+std::vector<PrinterSetup> printersFromText(const std::string& text)
+{
     const ProfileDocument doc(text);
     std::vector<PrinterSetup> out;
     const std::string spoolFolder = defaultFolder();

@@ -125,6 +125,10 @@ struct PrinterSetup {
 
 // The printers in file order; read on every call.
 std::vector<PrinterSetup> printerList();
+// The printers a text of "printers.ini" describes: at most one of them the
+// default (exactly one when there are any), names distinct without regard
+// to ASCII case, papers and resolutions the ones supported.
+std::vector<PrinterSetup> printersFromText(const std::string& text);
 // The default printer; false when there is none.
 bool defaultPrinter(PrinterSetup& printer);
 // The printer of that name (ASCII case ignored); false for none.
