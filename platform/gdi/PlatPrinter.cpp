@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -340,6 +341,20 @@ bool makeFolders(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Renames from to to unless to exists (errno EEXIST then); where the file
+// system cannot rename that way, through a hard link.
+bool moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 int nextJob()
 {
     static int job = 0;
@@ -462,12 +477,11 @@ int EndDoc(HDC hdc)
         dropDocument(*d);
         return SP_ERROR;
     }
-    // A link never replaces a file of that name: the first free one wins.
+    // The move never replaces a file of that name: the first free one wins.
     const std::string base = d->folder + "/" + fileNameFor(d->docName);
     for (int n = 1; n < 10000; ++n) {
         const std::string path = base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
-        if (::link(d->tempPath.c_str(), path.c_str()) == 0) {
-            ::unlink(d->tempPath.c_str());
+        if (moveWithoutReplacing(d->tempPath, path)) {
             d->tempPath.clear();
             d->state = PrinterDevice::State::Idle;
             lastFile() = path;
