@@ -272,6 +272,10 @@ int cmdPrintSetup(const Args& args)
         else
             return fail("unknown step \"" + step + "\"");
     }
+    // A dialog the script leaves open would wait for a person.
+    if (haveScript && (steps.empty() || steps.back().type != plat::ModalAction::Type::Click ||
+                       (steps.back().id != IDOK && steps.back().id != IDCANCEL)))
+        return fail("the script must end with ok or cancel");
     PrintSetup setup;
     setup.pd.Flags = haveScript ? PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION : PD_RETURNDEFAULT | PD_RETURNDC;
     BOOL ok = FALSE;
@@ -362,6 +366,9 @@ int cmdFontDialog(const Args& args)
             return fail("unknown step \"" + step + "\"");
         }
     }
+    if (steps.empty() || steps.back().type != plat::ModalAction::Type::Click ||
+        (steps.back().id != IDOK && steps.back().id != IDCANCEL))
+        return fail("the script must end with ok or cancel");
     LOGFONTA font{};
     font.lfHeight = LONG(height);
     font.lfWeight = FW_NORMAL;
