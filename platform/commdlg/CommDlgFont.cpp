@@ -75,6 +75,8 @@ public:
         SetCaption("Schriftart");
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
+        // The frame is known once the window is there.
+        GetHandle();
         SetClientWidth(430);
         SetClientHeight(effects ? 262 : 190);
         label("Schriftart:", 12, 8);
@@ -99,9 +101,11 @@ public:
             group->SetParent(this);
             group->SetCaption("Darstellung");
             group->SetBounds(12, y, 190, 120);
+            // The scripts reach the form's own children only: the windowed
+            // controls lie over the group, the label is painted by it.
             m_strikeOut = check(IDC_FONT_STRIKEOUT, "Durchgestrichen", y + 22, start.strikeOut);
             m_underline = check(IDC_FONT_UNDERLINE, "Unterstrichen", y + 46, start.underline);
-            label("Farbe:", 24, y + 72);
+            label(group, "Farbe:", 12, 70);
             m_colour = combo(IDC_FONT_COLOR, 24, y + 88, 166);
             int chosen = -1;
             for (const NamedColour& c : fontDialogColours()) {
@@ -130,7 +134,6 @@ public:
         m_sample->SetCaption("AaBbYyZz");
         button("OK", IDOK, mrOk, 258, y);
         button("Abbrechen", IDCANCEL, mrCancel, 342, y);
-        (void)y;
         updateSample();
     }
 
@@ -157,10 +160,11 @@ public:
     }
 
 private:
-    void label(const char* text, int x, int y)
+    void label(const char* text, int x, int y) { label(this, text, x, y); }
+    void label(TWinControl* parent, const char* text, int x, int y)
     {
         TLabel* l = new TLabel(this);
-        l->SetParent(this);
+        l->SetParent(parent);
         l->SetCaption(text);
         l->SetLeft(x);
         l->SetTop(y);

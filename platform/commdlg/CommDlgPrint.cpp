@@ -141,6 +141,8 @@ public:
         SetCaption("Druckereinrichtung");
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
+        // The frame is known once the window is there.
+        GetHandle();
         SetClientWidth(320);
         SetClientHeight(120);
         label("Drucker:", 12, 16);
