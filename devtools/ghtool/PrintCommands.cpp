@@ -93,7 +93,8 @@ bool printPicture(HDC printer, const PixMapARGB32& picture, const RECT& r, std::
     SetMapMode(printer, MM_ANISOTROPIC);
     int wx = dpiX, wy = dpiY;
     int vx = (r.right - r.left + 1) * dpiX / W, vy = dpiY * (r.bottom - r.top + 1) / H;
-    while (vx > 16000 || vy > 16000)
+    // Halving stops before a window extent would reach 0, which no mapping takes.
+    while ((vx > 16000 || vy > 16000) && wx > 1 && wy > 1)
         wx >>= 1, wy >>= 1, vx >>= 1, vy >>= 1;
     SIZE oldWindow{}, oldViewport{};
     SetWindowExtEx(printer, wx, wy, &oldWindow);
