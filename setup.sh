@@ -15,7 +15,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-comic-neue
   libturbojpeg0-dev libvips-dev libvips-tools libpixman-1-dev
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl pngcheck unzip
-  python3 python3-numpy python3-scipy python3-pil python3-freetype
+  python3 python3-numpy python3-scipy python3-pil python3-freetype poppler-utils
   locales
   libx11-dev libxext-dev xvfb xauth xdotool x11-utils
 )

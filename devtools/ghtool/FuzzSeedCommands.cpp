@@ -26,6 +26,7 @@
 #include "PixMapARGB32.h"
 #include "PlatGdi.h"
 #include "PlatProcess.h"
+#include "PlatPrinter.h"
 #include "PlatProfile.h"
 #include "PlatText.h"
 #include "Selection.h"
@@ -268,6 +269,19 @@ bool xmlAccepts(const Bytes& b)
     }
 }
 
+Bytes printersSeed()
+{
+    return text("[PDF-Drucker]\r\nPaper=A4\r\nDpi=300\r\n\r\n[Klein]\r\nPaper=A5\r\nDpi=150\r\nDefault=1\r\n"
+                "FailStartPage=1\r\n");
+}
+
+bool printersAccepts(const Bytes& b)
+{
+    const std::vector<plat::PrinterSetup> list = plat::printersFromText(Reading(b).text());
+    return list.size() == 2 && list[1].isDefault && list[1].paper == DMPAPER_A5 && list[1].dpi == 150 &&
+           list[1].failStartPage;
+}
+
 bool profileAccepts(const Bytes& b)
 {
     const std::string t = Reading(b).text();
@@ -380,6 +394,7 @@ const Seed kSeeds[] = {
     {"selection_read", "rect-and-dot-6x5", selectionSeed, selectionAccepts},
     {"path_access_xml_doc", "attributes", xmlSeed, xmlAccepts},
     {"profile", "two-sections", profileSeed, profileAccepts},
+    {"printers", "two-printers", printersSeed, printersAccepts},
     {"color_quantizer", "rgb24-4x2", quantizerSeed, quantizerAccepts},
     {"rect_read", "rect-3x2-in-5x4", rectSeed, rectAccepts},
     {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},

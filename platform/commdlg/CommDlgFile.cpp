@@ -29,8 +29,6 @@ namespace {
 
 using namespace plat::commdlg;
 
-thread_local DWORD lastError = 0;
-
 struct PidlFree {
     void operator()(ITEMIDLIST* p) const { ILFree(p); }
 };
@@ -155,7 +153,7 @@ public:
     // Runs the dialog; TRUE with the record's results filled.
     BOOL run()
     {
-        lastError = 0;
+        plat::setCommDlgError(0);
         if (!startFolder())
             return FALSE;
         const HWND owner = topLevelOwner(m_ofn.hwndOwner);
@@ -340,7 +338,7 @@ private:
         m_nameEdit->SetText(name.c_str());
         Pidl folder(plat::pidlFromPath(start));
         if (!folder) {
-            lastError = CDERR_INITIALIZATION;
+            plat::setCommDlgError(CDERR_INITIALIZATION);
             return false;
         }
         showFolder(std::move(folder), false);
@@ -354,7 +352,7 @@ private:
         if (!(m_ofn.Flags & OFN_ENABLEHOOK) && !(m_ofn.Flags & OFN_ENABLETEMPLATE))
             return finishLayout(0, 0);
         if ((m_ofn.Flags & OFN_ENABLEHOOK) && !m_ofn.lpfnHook) {
-            lastError = CDERR_NOHOOK;
+            plat::setCommDlgError(CDERR_NOHOOK);
             return false;
         }
         plat::DialogTemplate child;
@@ -362,7 +360,7 @@ private:
             const plat::DialogTemplate* t =
                 m_ofn.lpTemplateName ? plat::findDialogTemplate(m_ofn.hInstance, m_ofn.lpTemplateName) : nullptr;
             if (!t) {
-                lastError = CDERR_NOTEMPLATE;
+                plat::setCommDlgError(CDERR_NOTEMPLATE);
                 return false;
             }
             child = *t;
@@ -372,7 +370,7 @@ private:
         child.x = child.y = 0;
         m_hook = CreateDialogIndirectParamA(m_ofn.hInstance, &child, GetHandle(), hookTrampoline, LPARAM(&m_ofn));
         if (!m_hook) {
-            lastError = CDERR_INITIALIZATION;
+            plat::setCommDlgError(CDERR_INITIALIZATION);
             return false;
         }
         RECT r{};
@@ -755,7 +753,7 @@ private:
         }
         out.push_back('\0');
         if (!m_ofn.lpstrFile || out.size() > m_ofn.nMaxFile) {
-            lastError = FNERR_BUFFERTOOSMALL;
+            plat::setCommDlgError(FNERR_BUFFERTOOSMALL);
             return false;
         }
         std::memcpy(m_ofn.lpstrFile, out.data(), out.size());
@@ -942,11 +940,11 @@ bool recordUsable(const OPENFILENAMEA* ofn)
     if (!ofn)
         return false;
     if (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A) {
-        lastError = CDERR_STRUCTSIZE;
+        plat::setCommDlgError(CDERR_STRUCTSIZE);
         return false;
     }
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
-        lastError = CDERR_INITIALIZATION;
+        plat::setCommDlgError(CDERR_INITIALIZATION);
         return false;
     }
     return true;
@@ -954,7 +952,7 @@ bool recordUsable(const OPENFILENAMEA* ofn)
 
 BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save)
 {
-    lastError = 0;
+    plat::setCommDlgError(0);
     if (!recordUsable(ofn))
         return FALSE;
     Application->Initialize();
@@ -976,7 +974,3 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn)
     return runFileDialog(ofn, true);
 }
 
-DWORD CommDlgExtendedError()
-{
-    return lastError;
-}

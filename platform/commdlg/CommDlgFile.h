@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "CommDlgError.h"
 #include "PlatDialog.h"
 #include "PlatShellFolder.h"
 
@@ -68,11 +69,7 @@ constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
-// CommDlgExtendedError.
-constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
-constexpr DWORD CDERR_INITIALIZATION = 0x0002;
-constexpr DWORD CDERR_NOTEMPLATE = 0x0003;
-constexpr DWORD CDERR_NOHOOK = 0x000B;
+// CommDlgExtendedError (CommDlgError.h has the codes every dialog shares).
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 
@@ -115,10 +112,6 @@ constexpr int stc4 = 0x0443;  // "Suchen in:"
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);
-// The reason the thread's last common dialog failed; 0 after success, Cancel
-// and the close box.
-DWORD CommDlgExtendedError();
-
 namespace plat {
 
 // Where the dialogs' scripted steps write what they show ("list ..." lines

@@ -156,7 +156,10 @@ BOOL DeleteDC(HDC hdc)
         return FALSE;
     if (dc->memory)
         setSelected(dc->state.bitmap, 0);
+    PrinterDevice* printer = std::exchange(dc->printer, nullptr);
     Table::instance().remove(hdc);
+    if (printer)
+        releasePrinterDevice(printer);
     return TRUE;
 }
 
@@ -239,8 +242,11 @@ int GetDeviceCaps(HDC hdc, int index)
     // desktop, which takes the window manager's lock.
     const SIZE screen = plat::screenSize();
     auto guard = lock();
-    if (!liveDC(hdc))
+    const DC* dc = liveDC(hdc);
+    if (!dc)
         return 0;
+    if (dc->printer)
+        return printerDeviceCaps(*dc->printer, index);
     switch (index) {
     case HORZRES: return screen.cx;
     case VERTRES: return screen.cy;

@@ -399,6 +399,17 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
     DC* dc = findDC(hdc);
     if (hdc && !dc)
         return 0;
+    if (dc && dc->printer) {
+        // A printer's bitmaps are DIBs, so that bands can be filled in place.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        return CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    }
     const Bitmap* target = dc ? targetOf(*dc) : nullptr;
     const UINT bitCount = target && target->monochrome() ? 1 : 32;
     return CreateBitmap(width, height, 1, bitCount, nullptr);

@@ -145,8 +145,13 @@ struct DCState {
     PixelSet clip;  // device coordinates
 };
 
+struct PrinterDevice;
+
 struct DC : Object {
     bool memory = true;
+    // A printer DC is a surface DC over its page raster; the device answers
+    // its capabilities and holds the document (PlatPrinter.cpp).
+    PrinterDevice* printer = nullptr;
     // A surface DC draws into part of another bitmap's surface: device (0, 0)
     // is the surface's pixel `origin`, and only `visible` (device
     // coordinates) is reachable. A memory DC draws into its selected bitmap.
@@ -237,5 +242,10 @@ private:
 };
 
 int32_t roundDiv(int64_t num, int64_t den);
+
+// The printer side of a printer DC: its GetDeviceCaps answers, and its end
+// when the DC is deleted (an open document is abandoned, the raster freed).
+int printerDeviceCaps(const PrinterDevice& device, int index);
+void releasePrinterDevice(PrinterDevice* device);
 
 }  // namespace plat::gdi
