@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -125,5 +126,31 @@ TEST(GeneratedSkins, FrameSkinsFindTheirFixedPiecesAndTurnTheScrollBar)
         EXPECT_EQ(skin->gradientTitleBar->active->getSize().height, skin->titleBarHeight);
         EXPECT_EQ(skin->topLeft->active->getSize().height, skin->borderTop + skin->titleBarHeight);
         EXPECT_EQ(skin->menuBarGradient->getSize().height, skin->menuBarHeight);
+    }
+}
+
+TEST(GeneratedSkins, TrackBarBitmapsHaveTheirSizesAndNoGreyThatLoadingReplaces)
+{
+    struct Bitmap {
+        const char* name;
+        int32_t width, height;
+    };
+    for (const Bitmap& b : {Bitmap{"BMP_TRACKBAR_RAIL", 14, 5}, Bitmap{"BMP_TRACKBAR_THUMB", 13, 14},
+                            Bitmap{"BMP_TRACKBAR_THUMB_GRAD", 13, 14}}) {
+        const plat::ResourceEntry* entry =
+            plat::findResource(plat::programInstance(), plat::ResourceKind::Bitmap, b.name);
+        ASSERT_NE(entry, nullptr) << b.name;
+        // A packed 32-bit DIB: the 40-byte header, then blue, green, red, alpha.
+        ASSERT_EQ(entry->size, 40u + std::size_t(b.width) * b.height * 4) << b.name;
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, entry->data + 4, 4);
+        std::memcpy(&height, entry->data + 8, 4);
+        EXPECT_EQ(width, b.width) << b.name;
+        EXPECT_EQ(height, b.height) << b.name;
+        for (std::size_t i = 40; i + 4 <= entry->size; i += 4) {
+            const uint8_t* p = entry->data + i;
+            const bool grey = p[0] == p[1] && p[1] == p[2] && (p[0] == 128 || p[0] == 192 || p[0] == 223);
+            EXPECT_FALSE(grey) << b.name << " pixel " << (i - 40) / 4 << " is the grey " << int(p[0]);
+        }
     }
 }
