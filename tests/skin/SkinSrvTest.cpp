@@ -143,7 +143,12 @@ TEST_F(SkinSrvTest, LoadsTheFourteenSlotsWithSlotThreeAnAliasOfSlotTwo)
         const auto messages = recorder.messages();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0].text.substr(messages[0].text.find("\n\n") + 2), "[SkinSrv] Unknown skin: skintutor");
-        EXPECT_EQ(messages[0].text.rfind("skin/SkinSrv.cpp (", 0), 0u) << messages[0].text;
+        // The source position is relative to the tree; a compiler cache that
+        // hands the compiler paths relative to the build folder adds "../".
+        std::string position = messages[0].text;
+        while (position.rfind("../", 0) == 0)
+            position.erase(0, 3);
+        EXPECT_EQ(position.rfind("skin/SkinSrv.cpp (", 0), 0u) << messages[0].text;
     }
     EXPECT_EQ(gcEnv().controlsSkin, nullptr);
     EXPECT_EQ(gcEnv().skinByName, nullptr);
