@@ -10,7 +10,6 @@ import io
 import os
 import re
 import shutil
-import subprocess
 import xml.etree.ElementTree as ET
 
 from PIL import Image, JpegImagePlugin
