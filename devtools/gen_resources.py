@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Compiles resources/resources.txt into the C++ table of the program's
-resources: gen_resources.py RESOURCES_TXT OUTPUT_CPP [DEPFILE].
+resources: gen_resources.py RESOURCES_TXT OUTPUT_CPP [DEPFILE]
+[--generated DIR].
 
 Each line is NAME KIND FILE, a cursor adding its hot spot X Y; '#' starts a
-comment line. RCDATA entries keep the file's bytes; BITMAP, CURSOR and ICON
+comment line. FILE is relative to the list's folder, or with a leading '@'
+to DIR, where the build writes the files it generates (the built-in skins). RCDATA entries keep the file's bytes; BITMAP, CURSOR and ICON
 entries are PNG files (read with PIL) stored as packed 32-bit bottom-up DIBs:
 a 40-byte little-endian BITMAPINFOHEADER, then the rows bottom first, each
 pixel blue, green, red, alpha. The table registers itself for the program's
@@ -19,7 +21,7 @@ class ListError(Exception):
     pass
 
 
-def read_list(path):
+def read_list(path, generated):
     entries = []
     names = set()
     with open(path, encoding="utf-8") as f:
@@ -44,7 +46,13 @@ def read_list(path):
             if name.upper() in names:
                 raise ListError(f"{where}: {name} listed twice")
             names.add(name.upper())
-            entries.append((name, kind, os.path.join(os.path.dirname(path), file), hot))
+            if file.startswith("@"):
+                if generated is None:
+                    raise ListError(f"{where}: {file} is generated, but no --generated folder was given")
+                file = os.path.join(generated, file[1:])
+            else:
+                file = os.path.join(os.path.dirname(path), file)
+            entries.append((name, kind, file, hot))
     return entries
 
 
@@ -73,12 +81,22 @@ def c_array(data):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        print("usage: gen_resources.py RESOURCES_TXT OUTPUT_CPP [DEPFILE]", file=sys.stderr)
+    args = sys.argv[1:]
+    generated = None
+    if "--generated" in args:
+        at = args.index("--generated")
+        if at + 1 >= len(args):
+            args = []
+        else:
+            generated = args[at + 1]
+            del args[at:at + 2]
+    if len(args) not in (2, 3):
+        print("usage: gen_resources.py RESOURCES_TXT OUTPUT_CPP [DEPFILE] [--generated DIR]", file=sys.stderr)
         return 2
-    source, output = sys.argv[1:3]
+    source, output = args[:2]
+    depfile = args[2] if len(args) == 3 else None
     try:
-        entries = read_list(source)
+        entries = read_list(source, generated)
         blobs = []
         for name, kind, path, hot in entries:
             if kind == "RCDATA":
@@ -122,11 +140,11 @@ def main():
     with open(tmp, "w", encoding="ascii") as f:
         f.write("\n".join(parts))
     os.replace(tmp, output)
-    if len(sys.argv) == 4:
-        with open(sys.argv[3] + ".tmp", "w") as f:
+    if depfile:
+        with open(depfile + ".tmp", "w") as f:
             deps = " ".join(p.replace(" ", "\\ ") for _, _, p, _ in entries)
             f.write(f"{output}: {deps}\n")
-        os.replace(sys.argv[3] + ".tmp", sys.argv[3])
+        os.replace(depfile + ".tmp", depfile)
     return 0
 
 

@@ -36,7 +36,11 @@ std::unique_ptr<Skin> builtInSkin(const char* skinResource, const char* imageRes
         const plat::ResourceEntry& text = rawResource(skinResource);
         std::vector<char> buffer(text.size + 1, '\0');
         std::memcpy(buffer.data(), text.data, text.size);
-        descriptor = std::make_unique<GSkinDescriptor>(buffer.data());
+        try {
+            descriptor = std::make_unique<GSkinDescriptor>(buffer.data());
+        } catch (const ExPathAccessXmlDoc&) {
+            throw ExSkinDescriptor(skinResource);
+        }
     }
     const plat::ResourceEntry& image = rawResource(imageResource);
     if (image.size > 0x7FFFFFFF)
@@ -47,10 +51,20 @@ std::unique_ptr<Skin> builtInSkin(const char* skinResource, const char* imageRes
 
 std::unique_ptr<GSkin> fileSkin(const GString& path, LoaderSrv& loader)
 {
-    const GSkinDescriptor descriptor(path);
-    const GString imageName = descriptor.getString("General:SkinImage", "");
-    GFileStream image(GFileName(path).getPath() + imageName, GFileStream::OpenExisting, GStream::AccessRead);
-    return std::make_unique<GSkin>(descriptor, image, loader);
+    std::unique_ptr<GSkinDescriptor> descriptor;
+    try {
+        descriptor = std::make_unique<GSkinDescriptor>(path);
+    } catch (const ExPathAccessXmlDoc&) {
+        throw ExSkinDescriptor(path.c_str());
+    }
+    const GString imagePath = GFileName(path).getPath() + descriptor->getString("General:SkinImage", "");
+    std::unique_ptr<GFileStream> image;
+    try {
+        image = std::make_unique<GFileStream>(imagePath, GFileStream::OpenExisting, GStream::AccessRead);
+    } catch (const GExFileStreamError&) {
+        throw ExSkinImage(imagePath.c_str(), path.c_str());
+    }
+    return std::make_unique<GSkin>(*descriptor, *image, loader);
 }
 
 GSkin* envControlsSkin()

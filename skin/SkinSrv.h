@@ -8,7 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "GException.h"
 #include "GString.h"
+#include "PathAccessXmlDoc.h"
 
 class GFormSkin;
 class GSkin;
@@ -25,12 +27,41 @@ private:
     std::string m_text;
 };
 
+// A skin descriptor (a skin file or a built-in resource) that does not load
+// or parse; names it. Caught as the XML document's own exception.
+class ExSkinDescriptor : public ExPathAccessXmlDoc {
+public:
+    explicit ExSkinDescriptor(const std::string& source)
+        : m_text("[SkinSrv] Cannot read the skin descriptor " + source)
+    {
+    }
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+// The image of a skin file that does not open; names the image and the skin
+// file. Caught as the file stream's own exception.
+class ExSkinImage : public GExFileStreamError {
+public:
+    ExSkinImage(const std::string& image, const std::string& skinFile)
+        : m_text("[SkinSrv] Cannot open the skin image " + image + " of " + skinFile)
+    {
+    }
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
 class SkinSrv {
 public:
-    // programFolder ends with '/'. Throws ExPathAccessXmlDoc for a
-    // descriptor that does not parse, GExFileStreamError for a skin image
-    // file that does not open, ExSkinResourceMissing for a missing built-in
-    // resource; nothing made before is kept then. While the service lives it
+    // programFolder ends with '/'. Throws ExSkinDescriptor (an
+    // ExPathAccessXmlDoc) for a descriptor that does not load or parse,
+    // ExSkinImage (a GExFileStreamError) for a skin image file that does not
+    // open, ExSkinResourceMissing for a missing built-in resource; nothing
+    // made before is kept then. While the service lives it
     // fills the skin entries of gcEnv().
     SkinSrv(const GString& programFolder, LoaderSrv& loader);
     SkinSrv(const SkinSrv&) = delete;

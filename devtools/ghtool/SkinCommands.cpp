@@ -1,4 +1,5 @@
-// ghtool's skin commands: the pieces a skin cuts out of its image.
+// ghtool's skin commands: the pieces a skin cuts out of its image, and the
+// skins the skin service loads.
 
 #include <png.h>
 
@@ -8,13 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "GException.h"
+#include "GFileName.h"
 #include "GFileStream.h"
 #include "GFormSkin.h"
+#include "GModule.h"
 #include "GSkinDescriptor.h"
 #include "GhTool.h"
 #include "LoaderSrv.h"
 #include "PixelIO.h"
+#include "PlatResource.h"
+#include "SkinSrv.h"
 
 namespace ghtool {
 namespace {
@@ -157,12 +164,162 @@ int cmdSkinPieces(const Args& args)
     return 0;
 }
 
+// The fourteen slots in the order of their numbers: the member, and where
+// the service reads the skin from (a built-in name or a skin file).
+struct Slot {
+    const char* member;
+    GSkin* SkinSrv::*skin;
+    GFormSkin* SkinSrv::*formSkin;
+    const char* builtIn;
+    const char* file;
+};
+
+const Slot kSlots[] = {
+    {"controlsSkin", &SkinSrv::controlsSkin, nullptr, "CONTROLS", nullptr},
+    {"mainSkin", nullptr, &SkinSrv::mainSkin, "MAIN", nullptr},
+    {"picWinSkin", nullptr, &SkinSrv::picWinSkin, "PICWIN", nullptr},
+    {"dialogSkin", nullptr, &SkinSrv::dialogSkin, "PICWIN", nullptr},
+    {"iconsSkin", &SkinSrv::iconsSkin, nullptr, nullptr, "Icons.skin"},
+    {"tutorSkin", &SkinSrv::tutorSkin, nullptr, "TUTOR", nullptr},
+    {"browserSkin", &SkinSrv::browserSkin, nullptr, nullptr, "Browser.skin"},
+    {"mainTbSkin", &SkinSrv::mainTbSkin, nullptr, nullptr, "MainTb.skin"},
+    {"mainTbButtonsSkin", &SkinSrv::mainTbButtonsSkin, nullptr, nullptr, "MainTbButtons.skin"},
+    {"toolParamsTbSkin", &SkinSrv::toolParamsTbSkin, nullptr, nullptr, "ToolParamsTb.skin"},
+    {"toolsTbSkin", &SkinSrv::toolsTbSkin, nullptr, nullptr, "ToolsTb.skin"},
+    {"toolsTbButtonsSkin", &SkinSrv::toolsTbButtonsSkin, nullptr, nullptr, "ToolsTbButtons.skin"},
+    {"promoDlgBackgroundSkin", &SkinSrv::promoDlgBackgroundSkin, nullptr, nullptr, "PromoDlgBackground.skin"},
+    {"promoDlgIconsSkin", &SkinSrv::promoDlgIconsSkin, nullptr, nullptr, "PromoDlgIcons.skin"},
+};
+constexpr int kAliasSlot = 3;
+constexpr int kAliasOf = 2;
+
+// The program folder, ending with '/': DIR of "--program-folder DIR", else
+// ghtool's own folder (where the build lays out the skin files).
+bool programFolderOf(const Args& args, GString& folder)
+{
+    folder = getModuleFileName().getPath();
+    if (args.empty())
+        return true;
+    if (args.size() != 2 || args[0] != "--program-folder")
+        return false;
+    folder = args[1].c_str();
+    if (folder.right(1) != "/")
+        folder += "/";
+    return true;
+}
+
+int cmdSkinList(const Args& args)
+{
+    GString folder;
+    if (!programFolderOf(args, folder))
+        return usage("skin-list");
+    initAppModule(plat::programInstance());
+    try {
+        LoaderSrv loader;
+        SkinSrv service(folder, loader);
+        for (int slot = 0; slot < int(std::size(kSlots)); ++slot) {
+            const Slot& s = kSlots[slot];
+            if (slot == kAliasSlot) {
+                std::printf("%d %s alias=%d\n", slot, s.member, kAliasOf);
+                continue;
+            }
+            const GSkin* skin = s.skin ? service.*s.skin : service.*s.formSkin;
+            std::printf("%d %s %s snippets=%zu phases=%zu borders=%zu ints=%zu\n", slot, s.member,
+                        s.skin ? "skin" : "formskin", skin->snippetMap().size(), skin->buttonPhasesMap().size(),
+                        skin->borderPhasesMap().size(), skin->intValueMap().size());
+        }
+    } catch (const std::exception& e) {
+        // The skin service's exceptions name the file or resource.
+        return fail(e.what());
+    }
+    return 0;
+}
+
+bool writeBytes(const std::string& path, const void* data, std::size_t size, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    if (!out) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to, std::string& error)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        error = from + ": cannot be opened";
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return writeBytes(to, bytes.data(), bytes.size(), error);
+}
+
+int cmdSkinExport(const Args& args)
+{
+    long long slot = -1;
+    if (args.size() != 2 || !parseInt(args[0], slot) || slot < 0 || slot >= (long long)std::size(kSlots))
+        return usage("skin-export");
+    const Slot& s = kSlots[slot];
+    const std::string& dir = args[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        return fail(dir + ": " + ec.message());
+    std::string names[2], error;
+    if (s.builtIn) {
+        // The bytes of the two resources, as the service reads them.
+        initAppModule(plat::programInstance());
+        names[0] = std::string("SKIN_") + s.builtIn + ".xml";
+        names[1] = std::string("JPG_") + s.builtIn + ".jpg";
+        for (const std::string& name : names) {
+            const std::string resource = name.substr(0, name.find('.'));
+            const plat::ResourceEntry* entry =
+                plat::findResource(getAppInstance(), plat::ResourceKind::RawData, resource.c_str());
+            if (!entry)
+                return fail(resource + ": no such resource");
+            if (!writeBytes(dir + "/" + name, entry->data, entry->size, error))
+                return fail(error);
+        }
+    } else {
+        // The skin file, and the image its descriptor names beside it.
+        const GString folder = getModuleFileName().getPath() + "skins/gm/classic/";
+        const GString path = folder + s.file;
+        GString image;
+        try {
+            image = GSkinDescriptor(path).getString("General:SkinImage", "");
+        } catch (const ExPathAccessXmlDoc&) {
+            return fail(std::string(path.c_str()) + ": the descriptor does not load");
+        }
+        names[0] = s.file;
+        names[1] = image.c_str();
+        if (names[1].empty() || names[1].find('/') != std::string::npos)
+            return fail(std::string(path.c_str()) + ": no plain SkinImage name");
+        for (const std::string& name : names)
+            if (!copyFile(std::string(folder.c_str()) + name, dir + "/" + name, error))
+                return fail(error);
+    }
+    std::printf("%s\n%s\n", names[0].c_str(), names[1].c_str());
+    return 0;
+}
+
 const Command kCommands[] = {
     {"skin-pieces", "DESC IMAGE OUTDIR [--form]",
      "builds a skin (a frame skin with --form) from the descriptor and the JPEG image; writes every piece as PNG "
      "into OUTDIR (snippet-NAME, phases-NAME-I, border-NAME-I, turned-FIELD[-I]) and prints the named integers "
      "and, with --form, the frame metrics",
      cmdSkinPieces},
+    {"skin-list", "[--program-folder DIR]",
+     "builds the skin service from the built-in skins and the skin folder below DIR (default ghtool's folder) and "
+     "prints one line a slot: SLOT MEMBER skin|formskin snippets=N phases=N borders=N ints=N, or SLOT MEMBER alias=N",
+     cmdSkinList},
+    {"skin-export", "SLOT DIR",
+     "writes the descriptor and the image the skin service reads for slot SLOT into DIR (built-in skins as "
+     "SKIN_NAME.xml and JPG_NAME.jpg, skin files under their own names) and prints the two file names",
+     cmdSkinExport},
 };
 
 GHTOOL_COMMANDS(kCommands);

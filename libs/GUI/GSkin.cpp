@@ -196,31 +196,26 @@ GSkin::GSkin(const GSkinDescriptor& descriptor, GStream& image, LoaderSrv& loade
 
 GSkin::~GSkin() = default;
 
-namespace {
-
 // In debug builds a lookup that misses is logged once per skin and name, so
 // that a window asking for a piece the skin lacks shows at once.
-#ifndef NDEBUG
-void noteMiss(const GSkin* skin, const char* kind, const GString& name)
+void GSkin::noteMiss(const char* kind, const GString& name) const
 {
-    static std::set<std::pair<const GSkin*, GString>> reported;
-    GString key = GString(kind) + ":" + name;
-    if (reported.insert({skin, key}).second)
+#ifndef NDEBUG
+    if (m_missesLogged.insert(GString(kind) + ":" + name).second)
         std::fprintf(stderr, "[GSkin] missing %s \"%s\"\n", kind, name.c_str());
-}
 #else
-void noteMiss(const GSkin*, const char*, const GString&) {}
+    (void)kind;
+    (void)name;
 #endif
+}
+
+namespace {
 
 template <typename Map>
-auto find(const GSkin* skin, const Map& map, const char* kind, const GString& name) -> decltype(map.begin()->second.get())
+auto lookup(const Map& map, const GString& name) -> decltype(map.begin()->second.get())
 {
     auto it = map.find(name);
-    if (it == map.end()) {
-        noteMiss(skin, kind, name);
-        return nullptr;
-    }
-    return it->second.get();
+    return it == map.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
@@ -229,7 +224,7 @@ int GSkin::getIntValue(const GString& name) const
 {
     auto it = m_intValues.find(name);
     if (it == m_intValues.end()) {
-        noteMiss(this, "int", name);
+        noteMiss("int", name);
         return 0;
     }
     return it->second;
@@ -237,15 +232,24 @@ int GSkin::getIntValue(const GString& name) const
 
 GBitmap* GSkin::getSnippet(const GString& name) const
 {
-    return find(this, m_snippets, "snippet", name);
+    GBitmap* piece = lookup(m_snippets, name);
+    if (!piece)
+        noteMiss("snippet", name);
+    return piece;
 }
 
 GButtonPhases* GSkin::getButtonPhases(const GString& name) const
 {
-    return find(this, m_buttonPhases, "phases", name);
+    GButtonPhases* piece = lookup(m_buttonPhases, name);
+    if (!piece)
+        noteMiss("phases", name);
+    return piece;
 }
 
 GBorderPhases* GSkin::getBorderPhases(const GString& name) const
 {
-    return find(this, m_borderPhases, "border", name);
+    GBorderPhases* piece = lookup(m_borderPhases, name);
+    if (!piece)
+        noteMiss("border", name);
+    return piece;
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "GBitmap.h"
 #include "GString.h"
@@ -80,10 +81,14 @@ public:
     const GBorderPhasesMap& borderPhasesMap() const { return m_borderPhases; }
 
 private:
+    // Debug builds log a lookup that misses once per name and kind.
+    void noteMiss(const char* kind, const GString& name) const;
+
     IntValueMap m_intValues;
     SnippedMap m_snippets;
     GButtonPhasesMap m_buttonPhases;
     GBorderPhasesMap m_borderPhases;
+    mutable std::set<GString> m_missesLogged;
 };
 
 namespace skintext {

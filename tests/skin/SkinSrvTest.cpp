@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -148,37 +149,51 @@ TEST_F(SkinSrvTest, LoadsTheFourteenSlotsWithSlotThreeAnAliasOfSlotTwo)
     EXPECT_EQ(gcEnv().skinByName, nullptr);
 }
 
-TEST_F(SkinSrvTest, FailuresPassTheExceptionOnAndKeepNothing)
+TEST_F(SkinSrvTest, FailuresPassTheExceptionOnNamingTheFileAndKeepNothing)
 {
     struct Case {
         const char* what;
         void (*prepare)(SkinSrvTest& t);
-        int kind;  // 0 file stream, 1 descriptor, 2 resource
+        int kind;           // 0 file stream, 1 descriptor, 2 resource
+        const char* names;  // the end of the exception's text, below the skin folder
     };
     const Case cases[] = {
-        {"an image file missing", [](SkinSrvTest& t) { std::filesystem::remove(t.skins + "img.jpg"); }, 0},
-        {"no SkinImage entry",
-         [](SkinSrvTest& t) { t.writeSkin("Browser.skin", "<General/><Snippets/>"); }, 0},
-        {"a skin file missing", [](SkinSrvTest& t) { std::filesystem::remove(t.skins + "PromoDlgIcons.skin"); }, 1},
+        {"an image file missing", [](SkinSrvTest& t) { std::filesystem::remove(t.skins + "img.jpg"); }, 0,
+         "img.jpg of SKINS/Icons.skin"},
+        {"no SkinImage entry", [](SkinSrvTest& t) { t.writeSkin("Browser.skin", "<General/><Snippets/>"); }, 0,
+         "SKINS/ of SKINS/Browser.skin"},
+        {"a skin file missing", [](SkinSrvTest& t) { std::filesystem::remove(t.skins + "PromoDlgIcons.skin"); }, 1,
+         "SKINS/PromoDlgIcons.skin"},
         {"a descriptor that does not parse",
-         [](SkinSrvTest& t) { t.writeSkin("ToolsTb.skin", "<General><SkinImage>img.jpg</General>"); }, 1},
-        {"a built-in resource missing", [](SkinSrvTest&) { initAppModule(kPartialModule); }, 2},
+         [](SkinSrvTest& t) { t.writeSkin("ToolsTb.skin", "<General><SkinImage>img.jpg</General>"); }, 1,
+         "SKINS/ToolsTb.skin"},
+        {"a built-in resource missing", [](SkinSrvTest&) { initAppModule(kPartialModule); }, 2, "JPG_TUTOR"},
     };
     for (const Case& c : cases) {
         SetUp();
         c.prepare(*this);
+        std::string names = c.names;
+        for (std::size_t at; (at = names.find("SKINS/")) != std::string::npos;)
+            names.replace(at, 6, skins);
         plat::ScopedMessageRecorder recorder;
+        int kind = -1;
+        std::string text;
         try {
             SkinSrv service(folder.c_str(), loader);
-            ADD_FAILURE() << c.what << ": no exception";
-        } catch (const GExFileStreamError&) {
-            EXPECT_EQ(c.kind, 0) << c.what;
-        } catch (const ExPathAccessXmlDoc&) {
-            EXPECT_EQ(c.kind, 1) << c.what;
+        } catch (const GExFileStreamError& e) {
+            kind = 0;
+            text = e.what();
+        } catch (const ExPathAccessXmlDoc& e) {
+            kind = 1;
+            text = e.what();
         } catch (const ExSkinResourceMissing& e) {
-            EXPECT_EQ(c.kind, 2) << c.what;
-            EXPECT_STREQ(e.what(), "[SkinSrv] Missing resource: JPG_TUTOR");
+            kind = 2;
+            text = e.what();
         }
+        EXPECT_EQ(kind, c.kind) << c.what;
+        EXPECT_EQ(text.rfind("[SkinSrv] ", 0), 0u) << c.what << ": " << text;
+        EXPECT_GE(text.size(), names.size()) << c.what << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), names.size())), names) << c.what;
         EXPECT_EQ(gcEnv().controlsSkin, nullptr) << c.what;
         TearDown();
     }

@@ -292,6 +292,35 @@ TEST_F(GSkinTest, LaterEntriesReplaceEarlierOnesAcrossRepeatedSections)
     EXPECT_EQ(twice->getSnippet("T"), nullptr);
 }
 
+TEST_F(GSkinTest, LookupsThatMissAreLoggedOncePerSkinAndNameInDebugBuilds)
+{
+    auto first = make("<Snippets><S>(0,0,2,2)</S></Snippets><IntValues><N>1</N></IntValues>");
+    ::testing::internal::CaptureStderr();
+    {
+        auto second = make("<Snippets/>");
+        first->getSnippet("S");
+        first->getIntValue("N");
+        for (int i = 0; i < 2; ++i) {
+            first->getSnippet("T");
+            first->getButtonPhases("T");
+            first->getBorderPhases("T");
+            first->getIntValue("M");
+        }
+        second->getSnippet("T");
+    }
+    // A skin made where a freed one stood logs its own misses again.
+    auto third = make("<Snippets/>");
+    third->getSnippet("T");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+#ifdef NDEBUG
+    EXPECT_EQ(log, "");
+#else
+    EXPECT_EQ(log,
+              "[GSkin] missing snippet \"T\"\n[GSkin] missing phases \"T\"\n[GSkin] missing border \"T\"\n"
+              "[GSkin] missing int \"M\"\n[GSkin] missing snippet \"T\"\n[GSkin] missing snippet \"T\"\n");
+#endif
+}
+
 TEST_F(GSkinTest, AnImageThatDoesNotDecodeGivesAnEmptySkinSilently)
 {
     const std::string xml = "<IntValues><A>1</A></IntValues><Snippets><S>(0,0,2,2)</S></Snippets>"
