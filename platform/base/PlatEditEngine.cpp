@@ -113,6 +113,9 @@ bool EditEngine::setCharCase(CharCase c)
     }
     for (char32_t& ch : m_undoText)
         ch = toCase(ch, c);
+    // Typing after a conversion is a new undo step.
+    if (changed)
+        m_lastWasTyping = false;
     return changed;
 }
 

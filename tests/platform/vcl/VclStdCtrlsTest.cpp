@@ -13,6 +13,8 @@
 #include "PlatGlobalMemory.h"
 #include "PlatInput.h"
 #include "VclApplication.h"
+#include "VclNumEdits.h"
+#include "VclSysUtils.h"
 #include "VclStdCtrls.h"
 
 namespace {
@@ -152,13 +154,43 @@ TEST_F(VclEdit, SelectionProperties)
     edit->CutToClipboard();
     EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "e");
     edit->SetReadOnly(false);
-    edit->SetCharCase(ecUpperCase);  // a new window keeps the text
-    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "e");
-    edit->SetFocus();
-    Application->ProcessMessages();
+}
+
+// Style properties change the window there is: the same window keeps the
+// focus and the undo step, CharCase converts its text (heard as a change),
+// BorderStyle and HideSelection reach its style.
+TEST_F(VclEdit, StylePropertiesApplyToTheWindowThereIs)
+{
+    edit->SetText("Gr\xC3\xB6" "e");
+    showFocused();
+    const HWND window = edit->GetHandle();
     press(VK_END);
+    press('X', U'x');
+    changes.n = 0;
+    edit->SetCharCase(ecUpperCase);
+    EXPECT_EQ(edit->GetText().std(), "GR\xC3\x96" "EX");
+    EXPECT_EQ(changes.n, 1);
     press('A', U'a');
-    EXPECT_EQ(edit->GetText().std(), "Gr\xC3\xB6" "eA");
+    EXPECT_EQ(edit->GetText().std(), "GR\xC3\x96" "EXA");
+    edit->SetCharCase(ecLowerCase);
+    EXPECT_EQ(edit->GetText().std(), "gr\xC3\xB6" "exa");
+    edit->SetBorderStyle(bsNone);
+    EXPECT_FALSE(GetWindowLongA(window, GWL_STYLE) & WS_BORDER);
+    edit->SetHideSelection(false);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & ES_NOHIDESEL);
+    EXPECT_EQ(edit->GetHandle(), window);
+    EXPECT_EQ(GetFocus(), window);
+    edit->SetCharCase(ecNormal);
+    edit->Undo();  // the last typing step, taken back in the case it had
+    EXPECT_EQ(edit->GetText().std(), "gr\xC3\xB6" "ex");
+    // A window made later has them from the start.
+    edit->SetCharCase(ecUpperCase);
+    edit->SetBorderStyle(bsSingle);
+    edit->SetParent(nullptr);
+    edit->SetParent(form);
+    edit->HandleNeeded();
+    EXPECT_TRUE(GetWindowLongA(edit->GetHandle(), GWL_STYLE) & (WS_BORDER | ES_UPPERCASE));
+    EXPECT_EQ(edit->GetText().std(), "GR\xC3\x96" "EX");
 }
 
 struct ShortCuts {
@@ -237,6 +269,164 @@ TEST_F(VclEdit, MemoLinesAreTheTextsLines)
     EXPECT_EQ(memo.GetText().std(), "mitte\r\nzwei");
     lines->Clear();
     EXPECT_EQ(lines->GetCount(), 0);
+}
+
+// WordWrap, ScrollBars and Alignment change the memo's window in place: the
+// rows the caret keys step over follow at once.
+TEST_F(VclEdit, MemoWrapScrollBarsAndAlignmentInPlace)
+{
+    TMemo* memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->SetBounds(10, 40, 120, 60);
+    memo->SetText("eine lange Zeile aus Worten, die umbricht");
+    form->Show();
+    memo->SetFocus();
+    Application->ProcessMessages();
+    const HWND window = memo->GetHandle();
+    const auto downFromStart = [&] {
+        memo->SetSelStart(0);
+        press(VK_DOWN);
+        return memo->GetSelStart();
+    };
+    EXPECT_GT(downFromStart(), 0) << "wrapped: Down reaches the second row";
+    memo->SetWordWrap(false);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & ES_AUTOHSCROLL);
+    EXPECT_EQ(downFromStart(), 0) << "one row";
+    memo->SetWordWrap(true);
+    memo->SetScrollBars(ssVertical);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_GT(downFromStart(), 0);
+    memo->SetAlignment(taRightJustify);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & ES_RIGHT);
+    memo->SetText("rechts");
+    memo->SetSelStart(0);
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_GT(caret.x, 120 / 2) << "a short line starts right of the middle";
+    memo->SetAlignment(taLeftJustify);
+    GetCaretPos(&caret);
+    EXPECT_LT(caret.x, 6);
+    EXPECT_EQ(memo->GetHandle(), window);
+}
+
+struct NumChanges {
+    int n = 0;
+    void onChange(TObject*) { ++n; }
+};
+
+// The integer edit: each text as the user leaves it, from Position 42 in
+// [1, 250].
+TEST_F(VclEdit, IntEditClampsRefusesAndSkipsUnfinishedTexts)
+{
+    struct Case {
+        const char* text;
+        int position;
+        const char* shown;
+        int changes;
+    } cases[] = {
+        {"42", 42, "42", 1},    {"117", 117, "117", 1}, {"300", 250, "250", 1}, {"0", 1, "1", 1},
+        {"abc", 42, "42", 1},   {"1.5", 42, "42", 1},   {"007", 7, "007", 1},   {"-", 42, "-", 0},
+        {"-0", 42, "-0", 0},    {"", 42, "", 0},        {"-5", 1, "1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TIntEdit box(form);
+        box.SetParent(form);
+        box.SetMax(250);
+        box.SetMin(1);
+        box.SetPosition(42);
+        NumChanges changes;
+        box.OnChange = TNotifyEvent(&changes, &NumChanges::onChange);
+        box.SetModified(false);
+        box.SetText(c.text);
+        EXPECT_EQ(box.GetPosition(), c.position);
+        EXPECT_EQ(box.GetText().std(), c.shown);
+        EXPECT_EQ(changes.n, c.changes);
+    }
+
+    // Its own writes never call OnChange; the bounds keep each other in order.
+    TIntEdit box(form);
+    box.SetParent(form);
+    EXPECT_EQ(box.GetText().std(), "0");
+    NumChanges changes;
+    box.OnChange = TNotifyEvent(&changes, &NumChanges::onChange);
+    box.SetPosition(500);
+    EXPECT_EQ(box.GetPosition(), 100);
+    EXPECT_EQ(box.GetText().std(), "100");
+    EXPECT_TRUE(box.GetModified());
+    box.SetMax(60);
+    EXPECT_EQ(box.GetText().std(), "60");
+    box.SetMin(80);  // above Max: Max it is
+    EXPECT_EQ(box.GetMin(), 60);
+    box.SetMax(10);  // below Min: Min it is
+    EXPECT_EQ(box.GetMax(), 60);
+    EXPECT_EQ(changes.n, 0);
+
+    // Typed through the input path: every keystroke is read.
+    box.SetMax(250);
+    box.SetMin(1);
+    form->Show();
+    box.SetFocus();  // AutoSelect: the text is selected
+    Application->ProcessMessages();
+    press('3', U'3');
+    press('0', U'0');
+    press('0', U'0');
+    EXPECT_EQ(box.GetText().std(), "250");
+    EXPECT_EQ(box.GetPosition(), 250);
+    EXPECT_EQ(changes.n, 3);
+}
+
+TEST_F(VclEdit, FloatEditTwoDecimalsClampsAndCallsOnChangeForEveryText)
+{
+    const char separator = plat::decimalSeparator();
+    plat::setDecimalSeparator(',');
+    TFloatEdit box(form);
+    box.SetParent(form);
+    NumChanges changes;
+    box.OnChange = TNotifyEvent(&changes, &NumChanges::onChange);
+    EXPECT_EQ(box.GetText().std(), "0,00");
+    box.SetPosition(12.345f);
+    EXPECT_EQ(box.GetText().std(), "12,35");
+    EXPECT_EQ(box.GetPosition(), 12.345f) << "the text shown is not read back";
+    EXPECT_EQ(changes.n, 1) << "a position set by code";
+
+    struct Case {
+        const char* text;
+        float position;
+        const char* shown;
+        int changes;
+        bool modified;
+    } cases[] = {
+        {"55,5", 55.5f, "55,5", 1, false},  {"150", 100.0f, "100,00", 2, true},
+        {"-3", 0.0f, "0,00", 2, true},      {"x", 12.345f, "12,35", 2, true},
+        {"1.5", 12.345f, "12,35", 2, true}, {"-", 12.345f, "-", 0, false},
+        {"", 12.345f, "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        box.SetPosition(12.345f);
+        box.SetModified(false);
+        changes.n = 0;
+        box.SetText(c.text);
+        EXPECT_EQ(box.GetPosition(), c.position);
+        EXPECT_EQ(box.GetText().std(), c.shown);
+        EXPECT_EQ(changes.n, c.changes);
+        EXPECT_EQ(box.GetModified(), c.modified);
+    }
+
+    box.SetPosition(55.5f);
+    box.SetMax(40);  // below Position: the new maximum shows
+    EXPECT_EQ(box.GetPosition(), 40.0f);
+    EXPECT_EQ(box.GetText().std(), "40,00");
+    // Past four integer digits the text is in exponent form and rounds the
+    // position; a clamp to such a bound settles at once.
+    box.SetMax(12345);
+    box.SetPosition(12345);
+    EXPECT_EQ(box.GetPosition(), 12345.0f);
+    box.SetText("20000");
+    EXPECT_EQ(box.GetPosition(), 12345.0f);
+    EXPECT_EQ(box.GetText().std(), FloatToStrF(12345, ffFixed, 4, 2).std());
+    plat::setDecimalSeparator(separator);
 }
 
 }  // namespace
