@@ -477,6 +477,25 @@ protected:
         post(T::ButtonDown, screen.x, screen.y);
         post(T::ButtonUp, screen.x, screen.y);
     }
+    void typeChar(UINT vk, char32_t ch)
+    {
+        plat::InputEvent e;
+        e.type = T::KeyDown;
+        e.vk = vk;
+        e.codePoint = ch;
+        e.time = (m_time += 400);
+        plat::postInput(e);
+        e.type = T::KeyUp;
+        e.codePoint = 0;
+        plat::postInput(e);
+        Application->ProcessMessages();
+    }
+    std::pair<DWORD, DWORD> editSelection()
+    {
+        DWORD from = 0, to = 0;
+        SendMessageA(combo->EditHandle(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        return {from, to};
+    }
     POINT comboCentre()
     {
         POINT p{60, 10};
@@ -540,6 +559,134 @@ TEST_F(VclCombo, EventsForTheUsersChoiceOnly)
     combo->GetItems()->Delete(2);
     EXPECT_EQ(combo->GetItemIndex(), -1);
     EXPECT_EQ(combo->GetText().std(), "");
+}
+
+struct EnterLog {
+    int entered = 0, exited = 0;
+    void onEnter(TObject*) { ++entered; }
+    void onExit(TObject*) { ++exited; }
+};
+
+// The editable style: typed text over an edit field, completed from the
+// items, with OnChange for every edit of the user's and none for code.
+TEST_F(VclCombo, DropDownTypesAndCompletesInItsEditField)
+{
+    combo->SetStyle(csDropDown);
+    for (const char* s : {"Apfel", "Birne", "Banane", "\xC3\x84pfelchen"})
+        combo->GetItems()->Add(s);
+    EnterLog enter;
+    combo->OnEnter = TNotifyEvent(&enter, &EnterLog::onEnter);
+    combo->OnExit = TNotifyEvent(&enter, &EnterLog::onExit);
+    TEdit other(form);
+    other.SetParent(form);
+    other.SetBounds(10, 100, 100, 21);
+    form->Show();
+    combo->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_NE(combo->EditHandle(), HWND(0));
+    EXPECT_EQ(GetFocus(), combo->EditHandle());
+    EXPECT_TRUE(combo->Focused());
+    EXPECT_EQ(Screen->GetActiveControl(), combo);
+    EXPECT_EQ(enter.entered, 1);
+    EXPECT_EQ(enter.exited, 0);
+
+    struct Step {
+        UINT vk;
+        char32_t ch;
+        const char* text;
+        int index;
+        DWORD selFrom, selTo;
+    } steps[] = {
+        {'B', U'b', "Birne", 1, 1, 5},    // completed, the completion selected
+        {'A', U'a', "Banane", 2, 2, 6},   // typing on replaces the completion
+        {VK_BACK, 8, "Ba", -1, 2, 2},     // deleting completes nothing
+        {'X', U'x', "Bax", -1, 3, 3},     // no item begins so
+        {VK_BACK, 8, "Ba", -1, 2, 2},
+        {VK_BACK, 8, "B", -1, 1, 1},
+        {VK_BACK, 8, "", -1, 0, 0},
+        {0xE4, 0xE4, "\xC3\x84pfelchen", 3, 1, 9},  // letter case aside, past ASCII
+    };
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.text);
+        typeChar(st.vk, st.ch);
+        ++n;
+        EXPECT_EQ(combo->GetText().std(), st.text);
+        EXPECT_EQ(combo->GetItemIndex(), st.index);
+        EXPECT_EQ(editSelection(), std::make_pair(st.selFrom, st.selTo));
+        EXPECT_EQ(events.log.size(), std::size_t(n)) << "one OnChange a keystroke";
+    }
+    for (const std::string& e : events.log)
+        EXPECT_EQ(e.rfind("change", 0), 0u) << e << ": no OnSelect for typing";
+
+    // Set by code: the field shows it, nothing fires.
+    events.log.clear();
+    combo->SetText("Birne");
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    combo->SetText("Quitte");
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    combo->SetItemIndex(0);
+    EXPECT_EQ(combo->GetText().std(), "Apfel");
+    EXPECT_TRUE(events.log.empty());
+    // Down from the field is the user's choice of the next item.
+    post(T::KeyDown, 0, 0, VK_DOWN);
+    post(T::KeyUp, 0, 0, VK_DOWN);
+    EXPECT_EQ(combo->GetText().std(), "Birne");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 1", "change 1"}));
+    char shown[32] = {};
+    GetWindowTextA(combo->EditHandle(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "Birne");
+
+    // Without AutoComplete the text stays as typed.
+    combo->SetAutoComplete(false);
+    combo->SetText("");
+    typeChar('B', U'b');
+    EXPECT_EQ(combo->GetText().std(), "b");
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+
+    // Leaving for another control is the box's exit, once.
+    other.SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(combo->Focused());
+    EXPECT_EQ(enter.entered, 1);
+    EXPECT_EQ(enter.exited, 1);
+}
+
+TEST_F(VclCombo, DropDownOpensOnTypingAndTakesTheListsChoice)
+{
+    combo->SetStyle(csDropDown);
+    combo->SetAutoDropDown(true);
+    for (const char* s : {"Rot", "Gr\xC3\xBCn", "Blau"})
+        combo->GetItems()->Add(s);
+    combo->SetText("Blau");
+    form->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(combo->GetItemIndex(), 2) << "text set before the window";
+    char shown[32] = {};
+    GetWindowTextA(combo->EditHandle(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "Blau");
+    combo->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(editSelection(), std::make_pair(DWORD(0), DWORD(4))) << "entering selects the text";
+    typeChar('G', U'g');
+    ASSERT_TRUE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetText().std(), "Gr\xC3\xBCn");
+    events.log.clear();
+    RECT list{};
+    GetWindowRect(combo->ListHandle(), &list);
+    click(POINT{list.left + 5, list.top + 4});  // the first row
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetText().std(), "Rot");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 0", "change 0"}));
+
+    // Another style makes a new window: the choice stays, the field goes.
+    combo->SetStyle(csDropDownList);
+    EXPECT_EQ(combo->EditHandle(), HWND(0));
+    EXPECT_EQ(combo->GetText().std(), "Rot");
+    combo->SetStyle(csDropDown);
+    ASSERT_NE(combo->EditHandle(), HWND(0));
+    GetWindowTextA(combo->EditHandle(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "Rot");
 }
 
 }  // namespace
