@@ -475,6 +475,7 @@ protected:
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void BoundsChanged(bool moved, bool sized) override;
+    void EnabledChanged() override;
     virtual void Change();
     virtual void Select();
 

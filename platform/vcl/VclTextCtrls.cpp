@@ -727,6 +727,15 @@ void TCustomComboBox::CreateWnd()
     comboEdits()[m_edit] = this;
     m_editProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboListAccess::editProc)));
+    if (!GetEnabled())
+        EnableWindow(m_edit, FALSE);
+}
+
+void TCustomComboBox::EnabledChanged()
+{
+    TWinControl::EnabledChanged();
+    if (m_edit)
+        EnableWindow(m_edit, GetEnabled());
 }
 
 void TCustomComboBox::BoundsChanged(bool moved, bool sized)

@@ -325,6 +325,47 @@ TEST_F(PlatEditControl, WrapsAtBlanksAndMovesByRows)
     EXPECT_EQ(caret(), starts[std::size_t(first)]);
 }
 
+// The bar's track and thumb as drawn (the thumb a third of the track for a
+// third of the rows shown), a page for a press in the track, the thumb
+// dragged to the end.
+TEST_F(PlatEditControl, ScrollBarTrackAndThumb)
+{
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += std::to_string(i) + (i < 30 ? "\r\n" : "");
+    makeEdit(ES_MULTILINE | WS_VSCROLL, lines.c_str(), 200, 2 + 10 * 13);
+    ASSERT_EQ(SendMessageA(m_edit, EM_GETLINECOUNT, 0, 0), 30);
+    RECT client{};
+    GetClientRect(m_edit, &client);
+    const int barLeft = client.right - 1 - 16, barX = barLeft + 8;
+    const int trackTop = 1 + 16, track = client.bottom - 2 - 2 * 16;
+    const int thumb = track * 10 / 30;
+    const auto pixel = [this](int x, int y) {
+        UpdateWindow(m_edit);
+        pump();
+        HDC dc = GetDC(m_edit);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(m_edit, dc);
+        return c;
+    };
+    EXPECT_EQ(pixel(barLeft, trackTop + thumb / 2), GetSysColor(COLOR_BTNSHADOW)) << "the thumb's edge";
+    EXPECT_EQ(pixel(barLeft, trackTop + thumb + 4), GetSysColor(COLOR_SCROLLBAR)) << "the track below it";
+    const auto press = [this](int x, int y) {
+        SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(x | y << 16));
+        SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(x | y << 16));
+    };
+    press(barX, trackTop + thumb + 4);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+    const int thumbTop = trackTop + (track - thumb) * 10 / 20;
+    EXPECT_EQ(pixel(barLeft, thumbTop + thumb / 2), GetSysColor(COLOR_BTNSHADOW)) << "the thumb moved";
+    EXPECT_EQ(pixel(barLeft, trackTop + 2), GetSysColor(COLOR_SCROLLBAR));
+    SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(barX | (thumbTop + 3) << 16));
+    SendMessageA(m_edit, WM_MOUSEMOVE, MK_LBUTTON, LPARAM(barX | (client.bottom + 40) << 16));
+    SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(barX | (client.bottom + 40) << 16));
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 20) << "dragged to the end";
+    EXPECT_EQ(caret(), 0u) << "scrolling leaves the caret";
+}
+
 // Without wrapping a line scrolls sideways so the caret stays in view,
 // and back when the caret returns.
 TEST_F(PlatEditControl, ScrollsSidewaysToKeepTheCaretInView)
