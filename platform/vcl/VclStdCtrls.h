@@ -428,7 +428,10 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 // spelled exactly so, else -1. With AutoComplete a character typed at the
 // end completes the text to the first item it begins (letter case aside),
 // the completion selected so typing on replaces it; with AutoDropDown typing
-// opens the list. The other styles draw as csDropDownList.
+// opens the list. The other styles draw as csDropDownList, where with
+// AutoComplete the characters typed within half a second of each other
+// choose the first item they begin (as the user's choice), and AutoDropDown
+// opens the list on typing too.
 class TCustomComboBox : public TWinControl {
     VCL_CLASS(TCustomComboBox, TWinControl)
 
@@ -487,6 +490,7 @@ private:
     RECT editRect() const;
     void setEditText(const AnsiString& text);
     void editChanged();
+    void listTyped(char32_t c);
 
     TStringList* m_items;
     int m_itemIndex = -1;
@@ -503,6 +507,9 @@ private:
     AnsiString m_text;
     bool m_settingText = false;
     bool m_typedChar = false;
+    // The list styles' search: what was typed and when, by the message time.
+    std::u32string m_search;
+    LONG m_searchTime = 0;
 };
 
 class TComboBox : public TCustomComboBox {

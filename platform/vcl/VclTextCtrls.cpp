@@ -873,9 +873,44 @@ void TCustomComboBox::Dispatch(TMessage& m)
         default: break;
         }
     }
+    if (m.Msg == WM_CHAR && !m_edit) {
+        TWMKey k = keyRecord(m);
+        if (!DoKeyPress(k))
+            listTyped(char32_t(m.WParam));
+        return;
+    }
     if (m.Msg == WM_KILLFOCUS)
         SetDroppedDown(false);
     TWinControl::Dispatch(m);
+}
+
+void TCustomComboBox::listTyped(char32_t c)
+{
+    if (c < 0x20 || c == 0x7F)
+        return;
+    if (m_autoDropDown && !GetDroppedDown())
+        SetDroppedDown(true);
+    if (!m_autoComplete)
+        return;
+    // A pause starts a new search, as does a character no item continues.
+    constexpr LONG kPause = 500;
+    const LONG now = GetMessageTime();
+    if (m_search.empty() || now - m_searchTime > kPause)
+        m_search.clear();
+    m_searchTime = now;
+    m_search.push_back(c);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int i = 0; i < m_items->GetCount(); ++i) {
+            if (!beginsWith(plat::decodeUtf8(m_items->Get(i).std()), m_search))
+                continue;
+            if (i != GetItemIndex())
+                userChoose(i);
+            return;
+        }
+        if (m_search.size() == 1)
+            return;
+        m_search = std::u32string(1, c);
+    }
 }
 
 void TCustomComboBox::KeyDown(WORD& key, TShiftState shift)

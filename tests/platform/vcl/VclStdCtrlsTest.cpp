@@ -561,6 +561,43 @@ TEST_F(VclCombo, EventsForTheUsersChoiceOnly)
     EXPECT_EQ(combo->GetText().std(), "");
 }
 
+// The list style: letters typed close together choose the first item they
+// begin; a pause, or a letter no item continues, starts again.
+TEST_F(VclCombo, ListStyleChoosesByTypedLetters)
+{
+    for (const char* s : {"Blau", "Braun", "Gr\xC3\xBCn", "Gelb"})
+        combo->GetItems()->Add(s);
+    combo->SetAutoDropDown(true);
+    form->Show();
+    combo->SetFocus();
+    Application->ProcessMessages();
+    struct Step {
+        UINT vk;
+        char32_t ch;
+        uint32_t pause;
+        const char* text;
+    } steps[] = {
+        {'G', U'g', 0, "Gr\xC3\xBCn"},
+        {'E', U'e', 0, "Gelb"},     // "ge"
+        {'B', U'b', 1000, "Blau"},  // after a pause: "b"
+        {'R', U'r', 0, "Braun"},    // "br"
+        {'G', U'G', 0, "Gr\xC3\xBCn"},  // "brg" continues nothing: "g"
+        {'X', U'x', 0, "Gr\xC3\xBCn"},  // nothing begins with "x"
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.text);
+        m_time += st.pause;
+        typeChar(st.vk, st.ch);
+        EXPECT_EQ(combo->GetText().std(), st.text);
+    }
+    EXPECT_TRUE(combo->GetDroppedDown()) << "AutoDropDown";
+    EXPECT_EQ(events.log, (std::vector<std::string>{"select 2", "change 2", "select 3", "change 3", "select 0",
+                                                    "change 0", "select 1", "change 1", "select 2", "change 2"}));
+    combo->SetAutoComplete(false);
+    typeChar('B', U'b');
+    EXPECT_EQ(combo->GetText().std(), "Gr\xC3\xBCn");
+}
+
 struct EnterLog {
     int entered = 0, exited = 0;
     void onEnter(TObject*) { ++entered; }
