@@ -88,7 +88,36 @@ bool isBlank(char32_t c)
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xA0;
 }
 
+char32_t toCase(char32_t c, EditEngine::CharCase to)
+{
+    if (to == EditEngine::CharCase::Upper) {
+        if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            return c - 0x20;
+    } else if (to == EditEngine::CharCase::Lower) {
+        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            return c + 0x20;
+    }
+    return c;
+}
+
 }  // namespace
+
+bool EditEngine::setCharCase(CharCase c)
+{
+    m_charCase = c;
+    bool changed = false;
+    for (char32_t& ch : m_text) {
+        const char32_t to = toCase(ch, c);
+        changed |= to != ch;
+        ch = to;
+    }
+    for (char32_t& ch : m_undoText)
+        ch = toCase(ch, c);
+    // Typing after a conversion is a new undo step.
+    if (changed)
+        m_lastWasTyping = false;
+    return changed;
+}
 
 std::u32string EditEngine::normalize(const std::u32string& in) const
 {
@@ -103,7 +132,7 @@ std::u32string EditEngine::normalize(const std::u32string& in) const
             if (c == U'\r' && i + 1 < in.size() && in[i + 1] == U'\n')
                 ++i;
         } else if (c != 0) {
-            out.push_back(c);
+            out.push_back(toCase(c, m_charCase));
         }
     }
     return out;

@@ -40,6 +40,12 @@ public:
     // 0: none. The text shown has every character replaced by it.
     void setPasswordChar(char32_t c) { m_passwordChar = c; }
     char32_t passwordChar() const { return m_passwordChar; }
+    // Letters set, typed or pasted take this case (ASCII and Latin-1; ß and
+    // ÿ have no one-letter capital). Choosing a case converts the text there
+    // is, leaving the modified flag alone; true when that changed the text.
+    enum class CharCase { Normal, Upper, Lower };
+    bool setCharCase(CharCase c);
+    CharCase charCase() const { return m_charCase; }
     // The text as drawn: masked with the password character.
     std::string displayText() const;
     // How many lines Page Up and Page Down move (at least 1).
@@ -110,6 +116,7 @@ private:
     bool m_readOnly = false;
     bool m_modified = false;
     char32_t m_passwordChar = 0;
+    CharCase m_charCase = CharCase::Normal;
     int m_pageLines = 1;
 
     bool m_hasUndo = false;

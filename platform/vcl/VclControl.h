@@ -41,6 +41,9 @@ constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 34;
 constexpr UINT CM_ENTER = CM_BASE + 35;
 constexpr UINT CM_EXIT = CM_BASE + 36;
+// A control's value changed (an edit's text): sent to the control itself
+// before its OnChange, with the control in lParam.
+constexpr UINT CM_CHANGED = CM_BASE + 55;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 
 constexpr UINT CN_BASE = 0xBC00;
@@ -441,7 +444,8 @@ public:
 
     virtual bool CanFocus() const;
     virtual void SetFocus();
-    bool Focused() const;
+    // A control made of several windows has the focus in any of them.
+    virtual bool Focused() const;
 
     int GetBorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);

@@ -13,9 +13,11 @@
 // Lines a TStrings over the text).
 //
 // The properties hold their values while there is no window and go to it
-// when it is made. OnChange fires for every change of the text: the user's
-// edits and Text set by code alike (EN_CHANGE from the window, or the text
-// set while there is none).
+// when it is made; a style property set while the window exists changes
+// that window in place (CharCase converts the text it holds). OnChange
+// fires for every change of the text: the user's edits and Text set by code
+// alike (EN_CHANGE from the window, or the text set while there is none),
+// after CM_CHANGED has gone to the control itself.
 
 #include "PlatEditControl.h"
 #include "VclControl.h"
@@ -323,8 +325,12 @@ protected:
     virtual void Change();
     // The styles of the derived control (multi-line, return keys).
     virtual DWORD EditStyle() const { return ES_AUTOHSCROLL; }
+    // Gives the window the styles the properties now ask for.
+    void UpdateEditStyle();
 
 private:
+    DWORD editBits() const;
+
     int m_maxLength = 0;
     bool m_readOnly = false;
     bool m_modified = false;
@@ -384,6 +390,8 @@ public:
     void SetWantReturns(bool on);
     bool GetWantTabs() const { return m_wantTabs; }
     void SetWantTabs(bool on) { m_wantTabs = on; }
+    TAlignment GetAlignment() const { return m_alignment; }
+    void SetAlignment(TAlignment a);
 
 protected:
     DWORD EditStyle() const override;
@@ -395,6 +403,7 @@ private:
     TScrollStyle m_scrollBars = ssNone;
     bool m_wantReturns = true;
     bool m_wantTabs = false;
+    TAlignment m_alignment = taLeftJustify;
 };
 
 class TMemo : public TCustomMemo {
@@ -409,10 +418,20 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 
 // A drop-down list of items, drawn flat from the system colours. Clicking it
 // or Alt+Down opens the list below it (a popup window); a click on an item
-// chooses it and closes the list, Up and Down choose the neighbours while it
-// is closed. OnSelect and then OnChange fire for the user's choice only,
-// never for ItemIndex or Text set by code. Only the csDropDownList style
-// is drawn; csDropDown keeps its text but has no edit field yet.
+// chooses it and closes the list, Up and Down choose the neighbours. OnSelect
+// and then OnChange fire for the user's choice only, never for ItemIndex or
+// Text set by code.
+//
+// csDropDown adds an edit field (an EDIT window, so the one edit engine) left
+// of the arrow button: the text typed there is the box's Text, and OnChange
+// fires for each of the user's edits. ItemIndex follows the text: the item
+// spelled exactly so, else -1. With AutoComplete a character typed at the
+// end completes the text to the first item it begins (letter case aside),
+// the completion selected so typing on replaces it; with AutoDropDown typing
+// opens the list. The other styles draw as csDropDownList, where with
+// AutoComplete the characters typed within half a second of each other
+// choose the first item they begin (as the user's choice), and AutoDropDown
+// opens the list on typing too.
 class TCustomComboBox : public TWinControl {
     VCL_CLASS(TCustomComboBox, TWinControl)
 
@@ -432,7 +451,10 @@ public:
     bool GetSorted() const { return m_items->GetSorted(); }
     void SetSorted(bool on) { m_items->SetSorted(on); }
     TComboBoxStyle GetStyle() const { return m_style; }
-    void SetStyle(TComboBoxStyle style) { m_style = style; }
+    void SetStyle(TComboBoxStyle style);
+    // The edit field's window (csDropDown), 0 without one.
+    HWND EditHandle() const { return m_edit; }
+    bool Focused() const override;
     int GetDropDownCount() const { return m_dropDownCount; }
     void SetDropDownCount(int n) { m_dropDownCount = n < 1 ? 1 : n; }
     int GetItemHeight() const { return m_itemHeight; }
@@ -450,10 +472,13 @@ public:
     TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
 
 protected:
+    void CreateWnd() override;
     void PaintWindow(HDC dc) override;
     void Dispatch(TMessage& message) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void BoundsChanged(bool moved, bool sized) override;
+    void EnabledChanged() override;
     virtual void Change();
     virtual void Select();
 
@@ -461,6 +486,11 @@ private:
     friend struct ComboListAccess;
     void userChoose(int index);
     void listClosed();
+    bool editable() const { return m_style == csDropDown; }
+    RECT editRect() const;
+    void setEditText(const AnsiString& text);
+    void editChanged();
+    void listTyped(char32_t c);
 
     TStringList* m_items;
     int m_itemIndex = -1;
@@ -470,6 +500,16 @@ private:
     bool m_autoComplete = true;
     bool m_autoDropDown = false;
     HWND m_list = 0;
+    // csDropDown: the edit field, its class's procedure, the text it holds
+    // (kept while there is no window), and what the text is changing by.
+    HWND m_edit = 0;
+    WNDPROC m_editProc = nullptr;
+    AnsiString m_text;
+    bool m_settingText = false;
+    bool m_typedChar = false;
+    // The list styles' search: what was typed and when, by the message time.
+    std::u32string m_search;
+    LONG m_searchTime = 0;
 };
 
 class TComboBox : public TCustomComboBox {

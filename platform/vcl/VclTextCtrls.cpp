@@ -36,21 +36,43 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
     SetColor(clWindow);
 }
 
+DWORD TCustomEdit::editBits() const
+{
+    DWORD style = EditStyle();
+    if (m_borderStyle != bsNone)
+        style |= WS_BORDER;
+    if (m_readOnly)
+        style |= ES_READONLY;
+    if (!m_hideSelection)
+        style |= ES_NOHIDESEL;
+    if (m_charCase == ecUpperCase)
+        style |= ES_UPPERCASE;
+    else if (m_charCase == ecLowerCase)
+        style |= ES_LOWERCASE;
+    return style;
+}
+
 void TCustomEdit::CreateParams(TCreateParams& p)
 {
     TWinControl::CreateParams(p);
-    p.Style |= EditStyle();
-    if (m_borderStyle != bsNone)
-        p.Style |= WS_BORDER;
-    if (m_readOnly)
-        p.Style |= ES_READONLY;
-    if (!m_hideSelection)
-        p.Style |= ES_NOHIDESEL;
-    if (m_charCase == ecUpperCase)
-        p.Style |= ES_UPPERCASE;
-    else if (m_charCase == ecLowerCase)
-        p.Style |= ES_LOWERCASE;
+    p.Style |= editBits();
     p.WindowClass.hCursor = LoadCursorA(0, IDC_IBEAM);
+}
+
+void TCustomEdit::UpdateEditStyle()
+{
+    if (!HandleAllocated())
+        return;
+    // The bits the edit's properties decide; the others stay the window's.
+    constexpr DWORD kManaged = 0xFFFF | WS_BORDER | WS_VSCROLL | WS_HSCROLL;
+    const HWND h = GetHandle();
+    STYLESTRUCT change{DWORD(GetWindowLongA(h, GWL_STYLE)), 0};
+    change.styleNew = (change.styleOld & ~kManaged) | editBits();
+    if (change.styleNew == change.styleOld)
+        return;
+    SetWindowLongA(h, GWL_STYLE, LONG(change.styleNew));
+    SendMessageA(h, WM_STYLECHANGED, WPARAM(intptr_t(GWL_STYLE)), LPARAM(&change));
+    InvalidateRect(h, nullptr, FALSE);
 }
 
 void TCustomEdit::CreateWnd()
@@ -111,6 +133,7 @@ void TCustomEdit::Dispatch(TMessage& m)
 
 void TCustomEdit::Change()
 {
+    Perform(CM_CHANGED, 0, LPARAM(this));
     if (OnChange)
         OnChange(this);
 }
@@ -180,19 +203,19 @@ void TCustomEdit::SetPasswordChar(char c)
 void TCustomEdit::SetBorderStyle(TFormBorderStyle style)
 {
     m_borderStyle = style == bsNone ? bsNone : bsSingle;
-    RecreateWnd();
+    UpdateEditStyle();
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase c)
 {
     m_charCase = c;
-    RecreateWnd();
+    UpdateEditStyle();
 }
 
 void TCustomEdit::SetHideSelection(bool on)
 {
     m_hideSelection = on;
-    RecreateWnd();
+    UpdateEditStyle();
 }
 
 int TCustomEdit::GetSelStart()
@@ -392,6 +415,10 @@ DWORD TCustomMemo::EditStyle() const
         style |= WS_VSCROLL;
     if (m_scrollBars == ssHorizontal || m_scrollBars == ssBoth)
         style |= WS_HSCROLL;
+    if (m_alignment == taCenter)
+        style |= ES_CENTER;
+    else if (m_alignment == taRightJustify)
+        style |= ES_RIGHT;
     return style;
 }
 
@@ -417,19 +444,25 @@ void TCustomMemo::Dispatch(TMessage& m)
 void TCustomMemo::SetWordWrap(bool on)
 {
     m_wordWrap = on;
-    RecreateWnd();
+    UpdateEditStyle();
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle s)
 {
     m_scrollBars = s;
-    RecreateWnd();
+    UpdateEditStyle();
 }
 
 void TCustomMemo::SetWantReturns(bool on)
 {
     m_wantReturns = on;
-    RecreateWnd();
+    UpdateEditStyle();
+}
+
+void TCustomMemo::SetAlignment(TAlignment a)
+{
+    m_alignment = a;
+    UpdateEditStyle();
 }
 
 // --- TComboBox ------------------------------------------------------------------
@@ -441,6 +474,30 @@ std::map<HWND, TCustomComboBox*>& openLists()
 {
     thread_local std::map<HWND, TCustomComboBox*> m;
     return m;
+}
+
+std::map<HWND, TCustomComboBox*>& comboEdits()
+{
+    thread_local std::map<HWND, TCustomComboBox*> m;
+    return m;
+}
+
+// Letter case aside: ASCII and the Latin-1 letters.
+char32_t folded(char32_t c)
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    return c;
+}
+
+bool beginsWith(const std::u32string& text, const std::u32string& prefix)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (folded(text[i]) != folded(prefix[i]))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -497,6 +554,66 @@ struct ComboListAccess {
             return DefWindowProcA(hwnd, msg, wParam, lParam);
         }
     }
+
+    // The edit field's procedure in front of the EDIT class's: the box's key
+    // handling and key events first, focus entering and leaving the box.
+    static LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto it = comboEdits().find(hwnd);
+        if (it == comboEdits().end())
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        TCustomComboBox* combo = it->second;
+        const WNDPROC next = combo->m_editProc;
+        switch (msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            WORD key = WORD(wParam);
+            combo->KeyDown(key, KeyboardStateToShiftState());
+            if (key == 0)
+                return 0;
+            break;
+        }
+        case WM_CHAR: {
+            TWMKey k{msg, WORD(wParam), lParam, 0};
+            if (combo->DoKeyPress(k))
+                return 0;
+            const bool printable = wParam >= 0x20 && wParam != 0x7F;
+            if ((printable || wParam == 8) && combo->m_autoDropDown && !combo->GetDroppedDown())
+                combo->SetDroppedDown(true);
+            combo->m_typedChar = printable;
+            const LRESULT r = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+            combo->m_typedChar = false;
+            return r;
+        }
+        case WM_SETFOCUS: {
+            const LRESULT r = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+            SendMessageA(hwnd, EM_SETSEL, 0, -1);
+            if (HWND(wParam) != combo->GetHandle()) {
+                if (TCustomForm* form = combo->GetParentForm())
+                    form->focusChanged(combo);
+                combo->DoEnter();
+            }
+            combo->Invalidate();
+            return r;
+        }
+        case WM_KILLFOCUS: {
+            const LRESULT r = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+            if (HWND(wParam) != combo->GetHandle()) {
+                combo->SetDroppedDown(false);
+                combo->DoExit();
+            }
+            combo->Invalidate();
+            return r;
+        }
+        case WM_NCDESTROY:
+            comboEdits().erase(hwnd);
+            if (combo->m_edit == hwnd)
+                combo->m_edit = 0;
+            return CallWindowProcA(next, hwnd, msg, wParam, lParam);
+        default: break;
+        }
+        return CallWindowProcA(next, hwnd, msg, wParam, lParam);
+    }
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner), m_items(new TStringList)
@@ -509,6 +626,13 @@ TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner), m_item
 TCustomComboBox::~TCustomComboBox()
 {
     SetDroppedDown(false);
+    if (const HWND edit = m_edit) {
+        // The field goes while the box can still hear it leave.
+        m_edit = 0;
+        comboEdits().erase(edit);
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
+        DestroyWindow(edit);
+    }
     delete m_items;
 }
 
@@ -529,18 +653,128 @@ int TCustomComboBox::GetItemIndex() const
 void TCustomComboBox::SetItemIndex(int index)
 {
     m_itemIndex = index >= 0 && index < m_items->GetCount() ? index : -1;
+    if (editable())
+        setEditText(m_itemIndex >= 0 ? m_items->Get(m_itemIndex) : AnsiString());
     Invalidate();
 }
 
 AnsiString TCustomComboBox::GetText() const
 {
+    if (editable())
+        return m_text;
     const int index = GetItemIndex();
     return index >= 0 ? m_items->Get(index) : AnsiString();
 }
 
 void TCustomComboBox::SetText(const AnsiString& text)
 {
-    SetItemIndex(m_items->IndexOf(text));
+    if (!editable()) {
+        SetItemIndex(m_items->IndexOf(text));
+        return;
+    }
+    m_itemIndex = m_items->IndexOf(text);
+    setEditText(text);
+    Invalidate();
+}
+
+void TCustomComboBox::setEditText(const AnsiString& text)
+{
+    m_text = text;
+    if (!m_edit)
+        return;
+    m_settingText = true;
+    SetWindowTextA(m_edit, text.c_str());
+    m_settingText = false;
+    if (GetFocus() == m_edit)
+        SendMessageA(m_edit, EM_SETSEL, 0, -1);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle style)
+{
+    if (style == m_style)
+        return;
+    if (editable())
+        m_itemIndex = GetItemIndex();
+    m_style = style;
+    if (editable())
+        m_text = m_itemIndex >= 0 ? m_items->Get(m_itemIndex) : AnsiString();
+    RecreateWnd();
+}
+
+bool TCustomComboBox::Focused() const
+{
+    return TWinControl::Focused() || (m_edit && GetFocus() == m_edit);
+}
+
+RECT TCustomComboBox::editRect() const
+{
+    const int button = GetHeight() - 2 > 0 ? GetHeight() - 2 : 0;
+    const int right = std::max(2, GetWidth() - 1 - button - 1);
+    return RECT{2, 2, right, std::max(2, GetHeight() - 2)};
+}
+
+void TCustomComboBox::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    if (!editable())
+        return;
+    plat::registerEditClass();
+    const RECT r = editRect();
+    m_edit = CreateWindowExA(0, "EDIT", m_text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_NOHIDESEL, r.left,
+                             r.top, r.right - r.left, r.bottom - r.top, GetHandle(), 0, 0, nullptr);
+    if (!m_edit)
+        return;
+    comboEdits()[m_edit] = this;
+    m_editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboListAccess::editProc)));
+    if (!GetEnabled())
+        EnableWindow(m_edit, FALSE);
+}
+
+void TCustomComboBox::EnabledChanged()
+{
+    TWinControl::EnabledChanged();
+    if (m_edit)
+        EnableWindow(m_edit, GetEnabled());
+}
+
+void TCustomComboBox::BoundsChanged(bool moved, bool sized)
+{
+    TWinControl::BoundsChanged(moved, sized);
+    if (m_edit && sized) {
+        const RECT r = editRect();
+        SetWindowPos(m_edit, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The user's edit of the text: completed when a character was typed at the
+// end, then the box's OnChange.
+void TCustomComboBox::editChanged()
+{
+    const plat::EditEngine* e = plat::editEngineOf(m_edit);
+    if (!e)
+        return;
+    std::string text = e->text();
+    if (m_typedChar && m_autoComplete && !text.empty() && e->selStart() == e->selEnd() &&
+        e->caret() == e->length()) {
+        const std::u32string typed = plat::decodeUtf8(text);
+        for (int i = 0; i < m_items->GetCount(); ++i) {
+            const std::u32string item = plat::decodeUtf8(m_items->Get(i).std());
+            if (item.size() <= typed.size() || !beginsWith(item, typed))
+                continue;
+            m_settingText = true;
+            SetWindowTextA(m_edit, m_items->Get(i).c_str());
+            SendMessageA(m_edit, EM_SETSEL, WPARAM(typed.size()), LPARAM(item.size()));
+            m_settingText = false;
+            text = m_items->Get(i).std();
+            break;
+        }
+    }
+    m_text = AnsiString(text);
+    m_itemIndex = m_items->IndexOf(m_text);
+    if (m_list)
+        InvalidateRect(m_list, nullptr, FALSE);
+    Change();
 }
 
 void TCustomComboBox::SetDroppedDown(bool open)
@@ -589,6 +823,10 @@ void TCustomComboBox::userChoose(int index)
     if (index < 0 || index >= m_items->GetCount())
         return;
     m_itemIndex = index;
+    if (editable())
+        setEditText(m_items->Get(index));
+    if (m_list)
+        InvalidateRect(m_list, nullptr, FALSE);
     Invalidate();
     Select();
     Change();
@@ -612,9 +850,67 @@ void TCustomComboBox::Dispatch(TMessage& m)
         m.Result = DLGC_WANTARROWS;
         return;
     }
+    if (m_edit) {
+        switch (m.Msg) {
+        case WM_SETFOCUS:
+            // The box's focus is its edit field's.
+            if (HWND(m.WParam) != m_edit)
+                DoEnter();
+            ::SetFocus(m_edit);
+            return;
+        case WM_KILLFOCUS:
+            if (HWND(m.WParam) == m_edit)
+                return;
+            break;
+        case WM_COMMAND:
+            if (HWND(m.LParam) == m_edit) {
+                if (WORD(m.WParam >> 16) == EN_CHANGE && !m_settingText)
+                    editChanged();
+                m.Result = 0;
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (m.Msg == WM_CHAR && !m_edit) {
+        TWMKey k = keyRecord(m);
+        if (!DoKeyPress(k))
+            listTyped(char32_t(m.WParam));
+        return;
+    }
     if (m.Msg == WM_KILLFOCUS)
         SetDroppedDown(false);
     TWinControl::Dispatch(m);
+}
+
+void TCustomComboBox::listTyped(char32_t c)
+{
+    if (c < 0x20 || c == 0x7F)
+        return;
+    if (m_autoDropDown && !GetDroppedDown())
+        SetDroppedDown(true);
+    if (!m_autoComplete)
+        return;
+    // A pause starts a new search, as does a character no item continues.
+    constexpr LONG kPause = 500;
+    const LONG now = GetMessageTime();
+    if (m_search.empty() || now - m_searchTime > kPause)
+        m_search.clear();
+    m_searchTime = now;
+    m_search.push_back(c);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int i = 0; i < m_items->GetCount(); ++i) {
+            if (!beginsWith(plat::decodeUtf8(m_items->Get(i).std()), m_search))
+                continue;
+            if (i != GetItemIndex())
+                userChoose(i);
+            return;
+        }
+        if (m_search.size() == 1)
+            return;
+        m_search = std::u32string(1, c);
+    }
 }
 
 void TCustomComboBox::KeyDown(WORD& key, TShiftState shift)
@@ -660,6 +956,8 @@ void TCustomComboBox::PaintWindow(HDC dc)
         RECT line{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
     }
+    if (m_edit)
+        return;  // the edit field shows the text
     RECT t{2, 2, b.left - 1, r.bottom - 2};
     if (focused && !GetDroppedDown())
         FillRect(dc, &t, GetSysColorBrush(COLOR_HIGHLIGHT));

@@ -9,6 +9,17 @@
 // EN_SETFOCUS and EN_KILLFOCUS; EN_MAXTEXT when typing meets MaxLength.
 // While focused the edit has the thread's caret, blinking; the selection is
 // drawn in the highlight colours only while focused unless ES_NOHIDESEL.
+//
+// A single-line edit, and a multi-line one with ES_AUTOHSCROLL or
+// WS_HSCROLL, scrolls sideways to keep the caret in view; any other
+// multi-line edit wraps its lines at blanks (a word wider than the edit at
+// a character). Lines count hard lines (CR LF) in the EM_ messages; the
+// caret keys and the first visible line count the rows as shown. WS_VSCROLL
+// draws a vertical scroll bar at the right of the client area (arrows,
+// track and thumb), which WM_VSCROLL and the wheel move too. ES_CENTER and
+// ES_RIGHT align each row. A change of the style (SetWindowLong, then
+// WM_STYLECHANGED) takes effect in place: ES_UPPERCASE or ES_LOWERCASE
+// converts the text there is.
 
 #include <string>
 
@@ -37,6 +48,8 @@ constexpr DWORD WS_HSCROLL = 0x00100000;
 
 // Messages.
 constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;

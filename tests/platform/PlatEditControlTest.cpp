@@ -14,6 +14,9 @@
 #include "PlatEditControl.h"
 #include "PlatEditEngine.h"
 #include "PlatFocus.h"
+#include "PlatFont.h"
+#include "PlatGdi.h"
+#include "PlatText.h"
 #include "PlatInput.h"
 #include "PlatWinTestKit.h"
 
@@ -73,9 +76,9 @@ protected:
         pump();
         wintest::take();
     }
-    HWND makeEdit(DWORD style, const char* text = "")
+    HWND makeEdit(DWORD style, const char* text = "", int width = 200, int height = 24)
     {
-        m_edit = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 200, 24,
+        m_edit = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, width, height,
                                  m_parent, HMENU(7), 0, nullptr);
         SetWindowLongPtrA(m_edit, GWLP_ID, 7);
         return m_edit;
@@ -99,6 +102,29 @@ protected:
     {
         for (char32_t c : plat::decodeUtf8(utf8))
             press(c < 0x80 && c >= U'a' && c <= U'z' ? UINT(c - 0x20) : 0xE2, c);
+    }
+    // The extent of text in the edit's font, measured as a whole.
+    int extent(const std::string& utf8) const
+    {
+        HDC dc = GetDC(m_edit);
+        const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, utf8.c_str(), int(utf8.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(m_edit, dc);
+        return size.cx;
+    }
+    DWORD caret() const
+    {
+        DWORD from = 0, to = 0;
+        SendMessageA(m_edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        return to;
+    }
+    POINT caretPos() const
+    {
+        POINT p{};
+        GetCaretPos(&p);
+        return p;
     }
     std::string text() const
     {
@@ -215,6 +241,214 @@ TEST_F(PlatEditControl, CaretBlinksOnlyWhileFocused)
     c = plat::caretState();
     EXPECT_EQ(c.owner, HWND(0));
     EXPECT_FALSE(c.blinking);
+}
+
+// Wrapping: every row as wide as the text area allows (measured as whole
+// strings, against the rows the caret keys find), words kept whole unless
+// one is wider than the edit.
+TEST_F(PlatEditControl, WrapsAtBlanksAndMovesByRows)
+{
+    const std::string words =
+        "Ebenen lassen sich verschieben, kopieren und mit einer Maske versehen; "
+        "Unterbrechungsfreiestromversorgungsanlagenwartung ist ein langes Wort.";
+    // 200 wide: border 1 on each side, the scroll bar 16, a margin of 2 each side.
+    const int room = 200 - 2 - 16 - 4;
+    makeEdit(ES_MULTILINE | WS_VSCROLL, words.c_str(), 200, 2 + 3 * 13);
+    SetFocus(m_edit);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETLINECOUNT, 0, 0), 1) << "one hard line";
+    press(VK_HOME);
+    std::vector<DWORD> starts{caret()};
+    for (int i = 0; i < 20; ++i) {
+        press(VK_DOWN);
+        if (caret() == starts.back())
+            break;
+        starts.push_back(caret());
+    }
+    const std::u32string all = plat::decodeUtf8(words);
+    ASSERT_GE(starts.size(), 4u);
+    starts.push_back(DWORD(all.size()));
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        std::u32string row = all.substr(starts[i], starts[i + 1] - starts[i]);
+        const bool last = i + 2 == starts.size();
+        while (!row.empty() && row.back() == U' ')
+            row.pop_back();
+        SCOPED_TRACE(plat::encodeUtf8(row));
+        EXPECT_LE(extent(plat::encodeUtf8(row)), room);
+        if (last)
+            continue;
+        const char32_t next = all[starts[i + 1]];
+        const bool wordBreak = all[starts[i + 1] - 1] == U' ';
+        if (wordBreak) {
+            // Greedy: the next word would not have fitted.
+            std::size_t end = starts[i + 1];
+            while (end < all.size() && all[end] != U' ')
+                ++end;
+            EXPECT_GT(extent(plat::encodeUtf8(all.substr(starts[i], end - starts[i]))), room);
+        } else {
+            // Broken inside a word only where the word alone is too wide.
+            EXPECT_GT(extent(plat::encodeUtf8(row + next)), room);
+        }
+    }
+    // Three rows show; the caret on the last row scrolled the view.
+    const LRESULT first = SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_EQ(first, LRESULT(starts.size() - 1 - 3));
+    // End on a wrapped row stays on it, Home goes to its start.
+    SendMessageA(m_edit, EM_SETSEL, 0, 0);
+    press(VK_END);
+    EXPECT_EQ(caret(), starts[1] - 1);
+    press(VK_DOWN);
+    press(VK_HOME);
+    EXPECT_EQ(caret(), starts[1]);
+
+    // Scrolling moves the rows, not the caret: the arrows of the bar, the
+    // wheel and WM_VSCROLL.
+    const DWORD kept = caret();
+    SendMessageA(m_edit, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    RECT client{};
+    GetClientRect(m_edit, &client);
+    const int barX = client.right - 1 - 8;
+    SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(barX | (client.bottom - 1 - 4) << 16));
+    SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(barX | (client.bottom - 1 - 4) << 16));
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1) << "the down arrow";
+    SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(barX | 5 << 16));
+    SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(barX | 5 << 16));
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the up arrow";
+    SendMessageA(m_edit, WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), LRESULT(std::min<std::size_t>(3, starts.size() - 4)));
+    SendMessageA(m_edit, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), first);
+    EXPECT_EQ(caret(), kept);
+    // A click in the text places the caret on the row shown there.
+    SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(3 | 2 << 16));
+    SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(3 | 2 << 16));
+    EXPECT_EQ(caret(), starts[std::size_t(first)]);
+}
+
+// The bar's track and thumb as drawn (the thumb a third of the track for a
+// third of the rows shown), a page for a press in the track, the thumb
+// dragged to the end.
+TEST_F(PlatEditControl, ScrollBarTrackAndThumb)
+{
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += std::to_string(i) + (i < 30 ? "\r\n" : "");
+    makeEdit(ES_MULTILINE | WS_VSCROLL, lines.c_str(), 200, 2 + 10 * 13);
+    ASSERT_EQ(SendMessageA(m_edit, EM_GETLINECOUNT, 0, 0), 30);
+    RECT client{};
+    GetClientRect(m_edit, &client);
+    const int barLeft = client.right - 1 - 16, barX = barLeft + 8;
+    const int trackTop = 1 + 16, track = client.bottom - 2 - 2 * 16;
+    const int thumb = track * 10 / 30;
+    const auto pixel = [this](int x, int y) {
+        UpdateWindow(m_edit);
+        pump();
+        HDC dc = GetDC(m_edit);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(m_edit, dc);
+        return c;
+    };
+    EXPECT_EQ(pixel(barLeft, trackTop + thumb / 2), GetSysColor(COLOR_BTNSHADOW)) << "the thumb's edge";
+    EXPECT_EQ(pixel(barLeft, trackTop + thumb + 4), GetSysColor(COLOR_SCROLLBAR)) << "the track below it";
+    const auto press = [this](int x, int y) {
+        SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(x | y << 16));
+        SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(x | y << 16));
+    };
+    press(barX, trackTop + thumb + 4);
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+    const int thumbTop = trackTop + (track - thumb) * 10 / 20;
+    EXPECT_EQ(pixel(barLeft, thumbTop + thumb / 2), GetSysColor(COLOR_BTNSHADOW)) << "the thumb moved";
+    EXPECT_EQ(pixel(barLeft, trackTop + 2), GetSysColor(COLOR_SCROLLBAR));
+    SendMessageA(m_edit, WM_LBUTTONDOWN, 0, LPARAM(barX | (thumbTop + 3) << 16));
+    SendMessageA(m_edit, WM_MOUSEMOVE, MK_LBUTTON, LPARAM(barX | (client.bottom + 40) << 16));
+    SendMessageA(m_edit, WM_LBUTTONUP, 0, LPARAM(barX | (client.bottom + 40) << 16));
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0), 20) << "dragged to the end";
+    EXPECT_EQ(caret(), 0u) << "scrolling leaves the caret";
+}
+
+// Without wrapping a line scrolls sideways so the caret stays in view,
+// and back when the caret returns.
+TEST_F(PlatEditControl, ScrollsSidewaysToKeepTheCaretInView)
+{
+    for (DWORD style : {DWORD(ES_AUTOHSCROLL), DWORD(ES_MULTILINE | ES_AUTOHSCROLL)}) {
+        SCOPED_TRACE(style);
+        makeEdit(style, "", 80, 24);
+        SetFocus(m_edit);
+        typeText("abcdefghijklmnopqrstuvwxyzabcdefghij");
+        RECT client{};
+        GetClientRect(m_edit, &client);
+        ASSERT_GT(extent("abcdefghijklmnopqrstuvwxyzabcdefghij"), client.right);
+        EXPECT_GT(caretPos().x, 0);
+        EXPECT_LT(caretPos().x, client.right);
+        press(VK_HOME);
+        EXPECT_EQ(caretPos().x, 1 + 2);
+        press(VK_END);
+        EXPECT_LT(caretPos().x, client.right);
+        EXPECT_GT(caretPos().x, client.right / 2);
+        DestroyWindow(m_edit);
+    }
+}
+
+// Centred and right-aligned rows: the caret's x at the start and the end of
+// a line follows the line's measured width.
+TEST_F(PlatEditControl, AlignmentPlacesEachRow)
+{
+    struct Case {
+        DWORD style;
+        const char* name;
+    } cases[] = {{ES_LEFT, "left"}, {ES_CENTER, "centre"}, {ES_RIGHT, "right"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeEdit(ES_MULTILINE | c.style, "kurz\r\netwas l\xC3\xA4nger", 200, 60);
+        SetFocus(m_edit);
+        const int room = 200 - 2 - 4;
+        for (int line = 0; line < 2; ++line) {
+            const std::string text = line == 0 ? "kurz" : "etwas l\xC3\xA4nger";
+            const int w = extent(text);
+            const int spare = room - w;
+            const int start = c.style == ES_CENTER ? spare / 2 : c.style == ES_RIGHT ? spare - 1 : 0;
+            const LRESULT index = SendMessageA(m_edit, EM_LINEINDEX, WPARAM(line), 0);
+            SendMessageA(m_edit, EM_SETSEL, WPARAM(index), index);
+            EXPECT_EQ(caretPos().x, 1 + 2 + start);
+            press(VK_END);
+            EXPECT_EQ(caretPos().x, 1 + 2 + start + w);
+        }
+        DestroyWindow(m_edit);
+    }
+}
+
+// Styles set on a made window take effect there: the case converts the
+// text there is (the parent hears it) and what is typed later, read-only
+// and the border hold at once.
+TEST_F(PlatEditControl, StyleChangesTakeEffectInPlace)
+{
+    makeEdit(0, "Gr\xC3\xBC\xC3\x9F" "e");
+    SetFocus(m_edit);
+    m_notes.clear();
+    const auto restyle = [this](DWORD add, DWORD remove) {
+        STYLESTRUCT change{DWORD(GetWindowLongA(m_edit, GWL_STYLE)), 0};
+        change.styleNew = (change.styleOld | add) & ~remove;
+        SetWindowLongA(m_edit, GWL_STYLE, LONG(change.styleNew));
+        SendMessageA(m_edit, WM_STYLECHANGED, WPARAM(intptr_t(GWL_STYLE)), LPARAM(&change));
+    };
+    restyle(ES_UPPERCASE, 0);
+    EXPECT_EQ(text(), "GR\xC3\x9C\xC3\x9F" "E");
+    EXPECT_EQ(m_notes, (std::vector<std::string>{"update", "change"}));
+    EXPECT_EQ(SendMessageA(m_edit, EM_GETMODIFY, 0, 0), 0) << "not the user's edit";
+    EXPECT_EQ(GetFocus(), m_edit) << "the same window";
+    press(VK_END);
+    typeText("x\xC3\xA4");
+    EXPECT_EQ(text(), "GR\xC3\x9C\xC3\x9F" "EX\xC3\x84");
+    m_notes.clear();
+    restyle(ES_LOWERCASE, ES_UPPERCASE);
+    EXPECT_EQ(text(), "gr\xC3\xBC\xC3\x9F" "ex\xC3\xA4");
+    restyle(0, ES_LOWERCASE);
+    m_notes.clear();
+    restyle(0, 0);
+    EXPECT_TRUE(m_notes.empty()) << "nothing converted, nothing heard";
+    restyle(ES_READONLY, 0);
+    typeText("z");
+    EXPECT_EQ(text(), "gr\xC3\xBC\xC3\x9F" "ex\xC3\xA4");
 }
 
 }  // namespace

@@ -203,6 +203,36 @@ TEST(PlatEditEngine, ClipboardKeysCutCopyPaste)
     EXPECT_EQ(e.text(), "Stra\xC3\x9F" "e");
 }
 
+// A letter case converts what is there (not as a user edit) and holds for
+// text set, typed and pasted after; ß and ÿ stay as they are.
+TEST(PlatEditEngine, CharCaseConvertsTheTextAndWhatComesLater)
+{
+    EditEngine e;
+    e.setText("Gr\xC3\xBC\xC3\x9F" "e \xC3\xBF");
+    e.setSelection(-1, -1);
+    type(e, "x");
+    EXPECT_TRUE(e.setCharCase(EditEngine::CharCase::Upper));
+    EXPECT_EQ(e.text(), "GR\xC3\x9C\xC3\x9F" "E \xC3\xBFX");
+    EXPECT_FALSE(e.setCharCase(EditEngine::CharCase::Upper)) << "nothing left to convert";
+    type(e, "\xC3\xA4z");
+    putClipboardText("klein");
+    e.typeChar(22, 0);
+    EXPECT_EQ(e.text(), "GR\xC3\x9C\xC3\x9F" "E \xC3\xBFX\xC3\x84ZKLEIN");
+    e.setText("abc");
+    EXPECT_EQ(e.text(), "ABC");
+    EXPECT_TRUE(e.setCharCase(EditEngine::CharCase::Lower));
+    EXPECT_FALSE(e.modified()) << "a conversion is no user edit";
+    e.setSelection(-1, -1);
+    type(e, "D");
+    EXPECT_EQ(e.text(), "abcd");
+    EXPECT_TRUE(e.setCharCase(EditEngine::CharCase::Upper));
+    EXPECT_TRUE(e.undo());  // the step before the typing, in the case there is now
+    EXPECT_EQ(e.text(), "ABC");
+    EXPECT_FALSE(e.setCharCase(EditEngine::CharCase::Normal));
+    type(e, "x");
+    EXPECT_EQ(e.text(), "ABCx");
+}
+
 TEST(PlatEditEngine, PasswordTextIsNotCopied)
 {
     EditEngine e;
