@@ -85,7 +85,11 @@ LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::shared_ptr<DialogState> s = stateOf(hwnd);
     if (s && s->proc) {
+        if (msg == WM_NOTIFY)
+            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
         INT_PTR r = s->proc(hwnd, msg, wParam, lParam);
+        if (r && msg == WM_NOTIFY)
+            return GetWindowLongPtrA(hwnd, DWLP_MSGRESULT);
         if (r && msg != WM_INITDIALOG)
             return r;
     }
@@ -327,6 +331,8 @@ void plat::registerDialogClasses()
         wc.lpfnWndProc = c.proc;
         wc.lpszClassName = c.name;
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+        if (c.proc == dialogProc)
+            wc.cbWndExtra = DLGWINDOWEXTRA;
         RegisterClassExA(&wc);
     }
     plat::registerEditClass();

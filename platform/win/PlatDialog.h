@@ -15,6 +15,7 @@ constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -25,6 +26,19 @@ constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD DC_HASDEFID = 0x534B;
+
+// What WM_NOTIFY carries in lParam, at the head of every larger record.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+// The dialog window's extra bytes: the answer a dialog procedure that
+// returned TRUE gives to WM_NOTIFY, and a word of its own.
+constexpr int DWLP_MSGRESULT = 0;
+constexpr int DWLP_USER = 16;
+constexpr int DLGWINDOWEXTRA = 30;
 
 // What WM_HELP carries in lParam: the window or menu item help was asked for.
 constexpr int HELPINFO_WINDOW = 1;

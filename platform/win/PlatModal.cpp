@@ -64,6 +64,14 @@ ModalAction ModalAction::close()
     return ModalAction{};
 }
 
+ModalAction ModalAction::step(const std::string& text)
+{
+    ModalAction a;
+    a.type = Type::Step;
+    a.text = text;
+    return a;
+}
+
 namespace {
 
 ModalHook& hook()
@@ -254,6 +262,10 @@ void performModalAction(const ModalLoop& loop, const ModalAction& action)
     case T::Close:
         if (loop.window)
             SendMessageA(loop.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case T::Step:
+        if (loop.window && IsWindow(loop.window))
+            SendMessageA(loop.window, WM_MODALSTEP, 0, LPARAM(action.text.c_str()));
         break;
     }
 }

@@ -21,14 +21,19 @@ namespace plat {
 
 enum class ModalKind { Dialog, MessageBox, Menu, Drag, Move, Other };
 
+// A scripted step in a window's own words ("select a.jpg b.jpg"), sent to the
+// loop's window with lParam the NUL-ended text; windows that do not know the
+// message answer 0, and a step they do not know is theirs to report.
+constexpr UINT WM_MODALSTEP = 0x7FF0;
+
 // One step of a scripted answer.
 struct ModalAction {
-    enum class Type { Key, Click, ClickCaption, Type, Pick, Close };
+    enum class Type { Key, Click, ClickCaption, Type, Pick, Close, Step };
     Type type = Type::Close;
     UINT vk = 0;            // Key: the virtual key
     UINT modifiers = 0;     // Key: MOD_SHIFT, MOD_CONTROL, MOD_ALT (PlatHotKey.h)
     int id = 0;             // Click, Type, Pick: a control or item id
-    std::string text;       // ClickCaption: the button's text; Type: the text typed
+    std::string text;       // ClickCaption: the button's text; Type: the text typed; Step: the step
 
     static ModalAction key(UINT vk, UINT modifiers = 0);
     static ModalAction click(int id);
@@ -36,6 +41,7 @@ struct ModalAction {
     static ModalAction typeText(int id, const std::string& text);
     static ModalAction pick(int id);
     static ModalAction close();
+    static ModalAction step(const std::string& text);
 };
 using ModalAnswer = std::vector<ModalAction>;
 

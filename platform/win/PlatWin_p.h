@@ -90,6 +90,7 @@ struct Window {
     DWORD exStyle = 0;
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
+    std::vector<LONG_PTR> extra;  // the class's cbWndExtra bytes, zeroed
     HINSTANCE instance = 0;
     HWND parent = 0;  // 0: top-level
     HWND owner = 0;

@@ -311,6 +311,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         hwnd = makeHandle(index);
         w->hwnd = hwnd;
         w->cls = cls;
+        if (cls->wc.cbWndExtra > 0)
+            w->extra.assign((std::size_t(cls->wc.cbWndExtra) + sizeof(LONG_PTR) - 1) / sizeof(LONG_PTR), 0);
         w->proc = cls->wc.lpfnWndProc;
         w->style = style & ~DWORD(WS_VISIBLE);
         w->exStyle = exStyle;
@@ -534,6 +536,19 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
     return w->thread->id;
 }
 
+namespace {
+
+// The extra bytes are read and written in whole aligned LONG_PTRs only.
+LONG_PTR* extraSlot(Window& w, int index)
+{
+    if (index < 0 || index % int(sizeof(LONG_PTR)) != 0)
+        return nullptr;
+    const std::size_t at = std::size_t(index) / sizeof(LONG_PTR);
+    return at < w.extra.size() ? &w.extra[at] : nullptr;
+}
+
+}  // namespace
+
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 {
     auto lock = lockTree();
@@ -556,6 +571,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
     case GWLP_HWNDPARENT:
         return LONG_PTR(w->parent ? w->parent : w->owner);
     default:
+        if (LONG_PTR* slot = extraSlot(*w, index))
+            return *slot;
         return 0;
     }
 }
@@ -595,6 +612,10 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
         }
         break;
     default:
+        if (LONG_PTR* slot = extraSlot(*w, index)) {
+            *slot = value;
+            break;
+        }
         return 0;
     }
     return old;
