@@ -15,6 +15,7 @@
 #include "DirTree.h"
 #include "PlatInput.h"
 #include "PlatModal.h"
+#include "PlatShellInfo.h"
 #include "VclApplication.h"
 #include "VclForm.h"
 
@@ -168,6 +169,24 @@ TEST_F(DirTreeFixture, FileSystemFoldersSortWhileTheComputerKeepsTheShellsOrder)
     ASSERT_NE(computer, nullptr);
     computer->Expand(false);
     EXPECT_EQ(childTexts(computer), (std::vector<std::string>{"Dateisystem", "Anna"}));
+}
+
+TEST_F(DirTreeFixture, IconsComeFromTheSharedSystemListWhichOutlivesTheTree)
+{
+    TDirTree* tree = makeTree(path("r"));
+    const HIMAGELIST system = plat::systemImageList(true);
+    ASSERT_NE(tree->GetImages(), nullptr);
+    EXPECT_EQ(tree->GetImages()->GetHandle(), system);
+    fs::create_directories(path("r/kind"));
+    tree->refreshNode(tree->GetItems()->GetFirstNode());
+    TTreeNode* child = tree->GetItems()->GetFirstNode()->getFirstChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetImageIndex(), int(ShellIcon::Folder));
+    EXPECT_EQ(child->GetSelectedIndex(), int(ShellIcon::OpenFolder));
+    const int icons = ImageList_GetImageCount(system);
+    delete tree;
+    EXPECT_EQ(ImageList_GetImageCount(system), icons);
+    EXPECT_GT(icons, 0);
 }
 
 TEST_F(DirTreeFixture, NodePathsOfTopVirtualFolderFileAndNull)
