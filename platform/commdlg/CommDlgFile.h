@@ -77,6 +77,8 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 
 // The notifications the hook gets (WM_NOTIFY, lParam an OFNOTIFYA).
+// CDN_SHAREVIOLATION is never sent: files here have no share modes that
+// another process could hold.
 constexpr UINT CDN_FIRST = UINT(0U - 601U);
 constexpr UINT CDN_INITDONE = CDN_FIRST - 0;
 constexpr UINT CDN_SELCHANGE = CDN_FIRST - 1;

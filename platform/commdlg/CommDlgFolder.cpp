@@ -33,8 +33,8 @@ bool isPrefix(LPCITEMIDLIST pidl, LPCITEMIDLIST whole)
 {
     const UINT size = ILGetSize(pidl) - 2;
     UINT at = 0;
-    for (LPCITEMIDLIST p = whole; p && p->mkid.cb && at < size; p = ILNext(p))
-        at += p->mkid.cb;
+    for (LPCITEMIDLIST p = whole; p && itemBytes(p) && at < size; p = ILNext(p))
+        at += itemBytes(p);
     return at == size && ILGetSize(whole) >= size + 2 && std::memcmp(pidl, whole, size) == 0;
 }
 
@@ -180,7 +180,7 @@ private:
         if (FAILED(SHGetDesktopFolder(&desktop)))
             return;
         IShellFolder* folder = nullptr;
-        if (pidl->mkid.cb == 0) {
+        if (itemBytes(pidl) == 0) {
             folder = desktop;
             folder->AddRef();
         } else if (FAILED(desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) {

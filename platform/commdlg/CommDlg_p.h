@@ -2,14 +2,25 @@
 // What the file dialogs and the folder browser share: the modal run of their
 // form and the words of a scripted step.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "PlatModal.h"
+#include "PlatShellFolder.h"
 #include "VclForm.h"
 
 namespace plat::commdlg {
+
+// The size of a PIDL's item; items follow each other at any byte offset, so
+// it is read bytewise.
+inline USHORT itemBytes(LPCITEMIDLIST item)
+{
+    USHORT cb = 0;
+    std::memcpy(&cb, item, sizeof cb);
+    return cb;
+}
 
 // The words of a step: blanks separate them; a word in double quotes may
 // hold blanks.

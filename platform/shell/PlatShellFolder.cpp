@@ -902,9 +902,14 @@ UINT ILGetSize(LPCITEMIDLIST pidl)
 
 LPCITEMIDLIST ILNext(LPCITEMIDLIST pidl)
 {
-    if (!pidl || pidl->mkid.cb == 0)
+    if (!pidl)
         return nullptr;
-    const auto* next = reinterpret_cast<const BYTE*>(pidl) + pidl->mkid.cb;
+    // Items lie at any byte offset: the size is read bytewise.
+    USHORT cb = 0;
+    std::memcpy(&cb, pidl, sizeof cb);
+    if (cb == 0)
+        return nullptr;
+    const auto* next = reinterpret_cast<const BYTE*>(pidl) + cb;
     return reinterpret_cast<LPCITEMIDLIST>(next);
 }
 

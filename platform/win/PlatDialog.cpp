@@ -13,6 +13,7 @@
 #include "PlatGdi.h"
 #include "PlatModal.h"
 #include "PlatPaint.h"
+#include "PlatResource.h"
 #include "PlatSystem.h"
 #include "PlatText.h"
 
@@ -368,6 +369,14 @@ bool isPushButton(HWND hwnd)
 
 }  // namespace
 
+const plat::DialogTemplate* plat::findDialogTemplate(HINSTANCE instance, const char* name)
+{
+    const ResourceEntry* entry = findResource(instance, ResourceKind::Dialog, name);
+    if (!entry || !entry->data || entry->size != sizeof(DialogTemplate))
+        return nullptr;
+    return reinterpret_cast<const DialogTemplate*>(entry->data);
+}
+
 SIZE plat::dialogBaseUnits(const std::string& fontName, int pointSize)
 {
     HFONT font = makeFont(fontName, pointSize);
@@ -416,8 +425,13 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const plat::DialogTemplate* 
     const int wh = frame.bottom - frame.top;
     int x = px(dialog->x, true);
     int y = px(dialog->y, false);
+    // A child dialog lies in its parent's client area; a top-level one is
+    // placed from its owner's top-left on the screen.
+    const bool child = (style & WS_CHILD) != 0;
     RECT base{0, 0, 0, 0};
-    if (owner)
+    if (owner && child)
+        GetClientRect(owner, &base);
+    else if (owner)
         GetWindowRect(owner, &base);
     if (dialog->style & DS_CENTER) {
         RECT area{};

@@ -126,6 +126,10 @@ SIZE dialogBaseUnits(const std::string& fontName, int pointSize);
 // the dialog's) on first use; controls that build on them call it first.
 void registerDialogClasses();
 
+// A dialog table among a module's resources: an entry of kind Dialog whose
+// data is a DialogTemplate (size sizeof(DialogTemplate)); null when there is none.
+const DialogTemplate* findDialogTemplate(HINSTANCE instance, const char* name);
+
 struct ModalLoop;
 // Shows a dialog made by CreateDialogIndirectParamA and runs loop (its kind,
 // owner, default and log line set by the caller) until EndDialog; destroys

@@ -200,6 +200,68 @@ TEST_F(PlatDialog, ItemTextsAndChecks)
     DestroyWindow(dialog);
 }
 
+INT_PTR notifyProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg != WM_NOTIFY)
+        return msg == WM_INITDIALOG;
+    if (wParam == 0)
+        return FALSE;
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, LONG_PTR(wParam));
+    return TRUE;
+}
+
+TEST_F(PlatDialog, ANotificationIsAnsweredThroughTheMessageResult)
+{
+    plat::DialogTemplate t = demoTemplate();
+    HWND dialog = CreateDialogIndirectParamA(0, &t, owner(), notifyProc, 0);
+    ASSERT_TRUE(dialog);
+    NMHDR header{dialog, 0, 0};
+    EXPECT_EQ(SendMessageA(dialog, WM_NOTIFY, 7, LPARAM(&header)), 7);
+    // A procedure that leaves the notice alone answers 0, not the last result.
+    EXPECT_EQ(SendMessageA(dialog, WM_NOTIFY, 0, LPARAM(&header)), 0);
+    // The extra bytes hold whole aligned words only.
+    EXPECT_EQ(SetWindowLongPtrA(dialog, DWLP_USER, 42), 0);
+    EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_USER), 42);
+    EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_USER + 1), 0);
+    EXPECT_EQ(SetWindowLongPtrA(dialog, 4096, 1), 0);
+    EXPECT_EQ(GetWindowLongPtrA(dialog, 4096), 0);
+    // Other classes have none.
+    EXPECT_EQ(SetWindowLongPtrA(owner(), 0, 9), 0);
+    EXPECT_EQ(GetWindowLongPtrA(owner(), 0), 0);
+    DestroyWindow(dialog);
+}
+
+TEST_F(PlatDialog, AChildDialogLiesInItsParentsClientArea)
+{
+    // The owner sits at 100,100 on the screen; a child template at 10,20
+    // dialog units lands there inside it, not that far off the owner.
+    plat::DialogTemplate t = demoTemplate();
+    t.style = WS_CHILD;
+    t.x = 10;
+    t.y = 20;
+    HWND dialog = CreateDialogIndirectParamA(0, &t, owner(), nullptr, 0);
+    ASSERT_TRUE(dialog);
+    RECT place{10, 20, 10 + 160, 20 + 90};
+    MapDialogRect(dialog, &place);
+    RECT wr{}, ownerClient{};
+    GetWindowRect(dialog, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(owner(), &origin);
+    EXPECT_EQ(wr.left - origin.x, place.left);
+    EXPECT_EQ(wr.top - origin.y, place.top);
+    EXPECT_EQ(wr.right - wr.left, place.right - place.left);
+    EXPECT_EQ(GetParent(dialog), owner());
+    DestroyWindow(dialog);
+    // Centred, it is centred in that client area.
+    t.style = WS_CHILD | DS_CENTER;
+    dialog = CreateDialogIndirectParamA(0, &t, owner(), nullptr, 0);
+    ASSERT_TRUE(dialog);
+    GetWindowRect(dialog, &wr);
+    GetClientRect(owner(), &ownerClient);
+    EXPECT_EQ(wr.left - origin.x, (ownerClient.right - (wr.right - wr.left)) / 2);
+    DestroyWindow(dialog);
+}
+
 TEST_F(PlatDialog, PlainFrameHitTestAndClose)
 {
     plat::DialogTemplate t = demoTemplate();
