@@ -241,8 +241,10 @@ bool TDirTree::getShellDisplayName(IShellFolder* folder, LPCITEMIDLIST item, DWO
         freeWithShell(ret.pOleStr);
         return true;
     case STRRET_OFFSET: {
-        // The name stands inside the item: never read past it.
-        const UINT size = item->mkid.cb;
+        // The name stands inside the item: never read past it. The item may
+        // lie at any byte of a longer list.
+        USHORT size = 0;
+        std::memcpy(&size, item, sizeof size);
         if (ret.uOffset >= size)
             return false;
         const char* at = reinterpret_cast<const char*>(item) + ret.uOffset;
