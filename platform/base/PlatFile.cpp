@@ -252,6 +252,20 @@ PathKind pathKind(const std::string& path)
     return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
+bool createDirectory(const std::string& path, FileError* error)
+{
+    if (path.empty()) {
+        report(error, FileError::NotFound);
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        report(error, errorFromErrno(errno));
+        return false;
+    }
+    report(error, FileError::None);
+    return true;
+}
+
 bool deleteFile(const std::string& path)
 {
     struct stat st {};

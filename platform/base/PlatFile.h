@@ -101,6 +101,10 @@ PathKind pathKind(const std::string& path);
 bool deleteFile(const std::string& path);
 // Renames or moves a file, replacing an existing target.
 bool renameFile(const std::string& from, const std::string& to);
+// Makes one new folder (its parent must exist). Fails with Exists when the
+// name is taken by anything, a symlink included, so that a caller drawing
+// free names never takes over a folder another program just made.
+bool createDirectory(const std::string& path, FileError* error = nullptr);
 
 // The current folder without a trailing '/' (except the root "/"), or "" when
 // the system call fails.

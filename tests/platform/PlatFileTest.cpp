@@ -103,6 +103,33 @@ TEST(PlatFile, DeleteTakesFilesAndLinksButNoFolders)
     EXPECT_FALSE(plat::deleteFile(""));
 }
 
+TEST(PlatFile, CreateDirectoryTellsATakenNameFromOtherFailures)
+{
+    ghtest::ScratchDir dir;
+    dir.write("file", "f");
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    struct Case {
+        std::string name;
+        bool made;
+        FileError want;
+    };
+    const Case cases[] = {
+        {"new", true, FileError::None},
+        {"new", false, FileError::Exists},  // the one just made
+        {"file", false, FileError::Exists},
+        {"dangling", false, FileError::Exists},
+        {"missing/new", false, FileError::NotFound},
+    };
+    for (const Case& c : cases) {
+        FileError error = FileError::Other;
+        EXPECT_EQ(plat::createDirectory(dir / c.name, &error), c.made) << c.name;
+        EXPECT_EQ(error, c.want) << c.name;
+    }
+    EXPECT_EQ(plat::pathKind(dir / "new"), plat::PathKind::Directory);
+    EXPECT_EQ(ghtest::readWhole(dir / "file"), "f");
+    EXPECT_FALSE(plat::createDirectory(""));
+}
+
 TEST(PlatFile, PrivateFilesRefuseEveryTakenName)
 {
     ghtest::ScratchDir dir;
