@@ -1,0 +1,247 @@
+"""ghtool skin-scroll against a transcription made here of the scroll bars'
+arithmetic: which bars show (the horizontal bar's height bringing in the
+vertical bar and back), the centring of a smaller content, each bar's
+pieces with the 10-pixel thumb, and the arrow, page, thumb, scroll-to and
+resize steps, with the frame and scroll-bar metrics read from the skin's
+descriptor. A content of 1 310 700 pixels in a window 2900 wide dragged to
+the end reaches extent minus client width; windows smaller than their frame
+and a bar with no room to drag its thumb run without a fault."""
+import os
+import xml.etree.ElementTree as ET
+
+import numpy as np
+from PIL import Image
+
+import ghcheck
+
+S, B, BH, E, G, C = 13, 13, 9, 2, 2, 6
+
+
+def phases(name, w, h, x, y):
+    return f"<{name}>({w},{h}):" + "".join(f"({x + (w + 1) * k},{y})" for k in range(5)) + f"</{name}>"
+
+
+def descriptor():
+    buttons = "".join([
+        phases("Close", 9, 8, 0, 40), phases("Maximize", 9, 8, 50, 40), phases("ArrowLeft", B, BH, 0, 60),
+        phases("ArrowRight", B, BH, 70, 60), phases("GripperGradient", 1, S, 0, 72),
+        phases("GripperLeft", G, S, 20, 72), phases("GripperCenter", C, S, 40, 72),
+        phases("GripperRight", G, S, 80, 72)])
+    border = ("<TopLeft>(6,22):(0,0)(0,64)</TopLeft><TopRight>(7,23):(8,0)(8,64)</TopRight>"
+              "<ResizeGripper>(13,13):(100,0)(120,0)</ResizeGripper>")
+    snippets = ("<ScrollBarGradient>(140,0,141,13)</ScrollBarGradient>"
+                "<ScrollBarLeft>(142,0,144,13)</ScrollBarLeft><ScrollBarRight>(145,0,147,13)</ScrollBarRight>")
+    return (f"<General><SkinImage>skin.jpg</SkinImage></General><ButtonPhases>{buttons}</ButtonPhases>"
+            f"<BorderPhases>{border}</BorderPhases><Snippets>{snippets}</Snippets>"
+            '<BorderSize Left="3" Top="4" Right="5" Bottom="2"/><TitleBar Height="18"/>'
+            f'<ScrollBar Size="{S}" ButtonWidth="{B}" ButtonHeight="{BH}" EndPartSize="{E}" '
+            f'GripperEndSize="{G}"/>')
+
+
+def metrics(text):
+    root = ET.fromstring(f"<root>{text}</root>")
+    border = root.find("BorderSize").attrib
+    bar = root.find("ScrollBar").attrib
+    centre = root.find("ButtonPhases/GripperCenter").text
+    return {"bl": int(border["Left"]), "bt": int(border["Top"]), "br": int(border["Right"]),
+            "bb": int(border["Bottom"]), "title": int(root.find("TitleBar").attrib["Height"]),
+            "S": int(bar["Size"]), "B": int(bar["ButtonWidth"]), "BH": int(bar["ButtonHeight"]),
+            "E": int(bar["EndPartSize"]), "G": int(bar["GripperEndSize"]),
+            "c": int(centre.split(":")[0].strip("()").split(",")[0])}
+
+
+def tdiv(a, b):
+    """Integer division truncated toward zero."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+class Bar:
+    def __init__(self, horizontal, allowed, extent):
+        self.horizontal, self.allowed, self.extent = horizontal, allowed, extent
+        self.shown, self.pos, self.lay = False, 0, None
+
+
+class Window:
+    """The resizable window (border and title bar, no menu bar) as the
+    scroll-bar rules leave it."""
+
+    def __init__(self, m, w, h, allow, ext, wanted):
+        self.m, self.w, self.h = m, w, h
+        self.hb = Bar(True, "h" in allow, ext[0])
+        self.vb = Bar(False, "v" in allow, ext[1])
+        self.layout(wanted[0], wanted[1])
+
+    def layout(self, px, py):
+        m, hb, vb = self.m, self.hb, self.vb
+        fw = m["bl"] + m["br"]
+        fh = m["bt"] + m["bb"] + m["title"]
+        hb.shown = hb.allowed and hb.extent > 0 and self.w - fw < hb.extent
+        vb.shown = vb.allowed and vb.extent > 0 and self.h - fh < vb.extent
+        if hb.shown and vb.allowed and vb.extent > 0 and self.h - fh - m["S"] < vb.extent:
+            vb.shown = True
+        if vb.shown and hb.allowed and hb.extent > 0 and self.w - fw - m["S"] < hb.extent:
+            hb.shown = True
+        fw += m["S"] if vb.shown else 0
+        fh += m["S"] if hb.shown else 0
+        for bar, free, want in ((hb, self.w - fw, px), (vb, self.h - fh, py)):
+            bar.pos = tdiv(bar.extent - free, 2) if bar.extent < free else max(0, min(want, bar.extent - free))
+        self.insets = (m["bl"], m["bt"] + m["title"], m["br"] + (m["S"] if vb.shown else 0),
+                       m["bb"] + (m["S"] if hb.shown else 0))
+        for bar in (hb, vb):
+            if bar.shown:
+                self.bar_layout(bar)
+
+    def bar_layout(self, bar):
+        m, (il, it, ir, ib) = self.m, self.insets
+        if bar.horizontal:
+            rect = (il, self.h - ib, self.w - ir, self.h - ib + m["S"])
+            first, last = rect[0], rect[2]
+        else:
+            rect = (self.w - ir, it, self.w - ir + m["S"], self.h - ib)
+            first, last = rect[1], rect[3]
+        length = last - first
+        track = length - 4 - 2 * m["E"] - 2 * m["B"]
+        thumb = tdiv(length * track, bar.extent)
+        enl = 0
+        if thumb < 10:
+            enl, thumb = 10 - thumb, 10
+            track -= enl
+        track_start = first + m["E"] + 1 + m["B"] + 1
+        thumb_pos = tdiv(bar.pos * track, bar.extent) + track_start
+        track_end = last - m["E"] - 1 - m["B"] - 1
+        bar.lay = {"rect": rect, "thumbPos": thumb_pos, "thumbLength": thumb, "enl": enl,
+                   "trackStart": track_start, "trackEnd": track_end, "arrow1": first + m["E"] + 1,
+                   "arrow2": track_end + 1, "thumbEnd": thumb_pos + thumb}
+
+    def client(self):
+        il, it, ir, ib = self.insets
+        return self.w - il - ir, self.h - it - ib
+
+    def scroll_by(self, dx, dy):
+        cw, ch = self.client()
+        for bar, client, d in ((self.hb, cw, dx), (self.vb, ch, dy)):
+            if client <= bar.extent:
+                old = bar.pos
+                bar.pos = max(0, min(old + d, bar.extent - client))
+                if bar.pos != old and bar.allowed and bar.shown:
+                    self.bar_layout(bar)
+
+    def step(self, text):
+        verb, *rest = text.split(" ")
+        if verb == "arrow":
+            d = rest[0]
+            bar = self.hb if d in ("left", "right") else self.vb
+            amount = max(1, bar.extent * 16 // 1000) * (-1 if d in ("left", "up") else 1)
+            self.scroll_by(amount if bar.horizontal else 0, 0 if bar.horizontal else amount)
+        elif verb == "page":
+            d = rest[0]
+            cw, ch = self.client()
+            sign = -1 if d in ("left", "up") else 1
+            self.scroll_by(sign * cw if d in ("left", "right") else 0, sign * ch if d in ("up", "down") else 0)
+        elif verb == "thumb":
+            bar = self.hb if rest[0] == "h" else self.vb
+            lay = bar.lay
+            pos = max(lay["trackStart"], min(int(rest[1]), lay["trackEnd"] - lay["thumbLength"]))
+            run = lay["trackEnd"] - lay["trackStart"] - lay["enl"]
+            if run > 0:
+                wanted = bar.extent * (pos - lay["trackStart"]) // run
+                d = wanted - bar.pos
+                self.scroll_by(d if bar.horizontal else 0, 0 if bar.horizontal else d)
+        elif verb == "scrollto":
+            x, y = map(int, rest[0].split(","))
+            self.scroll_by(x - self.hb.pos, y - self.vb.pos)
+        elif verb == "size":
+            self.w, self.h = map(int, rest[0].split(","))
+            self.layout(self.hb.pos, self.vb.pos)
+
+    def lines(self):
+        out = ["insets=" + ",".join(map(str, self.insets))]
+        for bar in (self.hb, self.vb):
+            line = f"{'h' if bar.horizontal else 'v'} shown={int(bar.shown)} pos={bar.pos}"
+            if bar.shown:
+                lay = bar.lay
+                line += (f" rect={','.join(map(str, lay['rect']))} thumb={lay['thumbPos']},{lay['thumbLength']}"
+                         f" enl={lay['enl']} track={lay['trackStart']},{lay['trackEnd']}"
+                         f" arrows={lay['arrow1']},{lay['arrow2']}")
+            out.append(line)
+        return out
+
+
+def expected(m, w, h, ext, allow="hv", wanted=(0, 0), steps=()):
+    win = Window(m, w, h, allow, ext, wanted)
+    out = win.lines()
+    for s in steps:
+        win.step(s)
+        out += win.lines()
+    return out
+
+
+def main():
+    rnd = np.random.default_rng(6602)
+    with ghcheck.scratch() as s:
+        Image.fromarray(rnd.integers(0, 256, (128, 160, 3), dtype=np.uint8)).save(s("skin.jpg"), quality=95)
+        text = descriptor()
+        with open(s("skin.skin"), "w") as f:
+            f.write(text)
+        m = metrics(text)
+        skin = f"{s('skin.skin')},{s('skin.jpg')}"
+        fw, fh = m["bl"] + m["br"], m["bt"] + m["bb"] + m["title"]
+        W, H = 200, 150
+        cw, ch = W - fw, H - fh
+        all_steps = ["arrow right", "arrow right", "arrow down", "page right", "page down", "arrow left",
+                     "page left", "thumb h 60", "thumb v 70", "thumb h 10000", "arrow right", "page up",
+                     "scrollto 37,-20", "scrollto 100000,5", "size 260,190", "size 120,90", "arrow up"]
+        cases = [
+            # name, size, content, allow, wanted, steps
+            ("smaller: centred, nothing scrolls", (W, H), (cw - 100, ch - 51), "hv", (30, 30),
+             ["scrollto 10,10", "size 220,160"]),
+            ("equal: no bars, position 0", (W, H), (cw, ch), "hv", (30, 30), ["scrollto 5,5"]),
+            ("larger: both bars", (W, H), (500, 300), "hv", (40, 1000), all_steps),
+            ("the horizontal bar brings in the vertical one", (W, H), (cw + 50, ch - 5), "hv", (0, 0),
+             ["arrow down", "page down", "size 200,170"]),
+            ("the vertical bar brings in the horizontal one", (W, H), (cw - 5, ch + 50), "hv", (0, 0),
+             ["arrow right", "size 215,150"]),
+            ("a bar only where allowed", (W, H), (500, 300), "v", (50, 50), ["scrollto 30,30", "arrow down"]),
+            ("a short content steps one pixel", (W, H), (cw + 20, 40), "h", (0, 0), ["arrow right"] * 3),
+            ("arrows never pass the end", (W, H), (cw + 3, 10), "h", (0, 0), ["arrow right"] * 4),
+            ("a long content gives the 10-pixel thumb", (W, H), (200000, 50), "h", (0, 0),
+             ["thumb h 1000", "arrow left", "thumb h 0"]),
+        ]
+        for name, (w, h), ext, allow, wanted, steps in cases:
+            args = ["skin-scroll", f"{w},{h}", f"{ext[0]},{ext[1]}", "--pos", f"{wanted[0]},{wanted[1]}",
+                    "--allow", allow, "--skin", skin]
+            if steps:
+                args += ["--do", ";".join(steps)]
+            got = ghcheck.output(*args).splitlines()
+            want = expected(m, w, h, ext, allow, wanted, steps)
+            for i, (g, x) in enumerate(zip(got, want)):
+                ghcheck.check(g == x, f"{name}: line {i}: {g} against {x}")
+            ghcheck.check(len(got) == len(want), f"{name}: {len(got)} lines against {len(want)}")
+
+        # A picture 65535 wide at zoom 20 in a window 2900 wide: dragged to
+        # the end it shows the last client width of the content.
+        env = dict(os.environ, GLIMMERHAUS_SCREEN="3000x1000")
+        extent = 1310700
+        got = ghcheck.output("skin-scroll", "2900,400", f"{extent},100", "--allow", "h", "--skin", skin,
+                             "--do", "thumb h 2900", env=env).splitlines()
+        want = expected(m, 2900, 400, (extent, 100), "h", (0, 0), ["thumb h 2900"])
+        ghcheck.check(got == want, f"2900 wide: {got} against {want}")
+        ghcheck.check(f"h shown=1 pos={extent - (2900 - fw)} " in got[-2] + " ", f"2900 wide: {got[-2]}")
+
+        # Windows smaller than their frame and a bar whose track is shorter
+        # than its thumb: nothing faults, the transcription still holds.
+        small = [((0, 0), ["size 3,3", "size 10,30"]), ((5, 40), ["size 47,60"]),
+                 ((47, 120), ["thumb h 30", "thumb h 0", "size 20,20"])]
+        for (w, h), steps in small:
+            r = ghcheck.run_text("skin-scroll", f"{w},{h}", "1000,1000", "--allow", "h", "--skin", skin,
+                                 "--do", ";".join(steps))
+            if ghcheck.succeeded(r, f"{w}x{h} window"):
+                want = expected(m, w, h, (1000, 1000), "h", (0, 0), steps)
+                ghcheck.check(r.stdout.splitlines() == want, f"{w}x{h}: {r.stdout.splitlines()} against {want}")
+        r = ghcheck.run_text("skin-scroll", "2,2", "1,1", "--skin", skin, "--do", "size 0,0")
+        ghcheck.succeeded(r, "a 2 x 2 window over 1 x 1")
+    ghcheck.finish()
+
+
+main()
