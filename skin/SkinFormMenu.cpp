@@ -61,7 +61,6 @@ bool SkinForm::setMainMenu(TMainMenu* menu)
         button->y = y;
         x += button->width;
         auto* popup = new TPopupMenu(this);
-        popup->SetAutoPopup(false);
         while (item->GetCount() > 0) {
             TMenuItem* sub = item->GetItem(0);
             item->Delete(0);

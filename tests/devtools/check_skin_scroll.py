@@ -3,7 +3,10 @@ arithmetic: which bars show (the horizontal bar's height bringing in the
 vertical bar and back), the centring of a smaller content, each bar's
 pieces with the 10-pixel thumb, and the arrow, page, thumb, scroll-to and
 resize steps, with the frame and scroll-bar metrics read from the skin's
-descriptor. A content of 1 310 700 pixels in a window 2900 wide dragged to
+descriptor. The bars a picture window paints (end pieces, track stripes,
+arrows, thumb with its gripper ends and centre, turned pieces for the
+vertical bar, the resize gripper in the corner) equal on every pixel the
+pieces cropped from the djpeg decode of the skin image. A content of 1 310 700 pixels in a window 2900 wide dragged to
 the end reaches extent minus client width; windows smaller than their frame
 and a bar with no room to drag its thumb run without a fault."""
 import os
@@ -110,9 +113,14 @@ class Window:
         track_start = first + m["E"] + 1 + m["B"] + 1
         thumb_pos = tdiv(bar.pos * track, bar.extent) + track_start
         track_end = last - m["E"] - 1 - m["B"] - 1
+        grip1 = thumb_pos + m["G"]
         bar.lay = {"rect": rect, "thumbPos": thumb_pos, "thumbLength": thumb, "enl": enl,
                    "trackStart": track_start, "trackEnd": track_end, "arrow1": first + m["E"] + 1,
-                   "arrow2": track_end + 1, "thumbEnd": thumb_pos + thumb}
+                   "arrow2": track_end + 1, "thumbEnd": thumb_pos + thumb, "start": first,
+                   "endPart1End": first + m["E"], "endPart2Start": track_end + 1 + m["B"] + 1,
+                   "end": track_end + 1 + m["B"] + 1 + m["E"], "grip1End": grip1,
+                   "centerStart": grip1 + tdiv(thumb - 2 * m["G"] - m["c"], 2),
+                   "grip2Start": thumb_pos + thumb - m["G"]}
 
     def client(self):
         il, it, ir, ib = self.insets
@@ -177,15 +185,96 @@ def expected(m, w, h, ext, allow="hv", wanted=(0, 0), steps=()):
     return out
 
 
+# The normal pictures' places in the skin image (see descriptor()).
+PIECES = {"ArrowLeft": (0, 60, B, BH), "ArrowRight": (70, 60, B, BH), "GripperGradient": (0, 72, 1, S),
+          "GripperLeft": (20, 72, G, S), "GripperCenter": (40, 72, C, S), "GripperRight": (80, 72, G, S),
+          "ScrollBarGradient": (140, 0, 1, S), "ScrollBarLeft": (142, 0, 2, S), "ScrollBarRight": (145, 0, 2, S),
+          "ResizeGripper": (100, 0, 13, 13)}
+
+
+def paste(target, piece, x, y):
+    """piece into target at (x, y), clipped to target."""
+    th, tw = target.shape[:2]
+    ph, pw = piece.shape[:2]
+    x0, y0, x1, y1 = max(0, x), max(0, y), min(tw, x + pw), min(th, y + ph)
+    if x1 > x0 and y1 > y0:
+        target[y0:y1, x0:x1] = piece[y0 - y:y1 - y, x0 - x:x1 - x]
+
+
+def expected_bars(ref, win):
+    """The window's pixels the two bars and the size box paint; -1 elsewhere.
+    Each bar is painted into its own rectangle; the vertical bar takes the
+    pieces turned clockwise."""
+    out = np.full((win.h, win.w, 3), -1, int)
+    for bar in (win.hb, win.vb):
+        if not bar.shown:
+            continue
+        lay, h = bar.lay, bar.horizontal
+        left, top, right, bottom = lay["rect"]
+        canvas = np.full((bottom - top, right - left, 3), -1, int)
+        origin = left if h else top
+
+        def piece(name):
+            x, y, w, hh = PIECES[name]
+            p = ref[y:y + hh, x:x + w].astype(int)
+            return p if h else np.rot90(p, k=-1)
+
+        def at(name, a, across=0):
+            paste(canvas, piece(name), a - origin if h else across, across if h else a - origin)
+
+        def stripes(name, a0, a1):
+            p = piece(name)
+            a0, a1 = max(0, a0 - origin), a1 - origin
+            for i in range(p.shape[0] if h else p.shape[1]):
+                if h and i < canvas.shape[0]:
+                    canvas[i, a0:max(a0, a1)] = p[i, 0]
+                elif not h and i < canvas.shape[1]:
+                    canvas[a0:max(a0, a1), i] = p[0, i]
+
+        at("ScrollBarLeft", lay["start"])
+        stripes("ScrollBarGradient", lay["endPart1End"], lay["endPart2Start"])
+        at("ScrollBarRight", lay["endPart2Start"])
+        at("ArrowLeft", lay["arrow1"], (S - BH) // 2)
+        at("ArrowRight", lay["arrow2"], (S - BH) // 2)
+        at("GripperLeft", lay["thumbPos"])
+        stripes("GripperGradient", lay["grip1End"], lay["grip2Start"])
+        if C < lay["grip2Start"] - lay["grip1End"]:
+            at("GripperCenter", lay["centerStart"])
+        at("GripperRight", lay["grip2Start"])
+        out[top:bottom, left:right] = canvas
+    if win.hb.shown and win.vb.shown:
+        x, y, w, hh = PIECES["ResizeGripper"]
+        paste(out, ref[y:y + hh, x:x + w].astype(int), win.hb.lay["end"], win.vb.lay["end"])
+    return out
+
+
+def check_drawing(s, ref, m, skin):
+    for w, h, ext in ((220, 160, (600, 400)), (160, 120, (100000, 500))):
+        png = s(f"bars-{w}.png")
+        ghcheck.output("skin-frame", "picframe", f"{w}x{h}", "--skin", skin, "--scroll", f"{ext[0]},{ext[1]}", png)
+        got = np.asarray(Image.open(png).convert("RGB")).astype(int)
+        win = Window(m, w, h, "hv", ext, (0, 0))
+        want = expected_bars(ref, win)
+        painted = want[..., 0] >= 0
+        ghcheck.check(painted.sum() > 0, f"{w}x{h}: nothing to compare")
+        bad = painted & np.any(got != want, axis=-1)
+        ghcheck.check(not bad.any(), f"bars of {w}x{h}: {bad.sum()} pixels differ, first at "
+                      f"{np.argwhere(bad)[:4].tolist()}")
+
+
 def main():
     rnd = np.random.default_rng(6602)
     with ghcheck.scratch() as s:
-        Image.fromarray(rnd.integers(0, 256, (128, 160, 3), dtype=np.uint8)).save(s("skin.jpg"), quality=95)
+        Image.fromarray(rnd.integers(0, 256, (128, 160, 3), dtype=np.uint8)).save(s("skin.jpg"), quality=95,
+                                                                                             subsampling=0)
         text = descriptor()
         with open(s("skin.skin"), "w") as f:
             f.write(text)
         m = metrics(text)
         skin = f"{s('skin.skin')},{s('skin.jpg')}"
+        with open(s("reference.ppm"), "wb") as f:
+            f.write(ghcheck.tool("djpeg", "-pnm", s("skin.jpg")))
+        check_drawing(s, ghcheck.read_pnm(s("reference.ppm")), m, skin)
         fw, fh = m["bl"] + m["br"], m["bt"] + m["bb"] + m["title"]
         W, H = 200, 150
         cw, ch = W - fw, H - fh
