@@ -31,9 +31,9 @@ def metrics(text):
             "childH": int(child.split(":")[0].strip("()").split(",")[1])}
 
 
-SPEC = ("&Datei(&Neu=Ctrl+N,&Öffnen=Ctrl+O,Mehr(Tief=Ctrl+T,Früh=Ctrl+E,Spät=Ctrl+E))"
+SPEC = ("&Datei(&Neu=Ctrl+N,&Öffnen=Ctrl+O,Mehr(Tief=Ctrl+T,Früh=Ctrl+E,Spät=Ctrl+E,Innen=Ctrl+M)=Ctrl+M)"
         "|~Versteckt(Weg=Ctrl+W)|Bearbeiten(Kopieren=Ctrl+C,Aus!=Ctrl+D,A&&B=Shift+F5)=Ctrl+T|&Hilfe=F1")
-KEYS = {"Ctrl+N": "&Neu", "Ctrl+T": "Bearbeiten", "Ctrl+E": "Spät", "Ctrl+D": "none", "Ctrl+W": "Weg",
+KEYS = {"Ctrl+N": "&Neu", "Ctrl+T": "Bearbeiten", "Ctrl+E": "Spät", "Ctrl+M": "Mehr", "Ctrl+D": "none", "Ctrl+W": "Weg",
         "Shift+F5": "A&&B", "F1": "&Hilfe", "Ctrl+Q": "none", "Ctrl+C": "Kopieren"}
 
 

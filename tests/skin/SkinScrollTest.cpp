@@ -329,4 +329,48 @@ TEST_F(SkinScrollTest, ThumbTurnsHotUnderThePointerAndTheSizeBoxIsDrawnForTheFra
     EXPECT_EQ(windowPixel(f, 320 - kS + 6, 240 - kS + 5), RGB(228, 228, 228));
 }
 
+TEST_F(SkinScrollTest, DraggedThumbShowsPressedAndFollowsThePointerAlongTheTrack)
+{
+    ResizeSkinForm f(nullptr);
+    showWithBars(f, 200, 150, GSize(1000, 300));
+    const ScrollBarLayout& l = f.getHorzScrollBar()->layout;
+    const int y = l.rect.top + 6;
+    const int grab = l.thumbLength / 2;
+    // A column of the thumb's gradient: normal, then pressed while dragged.
+    const GButtonPhases* gradient = g_skins->form->gripperGradient;
+    const auto colour = [](const GBitmap* b) {
+        const uint8_t* p = b->pixels() + std::size_t(6) * std::size_t(b->getSize().width) * 4;
+        return RGB(p[2], p[1], p[0]);
+    };
+    f.repaint();
+    EXPECT_EQ(windowPixel(f, l.grip1End + 1, y), colour(gradient->normal));
+    pressAt(f, l.thumbPos + grab, y);
+    ASSERT_EQ(f.getDragMode(), SkinForm::DragHorzThumb);
+    EXPECT_EQ(windowPixel(f, l.grip1End + 1, y), colour(gradient->pressed));
+    const int run = l.trackEnd - l.trackStart - l.thumbEnlargement;
+    moveTo(f, l.trackStart + 40 + grab, y);
+    EXPECT_EQ(f.getHorzScrollBar()->position, 1000 * 40 / run);
+    // Past the end of the track: the last position, content minus client.
+    moveTo(f, l.trackEnd + 300, y);
+    EXPECT_EQ(f.getHorzScrollBar()->position, 1000 - f.getClientWidth());
+    releaseAt(f, l.trackEnd + 300, y);
+    EXPECT_EQ(f.getDragMode(), SkinForm::DragNone);
+    EXPECT_EQ(windowPixel(f, l.grip1End + 1, y), colour(gradient->normal));
+}
+
+TEST_F(SkinScrollTest, ResizeByThePlatformDecidesTheBarsForTheNewSize)
+{
+    ResizeSkinForm f(nullptr);
+    showWithBars(f, 200, 150, GSize(300, 100));
+    EXPECT_TRUE(f.getHorzScrollBar()->shown);
+    SetWindowPos(f.GetHandle(), 0, 0, 0, 300 + kFw, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Application->ProcessMessages();
+    EXPECT_FALSE(f.getHorzScrollBar()->shown);
+    EXPECT_EQ(f.getHorzScrollBar()->position, 0);
+    EXPECT_EQ(f.getInsetBottom(), 2);
+    RECT client{};
+    ::GetClientRect(f.GetHandle(), &client);
+    EXPECT_EQ(client.bottom, 150 - kFh);
+}
+
 }  // namespace
