@@ -975,6 +975,7 @@ bool SkinForm::buttonUp(TMessage& m)
 void SkinForm::createButtons()
 {
     menuBarButtons.clear();
+    menuBarItems.clear();
     hotButton = pressedButton = openMenuButton = nullptr;
     ncButtons.clear();
     titleIconButton = titleMinimizeButton = titleMaximizeButton = titleCloseButton = nullptr;
