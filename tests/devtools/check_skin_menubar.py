@@ -78,6 +78,14 @@ def main():
         want["restore"][2] = want["close"][2] = "visible=1"
         ghcheck.check(children == want, f"child buttons while maximized {children} against {want}")
 
+        # A skin without the child pictures places them by a height of 0.
+        with open(s("bare.skin"), "w") as f:
+            f.write(text.replace("MaxChildMinimize>", "Nothing>"))
+        _, _, children = run(f"{s('bare.skin')},{s('skin.jpg')}", "--child-maximized")
+        y0 = m["menu"] // 2 + m["bt"] + m["title"]
+        ghcheck.check(children.get("close", [None, None])[1] == str(y0) and children["restore"][2] == "visible=1",
+                      f"child buttons without the minimize picture: {children}")
+
         # The focused edit keeps every key, and nothing reaches the items.
         _, keys, _ = run(skin, "--edit-focused")
         ghcheck.check(set(keys.values()) == {"none"}, f"keys with the edit focused: {keys}")

@@ -292,7 +292,8 @@ def main():
             ("the vertical bar brings in the horizontal one", (W, H), (cw - 5, ch + 50), "hv", (0, 0),
              ["arrow right", "size 215,150"]),
             ("a bar only where allowed", (W, H), (500, 300), "v", (50, 50), ["scrollto 30,30", "arrow down"]),
-            ("a short content steps one pixel", (W, H), (cw + 20, 40), "h", (0, 0), ["arrow right"] * 3),
+            # 60 * 16 / 1000 is 0: the arrows still step one pixel.
+            ("a short content steps one pixel", (60, H), (60, 40), "h", (0, 0), ["arrow right"] * 3 + ["arrow left"]),
             ("arrows never pass the end", (W, H), (cw + 3, 10), "h", (0, 0), ["arrow right"] * 4),
             ("a long content gives the 10-pixel thumb", (W, H), (200000, 50), "h", (0, 0),
              ["thumb h 1000", "arrow left", "thumb h 0"]),
@@ -328,8 +329,12 @@ def main():
             if ghcheck.succeeded(r, f"{w}x{h} window"):
                 want = expected(m, w, h, (1000, 1000), "h", (0, 0), steps)
                 ghcheck.check(r.stdout.splitlines() == want, f"{w}x{h}: {r.stdout.splitlines()} against {want}")
-        r = ghcheck.run_text("skin-scroll", "2,2", "1,1", "--skin", skin, "--do", "size 0,0")
-        ghcheck.succeeded(r, "a 2 x 2 window over 1 x 1")
+        # Negative free space over an empty content shows no bar.
+        for ext in ((0, 0), (1, 1)):
+            r = ghcheck.run_text("skin-scroll", "2,2", f"{ext[0]},{ext[1]}", "--skin", skin, "--do", "size 0,0")
+            if ghcheck.succeeded(r, f"a 2 x 2 window over {ext}"):
+                want = expected(m, 2, 2, ext, "hv", (0, 0), ["size 0,0"])
+                ghcheck.check(r.stdout.splitlines() == want, f"2x2 over {ext}: {r.stdout.splitlines()} against {want}")
     ghcheck.finish()
 
 
