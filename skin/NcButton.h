@@ -8,10 +8,12 @@
 #include "GContainers.h"
 #include "GFunctor.h"
 #include "GGeometry.h"
+#include "GString.h"
 
 class GButtonPhases;
 class GCanvas;
 class NcButton;
+class TBitmap;
 class TPopupMenu;
 
 using CbNcButton = GFunctorBase1_void<NcButton*>;
@@ -55,6 +57,28 @@ public:
 
 private:
     GButtonPhases* m_phases = nullptr;
+};
+
+// A text button of the own menu bar, drawn flat with a rounded outline while
+// hot and a blue filling while pressed.
+class NcTextButton : public NcButton {
+public:
+    static constexpr int HorzMargin = 6;
+    static constexpr int VertMargin = 0;
+
+    NcTextButton();
+    ~NcTextButton() override;
+
+    // Takes the text and the size it needs in the button's font.
+    void setText(const GString& text);
+    const GString& getText() const { return m_text; }
+
+    // Drawn whatever visible says; the active look plays no part.
+    void draw(GCanvas& canvas, bool activeLook, const GPoint& offset) override;
+
+private:
+    GString m_text;
+    TBitmap* m_bitmap;
 };
 
 using NcButtonVector = GPtrOwnerVector<NcButton>;

@@ -231,35 +231,11 @@ bool SkinForm::computeInsets()
     return changed;
 }
 
-// The bars are not allowed before the scroll-bar code exists, so only the
-// insets can change here.
-bool SkinForm::layoutScrollBars(int, int)
-{
-    return computeInsets();
-}
-
 void SkinForm::frameChanged()
 {
     SetWindowPos(GetHandle(), 0, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
-}
-
-void SkinForm::geometry(int left, int top, int width, int height)
-{
-    const GcSizeRange range = getSizeRange();
-    width = range.clampWidth(width);
-    height = range.clampHeight(height);
-    const bool changed = layoutScrollBars(width, height);
-    if (width != GetWidth() || height != GetHeight()) {
-        TForm::SetBounds(left, top, width, height);
-    } else if (left != GetLeft() || top != GetTop()) {
-        TForm::SetBounds(left, top, width, height);
-        if (changed && HandleAllocated())
-            frameChanged();
-    } else if (changed && HandleAllocated()) {
-        frameChanged();
-    }
 }
 
 void SkinForm::setBounds(int left, int top, int width, int height)
@@ -568,7 +544,7 @@ void SkinForm::skinWndProc(TMessage& m)
     case WM_WINDOWPOSCHANGING: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
         if (pos && !(pos->flags & SWP_NOSIZE))
-            layoutScrollBars(pos->cx, pos->cy);
+            layoutScrollBars(pos->cx, pos->cy, horzScrollBar->position, vertScrollBar->position);
         break;
     }
     case WM_NCCALCSIZE: {
@@ -799,9 +775,7 @@ LRESULT SkinForm::hitTest(int screenX, int screenY)
 void SkinForm::hoverTracking(const GPoint& p)
 {
     buttonHitTest(p);
-    SkinScrollBar* hot = zone == ZoneHScrollThumb ? horzScrollBar : zone == ZoneVScrollThumb ? vertScrollBar : nullptr;
-    // Drawing a bar's hot thumb comes with the bars' own drawing.
-    hotThumbBar = hot;
+    setHotThumbBar(zone == ZoneHScrollThumb ? horzScrollBar : zone == ZoneVScrollThumb ? vertScrollBar : nullptr);
     if (!trackingNcLeave) {
         TRACKMOUSEEVENT t{};
         t.cbSize = sizeof t;
@@ -823,7 +797,7 @@ void SkinForm::ncLeave()
         drawButton(hotButton);
         hotButton = nullptr;
     }
-    hotThumbBar = nullptr;
+    setHotThumbBar(nullptr);
 }
 
 void SkinForm::confineCursor()
@@ -874,8 +848,22 @@ void SkinForm::framePress(const GPoint& p)
             dragMode = DragMove;
             confineCursor();
         }
+    } else if (zone == ZoneHScrollThumb || zone == ZoneVScrollThumb) {
+        const bool horizontal = zone == ZoneHScrollThumb;
+        SkinScrollBar* bar = horizontal ? horzScrollBar : vertScrollBar;
+        thumbGrab = (horizontal ? p.x : p.y) - bar->layout.thumbPos;
+        dragMode = horizontal ? DragHorzThumb : DragVertThumb;
+        drawScrollBars();
+    } else if (zone >= ZoneHScrollBefore && zone <= ZoneVScrollAfter) {
+        // A page a press; nothing repeats while the button is held.
+        const GSize client(GetWidth() - insetLeft - insetRight, GetHeight() - insetTop - insetBottom);
+        switch (zone) {
+        case ZoneHScrollBefore: dragMode = DragPageLeft; scrollBy(-client.width, 0); break;
+        case ZoneHScrollAfter: dragMode = DragPageRight; scrollBy(client.width, 0); break;
+        case ZoneVScrollBefore: dragMode = DragPageUp; scrollBy(0, -client.height); break;
+        default: dragMode = DragPageDown; scrollBy(0, client.height); break;
+        }
     }
-    // The presses on the scroll bars come with the bars.
     takeFrameCapture();
     releaseOnButtonUp = true;
 }
@@ -916,8 +904,11 @@ bool SkinForm::dragHandling(TMessage& m)
     }
     if (dragMode >= DragPageLeft)
         return false;
-    if (dragMode == DragHorzThumb || dragMode == DragVertThumb)
-        return true;  // the thumb follows with the bars' own code
+    if (dragMode == DragHorzThumb || dragMode == DragVertThumb) {
+        followThumb(p);
+        m.Result = 0;
+        return true;
+    }
     if (dragMode == DragNone || windowState == StateMaximized)
         return false;
     if (dragMode == DragMove) {
@@ -968,8 +959,11 @@ bool SkinForm::buttonUp(TMessage& m)
     }
     if (dragMode == DragNone)
         return false;
+    const bool thumb = dragMode == DragHorzThumb || dragMode == DragVertThumb;
     hotThumbBar = nullptr;
     dragMode = DragNone;
+    if (thumb)
+        drawScrollBars();
     releaseMouse();
     freeCursor();
     m.Result = 0;
@@ -981,6 +975,7 @@ bool SkinForm::buttonUp(TMessage& m)
 void SkinForm::createButtons()
 {
     menuBarButtons.clear();
+    menuBarItems.clear();
     hotButton = pressedButton = openMenuButton = nullptr;
     ncButtons.clear();
     titleIconButton = titleMinimizeButton = titleMaximizeButton = titleCloseButton = nullptr;
@@ -1100,7 +1095,11 @@ void SkinForm::pressButton()
     pressedButton = hotButton;
     pressedButton->state = NcButton::Pressed;
     drawButton(pressedButton);
-    // The arrows' scroll steps and their repeat come with the scroll bars.
+    if (isArrow(pressedButton)) {
+        arrowStep(pressedButton);
+        repeatTimer->setInterval(300);
+        repeatTimer->start();
+    }
 }
 
 void SkinForm::followButton(const GPoint& p)
@@ -1114,12 +1113,18 @@ void SkinForm::followButton(const GPoint& p)
     } else if (pressedButton->state != NcButton::Pressed) {
         pressedButton->state = NcButton::Pressed;
         drawButton(pressedButton);
+        if (isArrow(pressedButton)) {
+            arrowStep(pressedButton);
+            repeatTimer->setInterval(50);
+            repeatTimer->start();
+        }
     }
 }
 
 void SkinForm::releaseButton()
 {
     dragMode = DragNone;
+    repeatTimer->stop();
     NcButton* b = pressedButton;
     if (b == hotButton && b->onClick) {
         const bool title = isTitleButton(b);
@@ -1167,19 +1172,3 @@ void SkinForm::onChildCloseClick(NcButton*)
     closeMaxChild();
 }
 
-// The arrow repeat and the menu tracking come with the scroll bars and the
-// menu bar.
-void SkinForm::onRepeatTick(GTimer* timer)
-{
-    timer->stop();
-}
-
-void SkinForm::onMenuTick(GTimer*) {}
-
-// The own shortcuts come with the menu bar; until then every key goes to
-// the handler the form had before.
-void SkinForm::onShortCut(TWMKey& message, bool& handled)
-{
-    if (previousShortCut)
-        previousShortCut(message, handled);
-}

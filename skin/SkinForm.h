@@ -9,6 +9,8 @@
 // answers a bool reports "handled": true stops the default processing.
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "GDragDrop.h"
 #include "GGeometry.h"
@@ -24,6 +26,11 @@ class GFormSkin;
 class GTimer;
 class SkinFramePanel;
 class TMainMenu;
+class TMenuItem;
+class TPopupMenu;
+
+// Menu items by their shortcut value.
+using TMenuItemMap = std::map<unsigned short, TMenuItem*>;
 
 // The key record handed to the key hooks.
 struct FormKeyEvent {
@@ -167,6 +174,25 @@ public:
 
     SkinScrollBar* getHorzScrollBar() const { return horzScrollBar; }
     SkinScrollBar* getVertScrollBar() const { return vertScrollBar; }
+    // Scrolls the virtual client area so that p is the scroll position.
+    void scrollTo(const GPoint& p);
+    // Moves the scroll positions by the amounts, clamped to the content;
+    // the client pixels follow unless the scrolling hook takes them.
+    void scrollBy(int dx, int dy);
+    void setSizeAndScroll(const GSize& size, const GSize& contentSize, const GPoint& scrollPos);
+    void setScroll(const GSize& contentSize, const GPoint& scrollPos);
+
+    // The menu bar: one text button a visible top-level item, the sub-items
+    // moved into popups owned by the form, the shortcuts dispatched by the
+    // form itself.
+    bool setMainMenu(TMainMenu* menu);
+    // The root item of the popup behind the menu-bar button at index.
+    TMenuItem* getMenuBarItem(int index) const;
+    void setOwnShortcuts(bool on) { ownShortcuts = on; }
+    bool hasOwnShortcuts() const { return ownShortcuts; }
+    // The main window's child buttons show while both flags are set.
+    void setChildMaximized(bool on);
+    void setChildButtonsAllowed(bool on);
 
     // Geometry: corner, outer size clamped to the size range, the scroll
     // bars decided for it. Before the scroll bars exist (while the form
@@ -194,6 +220,18 @@ public:
     NcGcButton* getTitleMinimizeButton() const { return titleMinimizeButton; }
     NcGcButton* getTitleMaximizeButton() const { return titleMaximizeButton; }
     NcGcButton* getTitleCloseButton() const { return titleCloseButton; }
+    NcGcButton* getLeftArrowButton() const { return leftArrowButton; }
+    NcGcButton* getRightArrowButton() const { return rightArrowButton; }
+    NcGcButton* getUpArrowButton() const { return upArrowButton; }
+    NcGcButton* getDownArrowButton() const { return downArrowButton; }
+    NcGcButton* getChildMinimizeButton() const { return childMinimizeButton; }
+    NcGcButton* getChildRestoreButton() const { return childRestoreButton; }
+    NcGcButton* getChildCloseButton() const { return childCloseButton; }
+    const NcButtonVector& getMenuBarButtons() const { return menuBarButtons; }
+    NcButton* getOpenMenuButton() const { return openMenuButton; }
+    SkinScrollBar* getHotThumbBar() const { return hotThumbBar; }
+    GTimer* getRepeatTimer() const { return repeatTimer; }
+    GTimer* getMenuTimer() const { return menuTimer; }
     bool hasRegion() const { return region != 0; }
 
 protected:
@@ -227,9 +265,22 @@ private:
     void formPaint(TObject* sender);
 
     bool computeInsets();
-    bool layoutScrollBars(int width, int height);
+    bool layoutScrollBars(int width, int height, int wantedX, int wantedY);
+    void layoutBar(SkinScrollBar* bar, int width, int height);
     void frameChanged();
+    void geometry(int left, int top, int width, int height, const GSize& contentSize, const GPoint& scrollPos);
     void geometry(int left, int top, int width, int height);
+    void drawScrollBars();
+    void drawScrollBar(SkinScrollBar* bar, HDC dc);
+    void paintScrollBars(HDC dc);
+    void arrowStep(const NcButton* arrow);
+    bool isArrow(const NcButton* button) const;
+    void followThumb(const GPoint& windowPoint);
+    void setHotThumbBar(SkinScrollBar* bar);
+    void applyChildButtons();
+    void repaintMenuBar();
+    void openMenu(NcButton* button);
+    void fillShortcutMap(TMenuItem* item);
 
     void createButtons();
     void placeButtons();
@@ -335,5 +386,9 @@ private:
     bool captureInsideClient = false;
     bool destroying = false;
     TShortCutEvent previousShortCut;
+    TMenuItemMap shortcutMap;
+    // The top-level item behind each menu-bar button, in the buttons'
+    // order: an item's tag is too narrow for a pointer.
+    std::vector<TMenuItem*> menuBarItems;
     bool releaseOnButtonUp = false;
 };

@@ -9,6 +9,7 @@
 #include "PlatRegion.h"
 #include "PlatText.h"
 #include "SkinForm.h"
+#include "VclGraphics.h"
 
 namespace {
 
@@ -112,7 +113,80 @@ void SkinForm::paintFrame(HDC dc)
         paintMenuBar(dc);
         paintBorder(dc);
     }
-    // The scroll bars and the size box draw here once they can show.
+    paintScrollBars(dc);
+}
+
+void SkinForm::paintScrollBars(HDC dc)
+{
+    if (!formSkin)
+        return;
+    for (SkinScrollBar* bar : {horzScrollBar, vertScrollBar})
+        if (bar->shown)
+            drawScrollBar(bar, dc);
+    if (!horzScrollBar->shown || !vertScrollBar->shown)
+        return;
+    const int x = horzScrollBar->layout.end;
+    const int y = vertScrollBar->layout.end;
+    const int s = formSkin->scrollBarSize;
+    if (isFrameless())
+        fill(dc, x, y, x + s, y + s, RGB(228, 228, 228));
+    else
+        drawPiece(dc, variant(formSkin->resizeGripper, activeLook()), x, y);
+}
+
+void SkinForm::drawScrollBar(SkinScrollBar* bar, HDC dc)
+{
+    ScrollBarLayout& l = bar->layout;
+    if (!bar->shown || !l.bitmap || !formSkin)
+        return;
+    const int bw = l.bitmap->GetWidth();
+    const int bh = l.bitmap->GetHeight();
+    if (bw < 1 || bh < 1)
+        return;
+    const GFormSkin& k = *formSkin;
+    const bool horizontal = bar->horizontal;
+    const HDC bdc = l.bitmap->GetCanvas()->GetHandle();
+    // Along the bar from its own start; across it from 0.
+    const int origin = horizontal ? l.rect.left : l.rect.top;
+    const auto at = [&](const GBitmap* piece, int along) {
+        drawPiece(bdc, piece, horizontal ? along - origin : 0, horizontal ? 0 : along - origin);
+    };
+    const auto stripes = [&](const GBitmap* piece, int from, int to) {
+        if (to <= from)
+            return;
+        if (horizontal)
+            fillRows(bdc, piece, from - origin, 0, to - origin);
+        else
+            fillColumns(bdc, piece, 0, from - origin, to - origin);
+    };
+    at(horizontal ? k.scrollBarLeft : k.scrollBarTop, l.start);
+    stripes(horizontal ? k.scrollBarGradient : k.vertScrollBarGradient, l.endPart1End, l.endPart2Start);
+    at(horizontal ? k.scrollBarRight : k.scrollBarBottom, l.endPart2Start);
+    {
+        GCanvas canvas(bdc);
+        const GPoint offset(-l.rect.left, -l.rect.top);
+        NcGcButton* const arrows[2] = {horizontal ? leftArrowButton : upArrowButton,
+                                       horizontal ? rightArrowButton : downArrowButton};
+        for (NcGcButton* b : arrows)
+            if (b)
+                b->draw(canvas, activeLook(), offset);
+    }
+    const bool dragged = dragMode == (horizontal ? DragHorzThumb : DragVertThumb);
+    const auto phase = [&](const GButtonPhases* p) -> const GBitmap* {
+        if (!p)
+            return nullptr;
+        if (bar != hotThumbBar)
+            return p->normal;
+        return dragged ? p->pressed : p->hot;
+    };
+    at(phase(horizontal ? k.gripperLeft : k.gripperTop), l.thumbStart);
+    stripes(phase(horizontal ? k.gripperGradient : k.vertGripperGradient), l.grip1End, l.grip2Start);
+    const GBitmap* center = phase(horizontal ? k.gripperCenter : k.vertGripperCenter);
+    const int c = horizontal ? sizeOf(center).width : sizeOf(center).height;
+    if (center && c < l.grip2Start - l.grip1End)
+        at(center, l.centerStart);
+    at(phase(horizontal ? k.gripperRight : k.gripperBottom), l.grip2Start);
+    BitBlt(dc, l.rect.left, l.rect.top, bw, bh, bdc, 0, 0, SRCCOPY);
 }
 
 void SkinForm::paintBorder(HDC dc)
@@ -219,7 +293,16 @@ void SkinForm::paintMenuBar(HDC dc)
         return;
     const HDC bdc = menuBarBitmap->GetCanvas()->GetHandle();
     fillRows(bdc, formSkin->menuBarGradient, 0, 0, bw);
-    // The menu-bar buttons and the child buttons draw here with the menu bar.
+    {
+        GCanvas canvas(bdc);
+        const bool a = activeLook();
+        const GPoint offset(-formSkin->borderLeft, -(formSkin->borderTop + formSkin->titleBarHeight));
+        for (NcButton* b : menuBarButtons)
+            b->draw(canvas, a, offset);
+        for (NcGcButton* b : {childMinimizeButton, childRestoreButton, childCloseButton})
+            if (b)
+                b->draw(canvas, a, offset);
+    }
     BitBlt(dc, formSkin->borderLeft, formSkin->borderTop + formSkin->titleBarHeight, bw, bh, bdc, 0, 0, SRCCOPY);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The state of one of a skinned window's own scroll bars: whether it may
-// show and shows, the content extent along it and the scroll position. The
-// window's frame reads it for its insets and its hit test; a new bar is
-// neither allowed nor shown.
+// One of a skinned window's own scroll bars: whether it may show and shows,
+// the content extent along it, the scroll position and where its pieces lie.
+// The window lays it out, draws it and scrolls with it; a new bar is neither
+// allowed nor shown.
+
+#include "GGeometry.h"
 
 class SkinForm;
+class TBitmap;
 
 // Window coordinates along the bar of its pieces, as the last layout left
 // them.
@@ -25,14 +28,17 @@ struct ScrollBarLayout {
     int arrow2End = 0;
     int endPart2Start = 0;
     int end = 0;
+    GRect rect;
     int thumbPos = 0;
     int thumbLength = 0;
     int thumbEnlargement = 0;
+    TBitmap* bitmap = nullptr;  // owned by the bar; the bar's size
 };
 
 class SkinScrollBar {
 public:
     SkinScrollBar(SkinForm* owner, bool isHorizontal) : form(owner), horizontal(isHorizontal) {}
+    ~SkinScrollBar();
     SkinScrollBar(const SkinScrollBar&) = delete;
     SkinScrollBar& operator=(const SkinScrollBar&) = delete;
 
@@ -40,6 +46,15 @@ public:
     bool isAllowed() const { return allowed; }
     int getExtent() const { return extent; }
     int getPosition() const { return position; }
+    const ScrollBarLayout& getLayout() const { return layout; }
+
+    // An allowed bar takes the extent and the position and the window's
+    // bars are decided anew; a bar that is not allowed ignores it.
+    void setExtent(int value, int pos);
+    // True allows a bar that is not allowed (and shows it until the window
+    // decides); false takes an allowed, shown bar away. Either way the
+    // window's bars are decided anew; the current state changes nothing.
+    void setEnabled(bool flag);
 
     SkinForm* form;
     bool horizontal;

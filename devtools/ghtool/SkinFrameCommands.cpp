@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "LoaderSrv.h"
 #include "PlatBitmap.h"
 #include "PlatDesktop.h"
+#include "PlatHotKey.h"
 #include "PlatInput.h"
+#include "PlatModal.h"
 #include "PlatPaint.h"
 #include "PlatRegion.h"
 #include "PlatResource.h"
@@ -28,6 +31,8 @@
 #include "SkinFormKinds.h"
 #include "SkinFramePanel.h"
 #include "VclApplication.h"
+#include "VclMenu.h"
+#include "VclStdCtrls.h"
 
 namespace ghtool {
 namespace {
@@ -259,6 +264,8 @@ struct Options {
     bool inactive = false;
     bool maximize = false;
     bool hasCaption = false;
+    std::string menu;
+    std::string scroll;
 };
 
 bool parseOptions(const Args& args, Options& o, bool frameOptions)
@@ -271,6 +278,10 @@ bool parseOptions(const Args& args, Options& o, bool frameOptions)
             o.maximize = true;
         } else if (a == "--inactive" && frameOptions) {
             o.inactive = true;
+        } else if (a == "--menu" && frameOptions && i + 1 < args.size()) {
+            o.menu = args[++i];
+        } else if (a == "--scroll" && frameOptions && i + 1 < args.size()) {
+            o.scroll = args[++i];
         } else if (a == "--caption" && frameOptions && i + 1 < args.size()) {
             o.caption = args[++i];
             o.hasCaption = true;
@@ -281,6 +292,107 @@ bool parseOptions(const Args& args, Options& o, bool frameOptions)
         }
     }
     return true;
+}
+
+// --- menus from a spec ----------------------------------------------------------
+
+// Records the caption of every item clicked.
+struct ClickLog : TObject {
+    std::vector<std::string> clicked;
+    void onClick(TObject* sender)
+    {
+        if (auto* item = dynamic_cast<TMenuItem*>(sender))
+            clicked.push_back(item->GetCaption().c_str());
+    }
+};
+
+// "Ctrl+N", "Shift+F5", "Ctrl+Shift+S": the shortcut value, 0 for none.
+TShortCut shortcutOf(const std::string& text)
+{
+    std::string lower;
+    for (char c : text)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    UINT vk = 0, modifiers = 0;
+    if (!plat::parseKeyName(lower, &vk, &modifiers) || vk > 0xFF)
+        return scNone;
+    TShortCut s = TShortCut(vk);
+    if (modifiers & MOD_SHIFT)
+        s |= scShift;
+    if (modifiers & MOD_CONTROL)
+        s |= scCtrl;
+    if (modifiers & MOD_ALT)
+        s |= scAlt;
+    return s;
+}
+
+// Items separated by sep up to end (or the text's end): a leading '~' makes
+// an item invisible, '!' after the caption disabled, "(...)" holds its
+// sub-items, "=KEY" its shortcut.
+bool parseMenuItems(const std::string& text, std::size_t& i, char sep, TMenuItem* parent, TComponent* owner,
+                    ClickLog& log, std::string& error)
+{
+    for (;;) {
+        auto* item = new TMenuItem(owner);
+        parent->Add(item);
+        item->OnClick = TNotifyEvent(&log, &ClickLog::onClick);
+        if (i < text.size() && text[i] == '~') {
+            item->SetVisible(false);
+            ++i;
+        }
+        std::string caption;
+        while (i < text.size() && text[i] != '!' && text[i] != '(' && text[i] != '=' && text[i] != sep &&
+               text[i] != ',' && text[i] != ')')
+            caption += text[i++];
+        if (caption.empty()) {
+            error = "an item without caption at " + std::to_string(i);
+            return false;
+        }
+        item->SetCaption(caption.c_str());
+        if (i < text.size() && text[i] == '!') {
+            item->SetEnabled(false);
+            ++i;
+        }
+        if (i < text.size() && text[i] == '(') {
+            ++i;
+            if (!parseMenuItems(text, i, ',', item, owner, log, error))
+                return false;
+            if (i >= text.size() || text[i] != ')') {
+                error = "a '(' without ')'";
+                return false;
+            }
+            ++i;
+        }
+        if (i < text.size() && text[i] == '=') {
+            std::string key;
+            ++i;
+            while (i < text.size() && text[i] != sep && text[i] != ',' && text[i] != ')')
+                key += text[i++];
+            const TShortCut sc = shortcutOf(key);
+            if (sc == scNone) {
+                error = "not a shortcut: " + key;
+                return false;
+            }
+            item->SetShortCut(sc);
+        }
+        if (i < text.size() && text[i] == sep) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+}
+
+TMainMenu* buildMenu(const std::string& spec, TComponent* owner, ClickLog& log, std::string& error)
+{
+    auto* menu = new TMainMenu(owner);
+    std::size_t i = 0;
+    if (!parseMenuItems(spec, i, '|', menu->GetItems(), owner, log, error))
+        return nullptr;
+    if (i != spec.size()) {
+        error = "unexpected '" + std::string(1, spec[i]) + "' in the menu at " + std::to_string(i);
+        return nullptr;
+    }
+    return menu;
 }
 
 void printInsets(const SkinForm& f)
@@ -306,7 +418,22 @@ int cmdSkinFrame(const Args& args)
     if (!makeForm(o.positional[0], size, o.skin, s, error))
         return fail(error);
     SkinForm& f = *s.form;
+    ClickLog log;
+    if (!o.menu.empty()) {
+        TMainMenu* menu = buildMenu(o.menu, &f, log, error);
+        if (!menu)
+            return fail(error);
+        f.setMainMenu(menu);
+    }
     showAt(f, o.maximize ? 0 : kLeft, o.maximize ? 0 : kTop, size.width, size.height);
+    if (!o.scroll.empty()) {
+        std::vector<int32_t> e;
+        if (!parseInt32List(o.scroll, ',', 2, e) || e[0] < 0 || e[1] < 0)
+            return fail("--scroll wants EXTW,EXTH: " + o.scroll);
+        f.getHorzScrollBar()->allowed = true;
+        f.getVertScrollBar()->allowed = true;
+        f.setScroll(GSize(e[0], e[1]), GPoint(0, 0));
+    }
     if (o.hasCaption)
         f.setCaption(GString(o.caption.c_str()));
     if (o.maximize)
@@ -439,11 +566,246 @@ int cmdSkinDrive(const Args& args)
     return 0;
 }
 
+
+// --- scroll bars ------------------------------------------------------------------
+
+void printBars(const SkinForm& f)
+{
+    printInsets(f);
+    for (const SkinScrollBar* bar : {f.getHorzScrollBar(), f.getVertScrollBar()}) {
+        std::printf("%c shown=%d pos=%d", bar->horizontal ? 'h' : 'v', bar->shown ? 1 : 0, bar->position);
+        if (bar->shown) {
+            const ScrollBarLayout& l = bar->layout;
+            std::printf(" rect=%d,%d,%d,%d thumb=%d,%d enl=%d track=%d,%d arrows=%d,%d", l.rect.left, l.rect.top,
+                        l.rect.right, l.rect.bottom, l.thumbPos, l.thumbLength, l.thumbEnlargement, l.trackStart,
+                        l.trackEnd, l.arrow1Start, l.arrow2Start);
+        }
+        std::printf("\n");
+    }
+}
+
+// A window point on the bar: along it at a, across it in its middle.
+GPoint onBar(const SkinScrollBar& bar, int a)
+{
+    const GRect& r = bar.layout.rect;
+    return bar.horizontal ? GPoint(a, (r.top + r.bottom) / 2) : GPoint((r.left + r.right) / 2, a);
+}
+
+int cmdSkinScroll(const Args& args)
+{
+    Options o;
+    std::string allow = "hv";
+    std::string script;
+    std::string pos = "0,0";
+    Args kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--allow" && i + 1 < args.size())
+            allow = args[++i];
+        else if (args[i] == "--do" && i + 1 < args.size())
+            script = args[++i];
+        else if (args[i] == "--pos" && i + 1 < args.size())
+            pos = args[++i];
+        else
+            kept.push_back(args[i]);
+    }
+    if (!parseOptions(kept, o, false) || o.positional.size() != 2)
+        return usage("skin-scroll");
+    std::vector<int32_t> size, extent, wanted;
+    if (!parseInt32List(o.positional[0], ',', 2, size) || size[0] < 0 || size[1] < 0 || size[0] > 8192 ||
+        size[1] > 8192)
+        return fail("the size wants W,H (0 to 8192): " + o.positional[0]);
+    if (!parseInt32List(o.positional[1], ',', 2, extent) || extent[0] < 0 || extent[1] < 0)
+        return fail("the content size wants EXTW,EXTH, not negative: " + o.positional[1]);
+    if (!parseInt32List(pos, ',', 2, wanted))
+        return fail("--pos wants X,Y: " + pos);
+    if (allow != "h" && allow != "v" && allow != "hv")
+        return fail("--allow wants h, v or hv: " + allow);
+    Session s;
+    std::string error;
+    if (!makeForm("resize", GSize(1, 1), o.skin, s, error))
+        return fail(error);
+    SkinForm& f = *s.form;
+    showAt(f, kLeft, kTop, size[0], size[1]);
+    f.getHorzScrollBar()->allowed = allow.find('h') != std::string::npos;
+    f.getVertScrollBar()->allowed = allow.find('v') != std::string::npos;
+    f.setScroll(GSize(extent[0], extent[1]), GPoint(wanted[0], wanted[1]));
+    f.setActive(true);
+    Application->ProcessMessages();
+    printBars(f);
+    InputFeeder input;
+    using T = plat::InputEvent::Type;
+    const auto pressAt = [&](const GPoint& p) {
+        input.post(T::Move, f.getLeft() + p.x, f.getTop() + p.y, 1000);
+        input.post(T::ButtonDown, f.getLeft() + p.x, f.getTop() + p.y, 10);
+        Application->ProcessMessages();
+    };
+    for (const std::string& step : scriptSteps(script)) {
+        std::vector<std::string> w;
+        std::size_t start = 0;
+        while (start <= step.size()) {
+            const auto blank = step.find(' ', start);
+            w.push_back(step.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+            if (blank == std::string::npos)
+                break;
+            start = blank + 1;
+        }
+        std::vector<int32_t> v;
+        const auto barOf = [&](const std::string& dir) -> SkinScrollBar* {
+            if (dir == "left" || dir == "right" || dir == "h")
+                return f.getHorzScrollBar();
+            if (dir == "up" || dir == "down" || dir == "v")
+                return f.getVertScrollBar();
+            return nullptr;
+        };
+        SkinScrollBar* bar = w.size() >= 2 ? barOf(w[1]) : nullptr;
+        const bool before = w.size() >= 2 && (w[1] == "left" || w[1] == "up");
+        if (w.size() == 2 && w[0] == "arrow" && bar) {
+            if (!bar->shown)
+                return fail("step " + step + ": the bar is not shown");
+            const NcGcButton* a = w[1] == "left"    ? f.getLeftArrowButton()
+                                  : w[1] == "right" ? f.getRightArrowButton()
+                                  : w[1] == "up"    ? f.getUpArrowButton()
+                                                    : f.getDownArrowButton();
+            pressAt(GPoint(a->x + a->width / 2, a->y + a->height / 2));
+            input.post(T::ButtonUp, input.x(), input.y(), 10);
+        } else if (w.size() == 2 && w[0] == "page" && bar) {
+            if (!bar->shown)
+                return fail("step " + step + ": the bar is not shown");
+            const ScrollBarLayout& l = bar->layout;
+            if (before ? l.thumbStart <= l.trackStart : l.thumbEnd > l.trackEnd)
+                return fail("step " + step + ": no track on that side of the thumb");
+            const int a = before ? (l.trackStart + l.thumbStart - 1) / 2 : (l.thumbEnd + l.trackEnd) / 2;
+            pressAt(onBar(*bar, a));
+            input.post(T::ButtonUp, input.x(), input.y(), 10);
+        } else if (w.size() == 3 && w[0] == "thumb" && (w[1] == "h" || w[1] == "v") &&
+                   parseInt32List(w[2], ',', 1, v)) {
+            if (!bar->shown)
+                return fail("step " + step + ": the bar is not shown");
+            const ScrollBarLayout& l = bar->layout;
+            const int grab = l.thumbLength / 2;
+            pressAt(onBar(*bar, l.thumbPos + grab));
+            const GPoint to = onBar(*bar, v[0] + grab);
+            input.post(T::Move, f.getLeft() + to.x, f.getTop() + to.y, 10);
+            Application->ProcessMessages();
+            input.post(T::ButtonUp, input.x(), input.y(), 10);
+        } else if (w.size() == 2 && w[0] == "scrollto" && parseInt32List(w[1], ',', 2, v)) {
+            f.scrollTo(GPoint(v[0], v[1]));
+        } else if (w.size() == 2 && w[0] == "size" && parseInt32List(w[1], ',', 2, v) && v[0] >= 0 && v[1] >= 0) {
+            f.setSize(GSize(v[0], v[1]));
+        } else {
+            return fail("unknown step: " + step);
+        }
+        Application->ProcessMessages();
+        printBars(f);
+    }
+    return 0;
+}
+
+// --- the menu bar -------------------------------------------------------------------
+
+int cmdSkinMenubar(const Args& args)
+{
+    Options o;
+    int width = 640;
+    std::vector<std::string> keys;
+    bool editFocused = false;
+    bool childMaximized = false;
+    std::string shot;
+    Args kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        long long n = 0;
+        if (args[i] == "--width" && i + 1 < args.size()) {
+            if (!parseInt(args[++i], n) || n < 1 || n > 4096)
+                return fail("--width wants 1 to 4096: " + args[i]);
+            width = int(n);
+        } else if (args[i] == "--key" && i + 1 < args.size()) {
+            keys.push_back(args[++i]);
+        } else if (args[i] == "--edit-focused") {
+            editFocused = true;
+        } else if (args[i] == "--child-maximized") {
+            childMaximized = true;
+        } else if (args[i] == "--shot" && i + 1 < args.size()) {
+            shot = args[++i];
+        } else {
+            kept.push_back(args[i]);
+        }
+    }
+    if (!parseOptions(kept, o, false) || o.positional.size() != 1)
+        return usage("skin-menubar");
+    Session s;
+    std::string error;
+    if (!makeForm("main", GSize(1, 1), o.skin, s, error))
+        return fail(error);
+    SkinForm& f = *s.form;
+    ClickLog log;
+    TMainMenu* menu = buildMenu(o.positional[0], &f, log, error);
+    if (!menu)
+        return fail(error);
+    f.setMainMenu(menu);
+    showAt(f, kLeft, kTop, width, 300);
+    f.setActive(true);
+    TEdit* edit = nullptr;
+    if (editFocused) {
+        edit = new TEdit(&f);
+        edit->SetParent(&f);
+        edit->SetBounds(10, 10, 120, 22);
+        f.setActiveControl(edit);
+    }
+    if (childMaximized)
+        f.setChildMaximized(true);
+    Application->ProcessMessages();
+    for (std::size_t i = 0; i < f.getMenuBarButtons().size(); ++i) {
+        const auto* b = static_cast<const NcTextButton*>(f.getMenuBarButtons()[i]);
+        std::printf("button %d %s %d %d %d %d\n", int(i), b->getText().c_str(), b->x, b->y, b->width, b->height);
+    }
+    using T = plat::InputEvent::Type;
+    uint32_t time = 100000;
+    const auto key = [&](T type, UINT vk) {
+        plat::InputEvent e;
+        e.type = type;
+        e.vk = vk;
+        e.time = time += 10;
+        plat::postInput(e);
+    };
+    for (const std::string& k : keys) {
+        std::string lower;
+        for (char c : k)
+            lower += char(std::tolower(static_cast<unsigned char>(c)));
+        UINT vk = 0, modifiers = 0;
+        if (!plat::parseKeyName(lower, &vk, &modifiers))
+            return fail("not a key: " + k);
+        const std::pair<UINT, UINT> mods[] = {{MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
+        for (const auto& [m, v] : mods)
+            if (modifiers & m)
+                key(T::KeyDown, v);
+        key(T::KeyDown, vk);
+        key(T::KeyUp, vk);
+        for (const auto& [m, v] : mods)
+            if (modifiers & m)
+                key(T::KeyUp, v);
+        log.clicked.clear();
+        Application->ProcessMessages();
+        std::printf("key %s -> %s\n", k.c_str(), log.clicked.empty() ? "none" : log.clicked.back().c_str());
+    }
+    const std::pair<const char*, const NcGcButton*> children[] = {{"minimize", f.getChildMinimizeButton()},
+                                                                  {"restore", f.getChildRestoreButton()},
+                                                                  {"close", f.getChildCloseButton()}};
+    for (const auto& [name, b] : children)
+        if (b)
+            std::printf("child %s %d %d visible=%d\n", name, b->x, b->y, b->visible ? 1 : 0);
+    if (!shot.empty() && !writeFrameShot(f, shot, error))
+        return fail(error);
+    return 0;
+}
+
 const Command kCommands[] = {
-    {"skin-frame", "CLASS WxH [--skin DESC,IMAGE] [--inactive] [--maximize] [--caption TEXT] OUT.png",
+    {"skin-frame",
+     "CLASS WxH [--skin DESC,IMAGE] [--inactive] [--maximize] [--caption TEXT] [--menu SPEC] [--scroll EXTW,EXTH] "
+     "OUT.png",
      "shows a skinned window (CLASS dialog, resize, picframe, scroll or main) of outer size WxH on the headless "
      "desktop, active unless --inactive, and writes its painted window as RGBA PNG (alpha 0 outside its window "
-     "region); --skin puts one frame skin into slots 1 to 3 (default: the built-in skins); prints "
+     "region); --skin puts one frame skin into slots 1 to 3 (default: the built-in skins); --menu gives it a "
+     "menu bar (the skin-menubar SPEC), --scroll both scroll bars over that content size; prints "
      "insets=L,T,R,B and region=0|1",
      cmdSkinFrame},
     {"skin-hit", "CLASS WxH [--skin DESC,IMAGE] [--maximize] X,Y...",
@@ -453,6 +815,20 @@ const Command kCommands[] = {
      "SX,SY, release, dbl X,Y with window points, screen points for move; state N) and prints "
      "bounds=L,T,W,H state=S after each",
      cmdSkinDrive},
+    {"skin-scroll", "W,H EXTW,EXTH [--pos X,Y] [--allow h|v|hv] [--skin DESC,IMAGE] [--do STEPS]",
+     "a resizable skinned window of outer size W x H with the scroll bars allowed as asked (both by default) over "
+     "that content size at that wanted position; prints insets=L,T,R,B and for each bar h|v shown=0|1 pos=P and, "
+     "while shown, rect=L,T,R,B thumb=POS,LEN enl=E track=START,END arrows=A1,A2 (window coordinates), after the "
+     "set-up and after each step (';' between: arrow left|right|up|down, page left|right|up|down, thumb h|v "
+     "PIXEL, scrollto X,Y, size W,H)",
+     cmdSkinScroll},
+    {"skin-menubar",
+     "SPEC [--skin DESC,IMAGE] [--width W] [--key KEY]... [--edit-focused] [--child-maximized] [--shot OUT.png]",
+     "a main window W wide (640) with a menu from SPEC (top-level items split by '|', an item "
+     "[~]CAPTION[!][(ITEM,...)][=SHORTCUT]: ~ invisible, ! disabled); prints button I TEXT X Y W H for each "
+     "menu-bar button, key KEY -> CAPTION|none for each --key (Ctrl+N, Shift+F5) and child "
+     "minimize|restore|close X Y visible=0|1",
+     cmdSkinMenubar},
 };
 
 GHTOOL_COMMANDS(kCommands);
