@@ -27,7 +27,8 @@ A recipe is steps joined by '+', drawn in order:
     frame C [SIDES]                one-pixel frame, SIDES of "ltrb" (all by default)
     vramp C1 C2, hramp C1 C2       top-to-bottom or left-to-right ramp
     glyph G C                      G one of GLYPHS, centred
-    label XY C                     two characters of a 3 x 5 pixel font
+    label XY C [S]                 two characters of a 3 x 5 pixel font, each
+                                   pixel S x S (1, 2 or 3; 1 by default)
 
 C is a name of PALETTE or #RRGGBB. Every piece is packed on an 8-pixel grid
 with an empty 8 x 8 block around it, so no JPEG block holds two pieces; the
@@ -65,13 +66,24 @@ MAPPED_GREYS = ((128, 128, 128), (192, 192, 192), (223, 223, 223))
 
 FONT = {  # 3 x 5, rows top first, "#" set
     "A": (".#.", "#.#", "###", "#.#", "#.#"), "B": ("##.", "#.#", "##.", "#.#", "##."),
-    "C": (".##", "#..", "#..", "#..", ".##"), "E": ("###", "#..", "##.", "#..", "###"),
+    "C": (".##", "#..", "#..", "#..", ".##"), "D": ("##.", "#.#", "#.#", "#.#", "##."),
+    "E": ("###", "#..", "##.", "#..", "###"), "F": ("###", "#..", "##.", "#..", "#.."),
     "G": (".##", "#..", "#.#", "#.#", ".##"), "H": ("#.#", "#.#", "###", "#.#", "#.#"),
-    "I": ("###", ".#.", ".#.", ".#.", "###"), "P": ("##.", "#.#", "##.", "#..", "#.."),
+    "I": ("###", ".#.", ".#.", ".#.", "###"), "J": ("..#", "..#", "..#", "#.#", ".#."),
+    "K": ("#.#", "#.#", "##.", "#.#", "#.#"), "L": ("#..", "#..", "#..", "#..", "###"),
+    "M": ("###", "###", "#.#", "#.#", "#.#"), "N": ("##.", "#.#", "#.#", "#.#", "#.#"),
+    "O": (".#.", "#.#", "#.#", "#.#", ".#."), "P": ("##.", "#.#", "##.", "#..", "#.."),
+    "Q": (".#.", "#.#", "#.#", "##.", ".##"), "R": ("##.", "#.#", "##.", "#.#", "#.#"),
     "S": (".##", "#..", ".#.", "..#", "##."), "T": ("###", ".#.", ".#.", ".#.", ".#."),
-    "X": ("#.#", "#.#", ".#.", "#.#", "#.#"), "1": (".#.", "##.", ".#.", ".#.", "###"),
+    "U": ("#.#", "#.#", "#.#", "#.#", "###"), "V": ("#.#", "#.#", "#.#", "#.#", ".#."),
+    "W": ("#.#", "#.#", "#.#", "###", "###"), "X": ("#.#", "#.#", ".#.", "#.#", "#.#"),
+    "Y": ("#.#", "#.#", ".#.", ".#.", ".#."), "Z": ("###", "..#", ".#.", "#..", "###"),
+    "0": (".#.", "#.#", "#.#", "#.#", ".#."), "1": (".#.", "##.", ".#.", ".#.", "###"),
     "2": ("##.", "..#", ".#.", "#..", "###"), "3": ("##.", "..#", ".#.", "..#", "##."),
-    "4": ("#.#", "#.#", "###", "..#", "..#"), "!": (".#.", ".#.", ".#.", "...", ".#."),
+    "4": ("#.#", "#.#", "###", "..#", "..#"), "5": ("###", "#..", "##.", "..#", "##."),
+    "6": (".##", "#..", "##.", "#.#", ".#."), "7": ("###", "..#", ".#.", ".#.", ".#."),
+    "8": (".#.", "#.#", ".#.", "#.#", ".#."), "9": (".#.", "#.#", ".##", "..#", "##."),
+    "!": (".#.", ".#.", ".#.", "...", ".#."),
 }
 
 
@@ -135,15 +147,19 @@ def glyph(draw, name, c, w, h):
         draw.rectangle([cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1], fill=c)
 
 
-def label(image, text, c):
+def label(image, text, c, scale=1):
     w, h = image.size
-    x0, y0 = (w - 7) // 2, (h - 5) // 2
+    x0, y0 = (w - 7 * scale) // 2, (h - 5 * scale) // 2
     for n, ch in enumerate(text):
         for row, bits in enumerate(FONT[ch]):
             for column, bit in enumerate(bits):
-                x, y = x0 + n * 4 + column, y0 + row
-                if bit == "#" and 0 <= x < w and 0 <= y < h:
-                    image.putpixel((x, y), c)
+                if bit != "#":
+                    continue
+                for dy in range(scale):
+                    for dx in range(scale):
+                        x, y = x0 + (n * 4 + column) * scale + dx, y0 + row * scale + dy
+                        if 0 <= x < w and 0 <= y < h:
+                            image.putpixel((x, y), c)
 
 
 def draw(recipe, w, h, where):
@@ -173,8 +189,9 @@ def draw(recipe, w, h, where):
                 pen.rectangle(box, fill=ramp(c1, c2, i, n))
         elif op == "glyph" and len(args) == 2 and args[0] in GLYPHS:
             glyph(pen, args[0], colour(args[1], where), w, h)
-        elif op == "label" and len(args) == 2 and len(args[0]) == 2 and all(ch in FONT for ch in args[0]):
-            label(image, args[0], colour(args[1], where))
+        elif (op == "label" and len(args) in (2, 3) and len(args[0]) == 2 and all(ch in FONT for ch in args[0])
+              and (len(args) == 2 or args[2] in ("1", "2", "3"))):
+            label(image, args[0], colour(args[1], where), int(args[2]) if len(args) == 3 else 1)
         else:
             raise ArtError(f"{where}: cannot read the step '{step.strip()}'")
     return image

@@ -3,7 +3,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,32 +23,40 @@
 #include "GhTool.h"
 #include "LoaderSrv.h"
 #include "PixelIO.h"
+#include "PlatFont.h"
+#include "PlatGdi.h"
+#include "PlatText.h"
 #include "PlatResource.h"
 #include "SkinSrv.h"
 
 namespace ghtool {
 namespace {
 
-// An 8-bit RGB PNG of the bitmap (its alpha dropped: skin images are JPEG).
-bool writePng(const std::string& path, const GBitmap& bitmap, std::string& error)
+// An 8-bit RGB PNG of 32-bit blue, green, red, alpha pixels, top row first
+// (the alpha dropped: skin images are JPEG).
+bool writePng(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error)
 {
-    const GSize s = bitmap.getSize();
-    std::vector<uint8_t> rgb(std::size_t(s.width) * std::size_t(s.height) * 3);
-    for (std::size_t i = 0; i < std::size_t(s.width) * std::size_t(s.height); ++i) {
-        rgb[i * 3] = bitmap.pixels()[i * 4 + 2];
-        rgb[i * 3 + 1] = bitmap.pixels()[i * 4 + 1];
-        rgb[i * 3 + 2] = bitmap.pixels()[i * 4];
+    std::vector<uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+        rgb[i * 3] = pixels[i * 4 + 2];
+        rgb[i * 3 + 1] = pixels[i * 4 + 1];
+        rgb[i * 3 + 2] = pixels[i * 4];
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(s.width);
-    image.height = png_uint_32(s.height);
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), s.width * 3, nullptr)) {
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
         error = path + ": " + image.message;
         return false;
     }
     return true;
+}
+
+bool writePng(const std::string& path, const GBitmap& bitmap, std::string& error)
+{
+    return writePng(path, bitmap.pixels(), bitmap.getSize().width, bitmap.getSize().height, error);
 }
 
 class PieceWriter {
@@ -306,6 +317,190 @@ int cmdSkinExport(const Args& args)
     return 0;
 }
 
+
+// One row of a skin sheet: a piece's bitmaps side by side, or an integer.
+struct SheetRow {
+    std::string kind;
+    std::string name;
+    std::vector<const GBitmap*> bitmaps;
+    int value = 0;
+    std::string text;
+    std::vector<std::pair<int, int>> at;
+    int top = 0, height = 0;
+};
+
+// A memory DC with a 32-bit top-down DIB section and a font selected; all
+// freed with it.
+class SheetPage {
+public:
+    SheetPage()
+    {
+        m_dc = CreateCompatibleDC(0);
+        m_font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+        if (m_dc && m_font)
+            m_oldFont = SelectObject(m_dc, m_font);
+    }
+    ~SheetPage()
+    {
+        if (m_oldBitmap)
+            SelectObject(m_dc, m_oldBitmap);
+        if (m_oldFont)
+            SelectObject(m_dc, m_oldFont);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+        DeleteObject(m_font);
+    }
+    SheetPage(const SheetPage&) = delete;
+    SheetPage& operator=(const SheetPage&) = delete;
+
+    bool hasFont() const { return m_oldFont != 0; }
+    SIZE extent(const std::string& text) const
+    {
+        SIZE size{};
+        GetTextExtentPoint32A(m_dc, text.data(), int(text.size()), &size);
+        return size;
+    }
+    bool make(int width, int height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        m_bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &m_bits, 0, 0);
+        if (m_bitmap)
+            m_oldBitmap = SelectObject(m_dc, m_bitmap);
+        m_width = width;
+        m_height = height;
+        return m_oldBitmap != 0;
+    }
+    HDC dc() const { return m_dc; }
+    uint8_t* bits() { return static_cast<uint8_t*>(m_bits); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    HDC m_dc = 0;
+    HFONT m_font = 0;
+    HGDIOBJ m_oldFont = 0;
+    HBITMAP m_bitmap = 0;
+    HGDIOBJ m_oldBitmap = 0;
+    void* m_bits = nullptr;
+    int m_width = 0, m_height = 0;
+};
+
+std::string sizeText(const GBitmap* b)
+{
+    return std::to_string(b->getSize().width) + "x" + std::to_string(b->getSize().height);
+}
+
+
+// Lays the rows out top to bottom, each name in a column on the left and
+// the bitmaps beside it, writes the sheet and prints where each row went.
+int drawSheet(std::vector<SheetRow>& rows, const std::string& out)
+{
+    constexpr int kMargin = 8, kGap = 6, kRowGap = 8;
+    SheetPage page;
+    if (!page.hasFont())
+        return fail("no font for the sheet");
+    int textWidth = 0, textHeight = page.extent("Ag").cy;
+    for (SheetRow& row : rows) {
+        row.text = row.name + "  " + row.kind;
+        if (row.kind == "int")
+            row.text += " = " + std::to_string(row.value);
+        else
+            row.text += " " + sizeText(row.bitmaps[0]);
+        textWidth = std::max(textWidth, int(page.extent(row.text).cx));
+    }
+    const int left = kMargin + textWidth + 2 * kGap;
+    int width = left, y = kMargin;
+    for (SheetRow& row : rows) {
+        int x = left, height = textHeight;
+        for (const GBitmap* b : row.bitmaps) {
+            row.at.emplace_back(x, y);
+            x += b->getSize().width + kGap;
+            height = std::max(height, b->getSize().height);
+        }
+        width = std::max(width, x);
+        row.top = y;
+        row.height = height;
+        y += height + kRowGap;
+    }
+    width += kMargin;
+    const int height = y + kMargin;
+    if (int64_t(width) * height > (int64_t(1) << 26))
+        return fail("the sheet of " + std::to_string(width) + "x" + std::to_string(height) + " is too large");
+    if (!page.make(width, height))
+        return fail("cannot make a DIB section for the sheet");
+    // A grey ground, so that white and light pieces show their edges.
+    uint8_t* bits = page.bits();
+    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+        bits[i * 4] = 196;
+        bits[i * 4 + 1] = 190;
+        bits[i * 4 + 2] = 186;
+        bits[i * 4 + 3] = 0;
+    }
+    SetBkMode(page.dc(), TRANSPARENT);
+    SetTextColor(page.dc(), RGB(0, 0, 0));
+    SetTextAlign(page.dc(), TA_LEFT | TA_TOP);
+    for (const SheetRow& row : rows) {
+        for (std::size_t i = 0; i < row.bitmaps.size(); ++i) {
+            const GBitmap& b = *row.bitmaps[i];
+            const GSize size = b.getSize();
+            for (int r = 0; r < size.height; ++r)
+                std::memcpy(bits + (std::size_t(row.at[i].second + r) * width + row.at[i].first) * 4,
+                            b.pixels() + std::size_t(r) * size.width * 4, std::size_t(size.width) * 4);
+        }
+        TextOutA(page.dc(), kMargin, row.top + (row.height - textHeight) / 2, row.text.data(), int(row.text.size()));
+    }
+    GdiFlush();
+    std::string error;
+    if (!writePng(out, page.bits(), width, height, error))
+        return fail(error);
+    for (const SheetRow& row : rows) {
+        std::printf("%s %s", row.kind.c_str(), row.name.c_str());
+        if (row.kind == "int")
+            std::printf(" %d", row.value);
+        else
+            std::printf(" %s", sizeText(row.bitmaps[0]).c_str());
+        for (const auto& [x, yy] : row.at)
+            std::printf(" %d,%d", x, yy);
+        std::printf(" rows=%d,%d\n", row.top, row.height);
+    }
+    return 0;
+}
+
+int cmdSkinSheet(const Args& args)
+{
+    long long slot = -1;
+    if (args.size() != 2 || !parseInt(args[0], slot) || slot < 0 || slot >= (long long)std::size(kSlots))
+        return usage("skin-sheet");
+    if (plat::fontFaces().empty())
+        return fail("no admitted font file could be read");
+    initAppModule(plat::programInstance());
+    std::vector<SheetRow> rows;
+    try {
+        LoaderSrv loader;
+        SkinSrv service(getModuleFileName().getPath(), loader);
+        const Slot& s = kSlots[slot];
+        const GSkin* skin = s.skin ? service.*s.skin : service.*s.formSkin;
+        for (const auto& [name, bitmap] : skin->snippetMap())
+            if (bitmap)
+                rows.push_back({"snippet", name.c_str(), {bitmap.get()}, 0, "", {}, 0, 0});
+        for (const auto& [name, p] : skin->buttonPhasesMap())
+            if (p && p->normal && p->hot && p->pressed && p->disabled && p->down)
+                rows.push_back({"phases", name.c_str(), {p->normal, p->hot, p->pressed, p->disabled, p->down}, 0, "",
+                                {}, 0, 0});
+        for (const auto& [name, p] : skin->borderPhasesMap())
+            if (p && p->active && p->inactive)
+                rows.push_back({"border", name.c_str(), {p->active, p->inactive}, 0, "", {}, 0, 0});
+        for (const auto& [name, value] : skin->intValueMap())
+            rows.push_back({"int", name.c_str(), {}, value, "", {}, 0, 0});
+        // The sheet holds copies of the pixels, so the service may go.
+        return drawSheet(rows, args[1]);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
 const Command kCommands[] = {
     {"skin-pieces", "DESC IMAGE OUTDIR [--form]",
      "builds a skin (a frame skin with --form) from the descriptor and the JPEG image; writes every piece as PNG "
@@ -320,6 +515,11 @@ const Command kCommands[] = {
      "writes the descriptor and the image the skin service reads for slot SLOT into DIR (built-in skins as "
      "SKIN_NAME.xml and JPG_NAME.jpg, skin files under their own names) and prints the two file names",
      cmdSkinExport},
+    {"skin-sheet", "SLOT OUT.png",
+     "draws every piece of the skin the skin service loads for slot SLOT into one PNG for a person to look at: a "
+     "row a piece with its name, kind and size on the left, the five phases or the two border states side by side, "
+     "the named integers as text; prints a line a row: KIND NAME WxH|VALUE X,Y... rows=TOP,HEIGHT",
+     cmdSkinSheet},
 };
 
 GHTOOL_COMMANDS(kCommands);

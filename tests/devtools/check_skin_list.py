@@ -2,6 +2,8 @@
 against a reading of the exported descriptors with xml.etree and of their
 images with PIL and djpeg: all fourteen slots with the counts the
 descriptors give, every checklist line present with its kind and size,
+the pieces the program's windows ask for present with their kinds and
+sized to fit where they are placed,
 pieces on the 8-pixel grid with an empty block between them, JPEG quality 95
 without chroma subsampling, the generator's output identical on every run
 and equal to what the program carries; and a skin folder that lacks an
@@ -32,6 +34,44 @@ SLOTS = [
     (12, "promoDlgBackgroundSkin", "skin", "PromoDlgBackground.skin"),
     (13, "promoDlgIconsSkin", "skin", "PromoDlgIcons.skin"),
 ]
+# The pieces the windows ask for, held here apart from the checklist so a
+# line that goes missing from both is still noticed: skin to kind to names.
+TOOL_BUTTONS = ["Mover", "Zoom", "SelRect", "SelLasso", "SelPaint", "MagicWand", "Crop", "Horizon", "Text", "RedEyes",
+                "Smooth", "Sharpen", "Clone", "FloodFill", "Gradient", "Paint", "Pen", "Pipette"]
+MAIN_BUTTONS = ["New", "Open", "FileBrowser", "Save", "Print", "Undo", "Redo", "PicBrowser", "LayerWin", "OneClick",
+                "FxBrCtr", "FxGamma", "FxRGB", "AutoContrast", "AutoColor", "WhiteBalance", "Warp", "Viredev",
+                "FxBrowser", "Zoom100", "ZoomFit"]
+BROWSER_BUTTONS = ["ParentFolder", "Update", "Search", "Open", "Print", "SlideShow", "Copy", "Move", "Delete", "Rename",
+                   "View", "Sort", "Filter", "Preferences"]
+REQUIRED = {
+    "MainTbButtons.skin": {"phases": MAIN_BUTTONS},
+    "ToolsTbButtons.skin": {"phases": TOOL_BUTTONS + [
+        "Color", "SelEllipse", "SelMagnLasso", "WhiteBalance", "Zoom100", "WholePic", "BrushDlg",
+        "ObjectScale", "ObjectRotate", "ObjectSkew", "ObjectDeformation", "ObjectPerspective", "ObjectRotate90Left",
+        "ObjectRotate90Right", "ObjectRotate180", "ObjectMirrorHorz", "ObjectMirrorVert", "ObjectRotateLeft",
+        "ObjectRotateRight", "KeepAspectRatio", "ObjectOrderOneUp", "ObjectOrderOneDown"]},
+    "ToolParamsTb.skin": {"snippet": ["HorzDivider"],
+                          "phases": ["Ok", "Cancel", "SelNew", "SelAdd", "SelSub", "Bold", "Italic", "Underline",
+                                     "Strikeout", "TextAlignLeft", "TextAlignCenter", "TextAlignRight"]},
+    "Icons.skin": {"snippet": ["Printer", "Tool", "Exit", "ArrowsRight", "Picture", "ArrowsUp", "TrashCan",
+                               "PaintBrush"],
+                   "phases": ["Foreground", "FastPreview", "ResetParams", "WhiteBalance", "SelRect", "SelEllipse",
+                              "SelLasso", "SelMagnLasso"]},
+    "Browser.skin": {"phases": BROWSER_BUTTONS},
+    "TUTOR": {"phases": ["BrushButton1", "BrushButton2", "BrushButton3", "BrushButton4"]},
+    "PromoDlgBackground.skin": {"snippet": ["Background"]},
+    "PromoDlgIcons.skin": {"snippet": ["ServicePrint", "ServiceBook", "ServiceShare", "ServicePrintPicture",
+                                       "ServiceBookPicture", "ServiceSharePicture", "Dulk", "Manual", "Close",
+                                       "Check"]},
+}
+TOOLS_PANEL_WIDTH = 33  # the main window's west panel that holds the tools bar
+BROWSER_BAR_HEIGHT = 33  # the image browser lays its tool bar out this high
+PARAMS_BAR_HEIGHT = 33  # the tool parameter bar's preferred height
+# Where the promotion panel places its children on the background.
+PROMO_PLACES = {"ServicePrint": (43, 170), "ServiceBook": (43, 211), "ServiceShare": (43, 252), "Dulk": (20, 398),
+                "Manual": (556, 398), "Close": (924, 5), "Check": (723, 512)}
+PROMO_PICTURE_AT = (626, 28)
+
 SECTIONS = {"snippet": "Snippets", "phases": "ButtonPhases", "border": "BorderPhases", "int": "IntValues"}
 
 
@@ -84,6 +124,67 @@ def check_packing(name, pieces, size):
                 return
 
 
+def check_windows(exported):
+    """The required pieces are there with their kinds, and they fit the bars
+    and panels that place them."""
+    for skin, kinds in REQUIRED.items():
+        pieces = exported.get(skin)
+        if not ghcheck.check(pieces is not None, f"{skin} was not exported"):
+            continue
+        for kind, names in kinds.items():
+            for name in names:
+                ghcheck.check(name in pieces[kind], f"{skin}: no {kind} {name}")
+    if not all(s in exported for s in ("ToolsTb.skin", "ToolsTbButtons.skin", "MainTb.skin", "MainTbButtons.skin",
+                                       "Browser.skin", "ToolParamsTb.skin", "PromoDlgBackground.skin",
+                                       "PromoDlgIcons.skin", "Icons.skin")):
+        return
+
+    def size(skin, kind, name):
+        entry = exported[skin][kind].get(name)
+        return entry[0][2:] if entry else (0, 0)
+
+    tools = exported["ToolsTb.skin"]["int"]
+    ghcheck.check(tools.get("Width") == TOOLS_PANEL_WIDTH, f"the tools bar is {tools.get('Width')} wide")
+    offset = tools.get("ButtonOffsetX", 0)
+    for name in TOOL_BUTTONS + ["Color"]:
+        w, _ = size("ToolsTbButtons.skin", "phases", name)
+        ghcheck.check(0 < w and offset + w <= TOOLS_PANEL_WIDTH,
+                      f"tool button {name}, {w} wide at {offset}, does not fit the {TOOLS_PANEL_WIDTH}-pixel panel")
+    # The selection button's other faces replace the tool button's.
+    for name in ("SelRect", "SelEllipse", "SelLasso", "SelMagnLasso"):
+        ghcheck.check(size("Icons.skin", "phases", name) == size("ToolsTbButtons.skin", "phases", "SelRect"),
+                      f"Icons.skin {name} is not the size of the tool buttons")
+    # The colour chooser paints its swatch into rows 4 to 18, columns 6 to 24.
+    w, h = size("ToolsTbButtons.skin", "phases", "Color")
+    ghcheck.check(w >= 25 and h >= 19, f"Color is {w}x{h}, too small for the swatch")
+    bar = exported["MainTb.skin"]["int"].get("Height", 0)
+    for name in MAIN_BUTTONS:
+        _, h = size("MainTbButtons.skin", "phases", name)
+        ghcheck.check(0 < h <= bar, f"main-bar button {name} is {h} high in a bar of {bar}")
+    for name in BROWSER_BUTTONS:
+        _, h = size("Browser.skin", "phases", name)
+        ghcheck.check(0 < h <= min(bar, BROWSER_BAR_HEIGHT), f"browser button {name} is {h} high")
+    params = exported["ToolParamsTb.skin"]
+    ghcheck.check(size("ToolParamsTb.skin", "snippet", "HorzDivider")[1] == PARAMS_BAR_HEIGHT,
+                  "the parameter bar's divider is not as high as the bar")
+    for skin, kind, names in (("ToolParamsTb.skin", "phases", list(params["phases"])),
+                              ("ToolsTbButtons.skin", "phases", list(exported["ToolsTbButtons.skin"]["phases"]))):
+        for name in names:
+            _, h = size(skin, kind, name)
+            ghcheck.check(h <= PARAMS_BAR_HEIGHT, f"{skin} {name} is {h} high, more than the parameter bar")
+    bw, bh = size("PromoDlgBackground.skin", "snippet", "Background")
+    for name, (x, y) in PROMO_PLACES.items():
+        w, h = size("PromoDlgIcons.skin", "snippet", name)
+        ghcheck.check(x + w <= bw and y + h <= bh, f"promotion {name} at {x},{y} ({w}x{h}) leaves the background")
+    for name in ("ServicePrint", "ServiceBook", "ServiceShare"):
+        w, h = size("PromoDlgIcons.skin", "snippet", name + "Picture")
+        ghcheck.check(0 < w and PROMO_PICTURE_AT[0] + w <= bw and PROMO_PICTURE_AT[1] + h <= bh,
+                      f"promotion picture of {name} ({w}x{h}) leaves the background")
+    _, h = size("PromoDlgIcons.skin", "snippet", "ServicePrint")
+    ghcheck.check(h <= PROMO_PLACES["ServiceBook"][1] - PROMO_PLACES["ServicePrint"][1],
+                  "the service buttons overlap")
+
+
 def generate(folder):
     for mode, out in (("built-in", "b"), ("files", "p")):
         ghcheck.tool("/usr/bin/python3", GENERATOR, mode, os.path.join(folder, out))
@@ -115,6 +216,7 @@ def main():
         ghcheck.check(len(lines) == len(SLOTS), f"skin-list printed {len(lines)} lines")
         wanted = checklist()
         present = set()
+        descriptors = {}
         quality95 = Image.new("RGB", (8, 8))
         buffer = io.BytesIO()
         quality95.save(buffer, "JPEG", quality=95, subsampling=0)
@@ -141,6 +243,7 @@ def main():
             if skin.endswith(".skin"):
                 ghcheck.check(root.findtext("General/SkinImage") == image_name, f"{desc_name}: SkinImage")
             pieces = pieces_of(root)
+            descriptors[skin] = pieces
             if kind is None:
                 ghcheck.check(line == f"{slot} {member} alias=2", f"slot {slot}: {line!r}")
             else:
@@ -170,6 +273,7 @@ def main():
                     ghcheck.check(w in ("*", str(got[0])) and h in ("*", str(got[1])),
                                   f"{desc_name}: {name} is {got[0]}x{got[1]}, not {size}")
         ghcheck.check(len(present) == len(set(w[:3] for w in wanted)), "checklist lines of no slot")
+        check_windows(descriptors)
 
         # Broken skin folders: skin-list fails with the file's name.
         def broken(what, change, named):
