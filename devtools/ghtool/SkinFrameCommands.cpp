@@ -84,6 +84,8 @@ bool loadSkins(const std::string& skinArg, Skins& skins, std::string& error)
             skins.slots[1] = skins.slots[2] = skins.slots[3] = skins.owned.back().get();
             return true;
         }
+        // The built-in skins are resources of the program's own module.
+        initAppModule(plat::programInstance());
         auto main = resourceSkin("SKIN_MAIN", "JPG_MAIN", loader, error);
         auto picWin = main ? resourceSkin("SKIN_PICWIN", "JPG_PICWIN", loader, error) : nullptr;
         if (!picWin)

@@ -8,6 +8,8 @@ that image, with alpha 0 at exactly the four corner pixels of the rounded
 region; a maximized picture window has no frame and no region; the hit test
 answers the zone table; mouse drags move and resize the window as the frame
 rules say."""
+import os
+
 import numpy as np
 from PIL import Image
 
@@ -134,6 +136,26 @@ def check_frames(s, ref, skin):
     ghcheck.check(pic.shape[:2] == (80, 120) and (pic[..., 3] == 255).all(), "maximized picture window: alpha")
 
 
+def check_built_in(s):
+    """Without --skin the windows wear the built-in skins: the same shot as
+    with the exported descriptor and image of slots 1 and 2 given as files."""
+    for slot, cls in ((1, "main"), (2, "picframe")):
+        folder = s(f"export-{slot}")
+        os.mkdir(folder)
+        names = ghcheck.output("skin-export", str(slot), folder).split()
+        if not ghcheck.check(len(names) == 2, f"skin-export {slot}: {names}"):
+            continue
+        files = f"{os.path.join(folder, names[0])},{os.path.join(folder, names[1])}"
+        shots = []
+        for tag, extra in (("built-in", []), ("file", ["--skin", files])):
+            png = s(f"{cls}-{tag}.png")
+            out = ghcheck.output("skin-frame", cls, "240x160", *extra, png)
+            shots.append((out, np.asarray(Image.open(png).convert("RGBA"))))
+        ghcheck.check(shots[0][0] == shots[1][0], f"{cls}: built-in {shots[0][0]!r}, file {shots[1][0]!r}")
+        ghcheck.check(shots[0][1].shape == (160, 240, 4) and np.array_equal(shots[0][1], shots[1][1]),
+                      f"{cls}: the built-in skin's shot differs from the exported skin's")
+
+
 HIT = {1: "HTTOPLEFT", 2: "HTLEFT", 3: "HTTOP", 4: "HTTOPRIGHT", 5: "HTRIGHT", 6: "HTBOTTOMRIGHT", 7: "HTBOTTOM",
        8: "HTBOTTOMLEFT", 9: "HTCLIENT", 18: "HTCAPTION", 19: "HTMENU"}
 
@@ -243,6 +265,7 @@ def main():
         check_frames(s, ref, skin)
         check_hits(skin)
         check_drives(skin)
+        check_built_in(s)
     ghcheck.finish()
 
 
