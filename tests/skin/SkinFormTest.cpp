@@ -1,6 +1,7 @@
 // Skinned windows on the headless desktop: hit test, drags, title buttons,
 // window states, hooks, caption painting and the dialogs' placement.
 
+#include "../support/PatternJpeg.h"
 #include "SkinForm.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,9 @@ namespace {
 constexpr int kW = 96;
 constexpr int kH = 64;
 
-// Every pixel differs from its neighbours, so a piece drawn at a wrong place
-// shows.
 std::vector<uint8_t> skinJpeg()
 {
-    std::vector<uint8_t> bgra(std::size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = &bgra[(std::size_t(y) * kW + x) * 4];
-            p[0] = uint8_t(x * 2 + y);
-            p[1] = uint8_t(y * 4);
-            p[2] = uint8_t(x * 3 ^ y);
-            p[3] = 255;
-        }
-    JpegEncodeParams params;
-    params.quality = 95;
-    std::size_t length = 0;
-    uint8_t* block = encodeJpegToMemory(bgra.data(), kW, kH, params, length);
-    std::vector<uint8_t> bytes(block, block + length);
-    std::free(block);
-    return bytes;
+    return ghtest::patternJpeg(kW, kH);
 }
 
 // Borders 3, 4, 5, 2; title 18; close buttons 9 wide, gap 3, right offset 4.

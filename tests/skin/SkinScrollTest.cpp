@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/PatternJpeg.h"
 #include "GFormSkin.h"
 #include "GSkinDescriptor.h"
 #include "GStream.h"
@@ -29,22 +30,7 @@ constexpr int kH = 128;
 
 std::vector<uint8_t> skinJpeg()
 {
-    std::vector<uint8_t> bgra(std::size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = &bgra[(std::size_t(y) * kW + x) * 4];
-            p[0] = uint8_t(x * 2 + y);
-            p[1] = uint8_t(y * 4);
-            p[2] = uint8_t(x * 3 ^ y);
-            p[3] = 255;
-        }
-    JpegEncodeParams params;
-    params.quality = 95;
-    std::size_t length = 0;
-    uint8_t* block = encodeJpegToMemory(bgra.data(), kW, kH, params, length);
-    std::vector<uint8_t> bytes(block, block + length);
-    std::free(block);
-    return bytes;
+    return ghtest::patternJpeg(kW, kH);
 }
 
 // Borders 3, 4, 5, 2; title 18; bars 13 across with arrows 13 by 9, end

@@ -1,3 +1,4 @@
+#include "../../support/PatternJpeg.h"
 #include "GSkin.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,9 @@ namespace {
 constexpr int kW = 96;
 constexpr int kH = 64;
 
-// A skin image whose every pixel differs from its neighbours, so a crop at a
-// wrong place shows.
 std::vector<uint8_t> skinJpeg()
 {
-    std::vector<uint8_t> bgra(std::size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = &bgra[(std::size_t(y) * kW + x) * 4];
-            p[0] = uint8_t(x * 2 + y);
-            p[1] = uint8_t(y * 4);
-            p[2] = uint8_t(x * 3 ^ y);
-            p[3] = 255;
-        }
-    JpegEncodeParams params;
-    params.quality = 95;
-    std::size_t length = 0;
-    uint8_t* block = encodeJpegToMemory(bgra.data(), kW, kH, params, length);
-    std::vector<uint8_t> bytes(block, block + length);
-    std::free(block);
-    return bytes;
+    return ghtest::patternJpeg(kW, kH);
 }
 
 // The image as libjpeg itself decodes it: RGB, rows top to bottom.
