@@ -243,14 +243,12 @@ void GcButton::paintCaptionFace(TCanvas* canvas)
     GSkin* skin = gcEnv().controlsSkin ? gcEnv().controlsSkin() : nullptr;
     if (!skin)
         return;
-    auto normalOf = [skin](const char* name) -> const GBitmap* {
-        const GButtonPhases* p = skin->getButtonPhases(name);
-        return p ? p->normal : nullptr;
-    };
-    const GBitmap* topLeft = normalOf("BtnTopLeft");
-    const GBitmap* topRight = normalOf("BtnTopRight");
-    const GBitmap* bottomLeft = normalOf("BtnBottomLeft");
-    const GBitmap* bottomRight = normalOf("BtnBottomRight");
+    // Only the normal phase of each piece is used.
+    auto normal = [](const GButtonPhases* p) -> const GBitmap* { return p ? p->normal : nullptr; };
+    const GBitmap* topLeft = normal(skin->getButtonPhases("BtnTopLeft"));
+    const GBitmap* topRight = normal(skin->getButtonPhases("BtnTopRight"));
+    const GBitmap* bottomLeft = normal(skin->getButtonPhases("BtnBottomLeft"));
+    const GBitmap* bottomRight = normal(skin->getButtonPhases("BtnBottomRight"));
     if (!topLeft || !topRight || !bottomLeft || !bottomRight)
         return;
     const int w = getWidth();
@@ -261,13 +259,13 @@ void GcButton::paintCaptionFace(TCanvas* canvas)
     g.drawBitmap(GPoint(0, h - 4), *bottomLeft);
     g.drawBitmap(GPoint(w - 4, h - 4), *bottomRight);
 
-    if (const GBitmap* left = normalOf("BtnGrdLeft"))
+    if (const GBitmap* left = normal(skin->getButtonPhases("BtnGrdLeft")))
         drawStrips(true, *left, 4, h - 4, 0);
-    if (const GBitmap* right = normalOf("BtnGrdRight"))
+    if (const GBitmap* right = normal(skin->getButtonPhases("BtnGrdRight")))
         drawStrips(true, *right, 4, h - 4, w - 4);
-    if (const GBitmap* top = normalOf("BtnGrdTop"))
+    if (const GBitmap* top = normal(skin->getButtonPhases("BtnGrdTop")))
         drawStrips(false, *top, 4, w - 4, 0);
-    if (const GBitmap* bottom = normalOf("BtnGrdBottom"))
+    if (const GBitmap* bottom = normal(skin->getButtonPhases("BtnGrdBottom")))
         drawStrips(false, *bottom, 4, w - 4, h - 2);
 
     GColor topColor(255, 255, 255, 255), bottomColor(255, 255, 255, 255);
