@@ -364,8 +364,8 @@ TEST(PixTransform, QuarterTurnsOfEverySizeMatchTheRule)
 // The vector turns (the AVX2 and the SSE2 paths alike) against a pixel-by-
 // pixel turn, on random sizes around the 16-pixel blocks and the 64 x 1024
 // tiles, 1-pixel maps, and source and destination starting off their
-// 16-byte lines; one ARGB map large enough for the streaming stores, which
-// need an aligned destination.
+// 16-byte lines (on whole pixels, as every map's rows do); one ARGB map
+// large enough for the streaming stores, which need an aligned destination.
 TEST(PixTransform, VectorQuarterTurnsMatchAPlainTurnOnRandomSizes)
 {
     std::mt19937 random(19);
@@ -376,7 +376,7 @@ TEST(PixTransform, VectorQuarterTurnsMatchAPlainTurnOnRandomSizes)
     for (int bpp : {1, 4}) {
         for (const auto& [w, h] : sizes) {
             const size_t bytes = size_t(w) * h * bpp;
-            const size_t skew = random() % 16;
+            const size_t skew = size_t(bpp) * (random() % (16 / bpp));
             std::vector<uint8_t> source(bytes + skew);
             for (uint8_t& v : source)
                 v = uint8_t(random());
@@ -390,7 +390,7 @@ TEST(PixTransform, VectorQuarterTurnsMatchAPlainTurnOnRandomSizes)
                         std::memcpy(&plain[(size_t(r) * h + col) * bpp], src + (size_t(y) * w + x) * bpp, size_t(bpp));
                     }
                 for (bool wide : {true, false}) {
-                    const size_t outSkew = bytes >= (8u << 20) ? 0 : random() % 16;
+                    const size_t outSkew = bytes >= (8u << 20) ? 0 : size_t(bpp) * (random() % (16 / bpp));
                     std::vector<uint8_t> out(bytes + outSkew, 0x5A);
                     turnQuarter(src, w, h, out.data() + outSkew, bpp, clockwise, wide);
                     ASSERT_EQ(0, std::memcmp(out.data() + outSkew, plain.data(), bytes))
