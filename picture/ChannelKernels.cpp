@@ -134,37 +134,46 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
     if (width <= 0 || height <= 0)
         return true;
     const int64_t count = int64_t(width) * height;
-    ScratchBuffer<uint8_t> result{std::size_t(count)};
+    // Output row y waits in a ring of radius + 1 rows until no later row's
+    // kernel reaches source row y, then takes its place: the blur needs no
+    // second block of the channel's size, whose first touch of fresh pages
+    // would cost a good part of the blur itself.
+    const int64_t ringRows = std::min<int64_t>(int64_t(radius) + 1, height);
+    ScratchBuffer<uint8_t> ring{std::size_t(ringRows) * std::size_t(width)};
     // A lane of an ARGB map is gathered first, so the sums run over rows of
     // adjacent bytes.
     ScratchBuffer<uint8_t> packed{step == 1 ? 0 : std::size_t(count)};
     // The row's column sums with room for the kernel's reach on both sides.
     ScratchBuffer<double> columns{std::size_t(width) + 2 * std::size_t(radius)};
-    if (!result || !packed || !columns)
+    if (!ring || !packed || !columns)
         return false;
     if (showProgress)
         showProgressPercent(0);
 
     uint8_t* lane = data + offset;
-    const uint8_t* src = lane;
+    uint8_t* plane = lane;
     if (step != 1) {
         gatherLane(packed.data(), lane, count, step);
-        src = packed.data();
+        plane = packed.data();
     }
     const GaussTaps kernel = gaussTaps(radius);
     if (kernel.taps.empty())
         return false;
+    auto ringRow = [&](int64_t y) { return ring.data() + (y % ringRows) * width; };
+    auto planeRow = [&](int64_t y) { return plane + y * width; };
     for (int32_t y = 0; y < height; ++y) {
         if (showProgress)
             rowProgress(y, height);
-        blurRowVector(src, width, height, y, kernel.taps.data(), int64_t(kernel.taps.size()), kernel.sum * kernel.sum,
-                      columns.data(), result.data() + int64_t(y) * width);
+        blurRowVector(plane, width, height, y, kernel.taps.data(), int64_t(kernel.taps.size()), kernel.sum * kernel.sum,
+                      columns.data(), ringRow(y));
+        if (y >= radius)
+            std::memcpy(planeRow(y - radius), ringRow(y - radius), std::size_t(width));
     }
+    for (int64_t y = std::max<int64_t>(0, int64_t(height) - radius); y < height; ++y)
+        std::memcpy(planeRow(y), ringRow(y), std::size_t(width));
 
-    if (step == 1)
-        std::memcpy(lane, result.data(), std::size_t(count));
-    else
-        scatterLane(lane, result.data(), count, step);
+    if (step != 1)
+        scatterLane(lane, plane, count, step);
     if (showProgress)
         showProgressPercent(0);
     return true;

@@ -317,6 +317,15 @@ __attribute__((target("avx2"))) inline __m256i maskWeightsOf256(__m256i m16)
     return _mm256_andnot_si256(_mm256_cmpeq_epi16(m16, _mm256_setzero_si256()), w);
 }
 
+// maskWeightsOf256 in fewer steps: the alpha lanes set to 255 before the
+// 1 is added give its 256.
+__attribute__((target("avx2"))) inline __m256i spreadMaskWeights256(__m256i m16)
+{
+    const __m256i alpha255 = _mm256_set1_epi64x(int64_t(0x00FF000000000000));
+    const __m256i w = _mm256_add_epi16(_mm256_or_si256(m16, alpha255), _mm256_set1_epi16(1));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi16(m16, _mm256_setzero_si256()), w);
+}
+
 __attribute__((target("avx2"))) inline __m256i weigh256(__m256i a, __m256i b, __m256i wa)
 {
     const __m256i wb = _mm256_sub_epi16(_mm256_set1_epi16(256), wa);
@@ -398,7 +407,13 @@ __attribute__((target("avx2"))) int64_t mixFusedAvx2(uint32_t* out, const uint32
 {
     const __m256i alphaBytes = _mm256_set1_epi32(int32_t(0xFF000000u));
     const __m256i wMix = _mm256_set1_epi16(int16_t(256 - f));
-    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i zero = _mm256_setzero_si256();
+    // The mask byte of each pixel as the four 16-bit lanes of its bytes
+    // (-1 gives a zero byte), for pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+    const __m256i spread0 = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, 4, -1, 4, -1, 4,
+                                             -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i spread1 = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1, 6, -1, 6, -1, 6,
+                                             -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     int64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
@@ -408,24 +423,22 @@ __attribute__((target("avx2"))) int64_t mixFusedAvx2(uint32_t* out, const uint32
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
             continue;
         }
-        const __m256i l0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(l));
-        const __m256i l1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(l, 1));
-        __m256i y0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(x));
-        __m256i y1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x, 1));
+        // Widened within the 128-bit halves: pixels 0, 1, 4, 5 in l0 and
+        // 2, 3, 6, 7 in l1, which packus puts back in order.
+        const __m256i l0 = _mm256_unpacklo_epi8(l, zero), l1 = _mm256_unpackhi_epi8(l, zero);
+        __m256i y0 = _mm256_unpacklo_epi8(x, zero), y1 = _mm256_unpackhi_epi8(x, zero);
         if (HasMask) {
             int64_t m8;
             std::memcpy(&m8, mask + i, 8);
-            const __m128i m = _mm_cvtsi64_si128(m8);
-            y0 = weigh256(y0, l0, maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(m, spread))));
-            y1 = weigh256(y1, l1,
-                          maskWeightsOf256(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_srli_si128(m, 4), spread))));
+            const __m256i m = _mm256_set1_epi64x(m8);
+            y0 = weigh256(y0, l0, spreadMaskWeights256(_mm256_shuffle_epi8(m, spread0)));
+            y1 = weigh256(y1, l1, spreadMaskWeights256(_mm256_shuffle_epi8(m, spread1)));
         }
         if (Weighted) {
             y0 = weigh256(y0, l0, wMix);
             y1 = weigh256(y1, l1, wMix);
         }
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(y0, y1));
     }
     return i;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -32,6 +32,12 @@ void withPixelType(int bytesPerPixel, Body body)
 
 // Square tiles keep the strided side of a turn inside the cache.
 constexpr int32_t kTile = 64;
+
+// The vector turns' tiles, in pixels: 64 columns are a cache line of the
+// 8-bit source rows and four of the 32-bit ones, read whole by neighbouring
+// blocks; 1024 rows keep a tile's lines in the second-level cache.
+constexpr int32_t kVectorTileWidth = 64;
+constexpr int32_t kVectorTileHeight = 1024;
 
 // One pixel by one, for the pixel sizes without a vector path and the
 // columns and rows the vector blocks leave over: source columns x0 .. x1 - 1
@@ -62,32 +68,13 @@ void turnPart(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise
 }
 
 // The vector blocks: Block x Block pixels are transposed in registers. A
-// clockwise turn feeds the block's rows in reverse, so that every column
-// comes out bottom to top as the destination row wants it.
+// block is given by its first source row and the step to the next one, and
+// by its first destination row and the step to the next; a clockwise turn
+// feeds the source rows bottom up, so that every column comes out bottom to
+// top as its destination row wants it.
 struct Turn32 {
     using Pixel = uint32_t;
     static constexpr int32_t kBlock = 4;
-    static constexpr int32_t kTileWidth = 64;
-    static constexpr int32_t kTileHeight = 1024;
-
-    // Source rows rows[0..3] at column x, destination rows out[0..3];
-    // Streaming stores pass the cache on their way to memory.
-    template <bool Streaming>
-    static void block(const Pixel* const rows[4], Pixel* const out[4])
-    {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0]));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1]));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2]));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3]));
-        const __m128i ab0 = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
-        const __m128i cd0 = _mm_unpacklo_epi32(c, d);
-        const __m128i ab2 = _mm_unpackhi_epi32(a, b);  // a2 b2 a3 b3
-        const __m128i cd2 = _mm_unpackhi_epi32(c, d);
-        store<Streaming>(out[0], _mm_unpacklo_epi64(ab0, cd0));
-        store<Streaming>(out[1], _mm_unpackhi_epi64(ab0, cd0));
-        store<Streaming>(out[2], _mm_unpacklo_epi64(ab2, cd2));
-        store<Streaming>(out[3], _mm_unpackhi_epi64(ab2, cd2));
-    }
 
     template <bool Streaming>
     static void store(Pixel* p, __m128i v)
@@ -98,6 +85,24 @@ struct Turn32 {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     }
 
+    // Streaming stores pass the cache on their way to memory.
+    template <bool Streaming>
+    static void block(const Pixel* row, ptrdiff_t rowStep, Pixel* out, ptrdiff_t outStep)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + rowStep));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * rowStep));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * rowStep));
+        const __m128i ab0 = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
+        const __m128i cd0 = _mm_unpacklo_epi32(c, d);
+        const __m128i ab2 = _mm_unpackhi_epi32(a, b);  // a2 b2 a3 b3
+        const __m128i cd2 = _mm_unpackhi_epi32(c, d);
+        store<Streaming>(out, _mm_unpacklo_epi64(ab0, cd0));
+        store<Streaming>(out + outStep, _mm_unpackhi_epi64(ab0, cd0));
+        store<Streaming>(out + 2 * outStep, _mm_unpacklo_epi64(ab2, cd2));
+        store<Streaming>(out + 3 * outStep, _mm_unpackhi_epi64(ab2, cd2));
+    }
+
     // Streaming needs every block's destination on 16 bytes.
     static bool aligned(const Pixel* dst, int32_t h)
     {
@@ -105,109 +110,203 @@ struct Turn32 {
     }
 };
 
+// 16 x 16 bytes: the rows interleaved by bytes, then by pairs, fours and
+// eights, after which each register is one source column.
 struct Turn8 {
     using Pixel = uint8_t;
-    static constexpr int32_t kBlock = 8;
-    static constexpr int32_t kTileWidth = 32;
-    static constexpr int32_t kTileHeight = 3000;
+    static constexpr int32_t kBlock = 16;
 
-    static __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-    static void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-
-    template <bool Streaming>
-    static void block(const Pixel* const rows[8], Pixel* const out[8])
+    static inline __attribute__((always_inline)) void block(const Pixel* row, ptrdiff_t rowStep, Pixel* out,
+                                                            ptrdiff_t outStep)
     {
-        // Rows interleaved by bytes, then by pairs, then by fours: each
-        // 64-bit half of the result is one source column.
-        const __m128i r01 = _mm_unpacklo_epi8(load8(rows[0]), load8(rows[1]));
-        const __m128i r23 = _mm_unpacklo_epi8(load8(rows[2]), load8(rows[3]));
-        const __m128i r45 = _mm_unpacklo_epi8(load8(rows[4]), load8(rows[5]));
-        const __m128i r67 = _mm_unpacklo_epi8(load8(rows[6]), load8(rows[7]));
-        const __m128i q0 = _mm_unpacklo_epi16(r01, r23);  // columns 0..3 of rows 0..3
-        const __m128i q1 = _mm_unpackhi_epi16(r01, r23);  // columns 4..7
-        const __m128i q2 = _mm_unpacklo_epi16(r45, r67);
-        const __m128i q3 = _mm_unpackhi_epi16(r45, r67);
-        const __m128i c01 = _mm_unpacklo_epi32(q0, q2);
-        const __m128i c23 = _mm_unpackhi_epi32(q0, q2);
-        const __m128i c45 = _mm_unpacklo_epi32(q1, q3);
-        const __m128i c67 = _mm_unpackhi_epi32(q1, q3);
-        store8(out[0], c01);
-        store8(out[1], _mm_unpackhi_epi64(c01, c01));
-        store8(out[2], c23);
-        store8(out[3], _mm_unpackhi_epi64(c23, c23));
-        store8(out[4], c45);
-        store8(out[5], _mm_unpackhi_epi64(c45, c45));
-        store8(out[6], c67);
-        store8(out[7], _mm_unpackhi_epi64(c67, c67));
+        __m128i a[16], b[16];
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i)
+            a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * rowStep));
+        // b[i]: rows 2i, 2i + 1 by bytes, columns 0..7; b[8 + i]: columns 8..15.
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            b[i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+            b[8 + i] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+        }
+        // a[4q + i]: rows 4i .. 4i + 3, columns 4q .. 4q + 3.
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                a[8 * h + i] = _mm_unpacklo_epi16(b[8 * h + 2 * i], b[8 * h + 2 * i + 1]);
+                a[8 * h + 4 + i] = _mm_unpackhi_epi16(b[8 * h + 2 * i], b[8 * h + 2 * i + 1]);
+            }
+        }
+        // b[2p + i]: rows 8i .. 8i + 7, columns 2p and 2p + 1.
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+#pragma GCC unroll 2
+            for (int i = 0; i < 2; ++i) {
+                b[4 * q + i] = _mm_unpacklo_epi32(a[4 * q + 2 * i], a[4 * q + 2 * i + 1]);
+                b[4 * q + 2 + i] = _mm_unpackhi_epi32(a[4 * q + 2 * i], a[4 * q + 2 * i + 1]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < 8; ++p) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * p * outStep), _mm_unpacklo_epi64(b[2 * p], b[2 * p + 1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * p + 1) * outStep),
+                             _mm_unpackhi_epi64(b[2 * p], b[2 * p + 1]));
+        }
+    }
+};
+
+// The same 16 x 16 bytes with two rows in each register (row i and row
+// i + 8): three steps of interleaving on both halves at once, and the
+// 64-bit quarters put in column order.
+__attribute__((target("avx2"), always_inline)) inline void turn8BlockAvx2(const uint8_t* row, ptrdiff_t rowStep,
+                                                                         uint8_t* out, ptrdiff_t outStep)
+{
+    __m256i y[8], z[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i)
+        y[i] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * rowStep))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (i + 8) * rowStep)), 1);
+    // z[4g + i]: rows 2i, 2i + 1 (and 8 more), columns 8g .. 8g + 7.
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        z[i] = _mm256_unpacklo_epi8(y[2 * i], y[2 * i + 1]);
+        z[4 + i] = _mm256_unpackhi_epi8(y[2 * i], y[2 * i + 1]);
+    }
+    // y[2q + i]: rows 4i .. 4i + 3, columns 4q .. 4q + 3.
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+#pragma GCC unroll 2
+        for (int i = 0; i < 2; ++i) {
+            y[4 * g + i] = _mm256_unpacklo_epi16(z[4 * g + 2 * i], z[4 * g + 2 * i + 1]);
+            y[4 * g + 2 + i] = _mm256_unpackhi_epi16(z[4 * g + 2 * i], z[4 * g + 2 * i + 1]);
+        }
+    }
+    // z[p]: rows 0..7 in the low half, 8..15 in the high half, of columns
+    // 2p and 2p + 1.
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        z[2 * q] = _mm256_unpacklo_epi32(y[2 * q], y[2 * q + 1]);
+        z[2 * q + 1] = _mm256_unpackhi_epi32(y[2 * q], y[2 * q + 1]);
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < 8; ++p) {
+        const __m256i v = _mm256_permute4x64_epi64(z[p], 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * p * outStep), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * p + 1) * outStep), _mm256_extracti128_si256(v, 1));
+    }
+}
+
+// The blocks of source columns x .. x + B - 1 in rows y0 .. y1 - 1, taken
+// in the order that writes their destination rows front to back.
+#define GH_TURN_STRIP(BLOCK, B)                                                                      \
+    const ptrdiff_t rowStep = clockwise ? -ptrdiff_t(w) : ptrdiff_t(w);                              \
+    const ptrdiff_t outStep = clockwise ? ptrdiff_t(h) : -ptrdiff_t(h);                              \
+    if (clockwise) {                                                                                 \
+        for (int32_t y = y1 - (B); y >= y0; y -= (B))                                                \
+            BLOCK(src + int64_t(y + (B)-1) * w + x, rowStep, dst + int64_t(x) * h + (h - (B)-y), outStep); \
+    } else {                                                                                         \
+        for (int32_t y = y0; y < y1; y += (B))                                                       \
+            BLOCK(src + int64_t(y) * w + x, rowStep, dst + int64_t(w - 1 - x) * h + y, outStep);     \
     }
 
-    static bool aligned(const Pixel*, int32_t) { return false; }
-};
+template <bool Streaming>
+void turn32Strip(const uint32_t* src, int32_t w, int32_t h, uint32_t* dst, bool clockwise, int32_t x, int32_t y0,
+                 int32_t y1)
+{
+    GH_TURN_STRIP(Turn32::block<Streaming>, 4)
+}
+
+void turn8Strip(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst, bool clockwise, int32_t x, int32_t y0,
+                int32_t y1)
+{
+    GH_TURN_STRIP(Turn8::block, 16)
+}
+
+__attribute__((target("avx2"))) void turn8StripAvx2(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst,
+                                                    bool clockwise, int32_t x, int32_t y0, int32_t y1)
+{
+    GH_TURN_STRIP(turn8BlockAvx2, 16)
+}
+
+#undef GH_TURN_STRIP
+
+template <typename Pixel>
+using StripFn = void (*)(const Pixel*, int32_t, int32_t, Pixel*, bool, int32_t, int32_t, int32_t);
+
+// Tiles of tileWidth source columns and tileHeight rows keep the strided
+// side of a turn (the source rows a block reads, the destination rows it
+// writes) inside the cache and the address translation buffer.
+template <typename Pixel>
+void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise, int32_t block, int32_t tileWidth,
+               int32_t tileHeight, StripFn<Pixel> strip)
+{
+    const int32_t w0 = w - w % block;
+    const int32_t h0 = h - h % block;
+    for (int32_t t = 0; t < h0; t += tileHeight) {
+        // A clockwise turn takes the tiles bottom up, for the same reason
+        // as the blocks.
+        const int32_t ty = clockwise ? std::max(0, h0 - t - tileHeight) : t;
+        const int32_t yEnd = clockwise ? h0 - t : std::min(h0, t + tileHeight);
+        // Destination row x of a clockwise turn is w - 1 - x of the other,
+        // so the counter-clockwise one takes the columns right to left.
+        if (clockwise) {
+            for (int32_t tx = 0; tx < w0; tx += tileWidth) {
+                const int32_t xEnd = std::min(w0, tx + tileWidth);
+                for (int32_t x = tx; x < xEnd; x += block)
+                    strip(src, w, h, dst, clockwise, x, ty, yEnd);
+            }
+        } else {
+            for (int32_t tx = w0; tx > 0; tx -= tileWidth) {
+                const int32_t xBegin = std::max(0, tx - tileWidth);
+                for (int32_t x = tx - block; x >= xBegin; x -= block)
+                    strip(src, w, h, dst, clockwise, x, ty, yEnd);
+            }
+        }
+    }
+    turnPart(src, w, h, dst, clockwise, w0, w, 0, h);
+    turnPart(src, w, h, dst, clockwise, 0, w0, h0, h);
+}
 
 // Turns far larger than the cache write their destination with streaming
 // stores, which skip reading each line before it is overwritten.
 constexpr int64_t kStreamingBytes = 8 << 20;
 
-template <typename Kernel, bool Streaming>
-void turnBlocksAs(const typename Kernel::Pixel* src, int32_t w, int32_t h, typename Kernel::Pixel* dst,
-                  bool clockwise)
+bool hasAvx2()
 {
-    using Pixel = typename Kernel::Pixel;
-    constexpr int32_t B = Kernel::kBlock;
-    const int32_t w0 = w - w % B;
-    const int32_t h0 = h - h % B;
-    for (int32_t ty = 0; ty < h0; ty += Kernel::kTileHeight) {
-        const int32_t yEnd = std::min(h0, ty + Kernel::kTileHeight);
-        for (int32_t tx = 0; tx < w0; tx += Kernel::kTileWidth) {
-            const int32_t xEnd = std::min(w0, tx + Kernel::kTileWidth);
-            // Along the destination rows, so that each is written in order.
-            for (int32_t x = tx; x < xEnd; x += B) {
-                for (int32_t y = ty; y < yEnd; y += B) {
-                    const Pixel* at[B];
-                    Pixel* out[B];
-                    for (int32_t k = 0; k < B; ++k) {
-                        at[k] = src + int64_t(clockwise ? y + B - 1 - k : y + k) * w + x;
-                        out[k] = clockwise ? dst + int64_t(x + k) * h + (h - B - y)
-                                           : dst + int64_t(w - 1 - x - k) * h + y;
-                    }
-                    Kernel::template block<Streaming>(at, out);
-                }
-            }
-        }
-    }
-    if (Streaming)
-        _mm_sfence();
-    turnPart(src, w, h, dst, clockwise, w0, w, 0, h);
-    turnPart(src, w, h, dst, clockwise, 0, w0, h0, h);
-}
-
-template <typename Kernel>
-void turnBlocks(const typename Kernel::Pixel* src, int32_t w, int32_t h, typename Kernel::Pixel* dst, bool clockwise)
-{
-    if (int64_t(w) * h * int64_t(sizeof(typename Kernel::Pixel)) >= kStreamingBytes && Kernel::aligned(dst, h))
-        turnBlocksAs<Kernel, true>(src, w, h, dst, clockwise);
-    else
-        turnBlocksAs<Kernel, false>(src, w, h, dst, clockwise);
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
 
 template <typename Pixel>
-void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise)
+void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise, bool wideVectors)
 {
-    if constexpr (std::is_same_v<Pixel, uint32_t>)
-        turnBlocks<Turn32>(src, w, h, dst, clockwise);
-    else if constexpr (std::is_same_v<Pixel, uint8_t>)
-        turnBlocks<Turn8>(src, w, h, dst, clockwise);
-    else
+    if constexpr (std::is_same_v<Pixel, uint32_t>) {
+        if (int64_t(w) * h * 4 >= kStreamingBytes && Turn32::aligned(dst, h)) {
+            turnTiled<Pixel>(src, w, h, dst, clockwise, 4, kVectorTileWidth, kVectorTileHeight, turn32Strip<true>);
+            _mm_sfence();
+        } else {
+            turnTiled<Pixel>(src, w, h, dst, clockwise, 4, kVectorTileWidth, kVectorTileHeight, turn32Strip<false>);
+        }
+    } else if constexpr (std::is_same_v<Pixel, uint8_t>) {
+        static const bool avx2 = hasAvx2();
+        const StripFn<uint8_t> strip = wideVectors && avx2 ? turn8StripAvx2 : turn8Strip;
+        turnTiled<Pixel>(src, w, h, dst, clockwise, 16, kVectorTileWidth, kVectorTileHeight, strip);
+    } else {
         turnPart(src, w, h, dst, clockwise, 0, w, 0, h);
+    }
 }
 
 }  // namespace
 
-void turnQuarter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int bytesPerPixel, bool clockwise)
+void turnQuarter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int bytesPerPixel, bool clockwise,
+                 bool wideVectors)
 {
     withPixelType(bytesPerPixel, [&](auto* type) {
         using Pixel = std::remove_pointer_t<decltype(type)>;
-        turnTiles(reinterpret_cast<const Pixel*>(src), width, height, reinterpret_cast<Pixel*>(dst), clockwise);
+        turnTiles(reinterpret_cast<const Pixel*>(src), width, height, reinterpret_cast<Pixel*>(dst), clockwise,
+                  wideVectors);
     });
 }
 

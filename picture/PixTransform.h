@@ -13,8 +13,10 @@
 // A quarter turn of a width x height image into dst (height x width):
 // counter-clockwise, destination row r is source column width - 1 - r read
 // top to bottom; clockwise, destination row r is source column r read bottom
-// to top.
-void turnQuarter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int bytesPerPixel, bool clockwise);
+// to top. wideVectors false keeps to the SSE2 paths where the processor
+// would have wider ones, so that tests can hold both to the same bytes.
+void turnQuarter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int bytesPerPixel, bool clockwise,
+                 bool wideVectors = true);
 
 // In place: pixel x with pixel width - 1 - x in every row (the middle column
 // of an odd width stays), or row y with row height - 1 - y.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,47 @@ TEST(PixTransform, QuarterTurnsOfEverySizeMatchTheRule)
                                 << bpp << " bytes, " << w << "x" << h << (clockwise ? " clockwise" : "") << " at "
                                 << r << "," << col;
                         }
+                }
+            }
+        }
+    }
+}
+
+// The vector turns (the AVX2 and the SSE2 paths alike) against a pixel-by-
+// pixel turn, on random sizes around the 16-pixel blocks and the 64 x 1024
+// tiles, 1-pixel maps, and source and destination starting off their
+// 16-byte lines (on whole pixels, as every map's rows do); one ARGB map
+// large enough for the streaming stores, which need an aligned destination.
+TEST(PixTransform, VectorQuarterTurnsMatchAPlainTurnOnRandomSizes)
+{
+    std::mt19937 random(19);
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 37}, {37, 1}, {16, 16}, {15, 17}, {64, 1024},
+                                              {65, 1025}, {1040, 31}, {33, 1100}, {1500, 1400}};
+    for (int i = 0; i < 12; ++i)
+        sizes.emplace_back(1 + int(random() % 300), 1 + int(random() % 300));
+    for (int bpp : {1, 4}) {
+        for (const auto& [w, h] : sizes) {
+            const size_t bytes = size_t(w) * h * bpp;
+            const size_t skew = size_t(bpp) * (random() % (16 / bpp));
+            std::vector<uint8_t> source(bytes + skew);
+            for (uint8_t& v : source)
+                v = uint8_t(random());
+            const uint8_t* src = source.data() + skew;
+            for (bool clockwise : {false, true}) {
+                std::vector<uint8_t> plain(bytes);
+                for (int r = 0; r < w; ++r)
+                    for (int col = 0; col < h; ++col) {
+                        const int x = clockwise ? r : w - 1 - r;
+                        const int y = clockwise ? h - 1 - col : col;
+                        std::memcpy(&plain[(size_t(r) * h + col) * bpp], src + (size_t(y) * w + x) * bpp, size_t(bpp));
+                    }
+                for (bool wide : {true, false}) {
+                    const size_t outSkew = bytes >= (8u << 20) ? 0 : size_t(bpp) * (random() % (16 / bpp));
+                    std::vector<uint8_t> out(bytes + outSkew, 0x5A);
+                    turnQuarter(src, w, h, out.data() + outSkew, bpp, clockwise, wide);
+                    ASSERT_EQ(0, std::memcmp(out.data() + outSkew, plain.data(), bytes))
+                        << bpp << " bytes, " << w << "x" << h << (clockwise ? " clockwise" : "")
+                        << (wide ? "" : " without AVX2") << ", skews " << skew << "/" << outSkew;
                 }
             }
         }
