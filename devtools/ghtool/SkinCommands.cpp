@@ -28,6 +28,7 @@
 #include "PlatText.h"
 #include "PlatResource.h"
 #include "SkinSrv.h"
+#include "TextPage.h"
 
 namespace ghtool {
 namespace {
@@ -329,63 +330,6 @@ struct SheetRow {
     int top = 0, height = 0;
 };
 
-// A memory DC with a 32-bit top-down DIB section and a font selected; all
-// freed with it.
-class SheetPage {
-public:
-    SheetPage()
-    {
-        m_dc = CreateCompatibleDC(0);
-        m_font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-        if (m_dc && m_font)
-            m_oldFont = SelectObject(m_dc, m_font);
-    }
-    ~SheetPage()
-    {
-        if (m_oldBitmap)
-            SelectObject(m_dc, m_oldBitmap);
-        if (m_oldFont)
-            SelectObject(m_dc, m_oldFont);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-        DeleteObject(m_font);
-    }
-    SheetPage(const SheetPage&) = delete;
-    SheetPage& operator=(const SheetPage&) = delete;
-
-    bool hasFont() const { return m_oldFont != 0; }
-    SIZE extent(const std::string& text) const
-    {
-        SIZE size{};
-        GetTextExtentPoint32A(m_dc, text.data(), int(text.size()), &size);
-        return size;
-    }
-    bool make(int width, int height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        m_bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &m_bits, 0, 0);
-        if (m_bitmap)
-            m_oldBitmap = SelectObject(m_dc, m_bitmap);
-        m_width = width;
-        m_height = height;
-        return m_oldBitmap != 0;
-    }
-    HDC dc() const { return m_dc; }
-    uint8_t* bits() { return static_cast<uint8_t*>(m_bits); }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-
-private:
-    HDC m_dc = 0;
-    HFONT m_font = 0;
-    HGDIOBJ m_oldFont = 0;
-    HBITMAP m_bitmap = 0;
-    HGDIOBJ m_oldBitmap = 0;
-    void* m_bits = nullptr;
-    int m_width = 0, m_height = 0;
-};
 
 std::string sizeText(const GBitmap* b)
 {
@@ -398,17 +342,22 @@ std::string sizeText(const GBitmap* b)
 int drawSheet(std::vector<SheetRow>& rows, const std::string& out)
 {
     constexpr int kMargin = 8, kGap = 6, kRowGap = 8;
-    SheetPage page;
-    if (!page.hasFont())
+    TextPage page("Arial", -12, false, false);
+    if (!page.dc())
         return fail("no font for the sheet");
-    int textWidth = 0, textHeight = page.extent("Ag").cy;
+    const auto extent = [&page](const std::string& text) {
+        SIZE size{};
+        GetTextExtentPoint32A(page.dc(), text.data(), int(text.size()), &size);
+        return size;
+    };
+    int textWidth = 0, textHeight = extent("Ag").cy;
     for (SheetRow& row : rows) {
         row.text = row.name + "  " + row.kind;
         if (row.kind == "int")
             row.text += " = " + std::to_string(row.value);
         else
             row.text += " " + sizeText(row.bitmaps[0]);
-        textWidth = std::max(textWidth, int(page.extent(row.text).cx));
+        textWidth = std::max(textWidth, int(extent(row.text).cx));
     }
     const int left = kMargin + textWidth + 2 * kGap;
     int width = left, y = kMargin;
@@ -428,7 +377,7 @@ int drawSheet(std::vector<SheetRow>& rows, const std::string& out)
     const int height = y + kMargin;
     if (int64_t(width) * height > (int64_t(1) << 26))
         return fail("the sheet of " + std::to_string(width) + "x" + std::to_string(height) + " is too large");
-    if (!page.make(width, height))
+    if (!page.makePage(width, height))
         return fail("cannot make a DIB section for the sheet");
     // A grey ground, so that white and light pieces show their edges.
     uint8_t* bits = page.bits();

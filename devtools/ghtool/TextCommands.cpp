@@ -14,6 +14,7 @@
 #include "PlatFont.h"
 #include "PlatGdi.h"
 #include "PlatText.h"
+#include "TextPage.h"
 
 namespace ghtool {
 namespace {
@@ -40,70 +41,18 @@ bool noFonts()
     return plat::fontFaces().empty();
 }
 
-// A memory DC with a font of its own, and a 32-bit top-down DIB section
-// for it once the size is known; all freed with it.
-class TextPage {
-public:
-    TextPage(const std::string& face, LONG height, bool bold, bool italic)
-    {
-        m_dc = CreateCompatibleDC(0);
-        m_font = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, 0, 0, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                             face.c_str());
-        if (m_dc && m_font)
-            m_oldFont = SelectObject(m_dc, m_font);
-    }
-    ~TextPage()
-    {
-        if (m_oldBitmap)
-            SelectObject(m_dc, m_oldBitmap);
-        if (m_oldFont)
-            SelectObject(m_dc, m_oldFont);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-        DeleteObject(m_font);
-    }
-    TextPage(const TextPage&) = delete;
-    TextPage& operator=(const TextPage&) = delete;
-
-    HDC dc() const { return m_oldFont ? m_dc : 0; }
-
-    // A white page of the size; false when it cannot be made.
-    bool makePage(int32_t width, int32_t height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        m_bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &m_bits, 0, 0);
-        if (!m_bitmap || !m_dc)
-            return false;
-        m_oldBitmap = SelectObject(m_dc, m_bitmap);
-        m_width = width;
-        m_height = height;
-        std::memset(m_bits, 0xFF, std::size_t(width) * std::size_t(height) * 4);
-        return m_oldBitmap != 0;
-    }
-
-    // The blue byte of every pixel as a PGM.
-    bool saveBlue(const std::string& path, std::string& error) const
-    {
-        GrayPlane plane;
-        plane.width = m_width;
-        plane.height = m_height;
-        plane.bytes.resize(std::size_t(m_width) * std::size_t(m_height));
-        const auto* bits = static_cast<const uint8_t*>(m_bits);
-        for (std::size_t i = 0; i < plane.bytes.size(); ++i)
-            plane.bytes[i] = bits[i * 4];
-        return saveGrayPlane(path, plane, error);
-    }
-
-private:
-    HDC m_dc = 0;
-    HFONT m_font = 0;
-    HBITMAP m_bitmap = 0;
-    HGDIOBJ m_oldFont = 0, m_oldBitmap = 0;
-    void* m_bits = nullptr;
-    int32_t m_width = 0, m_height = 0;
-};
+// The blue byte of every pixel of the page as a PGM.
+bool saveBlue(const TextPage& page, const std::string& path, std::string& error)
+{
+    GrayPlane plane;
+    plane.width = page.width();
+    plane.height = page.height();
+    plane.bytes.resize(std::size_t(plane.width) * std::size_t(plane.height));
+    const uint8_t* bits = page.bits();
+    for (std::size_t i = 0; i < plane.bytes.size(); ++i)
+        plane.bytes[i] = bits[i * 4];
+    return saveGrayPlane(path, plane, error);
+}
 
 bool parseHeight(const std::string& text, LONG& height)
 {
@@ -212,7 +161,7 @@ int cmdTextRender(const Args& args)
     if (!TextOutA(page.dc(), 0, 0, text.data(), int(text.size())))
         return fail("TextOutA failed");
     std::string error;
-    if (!page.saveBlue(args[3], error))
+    if (!saveBlue(page, args[3], error))
         return fail(error);
     std::printf("extent=%d,%d ascent=%d descent=%d leading=%d\n", extent.cx, extent.cy, tm.tmAscent,
                 tm.tmDescent, tm.tmInternalLeading);
@@ -274,7 +223,7 @@ int cmdDrawText(const Args& args)
     RECT calc{0, 0, size[0], size[1]};
     DrawTextA(page.dc(), text.data(), int(text.size()), &calc, format | DT_CALCRECT);
     std::string error;
-    if (!page.saveBlue(args[3], error))
+    if (!saveBlue(page, args[3], error))
         return fail(error);
     std::printf("result=%d calcrect=%d,%d,%d,%d\n", result, calc.left, calc.top, calc.right, calc.bottom);
     return 0;
