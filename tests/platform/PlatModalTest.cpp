@@ -47,16 +47,15 @@ TEST_F(PlatModal, TimersTickAndSentAndPostedMessagesAreServedInside)
     int served = 0;
     bool running = true;
     wintest::state().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (m == WM_TIMER)
-            ++ticks;
-        if (m == WM_APP)
-            ++served;
+        if (m != WM_TIMER && m != WM_APP)
+            return false;
+        ++(m == WM_TIMER ? ticks : served);
         // The loop must outlast the other thread's send: ending it first would
         // leave that send waiting on a thread that no longer pumps.
         if (ticks >= 3 && served == 2)
             running = false;
         r = 0;
-        return m == WM_TIMER || m == WM_APP;
+        return true;
     };
     SetTimer(owner, 7, 5, nullptr);
     PostMessageA(owner, WM_APP, 0, 0);
@@ -67,6 +66,7 @@ TEST_F(PlatModal, TimersTickAndSentAndPostedMessagesAreServedInside)
     EXPECT_TRUE(plat::runModal(loop, running));
     sender.join();
     KillTimer(owner, 7);
+    wintest::state().handlers.erase(owner);  // it refers to this frame
     EXPECT_GE(ticks, 3);
     EXPECT_EQ(served, 2);
     EXPECT_EQ(plat::modalDepth(), 0);
