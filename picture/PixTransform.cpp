@@ -74,7 +74,6 @@ void turnPart(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwise
 // top as its destination row wants it.
 struct Turn32 {
     using Pixel = uint32_t;
-    static constexpr int32_t kBlock = 4;
 
     template <bool Streaming>
     static void store(Pixel* p, __m128i v)
@@ -114,7 +113,6 @@ struct Turn32 {
 // eights, after which each register is one source column.
 struct Turn8 {
     using Pixel = uint8_t;
-    static constexpr int32_t kBlock = 16;
 
     static inline __attribute__((always_inline)) void block(const Pixel* row, ptrdiff_t rowStep, Pixel* out,
                                                             ptrdiff_t outStep)
