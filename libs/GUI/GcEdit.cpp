@@ -162,6 +162,10 @@ void GcNumEdit::writeText()
 {
     char text[64];
     std::snprintf(text, sizeof text, "%G", m_value);
+    // A text the edit already shows stays, and so does the caret in it:
+    // rewriting it would put the caret in front of what is typed next.
+    if (getVclEdit()->GetText().std() == text)
+        return;
     m_updating = true;
     try {
         GcEdit::setText(text);
