@@ -76,6 +76,9 @@ TRACKBARS = [
     # click's own (the press on the thumb's middle keeps the value).
     (121, "0,100", ["pos 100", "dbl"], ["change 100 tracking=0", "thumb=108 value=100", "change 100 tracking=0",
                                         "change 50 tracking=0", "change 50 tracking=0", "thumb=54 value=50"]),
+    # At the default already: the double click itself fires nothing, only
+    # the releases of its two clicks do.
+    (121, "0,100", ["dbl"], ["change 50 tracking=0", "change 50 tracking=0", "thumb=54 value=50"]),
     # An empty range and a slider no wider than its thumb: the thumb stays at
     # the start, a pointer gives the minimum.
     (121, "5,5", ["press 60", "move 90", "release", "key Right"],

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -538,6 +539,72 @@ TEST_F(SkinnedWindow, TemplatePhasesTakeTheSkinsPhasesOrFallBackToTheCaptionFace
         EXPECT_TRUE(b.loadFromXml(&e, names));
         EXPECT_EQ(b.getSizeRange(), GcSizeRange(30, 18, 30, 18));
     }
+}
+
+TEST_F(SkinnedWindow, IconFramedAtTheLeftMovesDownAndRightWhenSunkButTheCaptionOnlyDown)
+{
+    auto skin = makeSkin(true);
+    g_skin = skin.get();
+    std::unique_ptr<GBitmap> icon(solid(8, 8, 0, 200, 0));
+    GcButton b(nullptr);
+    b.setBounds(10, 10, 80, 24);
+    b.setNativeParent(&form);
+    b.setText("II");
+    b.setIcon(icon.get());
+    const COLORREF green = 0x00C800, shade = 169 | 170 << 8 | 188 << 16, white = 0xFFFFFF;
+    // The caption's ink: its darkest pixels, right of the icon.
+    auto inkCorner = [this, &b] {
+        b.repaint();
+        Application->ProcessMessages();
+        const HWND h = b.getNativeWindow()->GetHandle();
+        const HDC dc = GetDC(h);
+        int left = 1000, top = 1000;
+        for (int y = 2; y < 22; ++y)
+            for (int x = 18; x < 76; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                }
+            }
+        ReleaseDC(h, dc);
+        return std::make_pair(left, top);
+    };
+    // Normal: the icon at (7, (24 - 8) / 2), its frame one pixel around it.
+    EXPECT_EQ(pixel(b, 7, 8), green);
+    EXPECT_EQ(pixel(b, 14, 15), green);
+    EXPECT_EQ(pixel(b, 6, 7), shade);
+    EXPECT_EQ(pixel(b, 6, 17), shade);
+    // Each line leaves out its end point, where the next begins.
+    EXPECT_EQ(pixel(b, 15, 7), shade);
+    EXPECT_EQ(pixel(b, 16, 7), white);
+    EXPECT_EQ(pixel(b, 16, 17), white);
+    EXPECT_EQ(pixel(b, 10, 17), white);
+    const auto normalInk = inkCorner();
+    ASSERT_LT(normalInk.first, 1000);
+    step(b, "press");
+    EXPECT_EQ(pixel(b, 8, 9), green);
+    EXPECT_EQ(pixel(b, 15, 16), green);
+    EXPECT_EQ(pixel(b, 7, 8), shade);
+    const auto sunkInk = inkCorner();
+    EXPECT_EQ(sunkInk.first, normalInk.first);
+    EXPECT_EQ(sunkInk.second, normalInk.second + 1);
+    b.setNativeParent(nullptr);
+}
+
+TEST(GcButton, AnswersEraseItselfAndLetsEnableThrough)
+{
+    Placed b;
+    TMessage erase;
+    erase.Msg = WM_ERASEBKGND;
+    EXPECT_TRUE(b.handleMessage(erase));
+    EXPECT_EQ(erase.Result, 1);
+    TMessage enable;
+    enable.Msg = WM_ENABLE;
+    EXPECT_FALSE(b.handleMessage(enable));
+    TMessage other;
+    other.Msg = WM_SIZE;
+    EXPECT_FALSE(b.handleMessage(other));
 }
 
 }  // namespace
