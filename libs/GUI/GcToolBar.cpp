@@ -117,9 +117,10 @@ GcToolWinPanel::~GcToolWinPanel() = default;
 
 GcSnapPanelHeader::GcSnapPanelHeader(GcContainer* owner, GcSnapPanel* panel) : GcComponent(owner), m_panel(panel)
 {
+    // Buffered first: the buffer takes its size from the resize that follows.
+    setDoubleBuffered(true);
     setFixedSize(GSize(283, 27));
     setSize(283, 27);
-    setDoubleBuffered(true);
 }
 
 GcSnapPanelHeader::~GcSnapPanelHeader() = default;

@@ -244,6 +244,18 @@ TEST_F(SimpleFixture, SnapPanelTogglesOnCompletedClicksOnly)
     GcSnapPanel panel(nullptr, &content);
     GcSnapPanelHeader* header = panel.getHeader();
     panel.setNativeParent(&form);  // a press captures the pointer
+    panel.setBounds(0, 0, 283, 27);
+    panel.doLayout();
+    header->repaint();
+    Application->ProcessMessages();
+    {
+        // Painted through its buffer: the fill shows, not the window's erase.
+        const HWND h = header->getNativeWindow()->GetHandle();
+        const HDC dc = GetDC(h);
+        EXPECT_EQ(GetPixel(dc, 0, 0) & 0xFFFFFF, 0xF9F2EDu);
+        EXPECT_EQ(GetPixel(dc, 282, 26) & 0xFFFFFF, 0xF9F2EDu);
+        ReleaseDC(h, dc);
+    }
     EXPECT_TRUE(panel.isClosed());
     EXPECT_FALSE(content.isVisible());
     EXPECT_STREQ(panel.getText().c_str(), "Ebenen");
