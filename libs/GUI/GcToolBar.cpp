@@ -207,12 +207,18 @@ GcSnapPanel::GcSnapPanel(GcContainer* owner, GcComponent* content)
     close();
 }
 
+// The content belongs to its owner, who may delete it first; the base
+// detaches it otherwise.
 GcSnapPanel::~GcSnapPanel()
 {
-    if (m_content && m_content->getParent() == this)
-        remove(m_content);
     delete m_header;
     m_header = nullptr;
+}
+
+GcComponent* GcSnapPanel::liveContent() const
+{
+    // A deleted content has left the children.
+    return m_content && getChildren().indexOf(m_content) >= 0 ? m_content : nullptr;
 }
 
 void GcSnapPanel::open()
@@ -220,8 +226,8 @@ void GcSnapPanel::open()
     if (!m_closed)
         return;
     m_closed = false;
-    if (m_content)
-        m_content->show();
+    if (GcComponent* content = liveContent())
+        content->show();
     m_header->invalidate();
 }
 
@@ -230,7 +236,7 @@ void GcSnapPanel::close()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_content)
-        m_content->hide();
+    if (GcComponent* content = liveContent())
+        content->hide();
     m_header->invalidate();
 }

@@ -79,9 +79,12 @@ public:
     void close();
     bool isClosed() const { return m_closed; }
     GcSnapPanelHeader* getHeader() const { return m_header; }
-    GcComponent* getContent() const { return m_content; }
+    // Null once the content was deleted.
+    GcComponent* getContent() const { return liveContent(); }
 
 private:
+    GcComponent* liveContent() const;
+
     bool m_closed = false;
     GcSnapPanelHeader* m_header;
     GcComponent* m_content;

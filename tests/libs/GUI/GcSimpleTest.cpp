@@ -283,6 +283,16 @@ TEST_F(SimpleFixture, SnapPanelTogglesOnCompletedClicksOnly)
     EXPECT_TRUE(panel.isClosed());
     panel.setNativeParent(nullptr);
 
+    // The content's owner may delete it first; the panel goes on without it.
+    {
+        auto gone = std::make_unique<GcComponent>(nullptr);
+        auto outliving = std::make_unique<GcSnapPanel>(nullptr, gone.get());
+        gone.reset();
+        EXPECT_EQ(outliving->getContent(), nullptr);
+        outliving->open();
+        outliving->close();
+    }
+
     // Without content the header still works.
     GcSnapPanel empty(nullptr, nullptr);
     empty.open();
