@@ -20,6 +20,12 @@
 #include "GSkinDescriptor.h"
 #include "GStream.h"
 #include "GcButton.h"
+#include "GcCheckBox.h"
+#include "GcComboBox.h"
+#include "GcEdit.h"
+#include "GcSimple.h"
+#include "GcToolBar.h"
+#include "GcWebLink.h"
 #include "GcEnv.h"
 #include "GcTextBlock.h"
 #include "GcTextLink.h"
@@ -29,6 +35,7 @@
 #include "PlatInput.h"
 #include "PlatPaint.h"
 #include "PlatResource.h"
+#include "PlatSystem.h"
 #include "VclApplication.h"
 #include "VclForm.h"
 
@@ -624,13 +631,19 @@ int cmdGcTextBlock(const Args& args)
 
 // --- gc-gallery ----------------------------------------------------------------
 
+// The buttons and text components above, the input and simple components
+// and the tool bars below them.
+constexpr int kGalleryHeight = 660;
+void addInputGallery(TForm& form, std::vector<std::unique_ptr<GcComponent>>& parts, GBitmap& picture,
+                     std::unique_ptr<GSkin>& toolBarSkin);
+
 int cmdGcGallery(const Args& args)
 {
     if (args.size() != 2 || args[0] != "--shot")
         return usage("gc-gallery");
     std::string error;
     Stage stage;
-    if (!stage.open("", 420, 300, error))
+    if (!stage.open("", 420, kGalleryHeight, error))
         return fail(error);
     TForm& form = *stage.form;
     form.SetColor(TColor(0xF0F0F0));
@@ -701,6 +714,9 @@ int cmdGcGallery(const Args& args)
     auto* label = new GcLabel(nullptr);
     place(label, 260, 180, 10, 10);
     label->setText("Beschriftung");
+    GBitmap picture(48, 32);
+    std::unique_ptr<GSkin> toolBarSkin;
+    addInputGallery(form, parts, picture, toolBarSkin);
     Application->ProcessMessages();
     // One pointer cannot hover one button and hold another: the hot and the
     // pressed button get their pointer moves straight through their hooks,
@@ -711,11 +727,114 @@ int cmdGcGallery(const Args& args)
     hot->mouseMove(TShiftState(), GPoint(5, 5));
     pressed->mouseMove(left, GPoint(5, 5));
     Application->ProcessMessages();
-    const bool ok = writeFormPng(form, TRect(0, 0, 420, 300), args[1], error);
+    const bool ok = writeFormPng(form, TRect(0, 0, 420, kGalleryHeight), args[1], error);
     for (auto& c : parts)
         c->setNativeParent(nullptr);
     parts.clear();
     return ok ? 0 : fail(error);
+}
+
+// --- the input and simple components of the gallery ------------------------------
+
+void addInputGallery(TForm& form, std::vector<std::unique_ptr<GcComponent>>& parts, GBitmap& picture,
+                     std::unique_ptr<GSkin>& toolBarSkin)
+{
+    auto place = [&](GcComponent* c, int x, int y, int w, int h) {
+        c->setBounds(x, y, w, h);
+        c->setNativeParent(&form);
+        parts.emplace_back(c);
+        return c;
+    };
+    gcEnv().tutorSkin = [] { return gcEnv().skinByName("SkinTutor"); };
+    auto* edit = new GcEdit(nullptr);
+    place(edit, 10, 310, 120, 23);
+    edit->setText("Bearbeiten");
+    auto* number = new GcNumEdit(nullptr);
+    number->setRange(0, 1e9);
+    place(number, 140, 310, 90, 23);
+    number->setValue(1234567);
+    auto* combo = new GcComboBox(nullptr);
+    combo->setItemsText("Rot\nGr\xC3\xBCn\nBlau");
+    combo->setItemIndex(1, false);
+    place(combo, 240, 310, 120, 22);
+    combo->attachToComponent();
+    for (int i = 0; i < 2; ++i) {
+        auto* box = new GcCheckBox(nullptr);
+        place(box, 10 + i * 110, 342, 100, 18);
+        box->setText(i == 0 ? "Mitziehen" : "Raster");
+        box->setChecked(i == 0);
+    }
+    // A horizontal bar on the window and a vertical one docked east, both
+    // from the tools bar's skin, with plain coloured children.
+    LoaderSrv loader;
+    const std::string folder = plat::executableFolder() + "/skins/gm/classic/";
+    try {
+        GSkinDescriptor descriptor(GString((folder + "ToolsTb.skin").c_str()));
+        GFileStream image(GString((folder + "ToolsTb.jpg").c_str()), GFileStream::OpenExisting, GStream::AccessRead);
+        toolBarSkin = std::make_unique<GSkin>(descriptor, image, loader);
+    } catch (const std::exception&) {
+        toolBarSkin.reset();  // the bars draw nothing of their own then
+    }
+    auto* east = new GcContainer(nullptr, nullptr);
+    east->setLayoutRegion(brEast);
+    place(east, 370, 310, 40, 200);
+    for (bool vertical : {false, true}) {
+        auto* bar = new GcToolBar(nullptr, toolBarSkin.get());
+        parts.emplace_back(bar);
+        if (vertical)
+            east->add(bar);
+        else
+            bar->setNativeParent(&form);
+        for (int i = 0; i < 3; ++i) {
+            auto* child = new GcComponent(nullptr);
+            child->setBackgroundColor(GColor(uint8_t(60 + 60 * i), 120, uint8_t(200 - 50 * i), 255));
+            child->setSize(24, 24);
+            if (i == 2)
+                child->tag |= GcToolBar::kNoDivider;
+            parts.emplace_back(child);
+            bar->add(child);
+        }
+        const GSize pref = bar->getPreferredSize();
+        bar->setBounds(vertical ? 0 : 10, vertical ? 0 : 370, pref.width, pref.height);
+        bar->doLayout();
+    }
+    // Snap panels closed and open, their contents a text block each.
+    for (int i = 0; i < 2; ++i) {
+        auto* text = new GcTextBlock(nullptr);
+        text->setText(i == 0 ? "Geschlossen" : "Offen: der Inhalt zeigt sich unter dem Kopf.");
+        text->setSize(283, text->heightForWidth(283));
+        text->setPreferredSize(text->getSize());
+        parts.emplace_back(text);
+        auto* snap = new GcSnapPanel(nullptr, text);
+        if (i == 1)
+            snap->open();
+        place(snap, 10, 420 + i * 34, 283, 27);
+        const GSize pref = snap->getPreferredSize();
+        snap->setBounds(10, 420 + i * 34, pref.width, pref.height);
+        snap->doLayout();
+    }
+    // A caller's picture, a pipette and a web link.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            uint8_t* p = picture.pixels() + (std::size_t(y) * 48 + std::size_t(x)) * 4;
+            p[0] = uint8_t(x * 5);
+            p[1] = uint8_t(y * 8);
+            p[2] = 160;
+            p[3] = 255;
+        }
+    place(new GcImage(nullptr, &picture), 300, 420, 48, 32);
+    auto* pipette = new GcPipette(nullptr);
+    place(pipette, 300, 460, 30, 20);
+    pipette->setColor(GColor(200, 60, 20, 255));
+    auto* link = new GcWebLink(nullptr);
+    place(link, 10, 530, 160, 16);
+    link->setText("https://example.org/hilfe");
+    // The status bar with its progress at 40 of 100.
+    auto* status = new GcStatusBar(nullptr);
+    place(status, 0, kGalleryHeight - 19, 420, 19);
+    status->createBars();
+    status->setProgress(40, 100);
+    status->setText("Bereit");
 }
 
 const Command kCommands[] = {
@@ -735,7 +854,8 @@ const Command kCommands[] = {
     {"gc-textblock", "WIDTH TEXT",
      "the text block's blank width, its segments (word W H X Y TEXT, or break) wrapped to WIDTH, and its height",
      cmdGcTextBlock},
-    {"gc-gallery", "--shot OUT.png", "buttons, groups, track bars and text components on one window, as PNG",
+    {"gc-gallery", "--shot OUT.png", "buttons, groups, track bars, text, input and simple components, tool bars and snap panels on one window, "
+     "as PNG",
      cmdGcGallery},
 };
 

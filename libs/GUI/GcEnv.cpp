@@ -1,5 +1,7 @@
 #include "GcEnv.h"
 
+#include "VclGraphics.h"
+
 GcEnv& gcEnv()
 {
     static GcEnv env;
@@ -10,4 +12,10 @@ TWinControl* gcHostWindow()
 {
     const GcEnv& env = gcEnv();
     return env.hostWindow ? env.hostWindow() : nullptr;
+}
+
+int gcFormColor()
+{
+    const GcEnv& env = gcEnv();
+    return env.formColor ? env.formColor() : int(clBtnFace);
 }

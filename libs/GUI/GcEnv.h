@@ -4,6 +4,7 @@
 // doubles. An empty hook answers null.
 
 class GSkin;
+class LoaderSrv;
 class GString;
 class TWinControl;
 
@@ -16,6 +17,10 @@ struct GcEnv {
     GSkin* (*controlsSkin)() = nullptr;
     GSkin* (*tutorSkin)() = nullptr;
     GSkin* (*skinByName)(const GString& name) = nullptr;
+    // The configuration's form background colour (a TColor value) and the
+    // loader service that image components read their files through.
+    int (*formColor)() = nullptr;
+    LoaderSrv* (*loader)() = nullptr;
 };
 
 // The program's one table of hooks.
@@ -23,3 +28,6 @@ GcEnv& gcEnv();
 
 // The host window through its hook; null without one.
 TWinControl* gcHostWindow();
+
+// The form colour through its hook; the system's button face without one.
+int gcFormColor();

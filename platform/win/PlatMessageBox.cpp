@@ -4,6 +4,7 @@
 #include "PlatMessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "PlatFocus.h"
 #include "PlatFont.h"
@@ -325,4 +326,19 @@ plat::MessageSink* plat::installMessageBoxSink()
     if (previous != sink)
         sink->fallback = previous;
     return previous;
+}
+
+namespace {
+std::atomic<unsigned> g_beeps{0};
+}  // namespace
+
+BOOL MessageBeep(UINT)
+{
+    ++g_beeps;
+    return TRUE;
+}
+
+unsigned plat::beepCount()
+{
+    return g_beeps.load();
 }

@@ -42,6 +42,11 @@ constexpr UINT MB_HELP = 0x00004000;
 // pressed; 0 when the box could not be shown (a bad owner).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The system sound of that type (MB_OK: the default beep). There is no
+// sound on this desktop: the beeps are counted, so that tests can tell a
+// refused key. Always TRUE.
+BOOL MessageBeep(UINT type);
+
 namespace plat {
 
 struct MessageBoxButton {
@@ -60,5 +65,8 @@ const char* messageBoxAnswerName(int id);
 // backend). Messages from a thread other than the desktop's go on to the
 // sink installed before, which this returns.
 MessageSink* installMessageBoxSink();
+
+// How many times MessageBeep was called in this process.
+unsigned beepCount();
 
 }  // namespace plat
