@@ -296,7 +296,7 @@ bool parseOptions(const Args& args, Options& o, bool frameOptions)
     return true;
 }
 
-// --- menus from a spec ----------------------------------------------------------
+// --- menus from a text ----------------------------------------------------------
 
 // Records the caption of every item clicked.
 struct ClickLog : TObject {
@@ -384,14 +384,14 @@ bool parseMenuItems(const std::string& text, std::size_t& i, char sep, TMenuItem
     }
 }
 
-TMainMenu* buildMenu(const std::string& spec, TComponent* owner, ClickLog& log, std::string& error)
+TMainMenu* buildMenu(const std::string& text, TComponent* owner, ClickLog& log, std::string& error)
 {
     auto* menu = new TMainMenu(owner);
     std::size_t i = 0;
-    if (!parseMenuItems(spec, i, '|', menu->GetItems(), owner, log, error))
+    if (!parseMenuItems(text, i, '|', menu->GetItems(), owner, log, error))
         return nullptr;
-    if (i != spec.size()) {
-        error = "unexpected '" + std::string(1, spec[i]) + "' in the menu at " + std::to_string(i);
+    if (i != text.size()) {
+        error = "unexpected '" + std::string(1, text[i]) + "' in the menu at " + std::to_string(i);
         return nullptr;
     }
     return menu;
@@ -802,12 +802,12 @@ int cmdSkinMenubar(const Args& args)
 
 const Command kCommands[] = {
     {"skin-frame",
-     "CLASS WxH [--skin DESC,IMAGE] [--inactive] [--maximize] [--caption TEXT] [--menu SPEC] [--scroll EXTW,EXTH] "
+     "CLASS WxH [--skin DESC,IMAGE] [--inactive] [--maximize] [--caption TEXT] [--menu MENU] [--scroll EXTW,EXTH] "
      "OUT.png",
      "shows a skinned window (CLASS dialog, resize, picframe, scroll or main) of outer size WxH on the headless "
      "desktop, active unless --inactive, and writes its painted window as RGBA PNG (alpha 0 outside its window "
      "region); --skin puts one frame skin into slots 1 to 3 (default: the built-in skins); --menu gives it a "
-     "menu bar (the skin-menubar SPEC), --scroll both scroll bars over that content size; prints "
+     "menu bar (the skin-menubar MENU), --scroll both scroll bars over that content size; prints "
      "insets=L,T,R,B and region=0|1",
      cmdSkinFrame},
     {"skin-hit", "CLASS WxH [--skin DESC,IMAGE] [--maximize] X,Y...",
@@ -825,8 +825,8 @@ const Command kCommands[] = {
      "PIXEL, scrollto X,Y, size W,H)",
      cmdSkinScroll},
     {"skin-menubar",
-     "SPEC [--skin DESC,IMAGE] [--width W] [--key KEY]... [--edit-focused] [--child-maximized] [--shot OUT.png]",
-     "a main window W wide (640) with a menu from SPEC (top-level items split by '|', an item "
+     "MENU [--skin DESC,IMAGE] [--width W] [--key KEY]... [--edit-focused] [--child-maximized] [--shot OUT.png]",
+     "a main window W wide (640) with a menu from MENU (top-level items split by '|', an item "
      "[~]CAPTION[!][(ITEM,...)][=SHORTCUT]: ~ invisible, ! disabled); prints button I TEXT X Y W H for each "
      "menu-bar button, key KEY -> CAPTION|none for each --key (Ctrl+N, Shift+F5) and child "
      "minimize|restore|close X Y visible=0|1",
