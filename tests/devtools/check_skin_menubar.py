@@ -31,14 +31,14 @@ def metrics(text):
             "childH": int(child.split(":")[0].strip("()").split(",")[1])}
 
 
-SPEC = ("&Datei(&Neu=Ctrl+N,&Öffnen=Ctrl+O,Mehr(Tief=Ctrl+T,Früh=Ctrl+E,Spät=Ctrl+E,Innen=Ctrl+M)=Ctrl+M)"
+MENU = ("&Datei(&Neu=Ctrl+N,&Öffnen=Ctrl+O,Mehr(Tief=Ctrl+T,Früh=Ctrl+E,Spät=Ctrl+E,Innen=Ctrl+M)=Ctrl+M)"
         "|~Versteckt(Weg=Ctrl+W)|Bearbeiten(Kopieren=Ctrl+C,Aus!=Ctrl+D,A&&B=Shift+F5)=Ctrl+T|&Hilfe=F1")
 KEYS = {"Ctrl+N": "&Neu", "Ctrl+T": "Bearbeiten", "Ctrl+E": "Spät", "Ctrl+M": "Mehr", "Ctrl+D": "none", "Ctrl+W": "Weg",
         "Shift+F5": "A&&B", "F1": "&Hilfe", "Ctrl+Q": "none", "Ctrl+C": "Kopieren"}
 
 
 def run(skin, *extra):
-    args = ["skin-menubar", SPEC, "--skin", skin, "--width", "500", *extra]
+    args = ["skin-menubar", MENU, "--skin", skin, "--width", "500", *extra]
     for k in KEYS:
         args += ["--key", k]
     lines = ghcheck.output(*args).splitlines()
