@@ -2,8 +2,6 @@
 // bar and tool bar: scripted steps through the real input path with the
 // callbacks they fire, and the tool bar's sizes, places and pixels.
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +28,7 @@
 #include "PlatPaint.h"
 #include "PlatResource.h"
 #include "VclApplication.h"
+#include "WindowShot.h"
 #include "VclComCtrls.h"
 #include "VclForm.h"
 
@@ -394,48 +393,6 @@ int cmdGcCombo(const Args& args)
 
 // --- gc-toolbar ------------------------------------------------------------------
 
-bool writeRectPng(TForm& form, const TRect& r, const std::string& path, std::string& error)
-{
-    const HWND hwnd = form.GetHandle();
-    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Application->ProcessMessages();
-    GdiFlush();
-    POINT origin{};
-    HBITMAP surface = plat::windowSurface(hwnd, &origin);
-    DIBSECTION ds{};
-    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
-        error = "the window has no surface";
-        return false;
-    }
-    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
-    if (w < 1 || h < 1 || r.Left < 0 || r.Top < 0 || origin.x + r.Right > ds.dsBm.bmWidth ||
-        origin.y + r.Bottom > ds.dsBm.bmHeight) {
-        error = "the bar lies outside the window or is empty";
-        return false;
-    }
-    std::vector<uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
-                               std::ptrdiff_t(origin.y + r.Top + y) * ds.dsBm.bmWidthBytes +
-                               std::ptrdiff_t(origin.x + r.Left + x) * 4;
-            uint8_t* q = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-        }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(w);
-    image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), w * 3, nullptr)) {
-        error = path + ": " + image.message;
-        return false;
-    }
-    return true;
-}
-
 int cmdGcToolBar(const Args& args)
 {
     std::string skinArg, dock, shot;
@@ -520,7 +477,7 @@ int cmdGcToolBar(const Args& args)
         std::printf("child %d %d %d %d %d\n", int(i), owned[i]->getLeft(), owned[i]->getTop(), owned[i]->getWidth(),
                     owned[i]->getHeight());
     std::string error;
-    const bool ok = shot.empty() || writeRectPng(*stage.form, TRect(0, 0, pref.width, pref.height), shot, error);
+    const bool ok = shot.empty() || writeWindowRectPng(stage.form->GetHandle(), 0, 0, pref.width, pref.height, false, shot, error);
     owned.clear();
     parent.remove(&bar);
     parent.setNativeParent(nullptr);

@@ -37,6 +37,7 @@
 #include "PlatResource.h"
 #include "PlatSystem.h"
 #include "VclApplication.h"
+#include "WindowShot.h"
 #include "VclForm.h"
 
 namespace ghtool {
@@ -170,49 +171,6 @@ private:
     TPoint m_at;
     uint32_t m_time = 1000;
 };
-
-// The rectangle of the form's surface as RGBA rows.
-bool writeFormPng(TForm& form, const TRect& r, const std::string& path, std::string& error)
-{
-    const HWND hwnd = form.GetHandle();
-    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Application->ProcessMessages();
-    GdiFlush();
-    POINT origin{};
-    HBITMAP surface = plat::windowSurface(hwnd, &origin);
-    DIBSECTION ds{};
-    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
-        error = "the window has no surface";
-        return false;
-    }
-    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
-    if (r.Left < 0 || r.Top < 0 || origin.x + r.Right > ds.dsBm.bmWidth || origin.y + r.Bottom > ds.dsBm.bmHeight) {
-        error = "the component lies outside the window";
-        return false;
-    }
-    std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
-                               std::ptrdiff_t(origin.y + r.Top + y) * ds.dsBm.bmWidthBytes +
-                               std::ptrdiff_t(origin.x + r.Left + x) * 4;
-            uint8_t* q = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-            q[3] = 255;
-        }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(w);
-    image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr)) {
-        error = path + ": " + image.message;
-        return false;
-    }
-    return true;
-}
 
 // A PNG as packed BGRA rows.
 bool readPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& bgra, std::string& error)
@@ -448,7 +406,7 @@ int cmdGcRender(const Args& args)
         return fail("unknown class " + o.cls + " (button, trackbar, textblock, textlink, label)");
     }
     Application->ProcessMessages();
-    const bool ok = writeFormPng(form, TRect(10, 10, 10 + w, 10 + h), o.out, error);
+    const bool ok = writeWindowRectPng(form.GetHandle(), 10, 10, 10 + w, 10 + h, true, o.out, error);
     component->setNativeParent(nullptr);
     component.reset();
     return ok ? 0 : fail(error);
@@ -727,7 +685,7 @@ int cmdGcGallery(const Args& args)
     hot->mouseMove(TShiftState(), GPoint(5, 5));
     pressed->mouseMove(left, GPoint(5, 5));
     Application->ProcessMessages();
-    const bool ok = writeFormPng(form, TRect(0, 0, 420, kGalleryHeight), args[1], error);
+    const bool ok = writeWindowRectPng(form.GetHandle(), 0, 0, 420, kGalleryHeight, true, args[1], error);
     for (auto& c : parts)
         c->setNativeParent(nullptr);
     parts.clear();

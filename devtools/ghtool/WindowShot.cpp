@@ -1,10 +1,13 @@
 #include "WindowShot.h"
 
+#include <png.h>
+
 #include <vector>
 
 #include "PixelIO.h"
 #include "PlatBitmap.h"
 #include "PlatPaint.h"
+#include "VclApplication.h"
 
 namespace ghtool {
 
@@ -31,6 +34,51 @@ bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error)
             bytes.insert(bytes.end(), rgb, rgb + 3);
         }
     return writeWholeFile(path, bytes, error);
+}
+
+bool writeWindowRectPng(HWND hwnd, int left, int top, int right, int bottom, bool alpha, const std::string& path,
+                        std::string& error)
+{
+    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Application->ProcessMessages();
+    GdiFlush();
+    POINT origin{};
+    HBITMAP surface = plat::windowSurface(hwnd, &origin);
+    DIBSECTION ds{};
+    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
+        error = "the window has no surface";
+        return false;
+    }
+    const int w = right - left, h = bottom - top;
+    if (w < 1 || h < 1 || left < 0 || top < 0 || origin.x + right > ds.dsBm.bmWidth ||
+        origin.y + bottom > ds.dsBm.bmHeight) {
+        error = "the rectangle lies outside the window or is empty";
+        return false;
+    }
+    const std::size_t channels = alpha ? 4 : 3;
+    std::vector<uint8_t> pixels(std::size_t(w) * std::size_t(h) * channels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                               std::ptrdiff_t(origin.y + top + y) * ds.dsBm.bmWidthBytes +
+                               std::ptrdiff_t(origin.x + left + x) * 4;
+            uint8_t* q = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * channels];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            if (alpha)
+                q[3] = 255;
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), int(w * channels), nullptr)) {
+        error = path + ": " + image.message;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ghtool

@@ -11,4 +11,10 @@ namespace ghtool {
 // (frame included) as a binary PPM.
 bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error);
 
+// Paints the window, lets the class library finish what that posted, and
+// writes the rectangle (client-surface coordinates, right and bottom
+// excluded) as an 8-bit PNG, RGB or RGBA with alpha 255.
+bool writeWindowRectPng(HWND hwnd, int left, int top, int right, int bottom, bool alpha, const std::string& path,
+                        std::string& error);
+
 }  // namespace ghtool
