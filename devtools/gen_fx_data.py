@@ -16,6 +16,8 @@ import os
 import struct
 import sys
 
+from genfiles import write_if_changed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.join(os.path.dirname(HERE), "resources", "fx")
 
@@ -277,20 +279,6 @@ FILES = [
     ("fx/bevel1.dat", bevel1),
     ("fx/filtermatrix.dat", filtermatrix),
 ] + gradient_files() + painterly_files()
-
-
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
 
 
 def main(argv):

@@ -41,6 +41,8 @@ from xml.sax.saxutils import escape, quoteattr
 
 from PIL import Image, ImageDraw
 
+from genfiles import write_if_changed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ART = os.path.join(os.path.dirname(HERE), "resources", "skins", "art")
 
@@ -379,20 +381,6 @@ def render(skin):
     for owner, xy in zip(owners, at):
         positions.setdefault(owner, []).append(xy)
     return descriptor(skin, positions), jpeg_bytes(sheet)
-
-
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
 
 
 def check_bitmap(name, image):

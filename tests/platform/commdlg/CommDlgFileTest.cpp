@@ -357,10 +357,10 @@ TEST_F(CommDlgFile, TheHookHearsEachChangeAndAsksTheDialog)
             trace.push_back("CDN_TYPECHANGE " + std::to_string(reinterpret_cast<OFNOTIFYA*>(lParam)->lpOFN->nFilterIndex));
         } else if (code == CDN_FILEOK) {
             // A short buffer is left alone and told the length.
-            char spec[4] = "abc";
-            const LRESULT need = SendMessageA(dialog, CDM_GETSPEC, sizeof spec, LPARAM(spec));
+            char name[4] = "abc";
+            const LRESULT need = SendMessageA(dialog, CDM_GETSPEC, sizeof name, LPARAM(name));
             EXPECT_EQ(need, LRESULT(std::string("\"a.jpg\" \"b.jpg\"").size() + 1));
-            EXPECT_STREQ(spec, "abc");
+            EXPECT_STREQ(name, "abc");
             trace.push_back("CDN_FILEOK");
         }
         return FALSE;
