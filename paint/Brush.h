@@ -79,7 +79,7 @@ public:
 
     // Copies the record and params.storedTipSize² bytes of tip (the caller
     // holds that many, side at least 1); a record whose size is 0 takes
-    // maskSize as its size.
+    // maskSize as its size. Throws GExNoMemory when the tip cannot be had.
     Brush(const BrushParams& params, const uint8_t* storedTip, const GString& name);
     virtual ~Brush();
     Brush(const Brush&) = delete;
