@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BrushSrv.h"
 #include "ColorQuantizer.h"
 #include "GByteOrder.h"
 #include "GFileName.h"
@@ -381,6 +382,37 @@ bool gradientAccepts(const Bytes& b)
     return ok;
 }
 
+// Two brush records (tips of side 3 and 2, the first named with a dot) and a
+// third cut short in its tip.
+Bytes brushSeed()
+{
+    Bytes b;
+    auto record = [&b](const char* name, int32_t side, int tipBytes) {
+        const std::size_t at = b.size();
+        b.resize(at + BrushSrv::kRecordHead);
+        for (int i = 0; name[i]; ++i)
+            b[at + std::size_t(i)] = uint8_t(name[i]);
+        for (int i = 0; i < GH::BrushParams::kFields; ++i)
+            gbytes::putLE32(&b[at + 64 + std::size_t(4 * i)], uint32_t(i + 1));
+        gbytes::putLE32(&b[at + 64 + 136], uint32_t(side));
+        for (int i = 0; i < tipBytes; ++i)
+            b.push_back(uint8_t(i * 37));
+    };
+    record("Rund.brs", 3, 9);
+    record("Spitze", 2, 4);
+    record("Rest", 4, 7);
+    return b;
+}
+
+bool brushAccepts(const Bytes& b)
+{
+    Bytes copy = b;
+    GMemStream stream(copy.data(), int(copy.size()), GStream::AccessRead);
+    BrushSrv library;
+    return library.read(stream) == 2 && library.brushAt(0)->name() == "Rund" &&
+           library.brushAt(1)->storedTipSize() == 2 && library.brushAt(1)->size() == 13;
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -406,6 +438,7 @@ const Seed kSeeds[] = {
     {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
     {"packed_dib", "bmp-file-with-gap", bmpFileSeed, bmpFileAccepts},
     {"gradient_read", "three-stops-out-of-order", gradientSeed, gradientAccepts},
+    {"brush_read", "two-records-and-a-cut-tip", brushSeed, brushAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)
