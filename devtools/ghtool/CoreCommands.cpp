@@ -176,7 +176,18 @@ std::string paramsText(const ::Effect* effect)
     for (const GString& name : set.namesInOrder()) {
         if (!out.empty())
             out += ",";
-        out += std::string(name.c_str()) + "=" + set.param(name)->valueText().c_str();
+        out += std::string(name.c_str()) + "=";
+        int i = 0;
+        float f = 0;
+        bool b = false;
+        char number[32] = "?";
+        if (set.hasParam(name, GParamType::Int) && set.getInt(name, i))
+            std::snprintf(number, sizeof(number), "%d", i);
+        else if (set.hasParam(name, GParamType::Float) && set.getFloat(name, f))
+            std::snprintf(number, sizeof(number), "%g", double(f));
+        else if (set.hasParam(name, GParamType::Bool) && set.getBool(name, b))
+            std::snprintf(number, sizeof(number), "%d", b ? 1 : 0);
+        out += number;
     }
     return out;
 }
@@ -208,15 +219,17 @@ int cmdCoreEffect(const Args& args)
     if (args.size() != 3 || args[1] != "--steps")
         return usage("core-effect");
     std::string error;
+    PrintingSink sink;
+    initAppModule(plat::programInstance());
+    // The picture goes before the core, whose session service holds its
+    // sessions.
+    Core core;
+    if (!core.init())
+        return fail("the core did not start");
     auto* picture = new GH::Picture(GSize(1, 1));
     ShellWindowDouble window(picture, true);
     if (!openWithHistory(args[0], *picture, error))
         return fail(error);
-    PrintingSink sink;
-    initAppModule(plat::programInstance());
-    Core core;
-    if (!core.init())
-        return fail("the core did not start");
     QuestionScript script;
     plat::ModalHook previous = plat::setModalHook([&script](plat::ModalLoop& loop) { script.answer(loop); });
     struct HookBack {
