@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "Brush.h"
+#include "BrushModel.h"
 #include "GContainers.h"
 #include "GFileName.h"
 #include "GFunctor.h"

@@ -24,9 +24,10 @@
 class GTmpFileStream;
 class TWarpForm;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 class Layer;
 
 // The tool ids the sessions name.
@@ -202,7 +203,7 @@ private:
 // that is open already, or the paint effect the session attaches itself.
 class PaintModalSession : public ModalSession {
 public:
-    PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, Brush* brush, const GString& name,
+    PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, ::Brush* brush, const GString& name,
                       MixOp mixOp, int32_t transparency);
     SessionType typeId() const override { return kSessionPaint; }
     bool begin() override;
@@ -216,7 +217,7 @@ public:
 private:
     Layer* m_layer;
     EffectId m_effectId;
-    Brush* m_brush;
+    ::Brush* m_brush;
     GString m_name;
     MixOp m_mixOp;
     int32_t m_transparency;

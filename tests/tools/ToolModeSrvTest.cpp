@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Brush.h"
+#include "BrushModel.h"
 #include "BrushSrv.h"
 #include "GStream.h"
 #include "ToolHost.h"

@@ -1,4 +1,4 @@
-#include "Brush.h"
+#include "BrushModel.h"
 
 #include <cstring>
 #include <stdexcept>
