@@ -500,10 +500,9 @@ TEST_F(Clipboard, DibsOfEveryDrawnFormPasteUprightAndOpaque)
                           gbytes::getLE32(&packed[40 + 4 * ((2 - y) * 5 + x)]) | 0xFF000000u)
                     << x << "," << y;
     }
-    if (const Bytes dib = makeDib(2, 2, 24); true) {
-        putOnClipboard(CF_DIB, dib);
-        EXPECT_EQ(clipboard.getPictureSize(), GSize(2, 2));
-    }
+    // On the clipboard the header gives the size, rows counted upright.
+    putOnClipboard(CF_DIB, makeDib(2, -3, 24));
+    EXPECT_EQ(clipboard.getPictureSize(), GSize(2, 3));
 }
 
 // Blocks of other processes: everything the header promises must be there.
