@@ -378,7 +378,9 @@ bool Core::init()
         try {
             serves = row.create(*this);
         } catch (...) {
-            rollBack(i);
+            // A create that throws after setting its member (the brush
+            // library failing inside load) still has that member to undo.
+            rollBack(i + 1);
             return false;
         }
         note(row.destroy ? GString("create ") + row.name : GString(row.name));
