@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "NervDlg.h"
 #include "NewsFeed.h"
 #include "PicFrame.h"
+#include "PlatPaint.h"
 #include "Picture.h"
 #include "PictureFramePanel.h"
 #include "VclApplication.h"
@@ -297,6 +299,27 @@ TEST_F(ShellParts, PendingUpdateIsClippedToTheWindowAndClearedByUpdateNow)
     EXPECT_TRUE(f->pendingUpdate().isEmpty());
     f->invalidateAll();
     EXPECT_EQ(f->pendingUpdate(), GRect(0, 0, 200, 100));
+}
+
+// The colour a window's device context shows at a point, 0x00BBGGRR.
+COLORREF pixelAt(HWND window, int x, int y)
+{
+    const HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+    ReleaseDC(window, dc);
+    return c;
+}
+
+TEST_F(ShellParts, PanelAndWindowPaintInTheirConfiguredColours)
+{
+    TPicFrame* f = add("P", GSize(10, 10));
+    f->setBounds(0, 0, 200, 150);
+    f->SkinForm::invalidate();
+    panel->repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(pixelAt(panel->getNativeWindow()->GetHandle(), 600, 400), theConfig.framePanelColor.getColorRef());
+    EXPECT_EQ(pixelAt(f->GetHandle(), f->getClientWidth() / 2, f->getClientHeight() / 2),
+              theConfig.surroundColor.getColorRef());
 }
 
 TEST(ShellPartsForms, SplashFormFollowsItsResourceAndHidesTheHostPanel)
