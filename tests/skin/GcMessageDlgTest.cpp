@@ -307,8 +307,10 @@ TEST_F(DialogTest, EditDialogPlacesItsControlsAndKeepsFortyEightCharacters)
     EXPECT_EQ(d.getLabel()->GetTop(), 8);
     EXPECT_STREQ(d.getLabel()->GetCaption().c_str(), "Name:");
     TEdit* edit = d.getEdit();
-    EXPECT_EQ(TRect(edit->GetLeft(), edit->GetTop(), edit->GetLeft() + edit->GetWidth(), edit->GetTop() + edit->GetHeight()),
-              TRect(8, 28, 199, 49));
+    EXPECT_EQ(edit->GetLeft(), 8);
+    EXPECT_EQ(edit->GetTop(), 28);
+    EXPECT_EQ(edit->GetWidth(), 191);
+    EXPECT_EQ(edit->GetHeight(), 21);
     EXPECT_EQ(edit->GetMaxLength(), 48);
     EXPECT_EQ(d.getOkButton()->getBounds(), GRect(22, 56, 97, 81));
     EXPECT_EQ(d.getCancelButton()->getBounds(), GRect(117, 56, 190, 81));

@@ -126,7 +126,8 @@ TEST_F(GcDialogTest, FixedPanelInAVerticalFlowKeepsItsHeightAndItsChildsPlace)
     const char* res = registerTemplate("T_FIXED", R"(<Dialog name="Root">
   <Layout class="FlowLayout" orientation="vertical" hgap="8" vgap="8"/>
   <Component class="Panel" name="Row" width="200" height="20" sizeadaption="fixed">
-    <Component class="TrackBar" name="Tb" orientation="horizontal" left="100" top="0" width="121" height="16" Min="-100" Max="100" Pos="0"/>
+    <Component class="TrackBar" name="Tb" orientation="horizontal" left="100" top="0" width="121" height="16"
+               Min="-100" Max="100" Pos="0"/>
   </Component>
   <Component class="Panel" name="Loose" width="50" height="50">
     <Layout class="FlowLayout" orientation="horizontal" hgap="4" vgap="3"/>
@@ -182,7 +183,8 @@ TEST_F(GcDialogTest, UnknownLayoutClassLeavesNoManager)
     Probe d(res);
     EXPECT_EQ(d.getLayout(), nullptr);
     EXPECT_EQ(d.getChildren().size(), 1u);
-    EXPECT_EQ(guitest::debugTexts(recorder), (std::vector<std::string>{"[GcDialog] Unknown container layout: GridLayout"}));
+    EXPECT_EQ(guitest::debugTexts(recorder),
+              (std::vector<std::string>{"[GcDialog] Unknown container layout: GridLayout"}));
 }
 
 TEST_F(GcDialogTest, DoubledNameStopsLoadingWithLayoutLeftOff)
@@ -191,7 +193,9 @@ TEST_F(GcDialogTest, DoubledNameStopsLoadingWithLayoutLeftOff)
     recorder.clear();
     EXPECT_FALSE(d.loadTemplate(R"(<Dialog>
   <Component class="Button" name="A"/>
-  <Component class="Panel" name="P"><Component class="TextBlock" name="A"/><Component class="Button" name="C"/></Component>
+  <Component class="Panel" name="P">
+    <Component class="TextBlock" name="A"/><Component class="Button" name="C"/>
+  </Component>
   <Component class="Button" name="D"/>
 </Dialog>)"));
     EXPECT_FALSE(d.isLayoutEnabled());
@@ -295,7 +299,9 @@ TEST_F(GcDialogTest, BindingStopsAtTheFirstMissingOrWronglyTypedName)
         {{{"BtOk", 'b'}, {"TbInfo", 't'}, {"LinkMore", 'c'}}, nullptr, {true, true, true}},
         // Only the first missing name in name order is reported; the names
         // before it are bound, those after it are not.
-        {{{"ZMissing", 'c'}, {"BtOk", 'b'}, {"CMissing", 'c'}, {"LinkMore", 'c'}}, "CMissing", {false, true, false, false}},
+        {{{"ZMissing", 'c'}, {"BtOk", 'b'}, {"CMissing", 'c'}, {"LinkMore", 'c'}},
+         "CMissing",
+         {false, true, false, false}},
         // A text block where the page holds a button is as good as missing.
         {{{"BtOk", 'b'}, {"TbInfo", 'b'}}, "TbInfo", {true, false}},
     };
