@@ -274,8 +274,8 @@ void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
 // prefetcher follows a turn (each block reads or writes 16 rows, every one
 // on a page of its own), so the strips ask for their memory ahead: the
 // source lines kSourceAhead8 strips on, once for the four strips a line
-// feeds, and the destination lines kTargetAhead8 strips on, for writing
-// where the processor can take them so (it is a plain prefetch elsewhere).
+// feeds, and the destination lines kTargetAhead8 strips on, as lines about
+// to be written where the processor has that prefetch (a plain one else).
 constexpr int32_t kBand8 = 64;
 constexpr int32_t kSourceAhead8 = 8;
 constexpr int32_t kTargetAhead8 = 2;
