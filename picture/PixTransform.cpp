@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace {
@@ -33,9 +34,9 @@ void withPixelType(int bytesPerPixel, Body body)
 // Square tiles keep the strided side of a turn inside the cache.
 constexpr int32_t kTile = 64;
 
-// The vector turns' tiles, in pixels: 64 columns are a cache line of the
-// 8-bit source rows and four of the 32-bit ones, read whole by neighbouring
-// blocks; 1024 rows keep a tile's lines in the second-level cache.
+// The 32-bit turns' tiles, in pixels: 64 columns are four cache lines of
+// the source rows, read whole by neighbouring blocks; 1024 rows keep a
+// tile's lines in the second-level cache.
 constexpr int32_t kVectorTileWidth = 64;
 constexpr int32_t kVectorTileHeight = 1024;
 
@@ -267,6 +268,71 @@ void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
     turnPart(src, w, h, dst, clockwise, 0, w0, h0, h);
 }
 
+// The 8-bit turns go through the source in bands of kBand8 rows and each
+// band in strips of 16 columns, so that the source is read along its rows
+// and the destination written in runs of a band's height. No hardware
+// prefetcher follows a turn (each block reads or writes 16 rows, every one
+// on a page of its own), so the strips ask for their memory ahead: the
+// source lines kSourceAhead8 strips on, once for the four strips a line
+// feeds, and the destination lines kTargetAhead8 strips on, as lines about
+// to be written where the processor has that prefetch (a plain one else).
+constexpr int32_t kBand8 = 64;
+constexpr int32_t kSourceAhead8 = 8;
+constexpr int32_t kTargetAhead8 = 2;
+
+inline __attribute__((always_inline)) void turn8BandsWith(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst,
+                                                          bool clockwise, StripFn<uint8_t> strip)
+{
+    const int32_t w0 = w - w % 16;
+    const int32_t h0 = h - h % 16;
+    const int32_t strips = w0 / 16;
+    const int32_t bands = (h0 + kBand8 - 1) / kBand8;
+    for (int32_t n = 0; n < bands; ++n) {
+        // A clockwise turn takes the bands bottom up, as its strips take
+        // their blocks; a counter-clockwise one takes the strips right to
+        // left: both write every destination run front to back.
+        const int32_t y = (clockwise ? bands - 1 - n : n) * kBand8;
+        const int32_t yEnd = std::min(h0, y + kBand8);
+        for (int32_t k = 0; k < strips; ++k) {
+            const int32_t x = clockwise ? 16 * k : w0 - 16 - 16 * k;
+            if (k % 4 == 0 && k + kSourceAhead8 < strips) {
+                const int32_t ahead = clockwise ? x + 16 * kSourceAhead8 : x - 16 * kSourceAhead8;
+                for (int32_t r = y; r < yEnd; ++r)
+                    __builtin_prefetch(src + int64_t(r) * w + ahead, 0, 3);
+            }
+            if (k + kTargetAhead8 < strips) {
+                const int32_t ahead = clockwise ? x + 16 * kTargetAhead8 : x - 16 * kTargetAhead8;
+                for (int32_t c = 0; c < 16; ++c) {
+                    const uint8_t* run = clockwise ? dst + int64_t(ahead + c) * h + (h - yEnd)
+                                                   : dst + int64_t(w - 1 - ahead - c) * h + y;
+                    __builtin_prefetch(run, 1, 3);
+                    __builtin_prefetch(run + (yEnd - y) - 1, 1, 3);
+                }
+            }
+            strip(src, w, h, dst, clockwise, x, y, yEnd);
+        }
+    }
+    turnPart(src, w, h, dst, clockwise, w0, w, 0, h);
+    turnPart(src, w, h, dst, clockwise, 0, w0, h0, h);
+}
+
+void turn8Bands(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst, bool clockwise, StripFn<uint8_t> strip)
+{
+    turn8BandsWith(src, w, h, dst, clockwise, strip);
+}
+
+__attribute__((target("prfchw"))) void turn8BandsPrefetchW(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst,
+                                                            bool clockwise, StripFn<uint8_t> strip)
+{
+    turn8BandsWith(src, w, h, dst, clockwise, strip);
+}
+
+bool hasPrefetchW()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}
+
 // Turns far larger than the cache write their destination with streaming
 // stores, which skip reading each line before it is overwritten.
 constexpr int64_t kStreamingBytes = 8 << 20;
@@ -289,8 +355,12 @@ void turnTiles(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
         }
     } else if constexpr (std::is_same_v<Pixel, uint8_t>) {
         static const bool avx2 = hasAvx2();
+        static const bool prefetchW = hasPrefetchW();
         const StripFn<uint8_t> strip = wideVectors && avx2 ? turn8StripAvx2 : turn8Strip;
-        turnTiled<Pixel>(src, w, h, dst, clockwise, 16, kVectorTileWidth, kVectorTileHeight, strip);
+        if (prefetchW)
+            turn8BandsPrefetchW(src, w, h, dst, clockwise, strip);
+        else
+            turn8Bands(src, w, h, dst, clockwise, strip);
     } else {
         turnPart(src, w, h, dst, clockwise, 0, w, 0, h);
     }
