@@ -1,5 +1,7 @@
 #include "GcEnv.h"
 
+#include "GIniFile.h"
+#include "GString.h"
 #include "VclGraphics.h"
 
 GcEnv& gcEnv()
@@ -18,4 +20,16 @@ int gcFormColor()
 {
     const GcEnv& env = gcEnv();
     return env.formColor ? env.formColor() : int(clBtnFace);
+}
+
+GIniFile* gcOpenProgramIni()
+{
+    const GcEnv& env = gcEnv();
+    return env.programIni ? env.programIni() : nullptr;
+}
+
+GString gcProgramTitle()
+{
+    const GcEnv& env = gcEnv();
+    return env.programTitle ? env.programTitle() : GString();
 }

@@ -3,6 +3,7 @@
 // and the skin service fill them when they are made, tests fill them with
 // doubles. An empty hook answers null.
 
+class GIniFile;
 class GSkin;
 class LoaderSrv;
 class GString;
@@ -21,6 +22,12 @@ struct GcEnv {
     // loader service that image components read their files through.
     int (*formColor)() = nullptr;
     LoaderSrv* (*loader)() = nullptr;
+    // The program's settings file, a new object the caller deletes, and the
+    // program title with maker and version (the skinned message dialog
+    // keeps its remembered answers in the one and takes the other as its
+    // caption).
+    GIniFile* (*programIni)() = nullptr;
+    GString (*programTitle)() = nullptr;
 };
 
 // The program's one table of hooks.
@@ -31,3 +38,9 @@ TWinControl* gcHostWindow();
 
 // The form colour through its hook; the system's button face without one.
 int gcFormColor();
+
+// The settings file through its hook (the caller deletes it); null without one.
+GIniFile* gcOpenProgramIni();
+
+// The program title through its hook; empty without one.
+GString gcProgramTitle();

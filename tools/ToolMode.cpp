@@ -1,0 +1,31 @@
+#include "ToolMode.h"
+
+#include "Brush.h"
+#include "BrushSrv.h"
+#include "ToolHost.h"
+
+ToolMode::~ToolMode() { delete m_brush; }
+
+void ToolMode::activate(TPicFrame*) {}
+
+void ToolMode::deactivate(TPicFrame*) {}
+
+void ToolMode::setBrush(GH::Brush* brush)
+{
+    if (brush == m_brush)
+        return;
+    delete m_brush;
+    m_brush = brush;
+    brushChanged();
+    if (ToolHost* host = toolHost())
+        host->brushChanged();
+}
+
+GH::Brush* ToolMode::templateCopy(int index)
+{
+    ToolHost* host = toolHost();
+    BrushSrv* library = host ? host->brushSrv() : nullptr;
+    return library ? library->brushAt(index)->clone() : nullptr;
+}
+
+BrushToolMode::BrushToolMode(int templateIndex) : ToolMode(templateCopy(templateIndex)) {}

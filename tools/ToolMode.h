@@ -1,0 +1,110 @@
+#pragma once
+// ToolMode: the base of every tool that works on a picture in a picture
+// window. Each tool exists once, made by the tool service at start-up and kept
+// for the whole run. The intermediate classes group the tools that paint with
+// a brush (BrushToolMode), paint through a paint effect (PaintToolMode), pick
+// colours (PipetteToolMode) or move a deformation frame (DeformToolMode).
+
+#include <cstdint>
+
+#include "GString.h"
+
+namespace GH {
+class Brush;
+}
+class TPicFrame;
+class ToolParamsDlg;
+
+// The key of the tool registry and the value of the setting "StartupTool".
+// A value read from a settings file may name no tool.
+enum ToolModeID : uint8_t {
+    ToolDeformation = 1,
+    ToolHand = 2,
+    ToolZoom = 3,
+    ToolSelForm = 4,
+    ToolSelLasso = 5,
+    ToolSelPaint = 6,
+    ToolSelMagicWand = 7,
+    ToolCrop = 8,
+    ToolText = 9,
+    ToolGradient = 10,
+    ToolPaintBrush = 11,
+    ToolPaintPen = 12,
+    ToolPipette = 13,
+    ToolHorizon = 14,
+    ToolFloodFill = 100,
+    ToolRedEyes = 101,
+    ToolSmooth = 102,
+    ToolSharpen = 103,
+    ToolClone = 104,
+    ToolWhiteBalance = 200,
+};
+
+// The one-byte category of a tool.
+enum ToolCategory : uint8_t {
+    ToolCategoryView = 0,       // hand, zoom, text, pipette, white balance
+    ToolCategoryGeometry = 1,   // deformation, crop, horizon
+    ToolCategoryPainting = 2,   // gradient, brush, pen, flood fill
+    ToolCategoryPaintEffect = 3,  // red eyes, smooth, sharpen, clone
+    ToolCategorySelection = 4,  // the four selection tools
+};
+
+class ToolMode {
+public:
+    ToolMode() = default;
+    // Deletes the brush.
+    virtual ~ToolMode();
+    ToolMode(const ToolMode&) = delete;
+    ToolMode& operator=(const ToolMode&) = delete;
+
+    virtual ToolModeID id() const = 0;
+    virtual uint8_t category() const = 0;
+    virtual bool usesBrush() const { return false; }
+    // The icon key among the tool-bar button images; not shown to the user.
+    virtual GString name() const = 0;
+    // The tool's option panel; none until the panels exist.
+    virtual ToolParamsDlg* optionPanel() { return nullptr; }
+    // Null for tools that do not paint.
+    virtual GH::Brush* brush() const { return m_brush; }
+    // The window became active with this tool current, or this tool became
+    // current while the window is active.
+    virtual void activate(TPicFrame* window);
+    virtual void deactivate(TPicFrame* window);
+    // The tool's brush was replaced (by setBrush).
+    virtual void brushChanged() {}
+
+    // Takes ownership of brush and deletes the one before (nothing when it
+    // is the brush the tool holds), then tells the core through the tool
+    // host that the current tool's brush changed.
+    void setBrush(GH::Brush* brush);
+
+protected:
+    // The brush a tool starts with: a copy of the library's template at
+    // index, or none without a host or library. A library too short throws
+    // std::out_of_range "vector" (the core's start-up then fails).
+    static GH::Brush* templateCopy(int index);
+    // A tool that starts with a brush (owned; the core is not told: a tool
+    // being made is nobody's current tool yet).
+    explicit ToolMode(GH::Brush* brush) : m_brush(brush) {}
+
+private:
+    GH::Brush* m_brush = nullptr;
+};
+
+// A tool with a brush outline and a line overlay; starts with a copy of
+// template 0 (the pen: template 23).
+class BrushToolMode : public ToolMode {
+public:
+    explicit BrushToolMode(int templateIndex = 0);
+    bool usesBrush() const override { return true; }
+};
+
+// A brush tool that paints through a paint session with a paint effect.
+class PaintToolMode : public BrushToolMode {
+public:
+    using BrushToolMode::BrushToolMode;
+    // The EffectId painted with.
+    virtual uint8_t paintEffectId() const = 0;
+};
+
+class DeformToolMode : public ToolMode {};
