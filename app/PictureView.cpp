@@ -90,6 +90,7 @@ void PictureView::render(const ViewRenderJob& job, BlockRenderer& renderer)
     renderer.blockShift = m_blockShift;
     renderer.blockWidth = m_blockWidth;
     renderer.blockHeight = m_blockHeight;
+    m_lastWalk = WalkFacts();
     if (!job.picture)
         return;
     RenderBlock b;
@@ -105,6 +106,7 @@ void PictureView::render(const ViewRenderJob& job, BlockRenderer& renderer)
     b.pictureRect = pictureRectOf(*job.picture, z, job.offsetX, job.offsetY);
     // A step of 0 (a zoom above 65536) would stand still; below a picture
     // pixel per view pixel of 1/65536 nothing sensible is left to show.
+    m_lastWalk = WalkFacts{b.step, b.offsetX16, b.offsetY16, b.pictureRect, 0};
     if (b.step <= 0)
         return;
     const GRect& target = job.targetRect;
@@ -135,6 +137,7 @@ void PictureView::render(const ViewRenderJob& job, BlockRenderer& renderer)
                 src.bottom = src.top + 1;
             b.sourceRect = src;
             renderer.renderBlock(b);
+            ++m_lastWalk.blocks;
 
             if (!job.canvas)
                 continue;

@@ -27,6 +27,16 @@ class Picture;
 
 class PictureView : public ::PictureView {
 public:
+    // What the last render call walked: its 16.16 step and offsets, the
+    // picture rectangle and the number of blocks handed to the renderer.
+    struct WalkFacts {
+        int64_t step = 0;
+        int64_t offsetX16 = 0;
+        int64_t offsetY16 = 0;
+        GRect pictureRect;
+        int blocks = 0;
+    };
+
     static constexpr int kBlockShift = 8;
 
     // Throws GExNoMemory when the block buffer cannot be made.
@@ -65,6 +75,7 @@ public:
     PixMapARGB32& blockBuffer() { return *m_blockBuffer; }
     PixMapARGB32* backBuffer() const { return m_backBuffer.get(); }
     const ViewEffectVector& viewEffects() const { return m_viewEffects; }
+    const WalkFacts& lastWalk() const { return m_lastWalk; }
 
 private:
     int m_blockShift = kBlockShift;
@@ -73,6 +84,7 @@ private:
     std::unique_ptr<PixMapARGB32> m_blockBuffer;
     std::unique_ptr<PixMapARGB32> m_backBuffer;
     ViewEffectVector m_viewEffects;
+    WalkFacts m_lastWalk;
 };
 
 // Makes every new picture's view a PictureView; the program, ghtool and the
