@@ -323,7 +323,9 @@ int cmdViewFrame(const Args& args)
             view->renderFrame(r);
             ok = savePPM(args[2], *view->backBuffer(), error);
         } else {
-            backPass(*view, *picture, client, zoom, scroll, GRect(client));
+            FrameRenderRequest back = r;
+            back.clipRect = GRect(client);
+            view->renderFrame(back);
             r.canvas = dib.canvas();
             view->renderSelection(r);
             ok = dib.save(args[2], error);
