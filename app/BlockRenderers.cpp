@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Config.h"
 #include "DisplayGamma.h"
 #include "FxNegative.h"
@@ -43,41 +47,81 @@ void drawCheckerboard(const RenderBlock& b, int shift, int cellShift)
     }
 }
 
-// Mixes upper[j] over row[j] for every j in [from, to) whose flag is set, in
-// runs, so that fully transparent pixels cost no blend.
-void mixRuns(uint32_t* row, const uint32_t* upper, const uint8_t* drawn, int from, int to, MixOp op, int transparency)
+// The checkerboard value of the pixels of a block row, from a column on.
+struct CheckerRow {
+    int64_t dx0 = 0;  // the first column's distance from the picture's left edge
+    int64_t dy = 0;
+    int shift = 3;
+    uint32_t at(int k) const { return ((dx0 + k) ^ dy) >> shift & 1 ? kWhite : kCheckerGrey; }
+};
+
+CheckerRow checkerRow(const RenderBlock& b, int cellShift, int row, int column)
 {
-    int j = from;
-    while (j < to) {
-        while (j < to && !drawn[j])
-            ++j;
-        const int start = j;
-        while (j < to && drawn[j])
-            ++j;
-        if (j > start)
-            mixColorsPixels(row + start, row + start, upper + start, j - start, op, transparency);
+    return CheckerRow{int64_t(b.blockPos.x) + column - b.pictureRect.left,
+                      int64_t(b.blockPos.y) + row - b.pictureRect.top, cellShift};
+}
+
+// Lays n layer pixels up[k] over dst[k] in runs: without flags those whose
+// alpha is not 0 (a fully transparent pixel costs no blend), with flags
+// those whose flag is set (the box filter's averages, which mix even when
+// their alpha came out 0). An opaque pixel of a
+// Normal layer without transparency is the layer's colour whatever lies
+// below, as mixColors gives it, and is copied. With a checker the row has no
+// checkerboard yet (the background is the first layer): every pixel that is
+// not copied gets it first.
+void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixOp op, int transparency,
+            const CheckerRow* checker)
+{
+    const bool copyOpaque = op == mixop::Normal && transparency <= 0;
+    auto isDrawn = [&](int k) { return !drawn || drawn[k]; };
+    auto copies = [&](int k) { return copyOpaque && (up[k] >> 24) == 255; };
+    auto mixes = [&](int k) { return (drawn ? drawn[k] != 0 : (up[k] >> 24) != 0) && !copies(k); };
+    int k = 0;
+    while (k < n) {
+        const int start = k;
+        while (k < n && mixes(k)) {
+            if (checker)
+                dst[k] = checker->at(k);
+            ++k;
+        }
+        if (k > start)
+            mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
+        while (k < n && !mixes(k)) {
+            if (isDrawn(k) && copies(k))
+                dst[k] = up[k] & 0xFFFFFFu;
+            else if (checker)
+                dst[k] = checker->at(k);
+            ++k;
+        }
     }
 }
 
 // Zoom 1 or more: the nearest picture pixel. The background is clamped into
-// its image; an object's rows and columns outside it are skipped.
-void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool background)
+// its image; an object's rows and columns outside it are skipped. At zoom 1
+// the source columns of a row are consecutive and are read in place.
+void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool background, int lazyChecker)
 {
     const GRect L = layer.rect();
     const int64_t lw = int64_t(L.right) - L.left, lh = int64_t(L.bottom) - L.top;
     const uint32_t* src = layer.image()->argb();
     const GRect& pp = b.picturePart;
     int32_t cols[kMaxBlock];
-    uint8_t valid[kMaxBlock] = {};
+    int first = pp.right, last = pp.left;  // the columns inside the layer
     for (int j = pp.left; j < pp.right; ++j) {
         int64_t col = ((b.sourceX0 + int64_t(j - pp.left) * b.step) >> 16) - L.left;
         if (background)
             col = std::clamp<int64_t>(col, 0, lw - 1);
-        valid[j] = col >= 0 && col < lw;
-        cols[j] = valid[j] ? int32_t(col) : 0;
+        if (col < 0 || col >= lw)
+            continue;
+        cols[j] = int32_t(col);
+        first = std::min(first, j);
+        last = std::max(last, j + 1);
     }
+    if (first >= last)
+        return;
+    const int n = last - first;
+    const bool consecutive = cols[last - 1] - cols[first] == n - 1;
     uint32_t upper[kMaxBlock];
-    uint8_t drawn[kMaxBlock];
     for (int i = pp.top; i < pp.bottom; ++i) {
         int64_t r = ((b.sourceY0 + int64_t(i - pp.top) * b.step) >> 16) - L.top;
         if (background)
@@ -85,12 +129,15 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
         if (r < 0 || r >= lh)
             continue;
         const uint32_t* srow = src + r * lw;
-        for (int j = pp.left; j < pp.right; ++j) {
-            const uint32_t p = srow[cols[j]];
-            upper[j] = p;
-            drawn[j] = valid[j] && (p >> 24) != 0;
+        const uint32_t* up = srow + cols[first];
+        if (!consecutive) {
+            for (int j = first; j < last; ++j)
+                upper[j - first] = srow[cols[j]];
+            up = upper;
         }
-        mixRuns(blockRow(b, shift, i), upper, drawn, pp.left, pp.right, layer.mixOp(), layer.transparency());
+        const CheckerRow checker = checkerRow(b, lazyChecker, i, first);
+        layRun(blockRow(b, shift, i) + first, up, nullptr, n, layer.mixOp(), layer.transparency(),
+               lazyChecker >= 0 ? &checker : nullptr);
     }
 }
 
@@ -101,6 +148,11 @@ struct BoxSpan {
     int32_t count = 0;  // 0: the view pixel is not drawn
     uint32_t weight[6] = {};
     uint32_t weightSum = 0;
+    double inverseSum = 0;
+#if defined(__SSE2__)
+    // The weights of source pixels 2m and 2m + 1 as 16-bit lanes, repeated.
+    __m128i pairs[3];
+#endif
 };
 
 BoxSpan boxSpan(int64_t f, int64_t step, int64_t length)
@@ -119,12 +171,80 @@ BoxSpan boxSpan(int64_t f, int64_t step, int64_t length)
     s.weight[s.count] = uint32_t((f + step) & 0xFFFF) >> 8;
     for (int k = 0; k <= s.count; ++k)
         s.weightSum += s.weight[k];
+    s.inverseSum = s.weightSum ? 1.0 / s.weightSum : 0.0;
+#if defined(__SSE2__)
+    for (int m = 0; m < 3; ++m)
+        s.pairs[m] = _mm_set1_epi32(int(s.weight[2 * m] | s.weight[2 * m + 1] << 16));
+#endif
     return s;
+}
+
+// sum / d, truncated, for sums below 2^31: the product with the reciprocal
+// is off by at most one, which the exact check below puts right.
+inline uint32_t divide(uint64_t sum, uint32_t d, double inverse)
+{
+    uint64_t q = uint64_t(double(sum) * inverse);
+    if (q * d > sum)
+        --q;
+    else if ((q + 1) * d <= sum)
+        ++q;
+    return uint32_t(q);
+}
+
+// The four channel sums over the footprint: sum over rows r and columns k
+// of wy[r] * wx[k] * channel, each below 36 * 65536 * 255.
+struct ChannelSums {
+    uint64_t b, g, r, a;
+};
+
+inline ChannelSums boxSums(const uint32_t* const* rows, const BoxSpan& cx, const BoxSpan& ry)
+{
+#if defined(__SSE2__)
+    // Each row's weighted sums (below 6 * 256 * 255) in 32-bit lanes b, g,
+    // r, a from 16-bit products of pixel pairs, then times the row weight in
+    // 64-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i even = zero, odd = zero;
+    for (int r = 0; r <= ry.count; ++r) {
+        const uint32_t* p = rows[r] + cx.first;
+        __m128i h = zero;
+        int k = 0;
+        for (; k + 1 <= cx.count; k += 2) {
+            const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero);
+            const __m128i paired = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+            h = _mm_add_epi32(h, _mm_madd_epi16(paired, cx.pairs[k >> 1]));
+        }
+        if (k == cx.count) {
+            const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), zero), zero);
+            h = _mm_add_epi32(h, _mm_madd_epi16(v, _mm_set1_epi32(int(cx.weight[k]))));
+        }
+        const __m128i w = _mm_set1_epi32(int(ry.weight[r]));
+        even = _mm_add_epi64(even, _mm_mul_epu32(h, w));
+        odd = _mm_add_epi64(odd, _mm_mul_epu32(_mm_srli_epi64(h, 32), w));
+    }
+    return ChannelSums{uint64_t(_mm_cvtsi128_si64(even)), uint64_t(_mm_cvtsi128_si64(odd)),
+                       uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(even, even))),
+                       uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(odd, odd)))};
+#else
+    ChannelSums s{0, 0, 0, 0};
+    for (int r = 0; r <= ry.count; ++r) {
+        const uint32_t* p = rows[r] + cx.first;
+        for (int k = 0; k <= cx.count; ++k) {
+            const uint64_t w = ry.weight[r] * cx.weight[k];
+            const uint32_t v = p[k];
+            s.b += w * (v & 0xFF);
+            s.g += w * (v >> 8 & 0xFF);
+            s.r += w * (v >> 16 & 0xFF);
+            s.a += w * (v >> 24);
+        }
+    }
+    return s;
+#endif
 }
 
 // Zoom below 1: the integer box filter over the view pixel's footprint.
 // Colours are not weighted by alpha; a zero alpha sum leaves the pixel.
-void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer)
+void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyChecker)
 {
     const GRect L = layer.rect();
     const int64_t lw = int64_t(L.right) - L.left, lh = int64_t(L.bottom) - L.top;
@@ -135,62 +255,83 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer)
         cols[j] = boxSpan(b.sourceX0 + int64_t(j - pp.left) * b.step - int64_t(L.left) * 65536, b.step, lw);
     uint32_t upper[kMaxBlock];
     uint8_t drawn[kMaxBlock];
+    const int n = pp.right - pp.left;
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
-        if (ry.count == 0)
+        const CheckerRow checker = checkerRow(b, lazyChecker, i, pp.left);
+        uint32_t* row = blockRow(b, shift, i) + pp.left;
+        if (ry.count == 0) {
+            if (lazyChecker >= 0)
+                for (int k = 0; k < n; ++k)
+                    row[k] = checker.at(k);
             continue;
+        }
+        const uint32_t* rows[6];
+        for (int r = 0; r <= ry.count; ++r)
+            rows[r] = src + (ry.first + r) * lw;
         for (int j = pp.left; j < pp.right; ++j) {
             const BoxSpan& cx = cols[j];
-            drawn[j] = 0;
+            const int k = j - pp.left;
+            drawn[k] = 0;
             if (cx.count == 0)
                 continue;
-            // At most 36 * 65536 * 255: unsigned 32 bits hold every sum.
-            uint32_t sb = 0, sg = 0, sr = 0, sa = 0;
-            for (int r = 0; r <= ry.count; ++r) {
-                const uint32_t* p = src + (ry.first + r) * lw + cx.first;
-                for (int k = 0; k <= cx.count; ++k) {
-                    const uint32_t w = ry.weight[r] * cx.weight[k];
-                    const uint32_t v = p[k];
-                    sb += w * (v & 0xFF);
-                    sg += w * (v >> 8 & 0xFF);
-                    sr += w * (v >> 16 & 0xFF);
-                    sa += w * (v >> 24);
-                }
-            }
-            if (sa == 0)
+            const ChannelSums s = boxSums(rows, cx, ry);
+            if (s.a == 0)
                 continue;
             const uint32_t d = cx.weightSum * ry.weightSum;
-            upper[j] = (sa / d) << 24 | (sr / d) << 16 | (sg / d) << 8 | sb / d;
-            drawn[j] = 1;
+            const double inverse = cx.inverseSum * ry.inverseSum;
+            upper[k] = divide(s.a, d, inverse) << 24 | divide(s.r, d, inverse) << 16 |
+                       divide(s.g, d, inverse) << 8 | divide(s.b, d, inverse);
+            drawn[k] = 1;
         }
-        mixRuns(blockRow(b, shift, i), upper, drawn, pp.left, pp.right, layer.mixOp(), layer.transparency());
+        layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
     }
 }
 
-void drawLayer(const RenderBlock& b, int shift, const Layer& layer, bool background)
+// False when the layer's rectangle misses the block's source rectangle.
+bool drawLayer(const RenderBlock& b, int shift, const Layer& layer, bool background, int lazyChecker = -1)
 {
     const GRect L = layer.rect();
     if (L.isEmpty() || L.intersected(b.sourceRect).isEmpty())
-        return;
+        return false;
     if (b.step <= 65536)
-        drawLayerNearest(b, shift, layer, background);
+        drawLayerNearest(b, shift, layer, background, lazyChecker);
     else
-        drawLayerBox(b, shift, layer);
+        drawLayerBox(b, shift, layer, lazyChecker);
+    return true;
 }
 
-void drawLayers(const RenderBlock& b, int shift)
+// The checkerboard of 2^cellShift view pixels, then the layers. The
+// background covers every pixel of the picture part, so when it is drawn
+// first it lays the checkerboard itself, only where it lets it show.
+void drawLayers(const RenderBlock& b, int shift, int cellShift)
 {
     const Picture& pic = *b.picture;
+    bool checkerPending = true;
+    auto draw = [&](const Layer& l, int index) {
+        if (checkerPending && index == 0) {
+            checkerPending = !drawLayer(b, shift, l, true, cellShift);
+            if (!checkerPending)
+                return;
+        }
+        if (checkerPending) {
+            drawCheckerboard(b, shift, cellShift);
+            checkerPending = false;
+        }
+        drawLayer(b, shift, l, index == 0);
+    };
     if (b.layerIndex >= 0) {
         if (const Layer* l = pic.layer(b.layerIndex))
-            drawLayer(b, shift, *l, b.layerIndex == 0);
-        return;
+            draw(*l, b.layerIndex);
+    } else {
+        for (int i = 0; i < pic.layerCount(); ++i) {
+            const Layer* l = pic.layer(i);
+            if (l && l->isVisible())
+                draw(*l, i);
+        }
     }
-    for (int i = 0; i < pic.layerCount(); ++i) {
-        const Layer* l = pic.layer(i);
-        if (l && l->isVisible())
-            drawLayer(b, shift, *l, i == 0);
-    }
+    if (checkerPending)
+        drawCheckerboard(b, shift, cellShift);
 }
 
 // A one-view-pixel line along the edges of the selected area, in black and
@@ -316,8 +457,7 @@ void ThumbnailBlockRenderer::renderBlock(const RenderBlock& b)
 {
     if (b.picturePart.isEmpty())
         return;
-    drawCheckerboard(b, blockShift, 2);
-    drawLayers(b, blockShift);
+    drawLayers(b, blockShift, 2);
     if (monitorGammaOn())
         applyDisplayGamma(b, blockShift, blockWidth, blockHeight);
 }
@@ -327,8 +467,7 @@ void FrameBlockRenderer::renderBlock(const RenderBlock& b)
     b.blockBuffer->fill(theConfig.surroundColor);
     const bool showsPicture = !b.picturePart.isEmpty();
     if (showsPicture) {
-        drawCheckerboard(b, blockShift, 3);
-        drawLayers(b, blockShift);
+        drawLayers(b, blockShift, 3);
         if (m_foreground && b.picture->kind() == pickind::DVDLayoutBackground) {
             // kind 2 is made only as this class.
             const auto* dvd = static_cast<const DVDLayoutBackgroundPicture*>(b.picture);
