@@ -77,6 +77,20 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     auto copies = [&](int k) { return copyOpaque && (up[k] >> 24) == 255; };
     auto mixes = [&](int k) { return (drawn ? drawn[k] != 0 : (up[k] >> 24) != 0) && !copies(k); };
     int k = 0;
+    if (copyOpaque && !drawn) {
+        // Runs of opaque pixels (all of an opaque background) without a
+        // branch per pixel.
+        while (k + 8 <= n) {
+            uint32_t all = 0xFFFFFFFFu;
+            for (int m = 0; m < 8; ++m)
+                all &= up[k + m];
+            if (all >> 24 != 255)
+                break;
+            for (int m = 0; m < 8; ++m)
+                dst[k + m] = up[k + m] & 0xFFFFFFu;
+            k += 8;
+        }
+    }
     while (k < n) {
         const int start = k;
         while (k < n && mixes(k)) {
@@ -94,6 +108,23 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
             ++k;
         }
     }
+}
+
+// Asks for the cache lines of a source row's columns from..to ahead of
+// their use: a block reads its rows in pieces far apart, which the
+// hardware's stream detection picks up late.
+inline void prefetchRow(const uint32_t* src, int64_t lw, int64_t lh, int64_t row, int64_t from, int64_t to)
+{
+#if defined(__SSE2__)
+    if (row < 0 || row >= lh)
+        return;
+    const char* p = reinterpret_cast<const char*>(src + row * lw + from);
+    const char* end = reinterpret_cast<const char*>(src + row * lw + to);
+    for (; p <= end; p += 64)
+        _mm_prefetch(p, _MM_HINT_T0);
+#else
+    (void)src, (void)lw, (void)lh, (void)row, (void)from, (void)to;
+#endif
 }
 
 // Zoom 1 or more: the nearest picture pixel. The background is clamped into
@@ -130,6 +161,7 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
             continue;
         const uint32_t* srow = src + r * lw;
         const uint32_t* up = srow + cols[first];
+        prefetchRow(src, lw, lh, r + (b.step < 65536 ? 1 : 2), cols[first], cols[last - 1]);
         if (!consecutive) {
             for (int j = first; j < last; ++j)
                 upper[j - first] = srow[cols[j]];
@@ -183,10 +215,12 @@ BoxSpan boxSpan(int64_t f, int64_t step, int64_t length)
 // is off by at most one, which the exact check below puts right.
 inline uint32_t divide(uint64_t sum, uint32_t d, double inverse)
 {
-    uint64_t q = uint64_t(double(sum) * inverse);
-    if (q * d > sum)
+    // Signed conversions: the unsigned 64-bit ones take a detour per value.
+    const int64_t s = int64_t(sum);
+    int64_t q = int64_t(double(s) * inverse);
+    if (q * d > s)
         --q;
-    else if ((q + 1) * d <= sum)
+    else if ((q + 1) * d <= s)
         ++q;
     return uint32_t(q);
 }
@@ -251,8 +285,14 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     const uint32_t* src = layer.image()->argb();
     const GRect& pp = b.picturePart;
     BoxSpan cols[kMaxBlock];
-    for (int j = pp.left; j < pp.right; ++j)
+    int64_t readFrom = lw, readTo = -1;  // the source columns the block reads
+    for (int j = pp.left; j < pp.right; ++j) {
         cols[j] = boxSpan(b.sourceX0 + int64_t(j - pp.left) * b.step - int64_t(L.left) * 65536, b.step, lw);
+        if (cols[j].count > 0) {
+            readFrom = std::min<int64_t>(readFrom, cols[j].first);
+            readTo = std::max<int64_t>(readTo, cols[j].first + cols[j].count);
+        }
+    }
     uint32_t upper[kMaxBlock];
     uint8_t drawn[kMaxBlock];
     const int n = pp.right - pp.left;
@@ -269,6 +309,8 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
         const uint32_t* rows[6];
         for (int r = 0; r <= ry.count; ++r)
             rows[r] = src + (ry.first + r) * lw;
+        for (int r = 1; r <= 3; ++r)
+            prefetchRow(src, lw, lh, ry.first + ry.count + r, readFrom, readTo);
         for (int j = pp.left; j < pp.right; ++j) {
             const BoxSpan& cx = cols[j];
             const int k = j - pp.left;
@@ -451,6 +493,35 @@ void applyDisplayGamma(const RenderBlock& b, int shift, int width, int height)
     }
 }
 
+// The block rectangle into the back buffer at its view position, clipped to
+// the buffer. The back buffer is written once per pass and read only by a
+// later outline step, so its rows bypass the cache.
+void copyToBackBuffer(PixMapARGB32& back, const RenderBlock& b, int shift)
+{
+    const GRect& br = b.blockRect;
+    const GRect to = (br + b.blockPos).intersected(GRect(back.size()));
+    if (to.isEmpty())
+        return;
+    const int n = to.right - to.left;
+    for (int y = to.top; y < to.bottom; ++y) {
+        const uint32_t* from = blockRow(b, shift, y - b.blockPos.y) + (to.left - b.blockPos.x);
+        uint32_t* dst = back.argb() + int64_t(y) * back.width() + to.left;
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k < n && (reinterpret_cast<uintptr_t>(dst + k) & 15) != 0; ++k)
+            dst[k] = from[k];
+        for (; k + 4 <= n; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+#endif
+        for (; k < n; ++k)
+            dst[k] = from[k];
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 void ThumbnailBlockRenderer::renderBlock(const RenderBlock& b)
@@ -482,8 +553,7 @@ void FrameBlockRenderer::renderBlock(const RenderBlock& b)
     if (monitorGammaOn())
         applyDisplayGamma(b, blockShift, blockWidth, blockHeight);
     if (m_backBuffer)
-        m_backBuffer->blit(*b.blockBuffer, b.blockRect,
-                           GPoint(b.blockPos.x + b.blockRect.left, b.blockPos.y + b.blockRect.top));
+        copyToBackBuffer(*m_backBuffer, b, blockShift);
     if (m_noCanvas)
         return;
     if (showsPicture)
