@@ -53,6 +53,9 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
     if (textHeight > 0)
         y += textHeight + kRowGap;
 
+    // The control that has the focus when the dialog opens: the first field
+    // shown, else the first button.
+    TWinControl* first = nullptr;
     for (const StandInField& field : spec.fields) {
         TWinControl* control = nullptr;
         int left = kMargin + kLabelWidth;
@@ -91,6 +94,8 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
             control->SetShowHint(true);
         }
         control->SetVisible(field.visible);
+        if (field.visible && !first)
+            first = control;
         y += kRowHeight + kRowGap;
     }
 
@@ -105,8 +110,11 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
         button->SetCaption(b.caption.c_str());
         button->SetModalResult(b.result);
         button->SetBounds(x, y, kButtonWidth, kRowHeight);
-        if (i == 0)
+        if (i == 0) {
             button->SetDefault(true);
+            if (!first)
+                first = button;
+        }
         if (b.result == mrCancel)
             button->SetCancel(true);
         x += kButtonWidth + kButtonGap;
@@ -115,6 +123,7 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
 
     SetClientWidth(width);
     SetClientHeight(y);
+    SetActiveControl(first);
 }
 
 StandInDialog::~StandInDialog() = default;

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "Brush.h"
+#include "BrushModel.h"
 #include "GContainers.h"
 #include "GFileName.h"
 #include "GFunctor.h"
@@ -51,7 +51,8 @@ public:
     // position to its end. A record cut short, a tip side below 1 or a tip
     // the stream does not hold in full ends the library there: the records
     // before it stay, nothing is allocated for it. The listeners are not
-    // told. Answers the number of templates appended.
+    // told. Answers the number of templates appended; a tip that cannot be
+    // had throws GExNoMemory, the templates before it staying in the list.
     int read(GStream& stream);
 
     const BrushVector& brushes() const { return m_brushes; }

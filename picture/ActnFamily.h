@@ -26,9 +26,10 @@ class GParamSet;
 class GradientToolModeDlg;
 class TWarpForm;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 
 // A compound named by the string-table text of the id.
 template <int NameId>
@@ -444,7 +445,7 @@ private:
 // the layer index and the flag are kept and not used.
 class ActnSelectionPaint : public NamedLayerAction<49733> {  // "Maske mit Pinsel"
 public:
-    ActnSelectionPaint(Picture* picture, int32_t layerIndex, const BrushStroke& path, Brush* brush, uint8_t flag)
+    ActnSelectionPaint(Picture* picture, int32_t layerIndex, const BrushStroke& path, ::Brush* brush, uint8_t flag)
         : NamedLayerAction(picture, layerIndex), m_path(path), m_brush(brush), m_flag(flag)
     {
     }
@@ -453,7 +454,7 @@ public:
 
 private:
     BrushStroke m_path;
-    Brush* m_brush;
+    ::Brush* m_brush;
     uint8_t m_flag;
 };
 

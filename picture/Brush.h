@@ -1,8 +1,8 @@
 #pragma once
 // What the picture model needs of the painting brush. The brush itself (tip,
-// step, dots and orbits, colour variation) lives with the painting
-// resources, which implement this interface; the picture model holds a brush
-// without owning it.
+// step, dots and orbits, colour variation) is GH::Brush of the painting
+// resources, which implements this interface once it renders, as GH::Effect
+// implements ::Effect; the picture model holds a brush without owning it.
 
 #include <cstdint>
 
@@ -11,8 +11,8 @@
 class Effect;
 
 namespace GH {
-
 class Layer;
+}
 
 class Brush {
 public:
@@ -37,7 +37,5 @@ public:
     // it to the picture's selection, 3 takes it from the selection; with
     // paintEffect the dabs also paint the paint colour into the layer's
     // effect image. True.
-    virtual bool drawLine(Layer* layer, int x0, int y0, int x1, int y1, uint8_t mode, bool paintEffect) = 0;
+    virtual bool drawLine(GH::Layer* layer, int x0, int y0, int x1, int y1, uint8_t mode, bool paintEffect) = 0;
 };
-
-}  // namespace GH

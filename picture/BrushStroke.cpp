@@ -2,7 +2,7 @@
 
 #include "Brush.h"
 
-ClipRect BrushStroke::bounds(GH::Brush* brush, const Effect* effect) const
+ClipRect BrushStroke::bounds(::Brush* brush, const Effect* effect) const
 {
     ClipRect result;
     if (empty() || !brush)

@@ -8,11 +8,8 @@
 #include "GContainers.h"
 #include "GGeometry.h"
 
-class Effect;
-
-namespace GH {
 class Brush;
-}
+class Effect;
 
 struct BrushStrokePoint {
     int32_t x = 0;
@@ -35,5 +32,5 @@ public:
     // points, the brush restarted where a point starts a stroke. The
     // segments joining one stroke to the next count too. An empty path or a
     // single point gives (0, 0, 0, 0); an empty path leaves the brush alone.
-    ClipRect bounds(GH::Brush* brush, const Effect* effect) const;
+    ClipRect bounds(::Brush* brush, const Effect* effect) const;
 };

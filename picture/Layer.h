@@ -42,9 +42,10 @@ class PixChannel;
 class PixMapARGB32;
 class Selection;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 class Layer;
 class Picture;
 
@@ -194,7 +195,7 @@ public:
     // One brush segment between two tip centres in picture coordinates;
     // the paint colour goes into the effect image too when the attached
     // effect is the paint effect. False without brush.
-    bool drawLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t mode);
+    bool drawLine(const GPoint& from, const GPoint& to, ::Brush* brush, uint8_t mode);
     // Lays the current gradient into the paint mask from start to end
     // (layer coordinates) as the panel says, with paintEffect into the
     // effect image too. False without a current gradient, without a paint

@@ -348,7 +348,7 @@ bool Layer::endStrokeSnapshot()
     return true;
 }
 
-bool Layer::drawLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t mode)
+bool Layer::drawLine(const GPoint& from, const GPoint& to, ::Brush* brush, uint8_t mode)
 {
     if (!brush)
         return false;

@@ -17,9 +17,10 @@ class GParamSet;
 class GradientToolModeDlg;
 class TWarpForm;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 
 // Moves the entry at from to to in the layer list; the reverse moves it back.
 class PicOpChangeLayerOrder : public CalcReversePicOp {
@@ -343,7 +344,7 @@ private:
 // from the selection; the effect is then applied over the segment.
 class PicOpDrawLine : public NoBackupLayerPicOp {
 public:
-    PicOpDrawLine(Picture* picture, int layerIndex, const GPoint& from, const GPoint& to, Brush* brush, uint8_t mode)
+    PicOpDrawLine(Picture* picture, int layerIndex, const GPoint& from, const GPoint& to, ::Brush* brush, uint8_t mode)
         : NoBackupLayerPicOp(picture, layerIndex), m_from(from), m_to(to), m_brush(brush), m_mode(mode)
     {
     }
@@ -357,7 +358,7 @@ protected:
 private:
     GPoint m_from;
     GPoint m_to;
-    Brush* m_brush;
+    ::Brush* m_brush;
     uint8_t m_mode;
 };
 

@@ -98,7 +98,7 @@ bool PicOpSelectionFromLayer::apply()
     return m_picture->selectionFromLayerNoUndo(m_layerIndex);
 }
 
-PicOpPaintSelection::PicOpPaintSelection(Picture* picture, const BrushStroke* path, Brush* brush)
+PicOpPaintSelection::PicOpPaintSelection(Picture* picture, const BrushStroke* path, ::Brush* brush)
     : BackupSelectionPicOp(picture)
 {
     if (path && brush)

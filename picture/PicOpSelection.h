@@ -11,9 +11,10 @@
 
 class BrushStroke;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 
 // The operations whose rectangle is the whole background.
 class WholeSelectionPicOp : public BackupSelectionPicOp {
@@ -166,7 +167,7 @@ private:
 // state.
 class PicOpPaintSelection : public BackupSelectionPicOp {
 public:
-    PicOpPaintSelection(Picture* picture, const BrushStroke* path, Brush* brush);
+    PicOpPaintSelection(Picture* picture, const BrushStroke* path, ::Brush* brush);
     ClipRect selectionRect() const override { return m_rect; }
     bool backupFromSnapshot() const override { return true; }
     bool writeBackup(GStream& stream) override;

@@ -269,7 +269,7 @@ public:
     bool selectRectangle(uint8_t mode, const ClipRect& rect, int32_t feather);
     bool selectEllipse(uint8_t mode, const ClipRect& rect, int32_t feather);
     bool selectByColor(uint8_t mode, const GPoint& point, const WandTolerance& params);
-    bool paintSelection(int32_t layerIndex, const BrushStroke& strokePath, Brush* brush, uint8_t flag);
+    bool paintSelection(int32_t layerIndex, const BrushStroke& strokePath, ::Brush* brush, uint8_t flag);
     bool selectionFromLayer(int32_t index);
     // The overlay is the deformation tool's and must outlive the action.
     bool moveRefPoint(DeformationOvOb* overlay, uint8_t oldSnap, const P2D& oldPoint, uint8_t newSnap,
@@ -366,7 +366,7 @@ public:
     // a layer in paint mode paint. A painted segment is recorded in the
     // stroke path: its start too when the path is empty (a new stroke), its
     // end flagged when the brush had no last point.
-    bool paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int value);
+    bool paintLine(const GPoint& from, const GPoint& to, ::Brush* brush, uint8_t kind, int value);
     // Layer::applyDeformation on an object (quality 0 quick, else bilinear).
     bool setLayerDeformationNoUndo(int index, const Deformation& deformation, uint8_t quality);
     // The object's alpha, at its place, becomes the selection.

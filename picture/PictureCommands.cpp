@@ -185,7 +185,7 @@ bool Picture::selectByColor(uint8_t mode, const GPoint& point, const WandToleran
     return executeAction(new (std::nothrow) ActnSelectionFloodFill(this, mode, point, params));
 }
 
-bool Picture::paintSelection(int32_t layerIndex, const BrushStroke& strokePath, Brush* brush, uint8_t flag)
+bool Picture::paintSelection(int32_t layerIndex, const BrushStroke& strokePath, ::Brush* brush, uint8_t flag)
 {
     return executeAction(new (std::nothrow) ActnSelectionPaint(this, layerIndex, strokePath, brush, flag));
 }

@@ -255,7 +255,7 @@ bool Picture::deformLayerNoUndo(int index, const Deformation& oldDef, const Defo
     return PicOpObjectDeformation(this, index, 1, oldDef, newDef).doOp();
 }
 
-bool Picture::paintLine(const GPoint& from, const GPoint& to, Brush* brush, uint8_t kind, int /*value*/)
+bool Picture::paintLine(const GPoint& from, const GPoint& to, ::Brush* brush, uint8_t kind, int /*value*/)
 {
     Layer* target = activeLayerOrBackground();
     if (isEffectSessionOpen() && !target->paintMode() && kind != 2 && kind != 3)

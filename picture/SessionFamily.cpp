@@ -338,7 +338,7 @@ PictureAction* EffectModalSession::makeResultAction(bool keep, bool undoAllowed)
 
 // PaintModalSession
 
-PaintModalSession::PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, Brush* brush,
+PaintModalSession::PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, ::Brush* brush,
                                      const GString& name, MixOp mixOp, int32_t transparency)
     : ModalSession(picture),
       m_layer(layer),

@@ -24,9 +24,10 @@
 class GTmpFileStream;
 class TWarpForm;
 
+class Brush;
+
 namespace GH {
 
-class Brush;
 class Layer;
 
 // The tool ids the sessions name.
@@ -77,7 +78,7 @@ public:
     // The text of the current page component (its caption).
     virtual GString pageCaption() const = 0;
     // The painterly page takes the active layer's effect.
-    virtual void setPageEffect(Effect* effect) = 0;
+    virtual void setPageEffect(::Effect* effect) = 0;
     // The picture-size and canvas-size pages take the picture's size and
     // give back the new one; the canvas page also an anchor 0..8.
     virtual void setPageSize(const GSize& size) = 0;
@@ -104,7 +105,7 @@ public:
     // The effect parameter panel let go of its object.
     virtual void detachEffectPanel() = 0;
     // The preset-list index chosen in the painterly effect's panel, -1 none.
-    virtual int painterlyPresetIndex(const Effect& effect) const = 0;
+    virtual int painterlyPresetIndex(const ::Effect& effect) const = 0;
     // The OK and Cancel buttons of the tool parameter bar.
     virtual void showOkCancel(const GString& okTip, const GString& cancelTip) = 0;
     virtual void hideOkCancel() = 0;
@@ -185,6 +186,7 @@ public:
     bool showsControl(ControlID id) const override { return id == 36; }
 
     Layer* layer() const { return m_layer; }
+    EffectId effectId() const { return m_effectId; }
     void setKeepMask(bool keep) { m_keepMask = keep; }
     bool keepMask() const { return m_keepMask; }
 
@@ -201,7 +203,7 @@ private:
 // that is open already, or the paint effect the session attaches itself.
 class PaintModalSession : public ModalSession {
 public:
-    PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, Brush* brush, const GString& name,
+    PaintModalSession(Picture* picture, Layer* layer, EffectId effectId, ::Brush* brush, const GString& name,
                       MixOp mixOp, int32_t transparency);
     SessionType typeId() const override { return kSessionPaint; }
     bool begin() override;
@@ -215,7 +217,7 @@ public:
 private:
     Layer* m_layer;
     EffectId m_effectId;
-    Brush* m_brush;
+    ::Brush* m_brush;
     GString m_name;
     MixOp m_mixOp;
     int32_t m_transparency;

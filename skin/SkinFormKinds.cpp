@@ -41,7 +41,11 @@ void DialogSkinForm::configure()
     hasCloseButton = true;
     captionDblClickMaximizes = false;
     applyFormSkin(skinFormSkin(DialogSlot));
+    centreOnMainWindow();
+}
 
+void DialogSkinForm::centreOnMainWindow()
+{
     const TRect work = Screen->GetWorkAreaRect();
     const int width = getWidth();
     const int height = getHeight();

@@ -14,6 +14,13 @@ public:
     explicit DialogSkinForm(TComponent* owner);
     DialogSkinForm(TComponent* owner, const char* resource);
 
+protected:
+    // Centres the dialog at its present size on the main window (the work
+    // area without one), kept inside the work area. The constructor does it
+    // for the size the form resource gave; a dialog that sizes itself later
+    // calls it again.
+    void centreOnMainWindow();
+
 private:
     void configure();
 };

@@ -1,6 +1,6 @@
 #include "ToolMode.h"
 
-#include "Brush.h"
+#include "BrushModel.h"
 #include "BrushSrv.h"
 #include "ToolHost.h"
 

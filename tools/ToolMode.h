@@ -42,11 +42,11 @@ enum ToolModeID : uint8_t {
 
 // The one-byte category of a tool.
 enum ToolCategory : uint8_t {
-    ToolCategoryView = 0,       // hand, zoom, text, pipette, white balance
-    ToolCategoryGeometry = 1,   // deformation, crop, horizon
-    ToolCategoryPainting = 2,   // gradient, brush, pen, flood fill
+    ToolCategoryView = 0,         // hand, zoom, text, pipette, white balance
+    ToolCategoryGeometry = 1,     // deformation, crop, horizon
+    ToolCategoryPainting = 2,     // gradient, brush, pen, flood fill
     ToolCategoryPaintEffect = 3,  // red eyes, smooth, sharpen, clone
-    ToolCategorySelection = 4,  // the four selection tools
+    ToolCategorySelection = 4,    // the four selection tools
 };
 
 class ToolMode {

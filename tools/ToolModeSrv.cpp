@@ -7,55 +7,46 @@
 
 namespace {
 
-struct ToolFactory {
-    ToolModeID id;
-    ToolMode* (*make)();
-};
-
 template <class T>
 ToolMode* make()
 {
     return new T;
 }
 
-// The registry: every tool once, in the order they are made.
-const ToolFactory kTools[] = {
-    {ToolZoom, make<ZoomToolMode>},
-    {ToolPaintBrush, make<PaintBrushToolMode>},
-    {ToolPaintPen, make<PaintPenToolMode>},
-    {ToolSelMagicWand, make<SelMagicWandToolMode>},
-    {ToolPipette, make<PipetteToolMode>},
-    {ToolSelForm, make<SelFormToolMode>},
-    {ToolSelLasso, make<SelLassoToolMode>},
-    {ToolText, make<TextToolMode>},
-    {ToolGradient, make<GradientToolMode>},
-    {ToolCrop, make<CropToolMode>},
-    {ToolSelPaint, make<SelPaintToolMode>},
-    {ToolDeformation, make<DeformationToolMode>},
-    {ToolFloodFill, make<FloodFillToolMode>},
-    {ToolRedEyes, make<RedEyesToolMode>},
-    {ToolSmooth, make<SmoothToolMode>},
-    {ToolSharpen, make<SharpenToolMode>},
-    {ToolClone, make<CloneToolMode>},
-    {ToolHorizon, make<HorizonToolMode>},
-    {ToolWhiteBalance, make<WhiteBalanceToolMode>},
-    {ToolHand, make<HandToolMode>},
-};
-static_assert(sizeof kTools / sizeof kTools[0] == 20, "one row per tool");
-
 }  // namespace
 
-const ToolModeID ToolModeSrv::kCreationOrder[20] = {
-    kTools[0].id,  kTools[1].id,  kTools[2].id,  kTools[3].id,  kTools[4].id,  kTools[5].id,  kTools[6].id,
-    kTools[7].id,  kTools[8].id,  kTools[9].id,  kTools[10].id, kTools[11].id, kTools[12].id, kTools[13].id,
-    kTools[14].id, kTools[15].id, kTools[16].id, kTools[17].id, kTools[18].id, kTools[19].id,
-};
-
-ToolModeSrv::ToolModeSrv()
+const std::vector<ToolModeSrv::Factory>& ToolModeSrv::standardTools()
 {
-    for (const ToolFactory& row : kTools) {
+    static const std::vector<Factory> tools = {
+        {ToolZoom, make<ZoomToolMode>},
+        {ToolPaintBrush, make<PaintBrushToolMode>},
+        {ToolPaintPen, make<PaintPenToolMode>},
+        {ToolSelMagicWand, make<SelMagicWandToolMode>},
+        {ToolPipette, make<PipetteToolMode>},
+        {ToolSelForm, make<SelFormToolMode>},
+        {ToolSelLasso, make<SelLassoToolMode>},
+        {ToolText, make<TextToolMode>},
+        {ToolGradient, make<GradientToolMode>},
+        {ToolCrop, make<CropToolMode>},
+        {ToolSelPaint, make<SelPaintToolMode>},
+        {ToolDeformation, make<DeformationToolMode>},
+        {ToolFloodFill, make<FloodFillToolMode>},
+        {ToolRedEyes, make<RedEyesToolMode>},
+        {ToolSmooth, make<SmoothToolMode>},
+        {ToolSharpen, make<SharpenToolMode>},
+        {ToolClone, make<CloneToolMode>},
+        {ToolHorizon, make<HorizonToolMode>},
+        {ToolWhiteBalance, make<WhiteBalanceToolMode>},
+        {ToolHand, make<HandToolMode>},
+    };
+    return tools;
+}
+
+ToolModeSrv::ToolModeSrv(const std::vector<Factory>& tools)
+{
+    for (const Factory& row : tools) {
         std::unique_ptr<ToolMode> tool(row.make());
-        m_tools[row.id] = tool.get();
+        m_tools.set(row.id, tool.get());
         tool.release();
     }
 }

@@ -5,6 +5,7 @@
 // the space bar is held), and tells the old and the new tool of a switch.
 
 #include <cstdint>
+#include <vector>
 
 #include "GContainers.h"
 #include "ToolMode.h"
@@ -13,16 +14,22 @@ using ToolModeMap = GPtrOwnerMap<ToolModeID, ToolMode>;
 
 class ToolModeSrv {
 public:
-    // Makes the twenty tools in the order of kCreationOrder. A tool that
-    // cannot be made (no memory, a brush library too short) throws on to the
-    // caller; the tools made before it are deleted.
-    ToolModeSrv();
+    // One row of the registry: a tool's id and how it is made.
+    struct Factory {
+        ToolModeID id;
+        ToolMode* (*make)();
+    };
+    // The twenty tools in the order the service makes them.
+    static const std::vector<Factory>& standardTools();
+
+    // Makes the tools of the table in its order (tests pass their own). A
+    // tool that cannot be made (no memory, a brush library too short) throws
+    // on to the caller; the tools made before it are deleted.
+    explicit ToolModeSrv(const std::vector<Factory>& tools = standardTools());
     // Deletes the tools in ascending id order.
     virtual ~ToolModeSrv();
     ToolModeSrv(const ToolModeSrv&) = delete;
     ToolModeSrv& operator=(const ToolModeSrv&) = delete;
-
-    static const ToolModeID kCreationOrder[20];
 
     // The override when asked withOverride and one is set; else the current
     // tool (null before the first setCurrent). The picture window asks with

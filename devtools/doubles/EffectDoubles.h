@@ -83,7 +83,7 @@ public:
 };
 
 // A brush that dabs nothing: it keeps the last segment it was given.
-class BrushDouble : public GH::Brush {
+class BrushDouble : public ::Brush {
 public:
     explicit BrushDouble(int size = 5) : m_size(size) {}
     int width() const override { return m_size; }

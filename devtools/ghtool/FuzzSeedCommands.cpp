@@ -7,15 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "BrushSrv.h"
+#include "Clipboard.h"
 #include "ColorQuantizer.h"
+#include "Deformation.h"
 #include "GByteOrder.h"
 #include "GFileName.h"
 #include "GGeometry.h"
 #include "GhTool.h"
+#include "Layer.h"
+#include "Picture.h"
 #include "GMatrix3.h"
 #include "GStream.h"
 #include "GString.h"
@@ -24,6 +30,7 @@
 #include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
+#include "PlatGlobalMemory.h"
 #include "PlatGdi.h"
 #include "PlatProcess.h"
 #include "PlatPrinter.h"
@@ -381,6 +388,171 @@ bool gradientAccepts(const Bytes& b)
     return ok;
 }
 
+// Two brush records (tips of side 3 and 2, the first named with a dot) and a
+// third cut short in its tip.
+Bytes brushSeed()
+{
+    Bytes b;
+    auto record = [&b](const char* name, int32_t side, int tipBytes) {
+        const std::size_t at = b.size();
+        b.resize(at + BrushSrv::kRecordHead);
+        for (int i = 0; name[i]; ++i)
+            b[at + std::size_t(i)] = uint8_t(name[i]);
+        for (int i = 0; i < GH::BrushParams::kFields; ++i)
+            gbytes::putLE32(&b[at + 64 + std::size_t(4 * i)], uint32_t(i + 1));
+        gbytes::putLE32(&b[at + 64 + 136], uint32_t(side));
+        for (int i = 0; i < tipBytes; ++i)
+            b.push_back(uint8_t(i * 37));
+    };
+    record("Rund.brs", 3, 9);
+    record("Spitze", 2, 4);
+    record("Rest", 4, 7);
+    return b;
+}
+
+bool brushAccepts(const Bytes& b)
+{
+    Bytes copy = b;
+    GMemStream stream(copy.data(), int(copy.size()), GStream::AccessRead);
+    BrushSrv library;
+    return library.read(stream) == 2 && library.brushAt(0)->name() == "Rund" &&
+           library.brushAt(1)->storedTipSize() == 2 && library.brushAt(1)->size() == 13;
+}
+
+// The clipboard's private layer blocks as the copy makes them: an object
+// with a name, transparency and mix; a deformed one with its base image; the
+// background cut to an elliptical selection, alpha weighed by the mask.
+Bytes blockOf(GH::Picture& picture)
+{
+    Clipboard clipboard;
+    const HGLOBAL block = clipboard.createLayerData(&picture);
+    Bytes bytes;
+    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
+        bytes.assign(p, p + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return bytes;
+}
+
+GH::Object* seedObject(GH::Picture& picture, const GPoint& at, const GSize& size)
+{
+    auto* object = new GH::Object(at, size, &picture);
+    fillPattern(object->image()->pixels(), object->image()->byteCount());
+    picture.insertLayer(object, -1);
+    picture.setActiveLayer(1);
+    return object;
+}
+
+Bytes objectBlockSeed()
+{
+    GH::Picture picture(GSize(6, 5));
+    GH::Object* object = seedObject(picture, GPoint(2, 1), GSize(3, 2));
+    object->setName("Ebene 2");
+    object->setTransparency(40);
+    object->setMixOp(3);
+    return blockOf(picture);
+}
+
+Bytes deformedBlockSeed()
+{
+    GH::Picture picture(GSize(12, 10));
+    GH::Object* object = seedObject(picture, GPoint(2, 2), GSize(3, 2));
+    Deformation d = object->deformation();
+    d.setCorners(0, P2D(3, 2), P2D(7.5, 3), P2D(7, 6.25), P2D(2, 5));
+    if (!object->applyDeformation(d, false))
+        return Bytes();
+    const ClipRect box = d.boundingRect();
+    object->setPosition(GPoint(box.left, box.top), false);
+    return blockOf(picture);
+}
+
+Bytes ellipseBlockSeed()
+{
+    GH::Picture picture(GSize(7, 5));
+    fillPattern(picture.background()->image()->pixels(), picture.background()->image()->byteCount());
+    picture.selection()->selectEllipse(0, ClipRect(1, 0, 6, 5), 0);
+    return blockOf(picture);
+}
+
+bool layerBlockAccepts(const Bytes& b)
+{
+    Clipboard clipboard;
+    GH::Picture picture(GSize(2, 2));
+    std::unique_ptr<GH::Object> layer(clipboard.layerFromData(&picture, b.data(), b.size()));
+    return layer && uint32_t(layer->width()) == gbytes::getLE32(b.data()) &&
+           (layer->deformationBase() != nullptr) == (gbytes::getLE32(b.data() + 80) == 1);
+}
+
+// Packed DIBs of the forms a drop or another program hands over: the layer's
+// own top-down 32 bits, 24 bits bottom-up, 8 bits with a short colour table,
+// 16 bits with 5-6-5 bit fields.
+Bytes layerDibSeed()
+{
+    GH::Picture picture(GSize(3, 2));
+    fillPattern(picture.background()->image()->pixels(), picture.background()->image()->byteCount());
+    Clipboard clipboard;
+    const HGLOBAL block = clipboard.createDibData(picture.background());
+    Bytes bytes;
+    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
+        bytes.assign(p, p + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return bytes;
+}
+
+Bytes dibSeed(uint16_t bits, uint32_t compression, uint32_t colours)
+{
+    constexpr int32_t kWidth = 3, kHeight = 2;
+    const std::size_t stride = std::size_t((kWidth * bits + 31) / 32 * 4);
+    const std::size_t masks = compression == BI_BITFIELDS ? 12 : 0;
+    Bytes b(40 + masks + colours * 4 + stride * kHeight, 0);
+    gbytes::putLE32(&b[0], 40);
+    gbytes::putLE32(&b[4], kWidth);
+    gbytes::putLE32(&b[8], kHeight);
+    gbytes::putLE16(&b[12], 1);
+    gbytes::putLE16(&b[14], bits);
+    gbytes::putLE32(&b[16], compression);
+    gbytes::putLE32(&b[32], colours);
+    if (masks) {
+        gbytes::putLE32(&b[40], 0xF800);
+        gbytes::putLE32(&b[44], 0x07E0);
+        gbytes::putLE32(&b[48], 0x001F);
+    }
+    for (uint32_t i = 0; i < colours; ++i)
+        gbytes::putLE32(&b[40 + masks + 4 * i], 0x00406080u + i * 0x00102030u);
+    uint8_t* rows = b.data() + 40 + masks + colours * 4;
+    fillPattern(rows, int64_t(stride) * kHeight);
+    if (bits == 8)
+        for (std::size_t i = 0; i < stride * kHeight; ++i)
+            rows[i] %= uint8_t(colours);
+    return b;
+}
+
+Bytes rgb24DibSeed()
+{
+    return dibSeed(24, BI_RGB, 0);
+}
+
+Bytes pal8DibSeed()
+{
+    return dibSeed(8, BI_RGB, 4);
+}
+
+Bytes fields16DibSeed()
+{
+    return dibSeed(16, BI_BITFIELDS, 0);
+}
+
+bool layerDibAccepts(const Bytes& b)
+{
+    Clipboard clipboard;
+    GH::Picture picture(GSize(2, 2));
+    std::unique_ptr<GH::Object> layer(clipboard.layerFromDib(&picture, b.data(), b.size()));
+    return layer && layer->size() == GSize(3, 2);
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -406,6 +578,14 @@ const Seed kSeeds[] = {
     {"packed_dib", "argb-3x2", packedDibSeed, packedDibAccepts},
     {"packed_dib", "bmp-file-with-gap", bmpFileSeed, bmpFileAccepts},
     {"gradient_read", "three-stops-out-of-order", gradientSeed, gradientAccepts},
+    {"brush_read", "two-records-and-a-cut-tip", brushSeed, brushAccepts},
+    {"layer_block", "object-3x2", objectBlockSeed, layerBlockAccepts},
+    {"layer_block", "deformed-with-base", deformedBlockSeed, layerBlockAccepts},
+    {"layer_block", "background-ellipse", ellipseBlockSeed, layerBlockAccepts},
+    {"layer_dib", "layer-32-top-down", layerDibSeed, layerDibAccepts},
+    {"layer_dib", "rgb24-bottom-up", rgb24DibSeed, layerDibAccepts},
+    {"layer_dib", "pal8-four-colours", pal8DibSeed, layerDibAccepts},
+    {"layer_dib", "bitfields-565", fields16DibSeed, layerDibAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)

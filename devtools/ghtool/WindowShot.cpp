@@ -36,6 +36,41 @@ bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error)
     return writeWholeFile(path, bytes, error);
 }
 
+bool writeWindowShotPng(HWND hwnd, const std::string& path, std::string& error)
+{
+    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    Application->ProcessMessages();
+    GdiFlush();
+    POINT origin{};
+    HBITMAP surface = plat::windowSurface(hwnd, &origin);
+    DIBSECTION ds{};
+    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
+        error = "the window has no surface";
+        return false;
+    }
+    const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+    std::vector<uint8_t> pixels(std::size_t(w) * std::size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) + std::ptrdiff_t(y) * ds.dsBm.bmWidthBytes +
+                               std::ptrdiff_t(x) * 4;
+            uint8_t* q = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), w * 3, nullptr)) {
+        error = path + ": " + image.message;
+        return false;
+    }
+    return true;
+}
+
 bool writeWindowRectPng(HWND hwnd, int left, int top, int right, int bottom, bool alpha, const std::string& path,
                         std::string& error)
 {

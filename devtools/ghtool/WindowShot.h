@@ -11,6 +11,9 @@ namespace ghtool {
 // (frame included) as a binary PPM.
 bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error);
 
+// The same picture as writeWindowShot, frame included, as an 8-bit RGB PNG.
+bool writeWindowShotPng(HWND hwnd, const std::string& path, std::string& error);
+
 // Paints the window, lets the class library finish what that posted, and
 // writes the rectangle (client-surface coordinates, right and bottom
 // excluded) as an 8-bit PNG, RGB or RGBA with alpha 255.

@@ -55,6 +55,10 @@ public:
     bool isLayoutActive() const;
 
     bool canLoadFromXml(const TiXmlElement*) override { return true; }
+    // The container reader of a dialog template ("Dialog" and every
+    // "Panel"): the common attributes, "sizeadaption", the first "Layout"
+    // and the components. It lives with the template format in GcDialog.cpp.
+    bool loadFromXml(const TiXmlElement* element, GDlgCompPtrMap& names) override;
     GSize getPreferredSize() override;
     void setPreferredSize(const GSize& size) override;
     bool hasHeightForWidth() override;

@@ -48,8 +48,36 @@ bool memoryFigures(MemoryFigures& figures)
     return true;
 }
 
+namespace {
+
+std::mutex g_runMutex;
+std::string g_pathForRun;
+bool g_hasVersionForRun = false;
+ProductVersion g_versionForRun;
+
+}  // namespace
+
+void setExecutablePathForRun(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    g_pathForRun = path;
+}
+
+void setProductVersionForRun(const ProductVersion* version)
+{
+    std::lock_guard<std::mutex> lock(g_runMutex);
+    g_hasVersionForRun = version != nullptr;
+    if (version)
+        g_versionForRun = *version;
+}
+
 std::string executablePath()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_runMutex);
+        if (!g_pathForRun.empty())
+            return g_pathForRun;
+    }
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer));
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof(buffer)))
@@ -66,6 +94,11 @@ std::string executableFolder()
 
 ProductVersion productVersion()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_runMutex);
+        if (g_hasVersionForRun)
+            return g_versionForRun;
+    }
     ProductVersion v;
     v.major = GH_VERSION_MAJOR;
     v.minor = GH_VERSION_MINOR;

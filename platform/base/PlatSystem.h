@@ -21,6 +21,10 @@ bool memoryFigures(MemoryFigures& figures);
 std::string executablePath();
 // Its folder, without a trailing '/'.
 std::string executableFolder();
+// Tests and tools run the program's code as if it were installed elsewhere:
+// the path given stands in for the executable's until it is set back with
+// "" (the folder follows it).
+void setExecutablePathForRun(const std::string& path);
 
 // The program's version, set by the build from the project version.
 struct ProductVersion {
@@ -30,6 +34,8 @@ struct ProductVersion {
     uint16_t build = 0;
 };
 ProductVersion productVersion();
+// A version that stands in for the build's until it is set back with null.
+void setProductVersionForRun(const ProductVersion* version);
 
 // The primary screen and its work area (the screen without task bars;
 // right and bottom exclusive). Headless, the screen is 1280 by 1024 with the

@@ -609,6 +609,11 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl()
 {
     Destroying();
+    // Leave the parent while this is still a TWinControl: the base
+    // destructor could no longer tell, and the form would keep a freed
+    // control as its active one.
+    if (m_parent)
+        m_parent->RemoveControl(this);
     if (m_handle)
         DestroyHandle();
     // Children this control does not own leave it; owned ones are freed by

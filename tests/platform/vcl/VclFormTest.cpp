@@ -5,6 +5,8 @@
 
 #include "PlatModal.h"
 #include "VclApplication.h"
+#include "VclExtCtrls.h"
+#include "VclStdCtrls.h"
 
 namespace {
 
@@ -169,6 +171,31 @@ TEST(VclForm, PositionScreenCenterCentresOnTheWorkArea)
     const TRect work = Screen->GetWorkAreaRect();
     EXPECT_EQ(form.GetLeft(), work.Left + (work.Width() - 200) / 2);
     EXPECT_EQ(form.GetTop(), work.Top + (work.Height() - 100) / 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VclForm, FreeingTheFocusedControlClearsTheActiveControl)
+{
+    // A focused edit inside a panel, freed while both stay: the form must
+    // not keep it as its active control (its parent is then still read).
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 200, 100);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    auto* edit = new TEdit(nullptr);
+    edit->SetParent(panel);
+    form.Show();
+    edit->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(form.GetActiveControl(), edit);
+    delete edit;
+    EXPECT_EQ(form.GetActiveControl(), nullptr);
+    // Removing the panel now walks no freed control.
+    panel->SetParent(nullptr);
+    EXPECT_EQ(form.GetActiveControl(), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // GH::Brush: one painting brush. It holds the 140-byte parameter record, the
 // stored tip (a square grey image, 0 no coverage, 255 full) and a name, and
 // the start of a stroke's state. The brush library keeps templates of these;
-// every user paints with its own copy made by clone().
+// every user paints with its own copy made by clone(). Once it renders it
+// becomes the picture model's ::Brush (picture/Brush.h), as GH::Effect is
+// the picture model's ::Effect.
 //
 // BrushParams is 35 signed 32-bit integers, stored little-endian with no
 // padding, in the order of the fields below (byte offset = 4 * index). Flags
@@ -79,7 +81,7 @@ public:
 
     // Copies the record and params.storedTipSize² bytes of tip (the caller
     // holds that many, side at least 1); a record whose size is 0 takes
-    // maskSize as its size.
+    // maskSize as its size. Throws GExNoMemory when the tip cannot be had.
     Brush(const BrushParams& params, const uint8_t* storedTip, const GString& name);
     virtual ~Brush();
     Brush(const Brush&) = delete;

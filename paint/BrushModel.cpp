@@ -1,9 +1,11 @@
-#include "Brush.h"
+#include "BrushModel.h"
 
 #include <cstring>
 #include <stdexcept>
 
 #include "GByteOrder.h"
+#include "GException.h"
+#include "PlatMemory.h"
 
 namespace GH {
 namespace {
@@ -58,6 +60,9 @@ Brush::Brush(const BrushParams& params, const uint8_t* storedTip, const GString&
     if (m_params.size == 0)
         m_params.size = m_params.maskSize;
     const int64_t side = m_params.storedTipSize > 0 ? m_params.storedTipSize : 0;
+    // The tip counts against a test's allocation budget like pixel memory.
+    if (plat::allocationFails())
+        throw GExNoMemory();
     m_storedTip.assign(storedTip, storedTip + side * side);
 }
 

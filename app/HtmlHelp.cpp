@@ -1,0 +1,10 @@
+#include "HtmlHelp.h"
+
+GHtmlHelp::GHtmlHelp() = default;
+
+GHtmlHelp::~GHtmlHelp() = default;
+
+bool GHtmlHelp::showTopic(HWND, const GString&)
+{
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "ObjectMgr.h"
+
+TObjectManager::TObjectManager(TComponent* owner) : TForm(owner) {}
+
+TObjectManager::~TObjectManager() = default;

@@ -1,0 +1,134 @@
+#include "PictureFramePanel.h"
+
+#include <algorithm>
+
+#include "Config.h"
+#include "GCanvas.h"
+#include "PicFrame.h"
+
+GcPictureFramePanel::GcPictureFramePanel(GcContainer* owner, PictureFrameHost* host)
+    : GcPanel(owner, nullptr), m_host(host)
+{
+}
+
+GcPictureFramePanel::~GcPictureFramePanel()
+{
+    delete m_onActivate;
+}
+
+void GcPictureFramePanel::paint(GCanvas& canvas)
+{
+    canvas.fillRect(GRect(0, 0, getWidth(), getHeight()), theConfig.framePanelColor);
+}
+
+void GcPictureFramePanel::setActivationCallback(CbPicFrame* callback)
+{
+    delete m_onActivate;
+    m_onActivate = callback;
+}
+
+void GcPictureFramePanel::addFrame(TPicFrame* frame)
+{
+    if (!frame || std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end())
+        return;
+    m_frames.push_back(frame);
+    m_order.insert(m_order.begin(), frame);
+    addWinControl(frame);
+    activate(frame);
+}
+
+void GcPictureFramePanel::activate(TPicFrame* frame)
+{
+    if (!frame || frame == m_active)
+        return;
+    const auto at = std::find(m_order.begin(), m_order.end(), frame);
+    if (at == m_order.end())
+        return;
+    m_order.erase(at);
+    m_order.insert(m_order.begin(), frame);
+    TPicFrame* old = m_active;
+    // The window is the active frame before it hears of it, so that its
+    // activation hook finds nothing left to do here.
+    m_active = frame;
+    if (old)
+        old->setActive(false);
+    frame->setActive(true);
+    if (m_onActivate)
+        m_onActivate->invoke(frame);
+}
+
+TPicFrame* GcPictureFramePanel::findFrame(const GH::Picture* picture) const
+{
+    for (TPicFrame* frame : m_frames)
+        if (frame->getPicture() == picture)
+            return frame;
+    return nullptr;
+}
+
+bool GcPictureFramePanel::canCloseAll()
+{
+    // Each close takes its window out of the lists.
+    const FrameVector order = m_order;
+    for (TPicFrame* frame : order)
+        if (!frame->requestClose())
+            return false;
+    return true;
+}
+
+GSize GcPictureFramePanel::getFrameAreaSize() const
+{
+    return getSize();
+}
+
+void GcPictureFramePanel::maximizeFrame(SkinForm*)
+{
+    setAllStates(true);
+}
+
+void GcPictureFramePanel::restoreFrame(SkinForm*)
+{
+    setAllStates(false);
+}
+
+void GcPictureFramePanel::setAllStates(bool maximized)
+{
+    if (m_host)
+        m_host->setFramesMaximized(maximized);
+    // The windows set here call back; only the first call walks them.
+    if (m_busy)
+        return;
+    m_busy = true;
+    const FrameVector frames = m_frames;
+    for (TPicFrame* frame : frames)
+        frame->setWindowState(maximized ? SkinForm::StateMaximized : SkinForm::StateNormal);
+    m_busy = false;
+}
+
+void GcPictureFramePanel::removeFrame(SkinForm* form)
+{
+    TPicFrame* frame = frameOf(form);
+    if (!frame)
+        return;
+    if (m_frames.size() < 2) {
+        m_active = nullptr;
+        if (m_host)
+            m_host->setFramesMaximized(false);
+    } else if (frame == m_active) {
+        // Only the closing active window hands over: activating the next
+        // entry for any other window would make the closing one active again.
+        activate(m_order[1]);
+    }
+    m_order.erase(std::find(m_order.begin(), m_order.end(), frame));
+    m_frames.erase(std::find(m_frames.begin(), m_frames.end(), frame));
+    if (m_active == frame)
+        m_active = nullptr;
+    removeWinControl(frame);
+}
+
+TPicFrame* GcPictureFramePanel::frameOf(const SkinForm* form) const
+{
+    for (TPicFrame* frame : m_frames)
+        if (static_cast<const SkinForm*>(frame) == form)
+            return frame;
+    return nullptr;
+}

@@ -1,0 +1,6 @@
+#include "UpgradeOffer.h"
+
+bool maybeStartUpgradeOffer(int)
+{
+    return false;
+}

@@ -1,0 +1,9 @@
+#include "Capture.h"
+
+CaptureClass::CaptureClass() = default;
+
+CaptureClass::~CaptureClass() = default;
+
+void CaptureClass::stop() {}
+
+void CaptureClass::onHotKey() {}

@@ -1,0 +1,35 @@
+#include "EffectBrowser.h"
+
+#include <algorithm>
+
+FXBrowser::FXBrowser(TComponent* owner) : ScrollSkinForm(owner) {}
+
+FXBrowser::~FXBrowser() = default;
+
+PicBrowser::PicBrowser(TComponent* owner) : ScrollSkinForm(owner) {}
+
+PicBrowser::~PicBrowser() = default;
+
+void PicBrowser::addPicture(GH::Picture* picture)
+{
+    if (!picture)
+        return;
+    if (std::find(m_pictures.begin(), m_pictures.end(), picture) == m_pictures.end())
+        m_pictures.push_back(picture);
+    m_selected = picture;
+}
+
+void PicBrowser::updateName(GH::Picture*) {}
+
+void PicBrowser::removePicture(GH::Picture* picture)
+{
+    m_pictures.erase(std::remove(m_pictures.begin(), m_pictures.end(), picture), m_pictures.end());
+    if (m_selected == picture)
+        m_selected = nullptr;
+}
+
+void PicBrowser::selectPicture(GH::Picture* picture)
+{
+    const bool listed = std::find(m_pictures.begin(), m_pictures.end(), picture) != m_pictures.end();
+    m_selected = listed ? picture : nullptr;
+}

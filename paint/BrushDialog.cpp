@@ -1,0 +1,5 @@
+#include "BrushDialog.h"
+
+TBrushDialog::TBrushDialog(TComponent* owner) : TForm(owner) {}
+
+TBrushDialog::~TBrushDialog() = default;

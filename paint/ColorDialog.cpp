@@ -1,0 +1,3 @@
+#include "ColorDialog.h"
+
+void initCustomColors() {}
