@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Config.h"
 #include "DisplayGamma.h"
@@ -276,6 +279,56 @@ inline ChannelSums boxSums(const uint32_t* const* rows, const BoxSpan& cx, const
 #endif
 }
 
+#if defined(__x86_64__)
+bool cpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// One view pixel of the box filter with 256-bit lanes, two footprint rows
+// at a time: the same sums as boxSums (32 bits hold them, below 2^31) and
+// the same checked quotients. False when the alpha sum is 0.
+__attribute__((target("avx2"))) bool boxPixelAvx2(const uint32_t* const* rows, const BoxSpan& cx, const BoxSpan& ry,
+                                                  uint32_t& out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i acc = zero;
+    for (int r = 0; r <= ry.count; r += 2) {
+        const bool two = r + 1 <= ry.count;
+        const uint32_t* p0 = rows[r] + cx.first;
+        const uint32_t* p1 = (two ? rows[r + 1] : rows[r]) + cx.first;
+        __m256i h = zero;
+        int k = 0;
+        for (; k + 1 <= cx.count; k += 2) {
+            const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + k)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + k)));
+            const __m256i v = _mm256_cvtepu8_epi16(both);
+            const __m256i paired = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+            h = _mm256_add_epi32(h, _mm256_madd_epi16(paired, _mm256_broadcastsi128_si256(cx.pairs[k >> 1])));
+        }
+        if (k == cx.count) {
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p0[k])), _mm_cvtsi32_si128(int(p1[k])));
+            h = _mm256_add_epi32(h, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(both),
+                                                       _mm256_set1_epi32(int(cx.weight[k]))));
+        }
+        const int w0 = int(ry.weight[r]), w1 = two ? int(ry.weight[r + 1]) : 0;
+        acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(h, _mm256_setr_epi32(w0, w0, w0, w0, w1, w1, w1, w1)));
+    }
+    const __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    if (_mm_extract_epi32(sums, 3) == 0)
+        return false;
+    const __m128i d = _mm_set1_epi32(int(cx.weightSum * ry.weightSum));
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i q = _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(cx.inverseSum * ry.inverseSum)));
+    q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_mullo_epi32(q, d), sums));
+    q = _mm_sub_epi32(q, _mm_cmpgt_epi32(_mm_add_epi32(sums, one), _mm_mullo_epi32(_mm_add_epi32(q, one), d)));
+    out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+    return true;
+}
+#endif
+
 // Zoom below 1: the integer box filter over the view pixel's footprint.
 // Colours are not weighted by alpha; a zero alpha sum leaves the pixel.
 void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyChecker)
@@ -296,6 +349,9 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     uint32_t upper[kMaxBlock];
     uint8_t drawn[kMaxBlock];
     const int n = pp.right - pp.left;
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+#endif
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
         const CheckerRow checker = checkerRow(b, lazyChecker, i, pp.left);
@@ -317,6 +373,13 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
             drawn[k] = 0;
             if (cx.count == 0)
                 continue;
+#if defined(__x86_64__)
+            if (avx2) {
+                if (boxPixelAvx2(rows, cx, ry, upper[k]))
+                    drawn[k] = 1;
+                continue;
+            }
+#endif
             const ChannelSums s = boxSums(rows, cx, ry);
             if (s.a == 0)
                 continue;
