@@ -598,7 +598,10 @@ void ThumbnailBlockRenderer::renderBlock(const RenderBlock& b)
 
 void FrameBlockRenderer::renderBlock(const RenderBlock& b)
 {
-    b.blockBuffer->fill(theConfig.surroundColor);
+    // Where the picture covers the whole block rectangle no surround shows:
+    // the buffer's other pixels never leave the view.
+    if (b.picturePart != b.blockRect)
+        b.blockBuffer->fill(theConfig.surroundColor);
     const bool showsPicture = !b.picturePart.isEmpty();
     if (showsPicture) {
         drawLayers(b, blockShift, 3);
