@@ -19,6 +19,7 @@
 #include "MemSrv.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
+#include "PictureView.h"
 #include "PresetSrv.h"
 #include "Selection.h"
 #include "SessionFamily.h"
@@ -372,6 +373,8 @@ bool Core::init()
     GFileName::operator=(folder);
 
     installHooks(true);
+    // Every picture made from here on draws through a picture view.
+    GH::installPictureViewFactory();
     for (std::size_t i = 0; i < services.size(); ++i) {
         const CoreService& row = services[i];
         bool serves = false;
