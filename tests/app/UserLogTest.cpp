@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,13 @@
 
 namespace {
 
-const char* const kTimePattern = R"(\d\d:\d\d:\d\d \d\d\.\d\d\.\d{4})";
+// "%H:%M:%S %d.%m.%Y" with every field at its full width.
+bool isTime(const std::string& text)
+{
+    std::tm t{};
+    const char* end = strptime(text.c_str(), "%H:%M:%S %d.%m.%Y", &t);
+    return end && *end == 0 && text.size() == 19;
+}
 
 // Runs steps as ghtool userlog does: "inc NAME", "add NAME N", "begin",
 // "write", "wipe" (the updater deleting the file).
@@ -92,7 +98,7 @@ TEST(UserLog, FileFollowsTheSessionsAndKeepsTheRunningSums)
             const std::string want = e.substr(equals + 1);
             const std::string got = ini.readString(section.c_str(), key.c_str(), "-").c_str();
             if (want == "@")
-                EXPECT_TRUE(std::regex_match(got, std::regex(kTimePattern))) << e << ": " << got;
+                EXPECT_TRUE(isTime(got)) << e << ": " << got;
             else
                 EXPECT_EQ(got, want) << e;
         }
@@ -198,7 +204,7 @@ TEST_F(UserLogFacts, TheFirstSessionIsTheFirstRunDateThenTheFirstStartThenNow)
 {
     UserLogSrv log(GFileName((m_dir.path() + "/").c_str()));
     ASSERT_TRUE(log.writeLog());
-    EXPECT_TRUE(std::regex_match(written("SESSIONS", "StartSessionFirst"), std::regex(kTimePattern)));
+    EXPECT_TRUE(isTime(written("SESSIONS", "StartSessionFirst")));
     m_dir.write("crm.ini", "[SESSIONS]\nStartSession=01:02:03 04.05.2006\n");
     ASSERT_TRUE(log.writeLog());
     EXPECT_EQ(written("SESSIONS", "StartSessionFirst"), "01:02:03 04.05.2006");
