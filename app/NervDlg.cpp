@@ -1,5 +1,10 @@
 #include "NervDlg.h"
 
+#include "GModule.h"
+#include "PlatGdi.h"
+#include "PlatPaint.h"
+#include "VclGraphics.h"
+
 namespace {
 
 void buildNervDialog(TCustomForm* form)
@@ -26,7 +31,37 @@ TNervDialog::TNervDialog(TComponent* owner) : TForm(owner, "TNERVDIALOG")
     hostPanel->Hide();
     image = new TImage(this);
     image->SetParent(this);
+    TBitmap* bitmap = image->GetPicture()->GetBitmap();
+    bitmap->LoadFromResourceName(HINSTANCE(getAppInstance()), "BMP_SPLASH");
+    SetClientWidth(bitmap->GetWidth());
+    SetClientHeight(bitmap->GetHeight());
     image->SetBounds(0, 0, GetClientWidth(), GetClientHeight());
 }
 
 TNervDialog::~TNervDialog() = default;
+
+void TNervDialog::Dispatch(TMessage& message)
+{
+    inherited::Dispatch(message);
+    if (message.Msg == WM_NCPAINT)
+        paintBorder();
+}
+
+void TNervDialog::paintBorder()
+{
+    const int b = GetBorderWidth();
+    if (b <= 0 || !HandleAllocated())
+        return;
+    RECT window{};
+    GetWindowRect(GetHandle(), &window);
+    const int w = window.right - window.left, h = window.bottom - window.top;
+    const HDC dc = GetWindowDC(GetHandle());
+    if (!dc)
+        return;
+    const HBRUSH brush = CreateSolidBrush(ColorToRGB(GetColor()));
+    const RECT sides[] = {{0, 0, w, b}, {0, h - b, w, h}, {0, b, b, h - b}, {w - b, b, w, h - b}};
+    for (const RECT& side : sides)
+        FillRect(dc, &side, brush);
+    DeleteObject(brush);
+    ReleaseDC(GetHandle(), dc);
+}

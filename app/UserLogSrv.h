@@ -1,6 +1,7 @@
 #pragma once
 // The usage log: named counters kept while the program runs and merged into
-// "crm.ini" in the program folder. The service's own value is that folder.
+// "crm.ini" in the program folder with the program's version, the system
+// and the session times. The service's own value is that folder.
 
 #include <cstdint>
 
@@ -24,11 +25,14 @@ public:
     int32_t count(const GString& name) const;
 
     // Adds the totals stored in section "Counters" of the log file to the
-    // counters, so what was counted before keeps its share. False when the
-    // file cannot be bound.
+    // counters, so what was counted before keeps its share, notes the first
+    // session's start and counts the session. False when the file cannot be
+    // bound.
     bool beginSession();
-    // Writes every counter's total into section "Counters"; false when any
-    // write failed (what was written stays).
+    // Writes the program's version, every counter's total, the system's
+    // facts and the session's end; false when any write failed (what was
+    // written stays). The program's facts come from the core, when there is
+    // one.
     bool writeLog();
 
     // The current local time as "%H:%M:%S %d.%m.%Y".

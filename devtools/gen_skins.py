@@ -29,6 +29,9 @@ A recipe is steps joined by '+', drawn in order:
     glyph G C                      G one of GLYPHS, centred
     label XY C [S]                 two characters of a 3 x 5 pixel font, each
                                    pixel S x S (1, 2 or 3; 1 by default)
+    text PX C WORDS                WORDS in Liberation Sans Bold of PX pixels,
+                                   centred (bitmaps only: its edges are
+                                   smoothed, which a JPEG sheet would blur)
 
 C is a name of PALETTE or #RRGGBB. Every piece is packed on an 8-pixel grid
 with an empty 8 x 8 block around it, so no JPEG block holds two pieces; the
@@ -39,7 +42,7 @@ import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
 from genfiles import write_if_changed
 
@@ -89,8 +92,24 @@ FONT = {  # 3 x 5, rows top first, "#" set
 }
 
 
+# The text face: Debian's fonts-liberation2, or the older fonts-liberation.
+TEXT_FONTS = ("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+              "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf")
+
+
 class ArtError(Exception):
     pass
+
+
+def text(pen, words, c, px, w, h, where):
+    for path in TEXT_FONTS:
+        if os.path.exists(path):
+            font = ImageFont.truetype(path, px)
+            break
+    else:
+        raise ArtError(f"{where}: no Liberation Sans Bold in {', '.join(TEXT_FONTS)}")
+    left, top, right, bottom = pen.textbbox((0, 0), words, font=font)
+    pen.text(((w - (right - left)) // 2 - left, (h - (bottom - top)) // 2 - top), words, font=font, fill=c)
 
 
 def colour(text, where):
@@ -194,6 +213,8 @@ def draw(recipe, w, h, where):
         elif (op == "label" and len(args) in (2, 3) and len(args[0]) == 2 and all(ch in FONT for ch in args[0])
               and (len(args) == 2 or args[2] in ("1", "2", "3"))):
             label(image, args[0], colour(args[1], where), int(args[2]) if len(args) == 3 else 1)
+        elif op == "text" and len(args) >= 3 and args[0].isdigit() and 4 <= int(args[0]) <= 400:
+            text(pen, " ".join(args[2:]), colour(args[1], where), int(args[0]), w, h, where)
         else:
             raise ArtError(f"{where}: cannot read the step '{step.strip()}'")
     return image

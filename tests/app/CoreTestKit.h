@@ -1,6 +1,7 @@
 #pragma once
 // A program folder for the core's tests: a scratch folder that links the
-// build's data below it (skins, effects' data, gradients, brushes, Install.cfg)
+// build's data below it (skins, effects' data, gradients, brushes, Install.cfg,
+// the bridge component)
 // and stands in as the folder of the running program, so its settings file
 // and usage log land in the scratch folder.
 
@@ -19,7 +20,7 @@ public:
     explicit ProgramFolder(bool withBrushes = true)
     {
         initAppModule(plat::programInstance());
-        for (const char* name : {"skins", "fx", "gradients", "Install.cfg"})
+        for (const char* name : {"skins", "fx", "gradients", "Install.cfg", "Bridge.dll"})
             std::filesystem::create_symlink(std::string(GH_APP_FOLDER) + name, m_dir / name);
         if (withBrushes)
             std::filesystem::create_symlink(std::string(GH_APP_FOLDER) + "Brushes", m_dir / "Brushes");

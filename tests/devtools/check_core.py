@@ -32,7 +32,7 @@ def made(names):
 def program_folder(root, name, brushes=True):
     folder = os.path.join(root, name)
     os.mkdir(folder)
-    for entry in ["skins", "fx", "gradients", "Install.cfg"] + (["Brushes"] if brushes else []):
+    for entry in ["skins", "fx", "gradients", "Install.cfg", "Bridge.dll"] + (["Brushes"] if brushes else []):
         os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
     return folder
 
