@@ -4,7 +4,8 @@ back in reverse without a message, a brush library missing or of 23 records
 ending the start with its message, the start counter in the settings file;
 the program titles; the core's effect edge cases with brightness and
 contrast; the console's line numbers; and the shipped Install.cfg, read by
-Python's configparser, holding every key of the table with an empty value."""
+Python's configparser, holding every key of the table, empty but for the
+schedule that keeps upgrade offers off."""
 import configparser
 import os
 import struct
