@@ -4,7 +4,8 @@ back in reverse without a message, a brush library missing or of 23 records
 ending the start with its message, the start counter in the settings file;
 the program titles; the core's effect edge cases with brightness and
 contrast; the console's line numbers; and the shipped Install.cfg, read by
-Python's configparser, holding every key of the table with an empty value."""
+Python's configparser, holding every key of the table, empty but for the
+schedule that keeps upgrade offers off."""
 import configparser
 import os
 import struct
@@ -109,9 +110,14 @@ with ghcheck.scratch(prefix="gh-check-core-") as s:
     cfg.read(os.path.join(APP, "Install.cfg"))
     table = {"Web": ["UpdateUrl", "ProgName", "NewsFeedURL", "OnlineWorkshops"], "Install": ["InstallDate"],
              "Upgrade": ["MenuItemName"], "MoreOptionsMenu": ["MenuName"],
-             "RecommendationDlg": ["WebRecommendationLink", "DialogText", "MailSubject", "MailBodyPath"]}
+             "RecommendationDlg": ["WebRecommendationLink", "DialogText", "MailSubject", "MailBodyPath"],
+             "UpdateCheck": ["UpgradeDelay", "StartFrequency", "EndFrequency"]}
     check({sec: list(cfg[sec]) for sec in cfg.sections()} == table, f"Install.cfg keys: {cfg.sections()}")
-    check(all(v == "" for sec in cfg.sections() for v in cfg[sec].values()), "Install.cfg holds a value")
+    # No upgrades are offered unless a user's Install.cfg asks for them.
+    check(dict(cfg["UpdateCheck"]) == {"UpgradeDelay": "-1", "StartFrequency": "0", "EndFrequency": "0"},
+          f"Install.cfg [UpdateCheck]: {dict(cfg['UpdateCheck'])}")
+    check(all(v == "" for sec in cfg.sections() if sec != "UpdateCheck" for v in cfg[sec].values()),
+          "Install.cfg holds a value")
 
     # The effect edge cases on a background with one object.
     bg, obj, rec = (os.path.join(str(s), n) for n in ("bg.ppm", "obj.ppm", "pic.rec"))

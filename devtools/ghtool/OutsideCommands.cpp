@@ -1,0 +1,162 @@
+// ghtool subcommands over the program's optional outside helpers: the help
+// viewer found through the registry store, and the upgrade-offer launcher
+// with its shared record.
+
+#include <cstdio>
+#include <string>
+
+#include "GModule.h"
+#include "GhTool.h"
+#include "HtmlHelp.h"
+#include "PlatRegistry.h"
+#include "PlatSystem.h"
+#include "PlatWindow.h"
+#include "UpgradeOffer.h"
+
+namespace ghtool {
+namespace {
+
+// A window that is never shown, standing in for the main window.
+HWND hiddenWindow()
+{
+    static const char kClass[] = "GhOutsideHost";
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = kClass;
+    RegisterClassExA(&wc);
+    return CreateWindowExA(0, kClass, kClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+}
+
+int cmdHelpTopic(const Args& args)
+{
+    std::string file = "qv.chm";
+    bool withOwner = true;
+    std::vector<std::string> topics;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--file" && i + 1 < args.size())
+            file = args[++i];
+        else if (args[i] == "--owner" && i + 1 < args.size() && (args[i + 1] == "none" || args[i + 1] == "window"))
+            withOwner = args[++i] == "window";
+        else
+            topics.push_back(args[i]);
+    }
+    const HWND owner = withOwner ? hiddenWindow() : 0;
+    if (withOwner && !owner)
+        return fail("cannot create a window");
+    {
+        GHtmlHelp help;
+        help.setHelpFile(file.c_str());
+        if (withOwner)
+            std::printf("desktop=0x%04X owner=0x%04X\n", unsigned(GetDesktopWindow()), unsigned(owner));
+        else
+            std::printf("desktop=0x%04X owner=none\n", unsigned(GetDesktopWindow()));
+        std::printf("available=%d\n", help.isAvailable() ? 1 : 0);
+        for (const std::string& topic : topics)
+            std::printf("topic %s -> %d\n", topic.c_str(), help.showTopic(owner, topic.c_str()) ? 1 : 0);
+    }
+    if (owner)
+        DestroyWindow(owner);
+    return 0;
+}
+
+int cmdRegSet(const Args& args)
+{
+    std::string name;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--name" && i + 1 < args.size())
+            name = args[++i];
+        else
+            rest.push_back(args[i]);
+    }
+    if (rest.size() != 3 || (rest[0] != "HKCR" && rest[0] != "HKCU"))
+        return usage("reg-set");
+    HKEY key = 0;
+    if (RegCreateKeyExA(rest[0] == "HKCR" ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER, rest[1].c_str(), 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return fail("cannot create key " + rest[1]);
+    const LSTATUS status = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(rest[2].c_str()),
+                                          static_cast<DWORD>(rest[2].size() + 1));
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return fail("cannot write the value");
+    return 0;
+}
+
+int cmdUpgradeOffer(const Args& args)
+{
+    long long kind = -1;
+    std::string data;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data" && i + 1 < args.size())
+            data = args[++i];
+        else if (kind < 0 && parseInt(args[i], kind) && kind >= 0 && kind <= 2)
+            continue;
+        else
+            return usage("upgrade-offer");
+    }
+    if (kind < 0)
+        return usage("upgrade-offer");
+    if (data.empty())
+        data = plat::executableFolder();
+    if (data.back() != '/')
+        data += '/';
+    const HWND window = hiddenWindow();
+    if (!window)
+        return fail("cannot create a window");
+    std::printf("window=0x%04X\n", unsigned(window));
+    std::fflush(stdout);
+    UpgradeOfferSite site;
+    site.programFile = getModuleFileName();
+    site.programFolder = data.c_str();
+    site.settingsFile = (data + "glimmerhaus.ini").c_str();
+    site.mainWindow = window;
+    const bool offered =
+        kind == 0 ? startUpgradeOffer(site, int(kind)) : maybeStartUpgradeOffer(site, int(kind));
+    std::printf("offer=%d\n", offered ? 1 : 0);
+    DestroyWindow(window);
+    return 0;
+}
+
+int cmdFendaroRecord(const Args& args)
+{
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--clear"))
+        return usage("fendaro-record");
+    try {
+        FendaroSharedData record;
+        if (record.created()) {
+            std::printf("created\n");
+            return 0;
+        }
+        GString path;
+        HWND window = 0;
+        int kind = 0;
+        if (!record.read(path, window, kind))
+            return fail("cannot lock the record");
+        std::printf("path=%s window=0x%04X kind=%d\n", path.c_str(), unsigned(window), kind);
+        if (!args.empty() && !record.clear())
+            return fail("cannot lock the record");
+    } catch (const GExSharedMemory&) {
+        return fail("cannot open the record");
+    }
+    return 0;
+}
+
+const Command kCommands[] = {
+    {"help-topic", "[--file F] [--owner none|window] TOPIC...",
+     "load the help viewer, print desktop=, owner=, available=0|1 and topic T -> 0|1 for each (\"\" the contents)",
+     cmdHelpTopic},
+    {"reg-set", "HKCR|HKCU KEY [--name N] VALUE", "write a string value (the default one without --name)", cmdRegSet},
+    {"upgrade-offer", "KIND [--data DIR]",
+     "print window=0xHHHH, make the offer of kind 0 (always) or 1|2 (as DIR's schedule says), print offer=0|1",
+     cmdUpgradeOffer},
+    {"fendaro-record", "[--clear]",
+     "open the offer record as the launcher does: print created, or path= window= kind=; --clear zeroes it",
+     cmdFendaroRecord},
+};
+
+GHTOOL_COMMANDS(kCommands);
+
+}  // namespace
+}  // namespace ghtool
