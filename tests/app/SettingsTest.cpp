@@ -24,11 +24,17 @@ namespace {
 // The settings file of a scratch folder, missing until something writes it.
 class Settings : public ::testing::Test {
 protected:
-    Settings() : ini(GString((dir / "glimmerhaus.ini").c_str())) {}
+    // The reading sets state of the whole program: the preview boxes' view
+    // mode and the display tables, which other tests find as they were.
+    Settings() : ini(GString((dir / "glimmerhaus.ini").c_str()))
+    {
+        std::copy(GH::displayGammaTables, GH::displayGammaTables + GH::kGammaTableBytes, savedTables);
+    }
     ~Settings() override
     {
         TPreviewBoxEx3::setSingleView(false);
         setDisplayGammaTables(nullptr);
+        std::copy(savedTables, savedTables + GH::kGammaTableBytes, GH::displayGammaTables);
     }
 
     std::string path() const { return dir / "glimmerhaus.ini"; }
@@ -50,6 +56,7 @@ protected:
     GIniFile ini;
     Config config;
     MainFormSettings form;
+    uint8_t savedTables[GH::kGammaTableBytes];
 };
 
 std::unique_ptr<Gradients> storeOf(int count)
@@ -261,6 +268,16 @@ TEST_F(Settings, OnlyTheLowByteOfTheSaveFormatCounts)
     EXPECT_EQ(raw("Export", "DefaultSaveFormat"), "5");
 }
 
+TEST_F(Settings, ThePreviewModeIsTheOneAllPreviewBoxesShare)
+{
+    put("[Misc]\nSinglePreview=1\n");
+    readAll();
+    EXPECT_TRUE(TPreviewBoxEx3::singleView());
+    TPreviewBoxEx3::setSingleView(false);
+    writeCloseSettings(ini, config, form);
+    EXPECT_EQ(raw("Misc", "SinglePreview"), "0");
+}
+
 TEST_F(Settings, AMaximisedCloseLeavesTheNormalBoundsOfTheFile)
 {
     put("[Form]\nLeft=10\nTop=20\nWidth=900\nHeight=700\nInitMax=0\n");
@@ -385,7 +402,7 @@ TEST_F(Settings, TheNewsFeedStatesAreWrittenOnlyWithAFeed)
     EXPECT_EQ(raw("NFC", "ItemStates"), "c1");
 }
 
-// The close's order as the close specifies it, with each key's default.
+// The order in which a close writes, with each key's default.
 const char* const kFirstClose[] = {
     "Form/InitMax=1",
     "Misc/StartupTool=3",
