@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -150,7 +150,11 @@ TEST_F(Settings, AFirstStartTakesTheDefaultsAndWritesTheFirstRunDateAtOnce)
     // The only key written during the start, in the form of the usage log's
     // timestamps; a second start keeps it.
     const std::string first = raw("Statistics", "FirstRunDate");
-    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d\d:\d\d:\d\d \d\d\.\d\d\.\d\d\d\d)"))) << first;
+    const std::string pattern = "00:00:00 00.00.0000";
+    bool likeForm = first.size() == pattern.size();
+    for (std::size_t i = 0; likeForm && i < pattern.size(); ++i)
+        likeForm = pattern[i] == '0' ? std::isdigit(static_cast<unsigned char>(first[i])) != 0 : first[i] == pattern[i];
+    EXPECT_TRUE(likeForm) << first;
     put("[Statistics]\nFirstRunDate=01:02:03 04.05.2006\n");
     readAll();
     EXPECT_EQ(raw("Statistics", "FirstRunDate"), "01:02:03 04.05.2006");
