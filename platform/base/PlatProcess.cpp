@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,10 +137,22 @@ void writeIdleByte(char byte, bool last)
     const int fd = idleFdLocked();
     if (fd < 0)
         return;
+    // A parent that stopped waiting may have closed its end: the write then
+    // fails with EPIPE, and the signal it raises must not end this program.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     ssize_t n;
     do {
         n = write(fd, &byte, 1);
     } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec now = {0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (last) {
         close(fd);
         g_idleFd = -1;

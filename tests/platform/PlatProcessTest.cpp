@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../support/ScratchDir.h"
@@ -78,6 +79,28 @@ TEST(PlatProcess, IdleWaitEndsWhenTheProgramSleeps)
     kill(pid, SIGKILL);
     int code = 0;
     EXPECT_TRUE(plat::waitForProcessExit(pid, code));
+}
+
+TEST(PlatProcess, AParentThatClosedItsIdlePipeDoesNotEndTheProgram)
+{
+    // The program announces itself on the pipe as it loads; with no reader
+    // left the write fails, and the program must still run to its end.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("GLIMMERHAUS_INPUT_IDLE_FD", fd.c_str(), 1);
+        execl("/proc/self/exe", "platform_tests", "--gtest_filter=NoSuchTest.AtAll", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(PlatProcess, ShellOpenUsesTheOverride)
