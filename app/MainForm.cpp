@@ -171,6 +171,9 @@ TMainForm::TMainForm(TComponent* owner)
       nfcListener(this),
       closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500)
 {
+    // The core tells the tool buttons through the shell window.
+    m_previousShell = setShellWindow(this);
+
     // 2
     startFinished = false;
     hasIconButton = false;
@@ -317,6 +320,8 @@ TMainForm::~TMainForm()
     }
     if (theMainForm == this)
         theMainForm = nullptr;
+    if (shellWindow() == this)
+        setShellWindow(m_previousShell);
 }
 
 void TMainForm::buildComponentTree()

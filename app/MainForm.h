@@ -255,6 +255,7 @@ public:
     std::function<void(const char* name)> deletionTrace;
 
 private:
+    ShellWindow* m_previousShell = nullptr;
     void SubClassWndProc(TMessage& message);
     void buildComponentTree();
     void setMenuTexts(GIniFile* installCfg);
@@ -266,7 +267,6 @@ private:
     void createButtons();
     void createZoomControls();
     void registerCursors();
-    void colorChosen(CtColorChooser* chooser);
     void zoomTrackBarChanged(GcTrackBar* bar, bool tracking);
     void zoomComboBoxChanged(GcComboBox* box);
     void noteDeletion(const char* name);
@@ -274,6 +274,8 @@ private:
     void deleteMember(T*& member, const char* name);
 
 public:
+    // The colour chooser's change: its colour becomes the paint colour.
+    void colorChosen(CtColorChooser* chooser);
     // The tool-bar buttons' clicks.
     void newButtonClick(GcButton*) { FileNew1Execute(this); }
     void openButtonClick(GcButton*) { FileOpen1Execute(this); }
