@@ -114,6 +114,28 @@ Bytes profileSeed()
     return text(s);
 }
 
+// A settings file with a value out of range in most clamped keys, a gamma
+// that is no number and window bounds off the screen.
+Bytes mainFormSettingsSeed()
+{
+    plat::ProfileDocument doc("");
+    const char* const keys[][3] = {
+        {"Colors", "Color1", "-2130771968"},   {"Gradients", "Gradient", "36"},
+        {"Slideshow", "Interval", "500"},      {"Undo", "maxSteps", "-5"},
+        {"Undo", "maxMB", "3000"},             {"MonitorGamma", "Enabled", "1"},
+        {"MonitorGamma", "Red", "0.100000"},   {"MonitorGamma", "Green", "nan"},
+        {"MonitorGamma", "Blue", "9.000000"},  {"Export", "DefaultSaveFormat", "261"},
+        {"Form", "Left", "5000"},              {"Form", "Top", "-4000"},
+        {"Form", "Width", "300"},              {"Form", "Height", "200"},
+        {"Form", "InitMax", "0"},              {"Misc", "StartupTool", "77"},
+        {"NFC", "ItemStates", "a1;b0"},        {"RecentFiles", "SaveDir", "/home/anna/Bilder"},
+    };
+    for (const auto& k : keys)
+        if (!doc.write(k[0], k[1], k[2]))
+            return Bytes();
+    return text(doc.text());
+}
+
 // A 4 x 2 bitmap of 24 bits a pixel: header, then rows of 12 bytes (already
 // a multiple of 4). The quantiser reads Windows' packed form, which the code
 // has no writer of; the header fields are the documented ones.
@@ -295,6 +317,14 @@ bool profileAccepts(const Bytes& b)
     const plat::ProfileDocument doc(t.substr(t.find("200") + 4));
     std::string value;
     return doc.read("Einstellungen", "Zoom", value) && value == "100";
+}
+
+bool mainFormSettingsAccepts(const Bytes& b)
+{
+    const plat::ProfileDocument doc(Reading(b).text());
+    std::string value;
+    return doc.read("Slideshow", "Interval", value) && value == "500" && doc.read("Form", "InitMax", value) &&
+           value == "0";
 }
 
 bool quantizerAccepts(const Bytes& b)
@@ -566,6 +596,7 @@ const Seed kSeeds[] = {
     {"selection_read", "rect-and-dot-6x5", selectionSeed, selectionAccepts},
     {"path_access_xml_doc", "attributes", xmlSeed, xmlAccepts},
     {"profile", "two-sections", profileSeed, profileAccepts},
+    {"main_form_settings", "out-of-range", mainFormSettingsSeed, mainFormSettingsAccepts},
     {"printers", "two-printers", printersSeed, printersAccepts},
     {"color_quantizer", "rgb24-4x2", quantizerSeed, quantizerAccepts},
     {"rect_read", "rect-3x2-in-5x4", rectSeed, rectAccepts},
