@@ -157,9 +157,13 @@ std::unique_ptr<GIniFile> programIni()
     return std::unique_ptr<GIniFile>(theCore ? theCore->openProgramIni() : nullptr);
 }
 
+// None when the file is not there: a missing Install.cfg leaves out what it
+// would decide.
 std::unique_ptr<GIniFile> installCfg()
 {
-    return std::unique_ptr<GIniFile>(theCore ? theCore->openInstallCfg() : nullptr);
+    if (!theCore || !fileExists(theCore->programFolder() + "Install.cfg"))
+        return nullptr;
+    return std::unique_ptr<GIniFile>(theCore->openInstallCfg());
 }
 
 }  // namespace

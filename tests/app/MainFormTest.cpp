@@ -10,12 +10,15 @@
 #include "Config.h"
 #include "Core.h"
 #include "CoreTestKit.h"
+#include "GIniFile.h"
 #include "GcButton.h"
 #include "GcPanel.h"
+#include "GcSimple.h"
 #include "GcToolBar.h"
 #include "MainForm.h"
 #include "MainFormMenu.h"
 #include "PicFrame.h"
+#include "Promotion.h"
 #include "PictureKinds.h"
 #include "PlatCopyData.h"
 #include "PlatMessage.h"
@@ -297,6 +300,67 @@ TEST_F(MainFormTest, FormDestroyDeletesInItsOrder)
     EXPECT_EQ(theMainForm, nullptr);
     EXPECT_EQ(theConfig.gradients, nullptr);
     EXPECT_EQ(theCaptureClass, nullptr);
+}
+
+TEST_F(MainFormTest, TheWindowTakesTheSettingsAndTheCloseWritesThemBack)
+{
+    m_folder.dir().write("glimmerhaus.ini",
+                         "[Form]\nLeft=7\nTop=9\nWidth=900\nHeight=700\nInitMax=1\n"
+                         "[Misc]\nStartupTool=77\n[Slideshow]\nInterval=500\n"
+                         "[StatusBar]\nVisible=0\n[MonitorGamma]\nRed=nan\n");
+    open();
+    EXPECT_TRUE(m_form->isMaximized());
+    EXPECT_FALSE(m_form->statusBar->isVisible());
+    EXPECT_TRUE(m_form->zoomButton->isDown());
+    EXPECT_EQ(theConfig.slideshowInterval, 180);
+    EXPECT_EQ(theConfig.gammaRed, 1.0);
+    ASSERT_TRUE(m_form->requestClose());
+    Application->ProcessMessages();
+    m_form = nullptr;
+
+    GIniFile ini(GString((m_folder.path() + "glimmerhaus.ini").c_str()));
+    EXPECT_EQ(ini.readInt("Form", "Left", -1), 7);
+    EXPECT_EQ(ini.readInt("Form", "Width", -1), 900);
+    EXPECT_TRUE(ini.readBool("Form", "InitMax", false));
+    EXPECT_EQ(ini.readInt("Misc", "StartupTool", -1), 3);
+    EXPECT_EQ(ini.readInt("Slideshow", "Interval", -1), 180);
+    EXPECT_FALSE(ini.readBool("StatusBar", "Visible", true));
+    EXPECT_EQ(ini.readDouble("MonitorGamma", "Red", 0), 1.0);
+    EXPECT_EQ(ini.readString("NFC", "ItemStates", "none"), GString("none"));
+}
+
+TEST_F(MainFormTest, TheNewsFeedTakesItsPlaceBehindTheToolBars)
+{
+    setInstallCfg("[Web]\nNewsFeedURL=https://feed.example/\n[Install]\nInstallDate=2026-01-02\n");
+    m_folder.dir().write("glimmerhaus.ini", "[NFC]\nItemStates=1,2;3,4\n[Misc]\nShowNewsCenter=0\n");
+    open();
+    ASSERT_EQ(m_form->newsFeed, nullptr);
+    m_form->createNewsFeed();
+    GcNFC* feed = m_form->newsFeed;
+    ASSERT_NE(feed, nullptr);
+    m_form->createNewsFeed();
+    EXPECT_EQ(m_form->newsFeed, feed);
+    EXPECT_EQ(feed->feedUrl(), GString("https://feed.example/"));
+    EXPECT_EQ(feed->installDate(), GString("2026-01-02"));
+    EXPECT_EQ(feed->channel(), GString("/foto/gm/std"));
+    EXPECT_EQ(feed->listener(), &m_form->nfcListener);
+    EXPECT_FALSE(feed->isVisible());
+    EXPECT_EQ(feed->getItemStates(), GString("1,2;3,4"));
+    EXPECT_EQ(feed->getParent(), m_form->mainToolBarPanel);
+    EXPECT_EQ(m_form->mainToolBarPanel->getChildren().size(), 5u);
+    ASSERT_TRUE(m_form->requestClose());
+    Application->ProcessMessages();
+    m_form = nullptr;
+    GIniFile ini(GString((m_folder.path() + "glimmerhaus.ini").c_str()));
+    EXPECT_EQ(ini.readString("NFC", "ItemStates", ""), GString("1,2;3,4"));
+}
+
+TEST_F(MainFormTest, WithoutInstallCfgNoNewsFeedIsMade)
+{
+    setInstallCfg(nullptr);
+    open();
+    m_form->createNewsFeed();
+    EXPECT_EQ(m_form->newsFeed, nullptr);
 }
 
 }  // namespace
