@@ -322,6 +322,9 @@ TMainForm::~TMainForm()
         OnDestroy = TNotifyEvent();
         FormDestroy(this);
     }
+    // The base classes still get messages while they take the window down.
+    if (oldWindowProc)
+        unhookWindowProc(TWndMethod(this, &TMainForm::SubClassWndProc), oldWindowProc);
     if (theMainForm == this)
         theMainForm = nullptr;
     if (shellWindow() == this)
