@@ -4,6 +4,7 @@ with the keypad zoom keys, hints, hidden and disabled items, the tutorial
 tags, the handlers), its tool bars and buttons, the cursors, the TWAIN items
 following the library file in the Windows folder, and the close naming the
 take-down's deletions in order."""
+import configparser
 import os
 import re
 
@@ -358,6 +359,18 @@ with ghcheck.scratch(prefix="gh-check-mainform-") as s:
     check(deleted[:5] == ["clipboard", "CaptureClass", "Gradients", "twainImport", "effectParamTimer"] and
           deleted[-1] == "toolWinPanel" and deleted.index("rootPanel") < deleted.index("framePanel"),
           f"deletion order {deleted}")
-    check(os.path.exists(os.path.join(folder, "glimmerhaus.ini")), "the close wrote the settings")
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.optionxform = str
+    if check(os.path.exists(os.path.join(folder, "glimmerhaus.ini")), "the close wrote the settings"):
+        ini.read(os.path.join(folder, "glimmerhaus.ini"), encoding="utf-8")
+        # A first start is maximised: the close leaves the normal bounds out.
+        check(dict(ini["Form"]) == {"InitMax": "1"}, f"Form after a first close: {dict(ini['Form'])}")
+        for section, key, value in [("Misc", "StartupTool", "3"), ("Colors", "Color1", "16711680"),
+                                    ("Undo", "maxMB", "200"), ("Undo", "UndoSteps", "0"),
+                                    ("Slideshow", "Interval", "5"), ("MonitorGamma", "Red", "1.000000"),
+                                    ("Export", "DefaultSaveFormat", "5"), ("StatusBar", "Visible", "1"),
+                                    ("RecentFiles", "RecentFilesNumber", "10")]:
+            check(ini.get(section, key, fallback=None) == value, f"{section}/{key} after a first close")
+        check(not ini.has_section("NFC"), "no news-feed states without a feed")
 
 ghcheck.finish()
