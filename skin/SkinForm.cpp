@@ -187,6 +187,14 @@ bool SkinForm::isFrameless() const
            (!hasBorder && !hasTitleBar && !hasMenuBar);
 }
 
+void SkinForm::unhookWindowProc(const TWndMethod& hooked, const TWndMethod& replacement)
+{
+    if (GetWindowProc() == hooked)
+        SetWindowProc(replacement);
+    else if (previousWindowProc == hooked)
+        previousWindowProc = replacement;
+}
+
 bool SkinForm::applyFormSkin(GFormSkin* skin)
 {
     if (!skin)

@@ -117,6 +117,9 @@ public:
     // --- operations ---------------------------------------------------------
     // False for null, changing nothing.
     bool applyFormSkin(GFormSkin* skin);
+    // Takes a window procedure a subclass installed out of the chain, in
+    // front of the skin's or behind it: messages go to replacement instead.
+    void unhookWindowProc(const TWndMethod& hooked, const TWndMethod& replacement);
     const GFormSkin* getFormSkin() const { return formSkin; }
 
     uint8_t getWindowState() const { return windowState; }

@@ -45,6 +45,7 @@ public:
     void setIcon(TGraphic* icon);
     void setToggle(bool on) { m_toggle = on; }
     void setFireOnPress(bool on) { m_fireOnPress = on; }
+    bool firesOnPress() const { return m_fireOnPress; }
     void setTagValue(int32_t value) { m_tagValue = value; }
     int32_t getTagValue() const { return m_tagValue; }
     // Clears the toggle flag; joins the group when there is one. It does not
@@ -65,6 +66,7 @@ public:
 
     GcButtonState getState() const { return m_state; }
     bool isCaptionFace() const { return m_captionFace; }
+    const GButtonPhases* getPhases() const { return m_phases; }
     bool isToggle() const { return m_toggle; }
     const GString& getCaption() const { return m_caption; }
 

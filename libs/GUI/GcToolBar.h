@@ -24,6 +24,7 @@ public:
     ~GcToolBar() override;
 
     bool isVertical() const;
+    GSkin* getSkin() const { return m_skin; }
     GSize getPreferredSize() override;
     void paint(GCanvas& canvas) override;
     void doLayout() override;

@@ -1,0 +1,304 @@
+#pragma once
+// The program's one main window: the menu bar, the five tool bars with their
+// buttons, the component tree that fills its client area (the picture-window
+// panel in the middle, the tool panels around it) and the close of the
+// program. The menus, the two mask dialogs and the event bindings come from
+// the form resource "TMAINFORM"; everything else is built by the constructor
+// in a fixed order, because later steps use what earlier ones made.
+//
+// The command handlers are published so that the form resource binds them by
+// name; most of them do nothing yet and get their bodies with their commands.
+
+#include <cstdint>
+#include <functional>
+
+#include "GFunctor.h"
+#include "GString.h"
+#include "GTimer.h"
+#include "HtmlHelp.h"
+#include "NewsFeed.h"
+#include "PictureFramePanel.h"
+#include "ShellWindow.h"
+#include "SkinFormKinds.h"
+#include "VclDialogs.h"
+#include "VclMenu.h"
+
+class CaptureClass;
+class Clipboard;
+class CtColorChooser;
+class GcButton;
+class GcButtonGroup;
+class GcComboBox;
+class GcForm;
+class GcMainToolBarPanel;
+class GcPanel;
+class GcPromotionDlg;
+class GcStatusBar;
+class GcToolBar;
+class GcToolBarPanel;
+class GcToolWinPanel;
+class GcTrackBar;
+class GIniFile;
+class Gradients;
+class PImport;
+class TEffectParameterDlg;
+class TTimer;
+class ToolParamsTb;
+class Tutor;
+
+namespace GH {
+class Picture;
+class Session;
+}  // namespace GH
+
+using PicVector = GVector<GH::Picture*>;
+
+// The handlers of the form resource that do nothing yet, each a published
+// method TObject* -> void; the table binds them by these names.
+#define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
+    X(FileMIClick) X(FileNew1Execute) X(FileOpen1Execute) X(SearchImageItemClick) X(FileClose1Execute) \
+    X(FileSaveItemClick) X(FileSaveAsItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick)            \
+    X(FileCaptureItemClick) X(SelectSourceItemClick) X(ScanItemClick) X(BatchItemClick)                \
+    X(PrintItemClick) X(LayoutPrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                   \
+    X(EditMIClick) X(UndoItemClick) X(RedoItemClick) X(CutItemClick) X(EditCopy1Execute)               \
+    X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
+    X(PictureMIClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
+    X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
+    X(PicResizeItemClick) X(PageSizeItemClick) X(PicWallpaperCenterClick) X(AutoContrastMIClick)       \
+    X(OnAutoColorMIClick) X(HistogramItemClick) X(PicInfoItemClick)                                    \
+    X(LayerMIClick) X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
+    X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
+    X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
+    X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
+    X(ObjSkewItemClick) X(ObjVignetteItemClick) X(ObjShadowItemClick)                                  \
+    X(SelectionMIClick) X(SelectAllMIClick) X(DelMaskMIClick) X(InvertMaskMIClick)                     \
+    X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) X(MaskVignetteItemClick)             \
+    X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
+    X(ViewMIClick) X(ZoomInItemClick) X(ZoomOutItemClick) X(AdaptWindowSizeMIClick)                    \
+    X(ViewAllItemClick) X(Zoom100ButtonClick) X(FullScreenItemClick)                                   \
+    X(WindowsMIClick) X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)        \
+    X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
+    X(StandardToolBarMIClick) X(OneClickTooBarMIClick) X(EffectsToolBarMIClick) X(ZoomToolBarMIClick)  \
+    X(EffectTwMIClick) X(ObjectManagerTwMIClick) X(BrushTwMIClick) X(PicBrowserTwMIClick)              \
+    X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
+    X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
+    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
+    X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
+
+class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
+    VCL_CLASS(TMainForm, MainSkinForm)
+
+public:
+    // --- the form resource ---
+    TMainMenu* MainMenu1 = Published<TMainMenu>(this, "MainMenu1");
+    TOpenDialog* MaskLoadDlg = Published<TOpenDialog>(this, "MaskLoadDlg");
+    TSaveDialog* MaskSaveDlg = Published<TSaveDialog>(this, "MaskSaveDlg");
+
+    // The news feed calls the main window through this.
+    class NFCListener : public GcNFCListener {
+    public:
+        explicit NFCListener(TMainForm* form) : m_form(form) {}
+        void showHelp() override;
+        void startAutoUpdate() override;
+
+    private:
+        TMainForm* m_form;
+    };
+
+    // --- the program's own members, in their declaration order ---
+    bool saveQuestionHasCancel = false;
+    TWndMethod oldWindowProc;
+    GcPanel* rootPanel = nullptr;
+    GcPictureFramePanel* framePanel = nullptr;
+    GcPromotionDlg* promotionDlg = nullptr;
+    GHtmlHelp help;
+    TMenuItem* pluginMenuItem = nullptr;
+    int pictureCounter = 0;
+    GcPanel* northPanel = nullptr;
+    GcPanel* southPanel = nullptr;
+    GcMainToolBarPanel* mainToolBarPanel = nullptr;
+    GcStatusBar* statusBar = nullptr;
+    GcToolBarPanel* toolsPanel = nullptr;
+    Tutor* tutor = nullptr;
+    GcToolWinPanel* toolWinPanel = nullptr;
+    GcTrackBar* zoomTrackBar = nullptr;
+    GcComboBox* zoomComboBox = nullptr;
+    GcButton* zoom100Button = nullptr;
+    GcButton* zoomFitButton = nullptr;
+    Clipboard* clipboard = nullptr;
+    GcButton* newButton = nullptr;
+    GcButton* openButton = nullptr;
+    GcButton* fileBrowserButton = nullptr;
+    GcButton* saveButton = nullptr;
+    GcButton* printButton = nullptr;
+    GcButton* undoButton = nullptr;
+    GcButton* redoButton = nullptr;
+    GcButton* picBrowserButton = nullptr;
+    GcButton* layerWinButton = nullptr;
+    GcButton* oneClickButton = nullptr;
+    GcButton* fxBrCtrButton = nullptr;
+    GcButton* fxGammaButton = nullptr;
+    GcButton* fxRGBButton = nullptr;
+    GcButton* autoContrastButton = nullptr;
+    GcButton* autoColorButton = nullptr;
+    GcButton* whiteBalanceButton = nullptr;
+    GcButton* warpButton = nullptr;
+    GcButton* viredevButton = nullptr;
+    GcButton* fxBrowserButton = nullptr;
+    GcButton* moverButton = nullptr;
+    GcButton* zoomButton = nullptr;
+    GcButton* selRectButton = nullptr;
+    GcButton* selLassoButton = nullptr;
+    GcButton* selPaintButton = nullptr;
+    GcButton* magicWandButton = nullptr;
+    GcButton* cropButton = nullptr;
+    GcButton* horizonButton = nullptr;
+    GcButton* textButton = nullptr;
+    GcButton* redEyesButton = nullptr;
+    GcButton* smoothButton = nullptr;
+    GcButton* sharpenButton = nullptr;
+    GcButton* cloneButton = nullptr;
+    GcButton* floodFillButton = nullptr;
+    GcButton* gradientButton = nullptr;
+    GcButton* paintButton = nullptr;
+    GcButton* penButton = nullptr;
+    GcButton* pipetteButton = nullptr;
+    CtColorChooser* colorChooser = nullptr;
+    // Never deleted: the buttons may still name it while they go.
+    GcButtonGroup* toolButtonGroup = nullptr;
+    GcToolBar* standardToolBar = nullptr;
+    GcToolBar* oneClickToolBar = nullptr;
+    GcToolBar* effectsToolBar = nullptr;
+    GcToolBar* zoomToolBar = nullptr;
+    GcToolBar* toolsToolBar = nullptr;
+    GcNFC* newsFeed = nullptr;
+    NFCListener nfcListener;
+    ToolParamsTb* toolParamsBar = nullptr;
+    GcForm* objectManagerForm = nullptr;
+    GcForm* brushForm = nullptr;
+    TEffectParameterDlg* effectParamPanel = nullptr;
+    GcForm* effectBrowserForm = nullptr;
+    GcForm* picBrowserForm = nullptr;
+    PImport* twainImport = nullptr;
+    TTimer* effectParamTimer = nullptr;
+    GTimer closeTimer;
+    bool autoShowObjectManager = false;
+    bool startFinished = false;
+    // Set by the commands that own them.
+    GH::Session* fullScreenSession = nullptr;
+    GH::Session* tutorMenuSession = nullptr;
+    int firstEffectIndex = 0;
+    int effectEndIndex = 0;
+    TForm* tutorPageForm = nullptr;
+
+    explicit TMainForm(TComponent* owner);
+    ~TMainForm() override;
+
+    static const TMethodTable& methods();
+
+    // --- published handlers ---
+#define GH_DECLARE_HANDLER(name) void name(TObject* sender);
+    GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+#undef GH_DECLARE_HANDLER
+    void FileExit1Execute(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+    void FormDestroy(TObject* sender);
+
+    // Creates, places and starts the news feed; nothing while one exists or
+    // without Install.cfg.
+    void createNewsFeed();
+    void setToolButtonDown(int toolId);
+    void updateColorChooser();
+    // The effect-parameter timer: 350 ms, disabled until a change starts it.
+    void createEffectParamTimer();
+    void deleteEffectParamTimer();
+    // The close timer's tick: stops it and asks the window to close.
+    void closeDeferred(GTimer* timer);
+    // The caller window of the first picture window (creation order) holding
+    // a template-editor picture; none without one.
+    HWND templateEditorCaller() const;
+    // The frame panel's activation callback.
+    void pictureWindowActivated(TPicFrame* frame);
+    // The command states of the active window; filled with the commands.
+    void updateControlStates() {}
+    void openTutor(int page);
+    void viewAll();
+
+    TPicFrame* getActivePictureFrame() const;
+    GH::Picture* getActivePicture() const;
+    // A new vector the caller deletes; the pictures stay the windows'.
+    PicVector* getAllPictures() const;
+
+    // --- the skinned frame ---
+    GcSizeRange getSizeRange() override;
+    bool canClose() override;
+    // rootPanel always covers the client area of the skinned frame.
+    void Resize() override;
+
+    // --- ShellWindow and the sessions' shell ---
+    GH::Picture* activePicture() const override { return getActivePicture(); }
+    bool clipboardIsEmpty() const override;
+    uint8_t windowState() const override { return getWindowState(); }
+    void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
+    void setFullScreen(bool) override {}
+    TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
+    void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
+    void showToolPanel(ToolMode*) override {}
+    void repaintActiveWindow() override;
+
+    // --- PictureFrameHost ---
+    void setFramesMaximized(bool on) override { setChildMaximized(on); }
+    bool canClosePicture(TPicFrame*) override { return true; }
+
+    // Written down by the close for tools and tests: one "delete NAME" a
+    // deletion of FormDestroy.
+    std::function<void(const char* name)> deletionTrace;
+
+private:
+    ShellWindow* m_previousShell = nullptr;
+    void SubClassWndProc(TMessage& message);
+    void buildComponentTree();
+    void setMenuTexts(GIniFile* installCfg);
+    void setHelpMenuTexts();
+    void buildMoreOptionsMenu(GIniFile* installCfg);
+    void moreOptionsItemClick(TObject* sender);
+    void numberTutorItems();
+    void createToolBars();
+    void createButtons();
+    void createZoomControls();
+    void registerCursors();
+    void zoomTrackBarChanged(GcTrackBar* bar, bool tracking);
+    void zoomComboBoxChanged(GcComboBox* box);
+    void noteDeletion(const char* name);
+    template <class T>
+    void deleteMember(T*& member, const char* name);
+
+public:
+    // The colour chooser's change: its colour becomes the paint colour.
+    void colorChosen(CtColorChooser* chooser);
+    // The tool-bar buttons' clicks.
+    void newButtonClick(GcButton*) { FileNew1Execute(this); }
+    void openButtonClick(GcButton*) { FileOpen1Execute(this); }
+    void fileBrowserButtonClick(GcButton*) { BrowserItemClick(this); }
+    void saveButtonClick(GcButton*) { FileSaveItemClick(this); }
+    void printButtonClick(GcButton*) { PrintItemClick(this); }
+    void undoButtonClick(GcButton*) { UndoItemClick(this); }
+    void redoButtonClick(GcButton*) { RedoItemClick(this); }
+    void picBrowserButtonClick(GcButton*) { PicBrowserTwMIClick(this); }
+    void layerWinButtonClick(GcButton*) { ObjectManagerTwMIClick(this); }
+    void oneClickButtonClick(GcButton*) { openTutor(0); }
+    void effectButtonClick(GcButton*) {}
+    void autoContrastButtonClick(GcButton*) {}
+    void autoColorButtonClick(GcButton*) {}
+    void warpButtonClick(GcButton*) {}
+    void fxBrowserButtonClick(GcButton*) { EffectBrowserTwMIClick(this); }
+    void toolButtonClick(GcButton*) {}
+    void zoom100ButtonClick(GcButton*) { Zoom100ButtonClick(this); }
+    void zoomFitButtonClick(GcButton*) { viewAll(); }
+};
+
+// The one main window; none until the program start makes it.
+extern TMainForm* theMainForm;
+// The program's capture controller and gradient store, made and deleted by
+// the main window.
+extern CaptureClass* theCaptureClass;
