@@ -270,7 +270,7 @@ def fields(line):
 def program_folder(root, name):
     folder = os.path.join(root, name)
     os.mkdir(folder)
-    for entry in ["skins", "fx", "gradients", "Install.cfg", "Brushes"]:
+    for entry in ["skins", "fx", "gradients", "Install.cfg", "Brushes", "Bridge.dll"]:
         os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
     return folder
 
