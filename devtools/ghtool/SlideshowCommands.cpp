@@ -24,6 +24,8 @@
 namespace ghtool {
 namespace {
 
+bool g_shotFailed = false;
+
 struct TimedKey {
     UINT vk = 0;
     uint32_t codePoint = 0;
@@ -38,8 +40,6 @@ public:
         : TSlideshowWindow(nullptr), m_keys(std::move(keys)), m_clickMs(clickMs), m_shots(std::move(shots))
     {
     }
-
-    bool shotFailed = false;
 
 protected:
     void DoShow() override
@@ -80,9 +80,16 @@ protected:
         std::printf("show %d %s rect=%d,%d,%d,%d ms=%llu\n", index, fileList->Get(index).c_str(), r.left, r.top,
                     r.right - r.left, r.bottom - r.top, static_cast<unsigned long long>(elapsed()));
         std::fflush(stdout);
-        if (!m_shots.empty() &&
-            !plat::saveScreenshot(m_shots + "-" + std::to_string(++m_shotCount) + ".ppm"))
-            shotFailed = true;
+        // The first picture is painted while the window shows, before it is
+        // activated and drawn over the task strip: the shot waits until the
+        // work queued so far is done, which is before any key or tick.
+        if (!m_shots.empty()) {
+            const std::string path = m_shots + "-" + std::to_string(++m_shotCount) + ".ppm";
+            plat::EventLoop::current().post([path] {
+                if (!plat::saveScreenshot(path))
+                    g_shotFailed = true;
+            });
+        }
     }
 
 private:
@@ -198,7 +205,7 @@ int cmdSlideshow(const Args& args)
     LoaderSrv loader(new GImageLoaderPool(), nullptr);
     // The window runs its own loop: no scripted answer ends it.
     const plat::ModalHook oldHook = plat::setModalHook([](plat::ModalLoop&) {});
-    bool shotFailed = false;
+    g_shotFailed = false;
     {
         TReportingSlideshow window(keys, clickMs, shots);
         window.setLoader(&loader);
@@ -208,10 +215,11 @@ int cmdSlideshow(const Args& args)
         window.interval = unsigned(interval);
         window.loop = loop;
         window.ShowModal();
-        shotFailed = window.shotFailed;
+        // A shot posted just before the close.
+        Application->ProcessMessages();
     }
     plat::setModalHook(oldHook);
-    return shotFailed ? fail("slideshow: a shot could not be written") : 0;
+    return g_shotFailed ? fail("slideshow: a shot could not be written") : 0;
 }
 
 const Command kCommands[] = {
