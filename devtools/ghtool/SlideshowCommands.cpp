@@ -74,11 +74,21 @@ protected:
         TSlideshowWindow::DoClose(action);
     }
 
+    // A picture counts as shown once its pixels are read: the interval to
+    // the next one starts then, before the painting.
+    bool readImage(const GString& path, Thumbnail& info, unsigned* pixels) override
+    {
+        const bool read = TSlideshowWindow::readImage(path, info, pixels);
+        if (pixels)
+            m_readAt = elapsed();
+        return read;
+    }
+
     void pictureShown(int index) override
     {
         const GRect r = pictureRect();
         std::printf("show %d %s rect=%d,%d,%d,%d ms=%llu\n", index, fileList->Get(index).c_str(), r.left, r.top,
-                    r.right - r.left, r.bottom - r.top, static_cast<unsigned long long>(elapsed()));
+                    r.right - r.left, r.bottom - r.top, static_cast<unsigned long long>(m_readAt));
         std::fflush(stdout);
         // The first picture is painted while the window shows, before it is
         // activated and drawn over the task strip: the shot waits until the
@@ -119,6 +129,7 @@ private:
     std::string m_shots;
     int m_shotCount = 0;
     uint64_t m_shownAt = 0;
+    uint64_t m_readAt = 0;
 };
 
 bool parseMs(const std::string& text, int& ms)
@@ -227,7 +238,7 @@ const Command kCommands[] = {
                   "[--click MS] [--shots PREFIX]",
      "the slideshow window over the files, shown modally on the desktop (GLIMMERHAUS_SCREEN); keys (prior, next, "
      "escape, return, space, letters) and a click posted at those milliseconds after it was shown; prints "
-     "'show INDEX FILE rect=L,T,W,H ms=T' per picture (with --shots the desktop as PREFIX-K.ppm after it, K "
+     "'show INDEX FILE rect=L,T,W,H ms=T' per picture (T when its pixels were read; with --shots the desktop as PREFIX-K.ppm after it, K "
      "from 1) and 'close ms=T'; --sidecar applies the edit sidecars",
      cmdSlideshow},
 };

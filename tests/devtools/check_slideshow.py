@@ -145,7 +145,6 @@ def main():
             shows, closes = parsed["missing"]
             if check([s[0] for s in shows] == [0, 1] and len(closes) == 1, f"missing: {shows} {closes}"):
                 gap = closes[0] - shows[1][3]
-                # The interval runs from the restart before the painting.
                 check(1400 <= gap < 3000, f"missing last file: closed {gap} ms after the file before it")
 
         if ok("loop"):
