@@ -347,7 +347,17 @@ TModalResult TCustomForm::ShowModal()
     const HWND owner = GetActiveWindow();
     m_modalResult = mrNone;
     m_modalCloseAction = caHide;
-    Show();
+    // Modal already while OnShow runs: a form that closes itself there ends
+    // its run at once instead of hiding and leaving the loop without a window.
+    m_modalRunning = true;
+    m_modalLoop = true;
+    try {
+        Show();
+    } catch (...) {
+        m_modalRunning = false;
+        m_modalLoop = false;
+        throw;
+    }
     plat::ModalLoop loop;
     loop.kind = plat::ModalKind::Dialog;
     loop.owner = owner != GetHandle() ? owner : 0;
@@ -356,8 +366,6 @@ TModalResult TCustomForm::ShowModal()
     loop.logText = std::string("Formular ") + ClassName() + " -> mrCancel";
     loop.logCaption = GetCaption().c_str();
     loop.filter = [](const MSG& m) { return Application->filterMessage(m); };
-    m_modalRunning = true;
-    m_modalLoop = true;
     plat::runModal(loop, m_modalLoop);
     m_modalRunning = false;
     const TModalResult result = m_modalResult;

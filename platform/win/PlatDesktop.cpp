@@ -56,6 +56,8 @@ struct Desktop {
     std::vector<RECT> dirty;
     std::vector<Shown> shown;  // bottom to top
     std::vector<StripButton> strip;
+    // The full-screen window drawn over the strip, or 0.
+    HWND stripCover = 0;
     bool presentAll = false;
     uint32_t shownCursor = 0xFFFFFFFFu;
     bool fit = false;
@@ -157,6 +159,21 @@ std::vector<Shown> shownLocked()
     return out;
 }
 
+// The active window when it is a maximised top-level window without caption
+// bits that covers the strip: such a full-screen window is drawn over the
+// strip and gets its clicks, as the desktop treats full-screen views. 0 else.
+HWND stripCoverLocked(const Desktop& d)
+{
+    const HWND active = GetActiveWindow();
+    Window* w = active ? find(active) : nullptr;
+    if (!w || !w->zoomed || w->iconic || !(w->style & WS_VISIBLE) || (w->style & (WS_CAPTION | WS_CHILD)))
+        return 0;
+    const RECT strip = stripRect(d);
+    const RECT& r = w->rect;
+    return r.left <= strip.left && r.top <= strip.top && r.right >= strip.right && r.bottom >= strip.bottom ? active
+                                                                                                          : 0;
+}
+
 // Dirty rectangles for what changed among the shown windows since the image
 // last showed them; updates the record.
 void noteWindowChangesLocked(Desktop& d)
@@ -197,6 +214,11 @@ void noteWindowChangesLocked(Desktop& d)
     if (!(strip == d.strip)) {
         addDirty(d, stripRect(d));
         d.strip = std::move(strip);
+    }
+    const HWND cover = stripCoverLocked(d);
+    if (cover != d.stripCover) {
+        addDirty(d, stripRect(d));
+        d.stripCover = cover;
     }
 }
 
@@ -294,10 +316,27 @@ void drawStrip(Desktop& d, HDC dc)
     SelectObject(dc, oldFont);
 }
 
+void composeStrip(Desktop& d, HDC dc, const RECT& area)
+{
+    RECT inStrip = intersect(area, stripRect(d));
+    if (!emptyRect(inStrip)) {
+        HRGN clip = CreateRectRgnIndirect(&inStrip);
+        plat::setSurfaceDCArea(dc, POINT{0, 0}, clip);
+        DeleteObject(clip);
+        drawStrip(d, dc);
+    }
+}
+
 void composeRect(Desktop& d, HDC dc, const RECT& area)
 {
     drawWallpaper(d, dc, area);
+    bool stripDrawn = false;
     for (const Shown& s : d.shown) {
+        // Windows from the full-screen one up are drawn over the strip.
+        if (s.hwnd == d.stripCover && !stripDrawn) {
+            composeStrip(d, dc, area);
+            stripDrawn = true;
+        }
         Window* w = find(s.hwnd);
         RECT part = intersect(s.rect, area);
         if (!w || !w->surface || emptyRect(part))
@@ -316,13 +355,8 @@ void composeRect(Desktop& d, HDC dc, const RECT& area)
         BitBlt(dc, s.rect.left, s.rect.top, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top, src, 0, 0, SRCCOPY);
         DeleteDC(src);
     }
-    RECT inStrip = intersect(area, stripRect(d));
-    if (!emptyRect(inStrip)) {
-        HRGN clip = CreateRectRgnIndirect(&inStrip);
-        plat::setSurfaceDCArea(dc, POINT{0, 0}, clip);
-        DeleteObject(clip);
-        drawStrip(d, dc);
-    }
+    if (!stripDrawn)
+        composeStrip(d, dc, area);
 }
 
 // What the backend shows: the whole desktop, or in fit mode the box of the
@@ -554,7 +588,8 @@ bool taskStripAtLocked(POINT p, HWND* button)
     Desktop& d = desktop();
     *button = 0;
     const RECT strip = stripRect(d);
-    if (!d.started || p.x < strip.left || p.x >= strip.right || p.y < strip.top || p.y >= strip.bottom)
+    if (!d.started || p.x < strip.left || p.x >= strip.right || p.y < strip.top || p.y >= strip.bottom ||
+        stripCoverLocked(d))
         return false;
     std::vector<StripButton> buttons = stripButtonsLocked();
     for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -842,9 +842,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 namespace {
 
 // The area a maximised window takes: the desktop's work area, the screen
-// less its task strip.
-RECT workArea()
+// less its task strip; a top-level window without caption bits (a
+// full-screen view) takes the whole screen, as the desktop gives such windows.
+RECT maximisedArea(DWORD style)
 {
+    if ((style & (WS_CAPTION | WS_CHILD)) == 0)
+        return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const plat::ScreenMetrics m = plat::screenMetrics();
     return RECT{m.workLeft, m.workTop, m.workRight, m.workBottom};
 }
@@ -865,12 +868,14 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     bool wasVisible = false;
     bool iconic = false;
     bool zoomed = false;
+    DWORD style = 0;
     RECT restore{};
     {
         auto lock = lockTree();
         Window* w = nullptr;
         if (!ownWindow(hwnd, &w))
             return FALSE;
+        style = w->style;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         iconic = w->iconic;
         zoomed = w->zoomed;
@@ -909,7 +914,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             ShowWindow(hwnd, SW_RESTORE);
         show();
         if (!zoomed) {
-            RECT wa = workArea();
+            RECT wa = maximisedArea(style);
             {
                 auto lock = lockTree();
                 if (Window* w = find(hwnd)) {

@@ -35,9 +35,9 @@ protected:
         wintest::pump();
     }
     // A visible window filled with one colour when it paints.
-    HWND make(const std::string& name, RECT r, COLORREF colour)
+    HWND make(const std::string& name, RECT r, COLORREF colour, DWORD style = WS_POPUP)
     {
-        HWND h = wintest::make(name, r, 0, WS_POPUP);
+        HWND h = wintest::make(name, r, 0, style);
         wintest::state().handlers[h] = [colour](HWND hwnd, UINT m, WPARAM, LPARAM, LRESULT& result) {
             if (m != WM_PAINT)
                 return false;
@@ -89,8 +89,8 @@ TEST_F(PlatDesktop, MetricsAndWorkAreaLeaveTheStripOut)
         EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
     EXPECT_FALSE(SystemParametersInfoA(0x7777, 0, &work, 0));
 
-    // Maximising fills the work area, not the strip.
-    HWND a = make("a", {10, 10, 60, 60}, kRed);
+    // Maximising a window with a caption fills the work area, not the strip.
+    HWND a = make("a", {10, 10, 60, 60}, kRed, WS_POPUP | WS_CAPTION);
     ShowWindow(a, SW_MAXIMIZE);
     RECT r{};
     GetWindowRect(a, &r);
@@ -273,6 +273,52 @@ TEST_F(PlatDesktop, TheStripTakesClicksBetweenButtonsFromWindowsBelow)
     const std::vector<uint32_t> image = plat::desktopPixels();
     EXPECT_NE(at(image, w - 3, h - 2), pixelOf(kRed));
     EXPECT_EQ(at(image, w - 3, h - plat::kTaskStripHeight - 1), pixelOf(kRed));
+}
+
+TEST_F(PlatDesktop, AnActiveFullScreenWindowCoversTheStripAndTakesItsClicks)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    HWND full = make("full", {10, 10, 60, 60}, kRed);
+    int presses = 0;
+    auto paint = wintest::state().handlers[full];
+    wintest::state().handlers[full] = [&presses, paint](HWND hwnd, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
+        if (m == WM_LBUTTONDOWN)
+            ++presses;
+        return paint(hwnd, m, wp, lp, r);
+    };
+    // Without caption bits maximising takes the whole screen.
+    ShowWindow(full, SW_MAXIMIZE);
+    RECT r{};
+    GetWindowRect(full, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, w);
+    EXPECT_EQ(r.bottom, h);
+    SetActiveWindow(full);
+    wintest::pump();
+    std::vector<uint32_t> image = plat::desktopPixels();
+    EXPECT_EQ(at(image, w - 3, h - 2), pixelOf(kRed));
+    EXPECT_EQ(at(image, 3, h - plat::kTaskStripHeight), pixelOf(kRed));
+    EXPECT_EQ(plat::taskStripButtonAt(POINT{3, h - 2}), HWND(0));
+    plat::InputEvent e;
+    e.type = T::ButtonDown;
+    e.x = 3;
+    e.y = h - 2;
+    plat::postInput(e);
+    e.type = T::ButtonUp;
+    plat::postInput(e);
+    wintest::pump();
+    EXPECT_EQ(presses, 1);
+
+    // Another window active: the strip is drawn over the full-screen one again.
+    HWND other = make("other", {100, 100, 200, 200}, kBlue);
+    SetActiveWindow(other);
+    wintest::pump();
+    image = plat::desktopPixels();
+    EXPECT_NE(at(image, w - 3, h - 2), pixelOf(kRed));
+    EXPECT_EQ(at(image, w - 3, h - plat::kTaskStripHeight - 1), pixelOf(kRed));
+    EXPECT_EQ(at(image, 150, 150), pixelOf(kBlue));
 }
 
 TEST_F(PlatDesktop, ScreenshotIsAPpmOfTheImage)

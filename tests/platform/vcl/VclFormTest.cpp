@@ -161,6 +161,28 @@ TEST(VclForm, ShowModalEndsWhenModalResultIsSet)
     }
 }
 
+struct SelfCloser {
+    TForm* form = nullptr;
+    int closes = 0;
+    void onShow(TObject*) { form->Close(); }
+    void onClose(TObject*, TCloseAction&) { ++closes; }
+};
+
+TEST(VclForm, AModalFormThatClosesItselfWhileShowingEndsItsRun)
+{
+    TForm dialog(nullptr);
+    SelfCloser closer;
+    closer.form = &dialog;
+    dialog.OnShow = TNotifyEvent(&closer, &SelfCloser::onShow);
+    dialog.OnClose = TCloseEvent(&closer, &SelfCloser::onClose);
+    // No script step is taken: the run ends before the loop waits.
+    plat::ScopedModalScript script({{plat::ModalAction::key('7')}});
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_EQ(closer.closes, 1);
+    EXPECT_FALSE(dialog.Showing());
+    EXPECT_FALSE(dialog.IsModal());
+}
+
 TEST(VclForm, PositionScreenCenterCentresOnTheWorkArea)
 {
     TForm form(nullptr);
