@@ -30,12 +30,12 @@ constexpr int kObjectWidth = 3000;
 constexpr int kObjectHeight = 2000;
 constexpr int kFeather = 24;
 
-struct ObjectSpec {
+struct ObjectPlan {
     GPoint place;
     MixOp mixOp;
     int transparency;
 };
-const ObjectSpec kObjects[3] = {
+const ObjectPlan kObjects[3] = {
     {GPoint(300, 200), mixop::Normal, 0},
     {GPoint(2500, 1200), mixop::Normal, 40},
     {GPoint(1200, 1900), mixop::Multiply, 0},
@@ -52,16 +52,16 @@ struct Scene {
         PixMapARGB32& bg = *picture->background()->image();
         for (int64_t i = 0; i < int64_t(kWidth) * kHeight; ++i)
             bg.argb()[i] = random() | 0xFF000000u;
-        for (const ObjectSpec& spec : kObjects) {
-            auto* o = new GH::Object(spec.place, GSize(kObjectWidth, kObjectHeight), picture.get());
+        for (const ObjectPlan& plan : kObjects) {
+            auto* o = new GH::Object(plan.place, GSize(kObjectWidth, kObjectHeight), picture.get());
             for (int y = 0; y < kObjectHeight; ++y)
                 for (int x = 0; x < kObjectWidth; ++x) {
                     const int edge = std::min({x, y, kObjectWidth - 1 - x, kObjectHeight - 1 - y});
                     const uint32_t alpha = edge >= kFeather ? 255u : uint32_t(edge * 255 / kFeather);
                     o->image()->argb()[int64_t(y) * kObjectWidth + x] = (random() & 0xFFFFFFu) | alpha << 24;
                 }
-            o->setMixOp(spec.mixOp);
-            o->setTransparency(spec.transparency);
+            o->setMixOp(plan.mixOp);
+            o->setTransparency(plan.transparency);
             picture->insertLayer(o, -1);
         }
         picture->selectRectangleNoUndo(0, ClipRect(1000, 800, 5000, 3500), 0);

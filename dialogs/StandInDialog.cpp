@@ -30,15 +30,15 @@ int textLines(const GString& text, int width)
 
 }  // namespace
 
-StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm(owner)
+StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : TForm(owner)
 {
     SetBorderStyle(bsDialog);
     SetBorderIcons(TBorderIcons() << biSystemMenu);
     SetPosition(poMainFormCenter);
     GetFont()->SetName("MS Sans Serif");
-    SetCaption(spec.caption.c_str());
+    SetCaption(layout.caption.c_str());
 
-    const int width = spec.clientWidth;
+    const int width = layout.clientWidth;
     const int inner = width - 2 * kMargin;
     int y = kMargin;
 
@@ -47,16 +47,16 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
     m_text->SetParent(this);
     m_text->SetWordWrap(true);
     m_text->SetAutoSize(false);
-    const int textHeight = spec.text.isEmpty() ? 0 : textLines(spec.text, inner) * kTextLineHeight;
+    const int textHeight = layout.text.isEmpty() ? 0 : textLines(layout.text, inner) * kTextLineHeight;
     m_text->SetBounds(kMargin, y, inner, textHeight);
-    m_text->SetCaption(spec.text.c_str());
+    m_text->SetCaption(layout.text.c_str());
     if (textHeight > 0)
         y += textHeight + kRowGap;
 
     // The control that has the focus when the dialog opens: the first field
     // shown, else the first button.
     TWinControl* first = nullptr;
-    for (const StandInField& field : spec.fields) {
+    for (const StandInField& field : layout.fields) {
         TWinControl* control = nullptr;
         int left = kMargin + kLabelWidth;
         if (field.kind == StandInField::CheckBox) {
@@ -100,10 +100,10 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInSpec& spec) : TForm
     }
 
     y += kRowGap;
-    const int count = int(spec.buttons.size());
+    const int count = int(layout.buttons.size());
     int x = width - kMargin - count * kButtonWidth - (count > 0 ? (count - 1) * kButtonGap : 0);
     for (int i = 0; i < count; ++i) {
-        const StandInButton& b = spec.buttons[size_t(i)];
+        const StandInButton& b = layout.buttons[size_t(i)];
         auto* button = new TButton(this);
         button->SetName(AnsiString(b.name));
         button->SetParent(this);

@@ -37,7 +37,7 @@ struct StandInButton {
     TModalResult result = mrNone;
 };
 
-struct StandInSpec {
+struct StandInLayout {
     GString caption;
     GString text;
     std::vector<StandInField> fields;
@@ -49,7 +49,7 @@ class StandInDialog : public TForm {
     VCL_CLASS(StandInDialog, TForm)
 
 public:
-    StandInDialog(TComponent* owner, const StandInSpec& spec);
+    StandInDialog(TComponent* owner, const StandInLayout& layout);
     ~StandInDialog() override;
 
     // The controls by their table names; null for a name of another kind.

@@ -13,25 +13,25 @@ constexpr int kYes = 49615;
 constexpr int kNo = 49789;
 constexpr int kCancel = 49185;
 
-StandInSpec notFixedSpec(const GString& question, bool showCheckBox)
+StandInLayout notFixedLayout(const GString& question, bool showCheckBox)
 {
-    StandInSpec spec;
-    spec.caption = LoadRStr(kCaption);
-    spec.text = question;
-    spec.clientWidth = 286;
+    StandInLayout layout;
+    layout.caption = LoadRStr(kCaption);
+    layout.text = question;
+    layout.clientWidth = 286;
     StandInField box;
     box.kind = StandInField::CheckBox;
     box.name = "CheckBox";
     box.label = LoadRStr(kCheckBox);
     box.hint = LoadRStr(kCheckBoxHint);
     box.visible = showCheckBox;
-    spec.fields.push_back(box);
-    spec.buttons = {
+    layout.fields.push_back(box);
+    layout.buttons = {
         {"YesButton", LoadRStr(kYes), mrYes},
         {"NoButton", LoadRStr(kNo), mrNo},
         {"CancelButton", LoadRStr(kCancel), mrCancel},
     };
-    return spec;
+    return layout;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ GString TNotFixedDialog::question(const GString& effectName, bool painted)
 
 TNotFixedDialog::TNotFixedDialog(TComponent* owner, const GString& effectName, bool painted, bool showCheckBox,
                                  bool& keepPaintLayer)
-    : StandInDialog(owner, notFixedSpec(question(effectName, painted), showCheckBox)),
+    : StandInDialog(owner, notFixedLayout(question(effectName, painted), showCheckBox)),
       m_keepPaintLayer(keepPaintLayer)
 {
     OnShow = TNotifyEvent(this, &TNotFixedDialog::FormShow);

@@ -91,11 +91,11 @@ TEST(TNotFixedDialog, AnswersSixSevenOrTwoAndStoresTheBoxEveryTime)
 
 // ----------------------------------------------------------------------------
 
-StandInSpec sizeSpec()
+StandInLayout sizeLayout()
 {
-    StandInSpec spec;
-    spec.caption = "Bildgröße";
-    spec.text = "Neue Größe des Bildes:";
+    StandInLayout layout;
+    layout.caption = "Bildgröße";
+    layout.text = "Neue Größe des Bildes:";
     StandInField width;
     width.name = "Width";
     width.label = "Breite";
@@ -111,14 +111,14 @@ StandInSpec sizeSpec()
     method.label = "Verfahren";
     method.items = {"schnell", "bikubisch"};
     method.itemIndex = 1;
-    spec.fields = {width, keep, method};
-    spec.buttons = {{"Ok", "OK", mrOk}, {"Cancel", "Abbrechen", mrCancel}};
-    return spec;
+    layout.fields = {width, keep, method};
+    layout.buttons = {{"Ok", "OK", mrOk}, {"Cancel", "Abbrechen", mrCancel}};
+    return layout;
 }
 
 TEST(StandInDialog, BuildsNamedControlsFromItsTable)
 {
-    StandInDialog dialog(nullptr, sizeSpec());
+    StandInDialog dialog(nullptr, sizeLayout());
     EXPECT_EQ(std::string(dialog.GetCaption().c_str()), "Bildgröße");
     ASSERT_NE(dialog.edit("Width"), nullptr);
     EXPECT_EQ(std::string(dialog.edit("Width")->GetText().c_str()), "640");
@@ -140,7 +140,7 @@ TEST(StandInDialog, BuildsNamedControlsFromItsTable)
 
 TEST(StandInDialog, TypedTextReplacesTheFieldsTextAndTheButtonGivesTheResult)
 {
-    StandInDialog dialog(nullptr, sizeSpec());
+    StandInDialog dialog(nullptr, sizeLayout());
     // The first field has the focus when the dialog opens; Tab goes to the
     // check box and Shift+Tab back, and each time the edit's text is
     // selected, so the keys replace it.
