@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "Console.h"
 #include "Core.h"
+#include "CoreRun.h"
 #include "GException.h"
 #include "GModule.h"
 #include "GParamSet.h"
@@ -31,28 +32,6 @@
 
 namespace ghtool {
 namespace {
-
-// "message TEXT" for every box shown; questions answer Cancel.
-class PrintingSink : public plat::MessageSink {
-public:
-    PrintingSink() : m_previous(plat::setMessageSink(this)) {}
-    ~PrintingSink() override { plat::setMessageSink(m_previous); }
-    void show(const plat::Message& message) override { std::printf("message %s\n", message.text.c_str()); }
-
-private:
-    plat::MessageSink* m_previous;
-};
-
-// --data DIR: the program lies in DIR for the run.
-class ProgramFolderForRun {
-public:
-    explicit ProgramFolderForRun(const std::string& folder)
-    {
-        if (!folder.empty())
-            plat::setExecutablePathForRun(folder + (folder.back() == '/' ? "" : "/") + "glimmerhaus");
-    }
-    ~ProgramFolderForRun() { plat::setExecutablePathForRun(std::string()); }
-};
 
 bool throwingCreate(Core&)
 {

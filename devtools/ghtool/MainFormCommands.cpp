@@ -19,6 +19,7 @@
 #include "ColorChooser.h"
 #include "Config.h"
 #include "Core.h"
+#include "CoreRun.h"
 #include "DisplayGamma.h"
 #include "GModule.h"
 #include "GMouseCursor.h"
@@ -47,26 +48,6 @@
 
 namespace ghtool {
 namespace {
-
-class QuietSink : public plat::MessageSink {
-public:
-    QuietSink() : m_previous(plat::setMessageSink(this)) {}
-    ~QuietSink() override { plat::setMessageSink(m_previous); }
-    void show(const plat::Message& message) override { std::printf("message %s\n", message.text.c_str()); }
-
-private:
-    plat::MessageSink* m_previous;
-};
-
-class ProgramFolderForRun {
-public:
-    explicit ProgramFolderForRun(const std::string& folder)
-    {
-        if (!folder.empty())
-            plat::setExecutablePathForRun(folder + (folder.back() == '/' ? "" : "/") + "glimmerhaus");
-    }
-    ~ProgramFolderForRun() { plat::setExecutablePathForRun(std::string()); }
-};
 
 std::string quoted(const std::string& text)
 {
@@ -455,7 +436,7 @@ int cmdMainForm(const Args& args)
 
     initAppModule(plat::programInstance());
     ProgramFolderForRun folder(data);
-    QuietSink sink;
+    PrintingSink sink;
     theConfig = Config();
     auto core = std::make_unique<Core>();
     if (!core->init())
