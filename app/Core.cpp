@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Bridge.h"
+#include "BrushDialog.h"
 #include "BrushSrv.h"
 #include "Config.h"
 #include "EffectSrv.h"
@@ -439,6 +440,8 @@ bool Core::selectToolMode(int toolId, bool force)
         return true;
     toolModeSrv->setCurrent(ToolModeID(toolId));
     ToolMode* tool = toolModeSrv->current(false);
+    if (brushDialog)
+        brushDialog->setBrush(tool ? tool->brush() : nullptr);
     if (ShellWindow* window = shellWindow()) {
         window->pressToolButton(toolId);
         window->showToolPanel(tool);
@@ -550,6 +553,9 @@ void Core::setToolBrush(GH::Brush* brush)
 
 void Core::brushChanged()
 {
+    if (brushDialog && toolModeSrv)
+        if (ToolMode* tool = toolModeSrv->current(false))
+            brushDialog->setBrush(tool->brush());
     if (ShellWindow* window = shellWindow())
         window->repaintActiveWindow();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BrushDialog.h"
 #include "BrushSrv.h"
 #include "Config.h"
 #include "Core.h"
@@ -231,6 +232,25 @@ TEST_F(CoreEffect, SelectingTheCurrentToolChangesNothingUnlessForced)
     window->log.clear();
     core.setToolBrush(core.brushSrv->brushAt(3)->clone());
     EXPECT_EQ(window->log, (std::vector<std::string>{"repaint"}));
+}
+
+TEST_F(CoreEffect, TheBrushDialogFollowsTheCurrentToolAndItsBrush)
+{
+    TBrushDialog dialog(nullptr);
+    core.brushDialog = &dialog;
+    core.selectToolMode(kBrush, false);
+    GH::Brush* const brushOfTheTool = core.toolModeSrv->current(false)->brush();
+    ASSERT_NE(brushOfTheTool, nullptr);
+    EXPECT_EQ(dialog.getBrush(), brushOfTheTool);
+
+    GH::Brush* const chosen = core.brushSrv->brushAt(4)->clone();
+    core.setToolBrush(chosen);
+    EXPECT_EQ(dialog.getBrush(), chosen);
+
+    // A tool without a brush leaves the dialog showing none.
+    core.selectToolMode(kLasso, false);
+    EXPECT_EQ(dialog.getBrush(), core.toolModeSrv->current(false)->brush());
+    core.brushDialog = nullptr;
 }
 
 }  // namespace
