@@ -207,6 +207,10 @@ public:
     // Creates, places and starts the news feed; nothing while one exists or
     // without Install.cfg.
     void createNewsFeed();
+    // The last step of the start, once the handle is published: the tool
+    // shown anew, the tool windows hosted, the layout on and the default
+    // session pushed; false when the session is refused.
+    bool finishStartup();
     void setToolButtonDown(int toolId);
     void updateColorChooser();
     // The effect-parameter timer: 350 ms, disabled until a change starts it.

@@ -200,6 +200,21 @@ public:
     // none does, the users byte stays ours exclusively until join or leave.
     bool othersAlive() { return !ofdLock(m_fd, F_WRLCK, kUsersByte, false); }
 
+    // As a joined user: whether another live user holds the family. The
+    // gate keeps joiners out while the users byte is briefly ours alone.
+    bool othersAliveJoined()
+    {
+        if (m_fd < 0 || !m_joined)
+            return false;
+        if (!ofdLock(m_fd, F_WRLCK, kGateByte, true))
+            return true;
+        const bool alone = ofdLock(m_fd, F_WRLCK, kUsersByte, false);
+        if (alone)
+            ofdLock(m_fd, F_RDLCK, kUsersByte, false);
+        ofdLock(m_fd, F_UNLCK, kGateByte, false);
+        return !alone;
+    }
+
     // Becomes a user (shared hold, converted atomically) and leaves the gate.
     // Nobody else can hold the users byte exclusively outside the gate.
     bool join(std::string& error)
@@ -307,6 +322,11 @@ struct SharedMemory::Family : LockedFamily {
 SharedMemory::~SharedMemory()
 {
     close();
+}
+
+bool SharedMemory::othersAlive() const
+{
+    return m_family && m_family->othersAliveJoined();
 }
 
 bool SharedMemory::open(const std::string& name, const std::string& mutexName, size_t size, std::string& error)

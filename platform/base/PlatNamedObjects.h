@@ -45,6 +45,8 @@ public:
     // The whole block as mapped: its real size, which an opener did not choose.
     uint8_t* address() const { return static_cast<uint8_t*>(m_address); }
     size_t size() const { return m_size; }
+    // Whether another live process (or another opener here) holds the block.
+    bool othersAlive() const;
 
     // Waits without limit. Abandoned means this thread now holds the mutex.
     NamedWaitResult lock();
