@@ -4,8 +4,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "PlatMessage.h"
 
 namespace plat {
 
@@ -287,10 +291,34 @@ long futex(uint32_t* word, int op, uint32_t value, const struct timespec* timeou
 
 }  // namespace
 
+std::string namedObjectSession()
+{
+    const char* value = std::getenv("GLIMMERHAUS_SESSION");
+    if (!value)
+        return std::string();
+    const std::string session = value;
+    bool valid = !session.empty() && session.size() <= 32;
+    for (unsigned char c : session)
+        valid = valid && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    if (valid)
+        return session;
+    static std::mutex reportedLock;
+    static std::string reported;
+    std::lock_guard<std::mutex> hold(reportedLock);
+    if (reported != session) {
+        reported = session;
+        showMessage("GLIMMERHAUS_SESSION ignored: 1 to 32 letters and digits expected, got \"" + session + "\"", "",
+                    MessageIcon::Warning);
+    }
+    return std::string();
+}
+
 std::string namedObjectName(NamedObjectKind kind, const std::string& name)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string result = "/glimmerhaus-" + std::to_string(geteuid()) + "-" + static_cast<char>(kind) + ".";
+    const std::string session = namedObjectSession();
+    std::string result = "/glimmerhaus-" + std::to_string(geteuid()) + "-" + (session.empty() ? "" : session + "-") +
+                         static_cast<char>(kind) + ".";
     for (unsigned char c : name) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (plain) {
