@@ -38,3 +38,19 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
+
+# The program's first start, headless, on a scratch copy of the program
+# folder and in a session of its own (so it never meets a running editor):
+# it writes the desktop image of the start and leaves by its normal close.
+first_start=$(mktemp -d)
+trap 'rm -rf "$first_start"' EXIT
+cp -r build/app/Install.cfg build/app/Bridge.dll build/app/Brushes build/app/skins build/app/fx \
+  build/app/gradients build/app/glimmerhaus "$first_start"/
+rm -f build/first-start.png
+if ! GLIMMERHAUS_SESSION="setup$$" GLIMMERHAUS_SHOT="$PWD/build/first-start.png" GLIMMERHAUS_QUIT_AFTER=0 \
+    timeout 120 "$first_start/glimmerhaus"; then
+  echo "setup.sh: the program's first start failed" >&2
+  exit 1
+fi
+test -s build/first-start.png || { echo "setup.sh: the first start wrote no desktop image" >&2; exit 1; }
+echo "setup.sh: the program started and closed; its first screen is build/first-start.png"

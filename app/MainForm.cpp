@@ -253,7 +253,8 @@ TMainForm::TMainForm(TComponent* owner)
         readStartSettings(*ini, theConfig, settings);
     statusBar->setVisible(settings.statusBarVisible);
 
-    // 17: the recent-files submenu comes with its commands.
+    // 17
+    UpdateRecentMenu();
 
     // 18
     Published<TMenuItem>(this, "ZoomInItem")->SetShortCut(VK_ADD);

@@ -207,6 +207,22 @@ public:
     // Creates, places and starts the news feed; nothing while one exists or
     // without Install.cfg.
     void createNewsFeed();
+    // The last step of the start, once the handle is published: the tool
+    // shown anew, the tool windows hosted, the layout on and the default
+    // session pushed; false when the session is refused.
+    bool finishStartup();
+
+    // The recent-file list, [RecentFiles] File1 to FileN of the settings
+    // file (N = Config::recentFilesNumber, walked as 0 to 30 whatever the
+    // file says), written at once.
+    // Moves the path to the front, or removes it, then rebuilds the menu.
+    void updateRecentFileList(const GString& path, bool remove);
+    void UpdateRecentMenu();
+    void RecentFileClick(TObject* sender);
+    // The clamped new length; the keys beyond it are deleted.
+    int updateRecentFiles(int newLength, int oldLength);
+    // Where a recent-file item's file is opened; the file opening fills it.
+    std::function<void(const GString& path)> openRecentFile;
     void setToolButtonDown(int toolId);
     void updateColorChooser();
     // The effect-parameter timer: 350 ms, disabled until a change starts it.

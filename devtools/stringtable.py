@@ -4,12 +4,13 @@ and the collector.
 One entry a line: the decimal id, one tab, the text. Inside a text a line
 break is written \\n, a tab \\t and a backslash \\\\; no other backslash
 sequence exists. Blank lines and lines starting with '#' are comments. Ids
-ascend, each once, from 49152 to 50451. A text holds 1 to 1023 bytes of UTF-8
+ascend, each once, from 49152 to 50999 (above 50451 the program's own). A text holds 1 to 1023 bytes of UTF-8
 once unescaped; "XXX" stands for an empty text.
 """
 
 FIRST_ID = 49152
-LAST_ID = 50451
+# Ids above 50451 are the program's own texts.
+LAST_ID = 50999
 MAX_TEXT_BYTES = 1023
 
 _UNESCAPE = {"n": "\n", "t": "\t", "\\": "\\"}

@@ -87,3 +87,8 @@ GString GSharedMemory::mutexName(const GString& blockName)
 {
     return blockName + "-Mutex";
 }
+
+bool GSharedMemory::othersAlive() const
+{
+    return m_memory && m_memory->othersAlive();
+}

@@ -42,6 +42,9 @@ public:
     const GString& name() const { return m_name; }
     // The user count, read under the mutex; 0 when the mutex cannot be taken.
     uint32_t userCount();
+    // Whether another live user holds the block; the user count cannot say,
+    // as it is never lowered.
+    bool othersAlive() const;
 
     static GString mutexName(const GString& blockName);
 

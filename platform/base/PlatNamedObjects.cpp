@@ -4,8 +4,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "PlatMessage.h"
 
 namespace plat {
 
@@ -200,6 +204,21 @@ public:
     // none does, the users byte stays ours exclusively until join or leave.
     bool othersAlive() { return !ofdLock(m_fd, F_WRLCK, kUsersByte, false); }
 
+    // As a joined user: whether another live user holds the family. The
+    // gate keeps joiners out while the users byte is briefly ours alone.
+    bool othersAliveJoined()
+    {
+        if (m_fd < 0 || !m_joined)
+            return false;
+        if (!ofdLock(m_fd, F_WRLCK, kGateByte, true))
+            return true;
+        const bool alone = ofdLock(m_fd, F_WRLCK, kUsersByte, false);
+        if (alone)
+            ofdLock(m_fd, F_RDLCK, kUsersByte, false);
+        ofdLock(m_fd, F_UNLCK, kGateByte, false);
+        return !alone;
+    }
+
     // Becomes a user (shared hold, converted atomically) and leaves the gate.
     // Nobody else can hold the users byte exclusively outside the gate.
     bool join(std::string& error)
@@ -272,10 +291,34 @@ long futex(uint32_t* word, int op, uint32_t value, const struct timespec* timeou
 
 }  // namespace
 
+std::string namedObjectSession()
+{
+    const char* value = std::getenv("GLIMMERHAUS_SESSION");
+    if (!value)
+        return std::string();
+    const std::string session = value;
+    bool valid = !session.empty() && session.size() <= 32;
+    for (unsigned char c : session)
+        valid = valid && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    if (valid)
+        return session;
+    static std::mutex reportedLock;
+    static std::string reported;
+    std::lock_guard<std::mutex> hold(reportedLock);
+    if (reported != session) {
+        reported = session;
+        showMessage("GLIMMERHAUS_SESSION ignored: 1 to 32 letters and digits expected, got \"" + session + "\"", "",
+                    MessageIcon::Warning);
+    }
+    return std::string();
+}
+
 std::string namedObjectName(NamedObjectKind kind, const std::string& name)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string result = "/glimmerhaus-" + std::to_string(geteuid()) + "-" + static_cast<char>(kind) + ".";
+    const std::string session = namedObjectSession();
+    std::string result = "/glimmerhaus-" + std::to_string(geteuid()) + "-" + (session.empty() ? "" : session + "-") +
+                         static_cast<char>(kind) + ".";
     for (unsigned char c : name) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (plain) {
@@ -307,6 +350,11 @@ struct SharedMemory::Family : LockedFamily {
 SharedMemory::~SharedMemory()
 {
     close();
+}
+
+bool SharedMemory::othersAlive() const
+{
+    return m_family && m_family->othersAliveJoined();
 }
 
 bool SharedMemory::open(const std::string& name, const std::string& mutexName, size_t size, std::string& error)

@@ -20,7 +20,14 @@ enum class NamedObjectKind : char { Block = 'm', BlockMutex = 'x', Event = 'e' }
 // The shm object name of a named object: "/glimmerhaus-<uid>-<kind>.<name>",
 // where every byte of the name but [A-Za-z0-9-] is written as "_XX" (hex), so
 // names with blanks or slashes map one to one. Empty when the name is too long.
+// With GLIMMERHAUS_SESSION=NAME the session comes between the uid and the
+// kind ("/glimmerhaus-<uid>-<session>-<kind>.<name>"), so that runs of one
+// user in different sessions never meet, as logon sessions keep a desktop's
+// objects apart.
 std::string namedObjectName(NamedObjectKind kind, const std::string& name);
+// The session of GLIMMERHAUS_SESSION: 1 to 32 letters and digits; empty
+// without one, and for any other value (said once through the message sink).
+std::string namedObjectSession();
 // Where that object appears in the file system ("/dev/shm/..."), for tests.
 std::string namedObjectPath(NamedObjectKind kind, const std::string& name);
 
@@ -45,6 +52,8 @@ public:
     // The whole block as mapped: its real size, which an opener did not choose.
     uint8_t* address() const { return static_cast<uint8_t*>(m_address); }
     size_t size() const { return m_size; }
+    // Whether another live process (or another opener here) holds the block.
+    bool othersAlive() const;
 
     // Waits without limit. Abandoned means this thread now holds the mutex.
     NamedWaitResult lock();

@@ -277,7 +277,9 @@ std::string socketName(int slot)
 {
     // Abstract names have no file and so no permissions: the listener checks
     // each peer's uid itself.
-    return "glimmerhaus-" + std::to_string(geteuid()) + "-window-" + std::to_string(slot);
+    const std::string session = namedObjectSession();
+    return "glimmerhaus-" + std::to_string(geteuid()) + "-" + (session.empty() ? "" : session + "-") + "window-" +
+           std::to_string(slot);
 }
 
 socklen_t socketAddress(int slot, sockaddr_un& address)

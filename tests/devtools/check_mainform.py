@@ -22,7 +22,8 @@ MENU = [
     ('FileMI/FileNewItem', 49790, False, 'Strg+N', True, True, 'FileNew1Execute', 0),
     ('FileMI/FileOpenItem', 49856, True, 'Strg+O', True, True, 'FileOpen1Execute', 0),
     ('FileMI/SearchImageMI', 49412, True, '', True, True, 'SearchImageItemClick', 0),
-    ('FileMI/MRUFilesMI', 49676, False, '', True, True, '-', 0),
+    # Hidden: the program folder's settings name no recent file.
+    ('FileMI/MRUFilesMI', 49676, False, '', False, True, '-', 0),
     ('FileMI/N17', '-', False, '', True, False, '-', 0),
     ('FileMI/N16', '-', False, '', True, False, '-', 0),
     ('FileMI/FileCloseItem', 49989, False, '', True, True, 'FileClose1Execute', 0),

@@ -54,7 +54,7 @@ bad = {
     "raw tab": "49152\ta\tb\n",
     "empty text": "49152\t\n",
     "ids not ascending": "49153\ta\n49152\tb\n",
-    "id out of range": "50452\ta\n",
+    "id out of range": "51000\ta\n",
     "no tab": "49152 a\n",
 }
 with ghcheck.scratch() as tmp:
