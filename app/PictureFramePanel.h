@@ -43,6 +43,19 @@ public:
     void paint(GCanvas& canvas) override;
     // The windows place themselves.
     void doLayout() override {}
+    // Maximised windows follow the panel's size.
+    void resized() override;
+
+    static constexpr int kCascadeStep = 20;
+    // The window menu's arrangements; each first restores all windows.
+    // Cascading staggers up to ten windows so that the tenth's bottom-right
+    // corner meets the panel's and starts again at the top-left corner.
+    void cascade();
+    // The grid with the fewest rows whose cells are at least as wide as high.
+    void tile();
+    // Side by side, and stacked.
+    void tileHorizontally();
+    void tileVertically();
 
     // Owned; the previous one is deleted. Called with the window that became
     // active, after each activation.
@@ -80,6 +93,8 @@ public:
 private:
     TPicFrame* frameOf(const SkinForm* form) const;
     void setAllStates(bool maximized);
+    void restoreAll();
+    void arrangeGrid(int columns, int rows);
 
     PictureFrameHost* m_host;
     FrameVector m_frames;
