@@ -387,14 +387,20 @@ void TPicFrame::activated()
 {
     if (!m_picture)
         return;
-    if (m_panel)
+    if (m_panel) {
         m_panel->activate(this);
+        if (PictureFrameHost* host = m_panel->host())
+            host->pictureWindowActivated(this);
+    }
     m_outlineTimer->start();
 }
 
 void TPicFrame::deactivated()
 {
     m_outlineTimer->stop();
+    PictureFrameHost* host = m_panel ? m_panel->host() : nullptr;
+    if (host && m_picture)
+        host->endModalSessions(this);
 }
 
 bool TPicFrame::canClose()

@@ -62,6 +62,8 @@ public:
     // The picture point at the client's top-left corner.
     GPoint scrollOrigin() const;
     GPoint scrollPosition() const;
+    // The zoomed picture's size.
+    GSize contentSize() const;
 
     // The picture point under the window point p stays under it.
     void zoomAt(double zoom, const GPoint& p, bool resize);
@@ -105,7 +107,6 @@ private:
     void formResize(TObject* sender);
     void onOutlineTick(GTimer* timer);
     void fillRequest(struct FrameRenderRequest& request, GCanvas* canvas, const GRect& clip);
-    GSize contentSize() const;
 
     GH::Picture* m_picture;
     GcPictureFramePanel* m_panel;

@@ -30,6 +30,10 @@ public:
     // Asked before a picture window closes (an open effect session, the save
     // question of a changed picture); false keeps it open.
     virtual bool canClosePicture(TPicFrame* frame) = 0;
+    // A window with a picture became active (it is the panel's active frame
+    // by then), or stopped being active: the picture's modal sessions end.
+    virtual void pictureWindowActivated(TPicFrame* /*frame*/) {}
+    virtual void endModalSessions(TPicFrame* /*frame*/) {}
 };
 
 class GcPictureFramePanel : public GcPanel, public SkinFramePanel {
