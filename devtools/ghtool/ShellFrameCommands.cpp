@@ -3,6 +3,7 @@
 // cascading and tiling; zooming, scrolling, drawing and the pixels a window
 // shows) and the caption a picture window writes at each zoom.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "PixMapARGB32.h"
 #include "PixelIO.h"
 #include "PlatPaint.h"
+#include "Selection.h"
 #include "SkinFormKinds.h"
 #include "VclApplication.h"
 
@@ -349,6 +351,19 @@ std::string runStep(Shell& shell, const std::vector<std::string>& w)
                 image.argb()[int64_t(y) * image.width() + x] = colour;
         picture->invalidate(r);
         frame->takePictureChanges();
+    } else if (verb == "select") {
+        std::string error;
+        GrayPlane mask;
+        if (w.size() != 3)
+            return "select wants NAME MASK.pgm";
+        if (!loadGrayPlane(w[2], mask, error))
+            return error;
+        GH::Picture* picture = frame->getPicture();
+        Selection* selection = picture->selection();
+        if (!selection || mask.width != picture->width() || mask.height != picture->height())
+            return w[2] + ": the mask differs in size from the picture";
+        std::copy(mask.bytes.begin(), mask.bytes.end(), selection->pixels());
+        selection->recomputeBounds();
     } else if (verb == "shot") {
         std::string error;
         if (w.size() != 3)
@@ -437,7 +452,7 @@ const Command kCommands[] = {
      "a frame panel (800x600) in a main-window double with picture windows; runs "
      "STEPS (add NAME [FILE [X,Y]], activate NAME, refuse NAME, close NAME, closeall, maximize NAME, restore NAME, "
      "zoom NAME Z [fixed], zoomat NAME Z X,Y [fixed], scroll NAME X,Y, bounds NAME L,T,W,H, cascade, tile, tile-h, "
-     "tile-v, panel W,H, fill NAME L,T,R,B RRGGBB, pump MS, shot NAME FILE.ppm) and prints the frames, the active "
+     "tile-v, panel W,H, fill NAME L,T,R,B RRGGBB, select NAME MASK.pgm, pump MS, shot NAME FILE.ppm) and prints the frames, the active "
      "one, the activation order, the child-maximised flag and the window states after each; with --detail the "
      "calls to the main window and the panel as they happen and every window's geometry",
      cmdFramePanel},

@@ -4,7 +4,7 @@ to 12 windows in four panel sizes), of the picture window's zoom (size from
 the picture and the non-client parts, cut at the panel, the scroll position
 from the centre then clamped or centring a smaller content, the zoom clamp,
 listeners also for an unchanged zoom, the caption), of its client pixels
-against view-frame of the same picture, and of the area a fill redraws."""
+against view-frame of the same picture, and of the area a fill redraws and of the outline moving only in the active window."""
 import math
 
 import numpy as np
@@ -204,12 +204,40 @@ def check_activation(s):
                       all(f["state"] == (0,) for f in parse_frames(lines).values()), "restoring one restores all")
 
 
+def check_outline(s):
+    pw, ph = 220, 150
+    y, x = np.mgrid[0:ph, 0:pw]
+    ghcheck.write_ppm(s("o.ppm"), np.stack([x % 256, y % 256, (3 * x + 5 * y) % 256], -1))
+    mask = np.zeros((ph, pw), np.uint8)
+    mask[30:80, 40:120] = 255
+    ghcheck.write_pgm(s("m.pgm"), mask)
+    o = s("o.ppm")
+    # Both windows at zoom 1 without scrolling: client and picture agree.
+    steps = (f"add A {o}; add B {o} 300,0; select A {s('m.pgm')}; select B {s('m.pgm')}; activate A; pump 50; "
+             f"shot A {s('a1.ppm')}; shot B {s('b1.ppm')}; pump 800; shot A {s('a2.ppm')}; shot B {s('b2.ppm')}")
+    lines = detail(steps)
+    if lines is None:
+        return
+    frames = parse_frames(lines)
+    ghcheck.check(frames["A"]["scroll"] == (0, 0) and frames["B"]["scroll"] == (0, 0), f"unscrolled: {frames}")
+    a1, a2 = ghcheck.read_pnm(s("a1.ppm")), ghcheck.read_pnm(s("a2.ppm"))
+    moved = np.argwhere(np.any(a1 != a2, axis=-1))
+    ghcheck.check(len(moved) > 0, "the active window's outline moves")
+    if len(moved):
+        ghcheck.check(moved[:, 0].min() >= 29 and moved[:, 0].max() < 82 and moved[:, 1].min() >= 39 and
+                      moved[:, 1].max() < 122, f"the outline stays in the widened selection bounds: {moved.min(0)} "
+                      f"{moved.max(0)}")
+    ghcheck.check(np.array_equal(ghcheck.read_pnm(s("b1.ppm")), ghcheck.read_pnm(s("b2.ppm"))),
+                  "the inactive window's outline stays")
+
+
 def main():
     with ghcheck.scratch() as s:
         check_arrangements(s)
         check_activation(s)
         check_zoom(s)
         check_shots(s)
+        check_outline(s)
     ghcheck.finish()
 
 
