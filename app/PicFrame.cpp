@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "Config.h"
+#include "Core.h"
 #include "Effect.h"
+#include "GResString.h"
+#include "GSkin.h"
+#include "GcButton.h"
 #include "GCanvas.h"
 #include "GSystem.h"
 #include "GTimer.h"
@@ -14,7 +18,9 @@
 #include "PictureView.h"
 #include "PlatPaint.h"
 #include "Picture.h"
+#include "PictureKinds.h"
 #include "Selection.h"
+#include "SkinSrv.h"
 #include "ViewRecords.h"
 
 namespace {
@@ -31,6 +37,20 @@ TPicFrame::TPicFrame(TComponent* owner, GH::Picture* picture, GcPictureFramePane
     : PictureFrameSkinForm(owner, panel), m_picture(picture), m_panel(panel), m_overlays(new OverlayObjectVector)
 {
     m_outlineTimer = new GTimer(new OutlineTick(this, &TPicFrame::onOutlineTick), kOutlineInterval);
+    if (m_picture && m_picture->kind() == pickind::DVDLayoutBackground) {
+        m_foregroundButton = new GcButton(nullptr);
+        SkinSrv* skins = theCore ? theCore->skinSrv : nullptr;
+        if (skins && skins->iconsSkin)
+            m_foregroundButton->setPhases(skins->iconsSkin->getButtonPhases("Foreground"));
+        m_foregroundButton->setToggle(true);
+        m_foregroundButton->setDown(true);
+        m_foregroundButton->setHint(LoadRStr(50339));
+        m_foregroundButton->setOnClick(new GFunctor1_void<TPicFrame, GcButton*>(this, &TPicFrame::foregroundClicked));
+        const GButtonPhases* phases = m_foregroundButton->getPhases();
+        const GBitmap* face = phases ? phases->normal : nullptr;
+        m_foregroundButton->setBounds(10, 10, face ? face->GetWidth() : 24, face ? face->GetHeight() : 24);
+        m_foregroundButton->setNativeParent(this);
+    }
     if (SkinScrollBar* bar = getHorzScrollBar())
         bar->setEnabled(true);
     if (SkinScrollBar* bar = getVertScrollBar())
@@ -45,6 +65,11 @@ TPicFrame::TPicFrame(TComponent* owner, GH::Picture* picture, GcPictureFramePane
 TPicFrame::~TPicFrame()
 {
     OnResize = TNotifyEvent();
+    if (m_foregroundButton) {
+        m_foregroundButton->setNativeParent(nullptr);
+        delete m_foregroundButton;
+        m_foregroundButton = nullptr;
+    }
     delete m_outlineTimer;
     m_outlineTimer = nullptr;
     delete m_overlays;
@@ -246,7 +271,18 @@ void TPicFrame::fillRequest(FrameRenderRequest& request, GCanvas* canvas, const 
     request.scrollY = s.y;
     request.outlinePhase = m_outlinePhase;
     request.outlineFlag = m_outlineFlag;
-    request.foregroundFlag = 0;
+    request.foregroundFlag = showsForeground() ? 1 : 0;
+}
+
+bool TPicFrame::showsForeground() const
+{
+    return m_picture && m_picture->kind() == pickind::DVDLayoutBackground && m_foregroundButton &&
+           m_foregroundButton->isDown();
+}
+
+void TPicFrame::foregroundClicked(GcButton*)
+{
+    repaint();
 }
 
 void TPicFrame::refreshBackBuffer(const GRect& r)

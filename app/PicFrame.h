@@ -11,6 +11,7 @@
 #include "PictureFramePanel.h"
 #include "SkinFormKinds.h"
 
+class GcButton;
 class GTimer;
 class OverlayObject;
 class OverlayObjectVector;
@@ -90,6 +91,10 @@ public:
     void stepOutline();
     int outlinePhase() const { return m_outlinePhase; }
     GTimer* outlineTimer() const { return m_outlineTimer; }
+    // DVD-layout background pictures only: latched down, the foreground
+    // layer is shown.
+    GcButton* foregroundButton() const { return m_foregroundButton; }
+    bool showsForeground() const;
     const GRect& pendingUpdate() const { return m_pending; }
     // The window as a drop target of layers and bitmaps: not yet.
     void registerDrop() {}
@@ -106,6 +111,7 @@ private:
     void formClose(TObject* sender, TCloseAction& action);
     void formResize(TObject* sender);
     void onOutlineTick(GTimer* timer);
+    void foregroundClicked(GcButton* button);
     void fillRequest(struct FrameRenderRequest& request, GCanvas* canvas, const GRect& clip);
 
     GH::Picture* m_picture;
@@ -116,6 +122,7 @@ private:
     GPtrOwnerVector<CbPicFrame> m_listeners;
     OverlayObjectVector* m_overlays;
     GTimer* m_outlineTimer = nullptr;
+    GcButton* m_foregroundButton = nullptr;
     int m_outlinePhase = 0;
     uint8_t m_outlineFlag = 1;
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GTimer.h"
+#include "GcButton.h"
+#include "PictureKinds.h"
 #include "PicFrame.h"
 #include "PictureFramePanel.h"
 #include "PlatPaint.h"
@@ -275,6 +277,28 @@ TEST_F(PicFrame, OutlineStepsOnlyWithASelectionOrAnActiveLayer)
     f->getPicture()->setActiveLayer(f->getPicture()->layerCount() - 1);
     f->stepOutline();
     EXPECT_EQ(f->outlinePhase(), 1);
+}
+
+TEST_F(PicFrame, ForegroundButtonOnlyForLayoutBackgroundsStartsDownAndToggles)
+{
+    TPicFrame* plain = add();
+    EXPECT_EQ(plain->foregroundButton(), nullptr);
+    EXPECT_FALSE(plain->showsForeground());
+
+    GH::Picture first(GSize(64, 48)), second(GSize(64, 48));
+    auto* frame = new TPicFrame(nullptr, new GH::DVDLayoutBackgroundPicture(first, second), panel.get());
+    panel->addFrame(frame);
+    frame->show();
+    Application->ProcessMessages();
+    GcButton* button = frame->foregroundButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isToggle());
+    EXPECT_TRUE(button->isDown());
+    EXPECT_EQ(button->getLeft(), 10);
+    EXPECT_EQ(button->getTop(), 10);
+    EXPECT_TRUE(frame->showsForeground());
+    button->setDown(false);
+    EXPECT_FALSE(frame->showsForeground());
 }
 
 }  // namespace
