@@ -70,12 +70,14 @@ TPicFrame::~TPicFrame()
         delete m_foregroundButton;
         m_foregroundButton = nullptr;
     }
-    delete m_outlineTimer;
-    m_outlineTimer = nullptr;
-    delete m_overlays;
-    m_overlays = nullptr;
     delete m_picture;
     m_picture = nullptr;
+    delete m_outlineTimer;
+    m_outlineTimer = nullptr;
+    m_listeners.clear();
+    // The overlays are the tools'; only the list goes.
+    delete m_overlays;
+    m_overlays = nullptr;
 }
 
 void TPicFrame::addListener(CbPicFrame* listener)
