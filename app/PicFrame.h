@@ -2,14 +2,19 @@
 // The picture window: one picture in a skinned window of the main window's
 // frame panel, with skin scroll bars over the zoomed picture. The window
 // owns its picture and keeps the zoom and the centre that zoom changes keep
-// in the middle. So far it paints its client in the surround colour; the
-// picture itself, the tools' input and dropping come with the picture view.
+// in the middle. It draws through the picture's view, keeps the view's back
+// buffer current and moves the selection outline on a timer while active.
 
 #include "GContainers.h"
 #include "GGeometry.h"
 #include "GString.h"
 #include "PictureFramePanel.h"
 #include "SkinFormKinds.h"
+
+class GcButton;
+class GTimer;
+class OverlayObject;
+class OverlayObjectVector;
 
 namespace GH {
 class Picture;
@@ -47,24 +52,67 @@ public:
     // The content size follows the picture's size and the zoom.
     void UpdateScrollBars();
 
+    // Window and picture coordinates, truncated toward zero.
+    GPoint clientToPicture(const GPoint& p) const;
+    GPoint pictureToClient(const GPoint& p) const;
+    GPoint pictureToClient(const P2D& p) const;
+    // A rectangle collapsing to one point stays empty; widened, it grows by
+    // one pixel at the top-left and two at the bottom-right, what a redraw
+    // of a changed picture area needs.
+    GRect pictureToClient(const GRect& r, bool widen) const;
+    // The picture point at the client's top-left corner.
+    GPoint scrollOrigin() const;
+    GPoint scrollPosition() const;
+    // The zoomed picture's size.
+    GSize contentSize() const;
+
+    // The picture point under the window point p stays under it.
+    void zoomAt(double zoom, const GPoint& p, bool resize);
+
     // The pending update rectangle, in window coordinates.
     void invalidateAll();
     void invalidate(const GRect& rect);
     using SkinForm::invalidate;
-    // Shows what is pending: nothing to draw yet, so the rectangle is only
-    // cleared.
+    // Composes the picture's changed area into the back buffer and shows
+    // everything pending.
+    void takePictureChanges();
+    // Shows the pending rectangle from the back buffer with outline and
+    // overlays; the rectangle is cleared in every case.
     void updateNow();
+    // Composes r anew into the back buffer without showing it.
+    void refreshBackBuffer(const GRect& r);
+    // Overlays are the tools'; the window only lists them.
+    void addOverlay(OverlayObject* overlay);
+    void removeOverlay(OverlayObject* overlay);
+    const OverlayObjectVector& overlays() const { return *m_overlays; }
+    void setOutlineFlag(uint8_t flag) { m_outlineFlag = flag; }
+    uint8_t outlineFlag() const { return m_outlineFlag; }
+    // One step of the moving selection outline.
+    void stepOutline();
+    int outlinePhase() const { return m_outlinePhase; }
+    GTimer* outlineTimer() const { return m_outlineTimer; }
+    // DVD-layout background pictures only: latched down, the foreground
+    // layer is shown.
+    GcButton* foregroundButton() const { return m_foregroundButton; }
+    bool showsForeground() const;
     const GRect& pendingUpdate() const { return m_pending; }
     // The window as a drop target of layers and bitmaps: not yet.
     void registerDrop() {}
 
     // --- skin-form hooks ---
+    GcSizeRange getSizeRange() override;
     void paintClient(GCanvas& canvas) override;
+    bool scrolling(int dx, int dy) override;
     void activated() override;
+    void deactivated() override;
     bool canClose() override;
 
 private:
     void formClose(TObject* sender, TCloseAction& action);
+    void formResize(TObject* sender);
+    void onOutlineTick(GTimer* timer);
+    void foregroundClicked(GcButton* button);
+    void fillRequest(struct FrameRenderRequest& request, GCanvas* canvas, const GRect& clip);
 
     GH::Picture* m_picture;
     GcPictureFramePanel* m_panel;
@@ -72,4 +120,9 @@ private:
     GPoint m_centre;
     GRect m_pending;
     GPtrOwnerVector<CbPicFrame> m_listeners;
+    OverlayObjectVector* m_overlays;
+    GTimer* m_outlineTimer = nullptr;
+    GcButton* m_foregroundButton = nullptr;
+    int m_outlinePhase = 0;
+    uint8_t m_outlineFlag = 1;
 };

@@ -125,6 +125,94 @@ void GcPictureFramePanel::removeFrame(SkinForm* form)
     removeWinControl(frame);
 }
 
+void GcPictureFramePanel::resized()
+{
+    const FrameVector frames = m_frames;
+    for (TPicFrame* frame : frames)
+        if (frame->isMaximized())
+            frame->setSize(getSize());
+}
+
+void GcPictureFramePanel::restoreAll()
+{
+    const FrameVector frames = m_frames;
+    for (TPicFrame* frame : frames)
+        frame->setWindowState(SkinForm::StateNormal);
+}
+
+void GcPictureFramePanel::cascade()
+{
+    if (m_frames.empty())
+        return;
+    restoreAll();
+    const int n = int(m_frames.size());
+    const int d = kCascadeStep * (std::min(n, 10) - 1);
+    int e = 0;
+    const FrameVector frames = m_frames;
+    for (TPicFrame* frame : frames) {
+        frame->setBounds(e, e, getWidth() - d, getHeight() - d);
+        frame->bringToTop();
+        frame->invalidate();
+        e += kCascadeStep;
+        if (e > d)
+            e = 0;
+    }
+}
+
+void GcPictureFramePanel::tile()
+{
+    if (m_frames.empty())
+        return;
+    const int n = int(m_frames.size());
+    const int w = getWidth();
+    const int h = getHeight();
+    int columns = 0;
+    int rows = 0;
+    for (int r = n; r >= 1; --r) {
+        const int c = (n + r - 1) / r;
+        const double aspect = double(w * r) / double(h * c);
+        if (aspect >= 1.0) {
+            columns = c;
+            rows = r;
+            continue;
+        }
+        if (rows == 0) {
+            columns = c;
+            rows = r;
+        }
+        break;
+    }
+    restoreAll();
+    arrangeGrid(columns, rows);
+}
+
+void GcPictureFramePanel::tileHorizontally()
+{
+    if (m_frames.empty())
+        return;
+    restoreAll();
+    arrangeGrid(int(m_frames.size()), 1);
+}
+
+void GcPictureFramePanel::tileVertically()
+{
+    if (m_frames.empty())
+        return;
+    restoreAll();
+    arrangeGrid(1, int(m_frames.size()));
+}
+
+void GcPictureFramePanel::arrangeGrid(int columns, int rows)
+{
+    const int cellWidth = getWidth() / columns;
+    const int cellHeight = getHeight() / rows;
+    const FrameVector frames = m_frames;
+    for (int k = 0; k < int(frames.size()); ++k) {
+        frames[k]->setBounds(cellWidth * (k % columns), cellHeight * (k / columns), cellWidth, cellHeight);
+        frames[k]->invalidate();
+    }
+}
+
 TPicFrame* GcPictureFramePanel::frameOf(const SkinForm* form) const
 {
     for (TPicFrame* frame : m_frames)

@@ -30,6 +30,10 @@ public:
     // Asked before a picture window closes (an open effect session, the save
     // question of a changed picture); false keeps it open.
     virtual bool canClosePicture(TPicFrame* frame) = 0;
+    // A window with a picture became active (it is the panel's active frame
+    // by then), or stopped being active: the picture's modal sessions end.
+    virtual void pictureWindowActivated(TPicFrame* /*frame*/) {}
+    virtual void endModalSessions(TPicFrame* /*frame*/) {}
 };
 
 class GcPictureFramePanel : public GcPanel, public SkinFramePanel {
@@ -43,6 +47,19 @@ public:
     void paint(GCanvas& canvas) override;
     // The windows place themselves.
     void doLayout() override {}
+    // Maximised windows follow the panel's size.
+    void resized() override;
+
+    static constexpr int kCascadeStep = 20;
+    // The window menu's arrangements; each first restores all windows.
+    // Cascading staggers up to ten windows so that the tenth's bottom-right
+    // corner meets the panel's and starts again at the top-left corner.
+    void cascade();
+    // The grid with the fewest rows whose cells are at least as wide as high.
+    void tile();
+    // Side by side, and stacked.
+    void tileHorizontally();
+    void tileVertically();
 
     // Owned; the previous one is deleted. Called with the window that became
     // active, after each activation.
@@ -80,6 +97,8 @@ public:
 private:
     TPicFrame* frameOf(const SkinForm* form) const;
     void setAllStates(bool maximized);
+    void restoreAll();
+    void arrangeGrid(int columns, int rows);
 
     PictureFrameHost* m_host;
     FrameVector m_frames;

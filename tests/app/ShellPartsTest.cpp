@@ -219,7 +219,7 @@ TEST_F(ShellParts, MaximizingOneMaximizesAllAndRestoringOneRestoresAll)
     TPicFrame* b = add("B");
     TPicFrame* c = add("C");
     a->setBounds(10, 20, 200, 150);
-    b->setBounds(30, 40, 250, 100);
+    b->setBounds(30, 40, 250, 140);
     b->setWindowState(SkinForm::StateMaximized);
     EXPECT_TRUE(host.maximized);
     for (TPicFrame* f : {a, b, c}) {
@@ -234,7 +234,7 @@ TEST_F(ShellParts, MaximizingOneMaximizesAllAndRestoringOneRestoresAll)
     EXPECT_EQ(a->getPosition(), GPoint(10, 20));
     EXPECT_EQ(a->getSize(), GSize(200, 150));
     EXPECT_EQ(b->getPosition(), GPoint(30, 40));
-    EXPECT_EQ(b->getSize(), GSize(250, 100));
+    EXPECT_EQ(b->getSize(), GSize(250, 140));
 }
 
 TEST_F(ShellParts, ZoomTextsAndCaption)
@@ -276,9 +276,9 @@ TEST_F(ShellParts, ZoomCallsTheListenersEvenWhenUnchangedAndFitsTheWindowOnlyWhe
     f->setZoomKeepCentre(2.0, true);
     EXPECT_EQ(f->getSize(), GSize(200 + ncw, 160 + nch));
     // Cut at the panel's right and bottom edge.
-    f->setBounds(700, 500, 100, 100);
+    f->setBounds(600, 400, 150, 150);
     f->setZoomKeepCentre(3.0, true);
-    EXPECT_EQ(f->getSize(), GSize(100, 100));
+    EXPECT_EQ(f->getSize(), GSize(200, 200));
     // A maximised window keeps its size.
     f->setWindowState(SkinForm::StateMaximized);
     f->setZoomKeepCentre(0.5, true);
@@ -290,17 +290,17 @@ TEST_F(ShellParts, ZoomCallsTheListenersEvenWhenUnchangedAndFitsTheWindowOnlyWhe
 TEST_F(ShellParts, PendingUpdateIsClippedToTheWindowAndClearedByUpdateNow)
 {
     TPicFrame* f = add("P", GSize(10, 10));
-    f->setBounds(0, 0, 200, 100);
+    f->setBounds(0, 0, 200, 140);
     f->invalidate(GRect(150, 50, 400, 300));
-    EXPECT_EQ(f->pendingUpdate(), GRect(150, 50, 200, 100));
+    EXPECT_EQ(f->pendingUpdate(), GRect(150, 50, 200, 140));
     f->invalidate(GRect(300, 300, 400, 400));
-    EXPECT_EQ(f->pendingUpdate(), GRect(150, 50, 200, 100));
+    EXPECT_EQ(f->pendingUpdate(), GRect(150, 50, 200, 140));
     f->invalidate(GRect(10, 10, 20, 20));
-    EXPECT_EQ(f->pendingUpdate(), GRect(10, 10, 200, 100));
+    EXPECT_EQ(f->pendingUpdate(), GRect(10, 10, 200, 140));
     f->updateNow();
     EXPECT_TRUE(f->pendingUpdate().isEmpty());
     f->invalidateAll();
-    EXPECT_EQ(f->pendingUpdate(), GRect(0, 0, 200, 100));
+    EXPECT_EQ(f->pendingUpdate(), GRect(0, 0, 200, 140));
 }
 
 // The colour a window's device context shows at a point, 0x00BBGGRR.
