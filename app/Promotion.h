@@ -16,6 +16,13 @@ public:
     void setNewsFeed(GcComponent* feed);
     GcComponent* getNewsFeed() const { return m_newsFeed; }
 
+    // The flow layout's size; a height that is only the feed's is answered
+    // as 0, so that a bar holding nothing but the feed takes no room.
+    GSize getPreferredSize() override;
+    // Flows the buttons from the left, then keeps the feed towards the right
+    // end, never over the buttons.
+    void doLayout() override;
+
 private:
     GcComponent* m_newsFeed = nullptr;
 };

@@ -3,14 +3,17 @@
 // with its shared record.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "GModule.h"
 #include "GhTool.h"
 #include "HtmlHelp.h"
+#include "NewsFeed.h"
 #include "PlatRegistry.h"
 #include "PlatSystem.h"
 #include "PlatWindow.h"
+#include "Promotion.h"
 #include "UpgradeOffer.h"
 
 namespace ghtool {
@@ -143,6 +146,68 @@ int cmdFendaroRecord(const Args& args)
     return 0;
 }
 
+// Reads "WxH" with both sizes positive.
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &rest) == 2 && width > 0 && height > 0;
+}
+
+int cmdToolbarPanel(const Args& args)
+{
+    std::vector<std::string> sizes;
+    bool withFeed = false;
+    for (const std::string& arg : args) {
+        if (arg == "--feed")
+            withFeed = true;
+        else
+            sizes.push_back(arg);
+    }
+    if (sizes.empty())
+        return usage("toolbar-panel");
+    char rest = 0;
+    int panelWidth = 0;
+    if (std::sscanf(sizes[0].c_str(), "%d%c", &panelWidth, &rest) != 1 || panelWidth <= 0)
+        return usage("toolbar-panel");
+    std::vector<std::unique_ptr<GcComponent>> children;
+    std::unique_ptr<GcNFC> feed;
+    {
+        GcMainToolBarPanel panel(nullptr);
+        for (std::size_t i = 1; i < sizes.size(); ++i) {
+            int w = 0, h = 0;
+            if (!parseSize(sizes[i], w, h))
+                return usage("toolbar-panel");
+            children.push_back(std::make_unique<GcComponent>(nullptr));
+            children.back()->setSize(w, h);
+            children.back()->setPreferredSize(GSize(w, h));
+            panel.add(children.back().get());
+        }
+        if (withFeed) {
+            feed = std::make_unique<GcNFC>(nullptr, "", "", "/foto/gm/std", nullptr);
+            panel.add(feed.get());
+        }
+        panel.setNewsFeed(feed.get());
+        const GSize pref = panel.getPreferredSize();
+        panel.setBounds(0, 0, panelWidth, pref.height > 0 ? pref.height : 25);
+        panel.doLayout();
+        std::printf("pref %d %d\n", int(pref.width), int(pref.height));
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const GRect r = children[i]->getBounds();
+            std::printf("child %zu %d %d %d %d\n", i, int(r.left), int(r.top), int(r.right - r.left),
+                        int(r.bottom - r.top));
+        }
+        if (feed) {
+            const GRect r = feed->getBounds();
+            std::printf("feed %d %d %d %d\n", int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        }
+        for (auto& child : children)
+            panel.remove(child.get());
+        if (feed)
+            panel.remove(feed.get());
+    }
+    return 0;
+}
+
 const Command kCommands[] = {
     {"help-topic", "[--file F] [--owner none|window] TOPIC...",
      "load the help viewer, print desktop=, owner=, available=0|1 and topic T -> 0|1 for each (\"\" the contents)",
@@ -154,6 +219,10 @@ const Command kCommands[] = {
     {"fendaro-record", "[--clear]",
      "open the offer record as the launcher does: print created, or path= window= kind=; --clear zeroes it",
      cmdFendaroRecord},
+    {"toolbar-panel", "W CHILD(WxH)... [--feed]",
+     "lay out a main tool-bar panel W wide with children of the given sizes (and an unstarted news feed): print "
+     "pref W H, child I X Y W H, feed X Y W H",
+     cmdToolbarPanel},
 };
 
 GHTOOL_COMMANDS(kCommands);
