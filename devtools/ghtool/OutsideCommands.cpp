@@ -10,11 +10,16 @@
 #include "GhTool.h"
 #include "HtmlHelp.h"
 #include "NewsFeed.h"
+#include "PlatMessage.h"
 #include "PlatRegistry.h"
+#include "PlatResource.h"
 #include "PlatSystem.h"
 #include "PlatWindow.h"
 #include "Promotion.h"
 #include "UpgradeOffer.h"
+#include "UserLogSrv.h"
+#include "VclApplication.h"
+#include "VclForm.h"
 
 namespace ghtool {
 namespace {
@@ -208,6 +213,62 @@ int cmdToolbarPanel(const Args& args)
     return 0;
 }
 
+// The main window's side of the news feed, printing what it is asked.
+class PrintingNFCListener : public GcNFCListener {
+public:
+    void showHelp() override { std::printf("listener showHelp\n"); }
+    void startAutoUpdate() override { std::printf("listener startAutoUpdate\n"); }
+};
+
+// Message boxes as lines, in the order they come.
+class PrintingMessageSink : public plat::MessageSink {
+public:
+    void show(const plat::Message& message) override { std::printf("box %s\n", message.text.c_str()); }
+};
+
+int cmdNfcRun(const Args& args)
+{
+    std::string url, date, channel = "/foto/gm/std", states;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--url" && i + 1 < args.size())
+            url = args[++i];
+        else if (args[i] == "--date" && i + 1 < args.size())
+            date = args[++i];
+        else if (args[i] == "--channel" && i + 1 < args.size())
+            channel = args[++i];
+        else if (args[i] == "--states" && i + 1 < args.size())
+            states = args[++i];
+        else
+            return usage("nfc-run");
+    }
+    initAppModule(plat::programInstance());
+    Application->Initialize();
+    PrintingMessageSink sink;
+    plat::MessageSink* previous = plat::setMessageSink(&sink);
+    PrintingNFCListener listener;
+    // Counted in memory only: the log is never written.
+    UserLogSrv log(GFileName("/nonexistent/"));
+    static const char* const kCounters[] = {"NFCSalesReceived", "NFCUpdateReceivwed", "NFCWorkshopReceivwed",
+                                            "NFCWorkshopClicks", "NFCUpdateClicks",    "NFCSalesClicks",
+                                            "NFCHelp"};
+    {
+        TForm host(nullptr);
+        std::fflush(stdout);
+        GcNFC feed(nullptr, url.c_str(), date.c_str(), channel.c_str(), &listener);
+        feed.setUsageLog(&log);
+        feed.setNativeParent(&host);
+        const bool started = feed.start(states.c_str());
+        std::printf("start=%d\n", started ? 1 : 0);
+        std::printf("states=%s\n", feed.getItemStates().c_str());
+        for (const char* name : kCounters)
+            std::printf("counter %s %d\n", name, int(log.count(name)));
+        std::fflush(stdout);
+        feed.setNativeParent(nullptr);
+    }
+    plat::setMessageSink(previous);
+    return 0;
+}
+
 const Command kCommands[] = {
     {"help-topic", "[--file F] [--owner none|window] TOPIC...",
      "load the help viewer, print desktop=, owner=, available=0|1 and topic T -> 0|1 for each (\"\" the contents)",
@@ -223,6 +284,10 @@ const Command kCommands[] = {
      "lay out a main tool-bar panel W wide with children of the given sizes (and an unstarted news feed): print "
      "pref W H, child I X Y W H, feed X Y W H",
      cmdToolbarPanel},
+    {"nfc-run", "[--url U] [--date D] [--channel C] [--states TEXT]",
+     "start a news feed on a host window with the states: print start=0|1, what the feed's script causes (box "
+     "TEXT, listener showHelp|startAutoUpdate), states=TEXT and counter NAME N; then destroy it",
+     cmdNfcRun},
 };
 
 GHTOOL_COMMANDS(kCommands);
