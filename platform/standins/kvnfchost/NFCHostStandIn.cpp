@@ -37,6 +37,15 @@ void logLine(const std::string& line)
     }
 }
 
+// Not std::to_string: its digit table would be a unique symbol, and a
+// library with one is never unloaded.
+std::string number(long long value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", value);
+    return text;
+}
+
 bool modeIs(const char* mode)
 {
     const char* value = std::getenv("GLIMMERHAUS_NFC");
@@ -67,7 +76,7 @@ public:
     void shutdown() override { logLine("shutdown"); }
     void reserved4() override {}
     void reserved5() override {}
-    void itemAction(int action) override { logLine("itemAction " + std::to_string(action)); }
+    void itemAction(int action) override { logLine("itemAction " + number(action)); }
     void reserved7() override {}
     void reserved8() override {}
     void reserved9() override {}
@@ -81,14 +90,14 @@ public:
     {
         std::string text;
         for (int i = 0; i < count; ++i)
-            text += (i ? ";" : "") + std::to_string((*pairs)[i].id) + "," + std::to_string((*pairs)[i].state);
-        logLine("setItemStates " + std::to_string(count) + " " + text);
+            text += (i ? ";" : "") + number((*pairs)[i].id) + "," + number((*pairs)[i].state);
+        logLine("setItemStates " + number(count) + " " + text);
         m_states.assign(*pairs, *pairs + count);
     }
     void reserved12() override {}
     int newItemCount(const int* category) override
     {
-        logLine("newItems " + std::to_string(*category));
+        logLine("newItems " + number(*category));
         return *category >= 1 && *category <= 3 ? m_newItems[*category] : 0;
     }
     bool addListener(INFCHostListener* listener) override
@@ -156,7 +165,7 @@ private:
             const uint8_t* answer = m_listener->getTexts(record.data());
             std::string text = "texts";
             for (int offset : kNFCTextOffsets)
-                text += " " + std::to_string(answer ? answer[offset] : 255);
+                text += " " + number(answer ? answer[offset] : 255);
             logLine(text);
         }
     }
