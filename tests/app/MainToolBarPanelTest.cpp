@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "NewsFeed.h"
@@ -13,49 +14,50 @@
 namespace {
 
 struct FeedPlace {
+    const char* name;
     int panelWidth;
     std::vector<int> childWidths;
     int feedX;
 };
 
-class FeedPlaceTest : public ::testing::TestWithParam<FeedPlace> {};
-
-TEST_P(FeedPlaceTest, FeedAtTheRightEndButNeverOverTheButtons)
+TEST(MainToolBarPanel, FeedAtTheRightEndButNeverOverTheButtons)
 {
-    const FeedPlace& c = GetParam();
-    std::vector<std::unique_ptr<GcComponent>> children;
-    GcNFC feed(nullptr, "", "", "/foto/gm/std", nullptr);
-    GcMainToolBarPanel panel(nullptr);
-    for (int w : c.childWidths) {
-        children.push_back(std::make_unique<GcComponent>(nullptr));
-        children.back()->setSize(w, 25);
-        children.back()->setPreferredSize(GSize(w, 25));
-        panel.add(children.back().get());
+    const FeedPlace cases[] = {
+        {"wide: panel width - 91", 400, {30, 40}, 309},
+        {"narrow: after the buttons", 100, {30, 40}, 70},
+        {"both the same", 161, {30, 40}, 70},
+        {"the feed alone", 200, {}, 109},
+    };
+    for (const FeedPlace& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<GcComponent>> children;
+        GcNFC feed(nullptr, "", "", "/foto/gm/std", nullptr);
+        GcMainToolBarPanel panel(nullptr);
+        for (int w : c.childWidths) {
+            children.push_back(std::make_unique<GcComponent>(nullptr));
+            children.back()->setSize(w, 25);
+            children.back()->setPreferredSize(GSize(w, 25));
+            panel.add(children.back().get());
+        }
+        panel.add(&feed);
+        panel.setNewsFeed(&feed);
+        EXPECT_EQ(panel.getNewsFeed(), &feed);
+        panel.setBounds(0, 0, c.panelWidth, 25);
+        panel.doLayout();
+        EXPECT_EQ(feed.getBounds().left, c.feedX);
+        EXPECT_EQ(feed.getBounds().top, 8);
+        EXPECT_EQ(feed.getWidth(), 86);
+        EXPECT_EQ(feed.getHeight(), 17);
+        int x = 0;
+        for (auto& child : children) {
+            EXPECT_EQ(child->getBounds().left, x);
+            x += child->getWidth();
+        }
+        for (auto& child : children)
+            panel.remove(child.get());
+        panel.remove(&feed);
     }
-    panel.add(&feed);
-    panel.setNewsFeed(&feed);
-    EXPECT_EQ(panel.getNewsFeed(), &feed);
-    panel.setBounds(0, 0, c.panelWidth, 25);
-    panel.doLayout();
-    EXPECT_EQ(feed.getBounds().left, c.feedX);
-    EXPECT_EQ(feed.getBounds().top, 8);
-    EXPECT_EQ(feed.getWidth(), 86);
-    EXPECT_EQ(feed.getHeight(), 17);
-    int x = 0;
-    for (auto& child : children) {
-        EXPECT_EQ(child->getBounds().left, x);
-        x += child->getWidth();
-    }
-    for (auto& child : children)
-        panel.remove(child.get());
-    panel.remove(&feed);
 }
-
-INSTANTIATE_TEST_SUITE_P(MainToolBarPanel, FeedPlaceTest,
-                         ::testing::Values(FeedPlace{400, {30, 40}, 309},  // wide: panel width - 91
-                                           FeedPlace{100, {30, 40}, 70},   // narrow: after the buttons
-                                           FeedPlace{161, {30, 40}, 70},   // both the same
-                                           FeedPlace{200, {}, 109}));
 
 TEST(MainToolBarPanel, PreferredHeightOfTheFeedAloneIsZero)
 {
