@@ -13,6 +13,7 @@
 #include "Core.h"
 #include "CoreTestKit.h"
 #include "GBitmap.h"
+#include "GCanvas.h"
 #include "GIniFile.h"
 #include "GSkin.h"
 #include "GcButton.h"
@@ -20,6 +21,7 @@
 #include "Promotion.h"
 #include "SkinSrv.h"
 #include "VclApplication.h"
+#include "VclGraphics.h"
 
 namespace {
 
@@ -100,6 +102,35 @@ TEST_F(PromotionDlgTest, ChildrenFollowTheCentredBackground)
             EXPECT_EQ(p.child->getBounds().top, corner.y + p.y);
         }
     }
+}
+
+TEST_F(PromotionDlgTest, PaintsTheGreyThenTheBackgroundAtItsCorner)
+{
+    GBitmap* background = m_core->skinSrv->promoDlgBackgroundSkin->getSnippet("Background");
+    ASSERT_NE(background, nullptr);
+    const int bw = background->GetWidth(), bh = background->GetHeight();
+    GcPromotionDlg dlg(nullptr);
+    dlg.setBounds(0, 0, bw + 40, bh + 30);
+    TBitmap panel;
+    panel.SetPixelFormat(pf32bit);
+    panel.SetSize(bw + 40, bh + 30);
+    GCanvas panelCanvas(panel.GetCanvas()->GetHandle());
+    dlg.paint(panelCanvas);
+    // The background drawn alone, to compare with.
+    TBitmap alone;
+    alone.SetPixelFormat(pf32bit);
+    alone.SetSize(bw, bh);
+    GCanvas aloneCanvas(alone.GetCanvas()->GetHandle());
+    aloneCanvas.drawBitmap(GPoint(0, 0), *background);
+    const GPoint corner = dlg.backgroundCorner();
+    ASSERT_EQ(corner.x, 20);
+    ASSERT_EQ(corner.y, 15);
+    for (const GPoint& p : {GPoint(0, 0), GPoint(19, 100), GPoint(bw + 39, bh + 29), GPoint(300, 14)})
+        EXPECT_EQ(ColorToRGB(panel.GetCanvas()->GetPixel(p.x, p.y)), RGB(189, 194, 200)) << p.x << "," << p.y;
+    for (const GPoint& p : {GPoint(0, 0), GPoint(bw / 2, bh / 2), GPoint(bw - 1, bh - 1), GPoint(100, 400)})
+        EXPECT_EQ(ColorToRGB(panel.GetCanvas()->GetPixel(corner.x + p.x, corner.y + p.y)),
+                  ColorToRGB(alone.GetCanvas()->GetPixel(p.x, p.y)))
+            << p.x << "," << p.y;
 }
 
 TEST_F(PromotionDlgTest, OpensOnlyConfiguredWebAddresses)
