@@ -96,10 +96,15 @@ GcButton* GcPromotionDlg::makeButton(const char* face)
 {
     auto* button = new GcButton(this);
     if (GSkin* skin = iconsSkin()) {
-        if (GButtonPhases* phases = skin->getButtonPhases(face))
+        GButtonPhases* phases = skin->getButtonPhases(face);
+        if (phases)
             button->setPhases(phases);
-        if (GBitmap* picture = skin->getSnippet(face))
+        if (GBitmap* picture = skin->getSnippet(face)) {
+            // A face drawn as one picture shows on the plain button face.
+            if (!phases)
+                button->setIcon(picture);
             button->setSize(picture->GetWidth(), picture->GetHeight());
+        }
     }
     add(button);
     return button;
