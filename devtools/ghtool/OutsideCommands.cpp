@@ -3,10 +3,19 @@
 // with its shared record.
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "Core.h"
+#include "GBitmap.h"
+#include "GCanvas.h"
 #include "GModule.h"
+#include "GSkin.h"
+#include "GcButton.h"
+#include "GcSimple.h"
+#include "SkinSrv.h"
 #include "GhTool.h"
 #include "HtmlHelp.h"
 #include "NewsFeed.h"
@@ -20,6 +29,7 @@
 #include "UserLogSrv.h"
 #include "VclApplication.h"
 #include "VclForm.h"
+#include "VclGraphics.h"
 
 namespace ghtool {
 namespace {
@@ -269,6 +279,121 @@ int cmdNfcRun(const Args& args)
     return 0;
 }
 
+// A 32-bit bitmap's pixels as a binary PPM.
+bool writePpm(const std::string& path, TBitmap& bitmap, int width, int height)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = ColorToRGB(bitmap.GetCanvas()->GetPixel(x, y));
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    return std::fclose(file) == 0;
+}
+
+bool paintToPpm(const std::string& path, int width, int height, const std::function<void(GCanvas&)>& paint)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(width, height);
+    GCanvas canvas(bitmap.GetCanvas()->GetHandle());
+    paint(canvas);
+    return writePpm(path, bitmap, width, height);
+}
+
+int cmdPromoPanel(const Args& args)
+{
+    int width = 0, height = 0, enter = -1;
+    std::string data, shot, backgroundShot;
+    bool check = false;
+    std::vector<std::string> presses;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data" && i + 1 < args.size())
+            data = args[++i];
+        else if (args[i] == "--check")
+            check = true;
+        else if (args[i] == "--enter" && i + 1 < args.size())
+            enter = std::atoi(args[++i].c_str());
+        else if (args[i] == "--press" && i + 1 < args.size())
+            presses.push_back(args[++i]);
+        else if (args[i] == "--shot" && i + 1 < args.size())
+            shot = args[++i];
+        else if (args[i] == "--background" && i + 1 < args.size())
+            backgroundShot = args[++i];
+        else if (width == 0 && std::sscanf(args[i].c_str(), "%d,%d", &width, &height) == 2 && width > 0 && height > 0)
+            continue;
+        else
+            return usage("promo-panel");
+    }
+    if (width <= 0 || height <= 0 || enter > 3)
+        return usage("promo-panel");
+    if (!data.empty())
+        plat::setExecutablePathForRun(data + (data.back() == '/' ? "" : "/") + "glimmerhaus");
+    initAppModule(plat::programInstance());
+    Application->Initialize();
+    int rc = 0;
+    {
+        auto core = std::make_unique<Core>();
+        if (!core->init()) {
+            plat::setExecutablePathForRun(std::string());
+            return fail("the core did not start");
+        }
+        theCore = core.get();
+        {
+            GcPromotionDlg dlg(nullptr);
+            dlg.setBounds(0, 0, width, height);
+            dlg.show();
+            dlg.doLayout();
+            const GPoint corner = dlg.backgroundCorner();
+            std::printf("corner=%d,%d\n", int(corner.x), int(corner.y));
+            const std::pair<const char*, GcComponent*> children[] = {
+                {"Service1", dlg.serviceButton(0)}, {"Service2", dlg.serviceButton(1)},
+                {"Service3", dlg.serviceButton(2)}, {"serviceImage", dlg.serviceImage()},
+                {"Dulk", dlg.upgradeButton()},      {"Manual", dlg.manualButton()},
+                {"Close", dlg.closeButton()},       {"Check", dlg.checkButton()}};
+            for (const auto& child : children) {
+                const GRect r = child.second->getBounds();
+                std::printf("child %s %d %d %d %d\n", child.first, int(r.left), int(r.top), int(r.right - r.left),
+                            int(r.bottom - r.top));
+            }
+            std::fflush(stdout);
+            if (check)
+                dlg.checkButton()->press();
+            if (enter >= 1)
+                dlg.serviceButton(enter - 1)->mouseEntered();
+            for (const std::string& key : presses) {
+                GcButton* button = nullptr;
+                for (const auto& child : children)
+                    if (key == child.first && child.second != dlg.serviceImage())
+                        button = static_cast<GcButton*>(child.second);
+                if (!button) {
+                    rc = usage("promo-panel");
+                    break;
+                }
+                button->press();
+            }
+            std::printf("image %d %d\n", dlg.serviceImage()->getWidth(), dlg.serviceImage()->getHeight());
+            std::printf("shown=%d\n", dlg.isVisible() ? 1 : 0);
+            if (!shot.empty() && !paintToPpm(shot, width, height, [&](GCanvas& c) { dlg.paint(c); }))
+                rc = fail("cannot write " + shot);
+            GBitmap* background = core->skinSrv && core->skinSrv->promoDlgBackgroundSkin
+                                      ? core->skinSrv->promoDlgBackgroundSkin->getSnippet("Background")
+                                      : nullptr;
+            if (!backgroundShot.empty() && background &&
+                !paintToPpm(backgroundShot, background->GetWidth(), background->GetHeight(),
+                            [&](GCanvas& c) { c.drawBitmap(GPoint(0, 0), *background); }))
+                rc = fail("cannot write " + backgroundShot);
+        }
+        theCore = nullptr;
+    }
+    plat::setExecutablePathForRun(std::string());
+    return rc;
+}
+
 const Command kCommands[] = {
     {"help-topic", "[--file F] [--owner none|window] TOPIC...",
      "load the help viewer, print desktop=, owner=, available=0|1 and topic T -> 0|1 for each (\"\" the contents)",
@@ -288,6 +413,10 @@ const Command kCommands[] = {
      "start a news feed on a host window with the states: print start=0|1, what the feed's script causes (box "
      "TEXT, listener showHelp|startAutoUpdate), states=TEXT and counter NAME N; then destroy it",
      cmdNfcRun},
+    {"promo-panel", "W,H [--data DIR] [--check] [--enter I] [--press KEY]... [--shot F.ppm] [--background B.ppm]",
+     "the promotion panel W x H over the program folder DIR: print corner=X,Y and child KEY X Y W H, then after the "
+     "steps image W H and shown=0|1; write the panel's picture and the background's",
+     cmdPromoPanel},
 };
 
 GHTOOL_COMMANDS(kCommands);

@@ -114,4 +114,50 @@ with ghcheck.scratch(prefix="gh-check-newsfeed-") as s:
     lines = ghcheck.output("toolbar-panel", 300, "30x17").splitlines()
     check(lines[0] == "pref 30 17", f"no feed: {lines}")
 
+    # The promotion panel over a program folder of the check's own.
+    app = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL))), "app")
+    places = {"Service1": (43, 170), "Service2": (43, 211), "Service3": (43, 252), "serviceImage": (626, 28),
+              "Dulk": (20, 398), "Manual": (556, 398), "Close": (924, 5), "Check": (723, 512)}
+    for tag, latched in (("latched", True), ("plain", False)):
+        data = os.path.join(s, f"promo-{tag}")
+        os.mkdir(data)
+        for entry in ["skins", "fx", "gradients", "Brushes", "Bridge.dll"]:
+            os.symlink(os.path.join(app, entry), os.path.join(data, entry))
+        with open(os.path.join(data, "Install.cfg"), "w") as f:
+            f.write("[EmbeddedPromotionDlg]\nService1Link=https://one.example/\nService2Link=javascript:x\n"
+                    "ManualLink=http://manual.example/m.pdf\n")
+        if os.path.exists(opened):
+            os.remove(opened)
+        shot, back = os.path.join(data, "s.ppm"), os.path.join(data, "b.ppm")
+        width, height = (1100, 620) if latched else (700, 400)
+        r = ghcheck.run_text("promo-panel", f"{width},{height}", "--data", data, *(["--check"] if latched else []),
+                             "--enter", 3, "--press", "Service2", "--press", "Service3", "--press", "Service1",
+                             "--press", "Manual", "--press", "Close", "--shot", shot, "--background", back,
+                             env=dict(os.environ, GLIMMERHAUS_SHELL_OPEN=opener))
+        check(r.returncode == 0, f"promo-panel {tag}: {r.stderr}")
+        out = r.stdout.splitlines()
+        bg = ghcheck.read_pnm(back)
+        bh, bw = bg.shape[0], bg.shape[1]
+        cx, cy = int((width - bw) / 2), int((height - bh) / 2)
+        check(out[0] == f"corner={cx},{cy}", f"{tag}: {out[0]} for a {bw}x{bh} background")
+        for line in out[1:9]:
+            _, key, x, y = line.split()[:4]
+            check((int(x), int(y)) == (cx + places[key][0], cy + places[key][1]), f"{tag}: {line}")
+        check("shown=0" in out, f"{tag}: {out}")
+        check(any(line.startswith("image ") and line != "image 0 0" for line in out), f"{tag}: {out}")
+        check(lines_of(opened) == ["https://one.example/", "http://manual.example/m.pdf"],
+              f"{tag}: opened {lines_of(opened)}")
+        with open(os.path.join(data, "glimmerhaus.ini")) as f:
+            ini = f.read()
+        check(f"HidePromoDlg={1 if latched else 0}" in ini, f"{tag}: {ini}")
+        panel = ghcheck.read_pnm(shot)
+        grey = [189, 194, 200]
+        if latched:
+            check(list(panel[0][0][:3]) == grey and list(panel[height - 1][width - 1][:3]) == grey,
+                  f"{tag}: the margin is not grey")
+        x0, y0 = max(cx, 0), max(cy, 0)
+        check((panel[y0:y0 + min(bh, height), x0:x0 + min(bw, width)] ==
+               bg[y0 - cy:y0 - cy + min(bh, height), x0 - cx:x0 - cx + min(bw, width)]).all(),
+              f"{tag}: the background is not at its corner")
+
 ghcheck.finish()
