@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core.h"
 #include "CoreTestKit.h"
@@ -143,7 +145,15 @@ TEST_F(PromotionDlgTest, OpensOnlyConfiguredWebAddresses)
     dlg.serviceButton(0)->press();
     dlg.manualButton()->press();
     dlg.openManual();
-    EXPECT_EQ(opened(3), "https://one.example/ http://manual.example/m.pdf http://manual.example/m.pdf");
+    // The openers run side by side: their order is not the presses' order.
+    std::string all = opened(3) + " ";
+    std::vector<std::string> got;
+    for (std::size_t at = 0, end; (end = all.find(' ', at)) != std::string::npos; at = end + 1)
+        if (end > at)
+            got.push_back(all.substr(at, end - at));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"http://manual.example/m.pdf", "http://manual.example/m.pdf",
+                                             "https://one.example/"}));
 }
 
 TEST_F(PromotionDlgTest, EnteringAServiceShowsItsPicture)

@@ -4,6 +4,7 @@ restored and read-back states, the script's notices and clicks, the shell
 opener reached only for a web address), every failing start, and the feed's
 place in the tool-bar panel against the rule computed here."""
 import os
+import time
 
 import ghcheck
 from ghcheck import check
@@ -35,6 +36,15 @@ def lines_of(path):
         return []
     with open(path) as f:
         return f.read().splitlines()
+
+
+def wait_lines(path, n):
+    """The opener runs in the background: wait a bounded while for n lines."""
+    for _ in range(500):
+        if len(lines_of(path)) >= n:
+            break
+        time.sleep(0.01)
+    return lines_of(path)
 
 
 def init_fields(line):
@@ -87,7 +97,7 @@ with ghcheck.scratch(prefix="gh-check-newsfeed-") as s:
           f"start record: {fields}")
     check(log[4:] == ["newItems 3", "newItems 2", "newItems 1", "itemAction 1", "texts 0 0 0 0", "getItemStates"]
           + ENDS, f"log after init: {log}")
-    check(lines_of(opened) == ["https://example.org/news"], f"opened: {lines_of(opened)}")
+    check(wait_lines(opened, 1) == ["https://example.org/news"], f"opened: {lines_of(opened)}")
 
     for tag, states, want in (("two", "1,2;3,4", "setItemStates 2 1,2;3,4"), ("bad", "1,2;x", None),
                               ("wide", "4294967296,0", None), ("empty", "", None)):
@@ -145,7 +155,7 @@ with ghcheck.scratch(prefix="gh-check-newsfeed-") as s:
             check((int(x), int(y)) == (cx + places[key][0], cy + places[key][1]), f"{tag}: {line}")
         check("shown=0" in out, f"{tag}: {out}")
         check(any(line.startswith("image ") and line != "image 0 0" for line in out), f"{tag}: {out}")
-        check(lines_of(opened) == ["https://one.example/", "http://manual.example/m.pdf"],
+        check(sorted(wait_lines(opened, 2)) == ["http://manual.example/m.pdf", "https://one.example/"],
               f"{tag}: opened {lines_of(opened)}")
         with open(os.path.join(data, "glimmerhaus.ini")) as f:
             ini = f.read()
