@@ -21,6 +21,7 @@
 #include "GGeometry.h"
 #include "GhTool.h"
 #include "Layer.h"
+#include "NewsFeed.h"
 #include "Picture.h"
 #include "GMatrix3.h"
 #include "GStream.h"
@@ -180,6 +181,12 @@ Bytes matrixSeed()
 Bytes commandLineSeed()
 {
     return text("\"/opt/Bild Werk/bin/gh\" -n \"a \\\"b\\\" c\" d\\\\\"e f\" g\\h \"\"\"x\"");
+}
+
+// Two pairs with blanks before the numbers and text after a second one.
+Bytes itemStatesSeed()
+{
+    return text(" 17,1x;4294967295, 0;3,2");
 }
 
 Bytes fileNameSeed()
@@ -354,6 +361,13 @@ bool matrixAccepts(const Bytes& b)
 bool commandLineAccepts(const Bytes& b)
 {
     return plat::splitWindowsCommandLine(Reading(b).text()).size() == 6;
+}
+
+bool itemStatesAccepts(const Bytes& b)
+{
+    std::vector<plat::NFCItemState> pairs;
+    return GcNFC::parseItemStates(Reading(b).text().c_str(), pairs) && pairs.size() == 3 &&
+           pairs[1].id == 4294967295u;
 }
 
 bool fileNameAccepts(const Bytes& b)
@@ -603,6 +617,7 @@ const Seed kSeeds[] = {
     {"matrix3_read", "rect-to-quad", matrixSeed, matrixAccepts},
     {"command_line", "quotes-and-backslashes", commandLineSeed, commandLineAccepts},
     {"file_name", "path-and-name", fileNameSeed, fileNameAccepts},
+    {"item_states", "three-pairs", itemStatesSeed, itemStatesAccepts},
     {"draw_text", "wrap-and-prefixes", drawTextWrapSeed, drawTextAccepts},
     {"draw_text", "edit-control-ellipsis", drawTextEllipsisSeed, drawTextAccepts},
     {"draw_text", "cp1252-and-odd-utf8", drawTextBytesSeed, drawTextAccepts},

@@ -333,6 +333,11 @@ TEST_F(MainFormTest, TheNewsFeedTakesItsPlaceBehindTheToolBars)
 {
     setInstallCfg("[Web]\nNewsFeedURL=https://feed.example/\n[Install]\nInstallDate=2026-01-02\n");
     m_folder.dir().write("glimmerhaus.ini", "[NFC]\nItemStates=1,2;3,4\n[Misc]\nShowNewsCenter=0\n");
+    // The stand-in feed keeps the pairs it is given, so they come back at close.
+    struct ModuleDir {
+        ModuleDir() { setenv("GLIMMERHAUS_MODULE_DIR", GH_APP_FOLDER, 1); }
+        ~ModuleDir() { unsetenv("GLIMMERHAUS_MODULE_DIR"); }
+    } moduleDir;
     open();
     ASSERT_EQ(m_form->newsFeed, nullptr);
     m_form->createNewsFeed();

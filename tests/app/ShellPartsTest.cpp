@@ -343,13 +343,13 @@ TEST(ShellPartsForms, SplashFormFollowsItsResourceAndHidesTheHostPanel)
     ASSERT_NE(splash.image, nullptr);
 }
 
-TEST(ShellPartsForms, NewsFeedHasItsFixedSizeStartsNothingAndKeepsTheStates)
+TEST(ShellPartsForms, NewsFeedHasItsFixedSizeAndWithoutTheLibraryNoStates)
 {
     Application->Initialize();
     GcNFC feed(nullptr, "http://feed", "2026-01-01", "/foto/gm/std", nullptr);
     EXPECT_EQ(feed.getPreferredSize(), GSize(86, 17));
     EXPECT_FALSE(feed.start("1,2;3,4"));
-    EXPECT_EQ(std::string(feed.getItemStates().c_str()), "1,2;3,4");
+    EXPECT_EQ(std::string(feed.getItemStates().c_str()), "");  // nothing without a feed
     EXPECT_EQ(std::string(feed.channel().c_str()), "/foto/gm/std");
 }
 

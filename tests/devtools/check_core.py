@@ -111,7 +111,8 @@ with ghcheck.scratch(prefix="gh-check-core-") as s:
     table = {"Web": ["UpdateUrl", "ProgName", "NewsFeedURL", "OnlineWorkshops"], "Install": ["InstallDate"],
              "Upgrade": ["MenuItemName"], "MoreOptionsMenu": ["MenuName"],
              "RecommendationDlg": ["WebRecommendationLink", "DialogText", "MailSubject", "MailBodyPath"],
-             "UpdateCheck": ["UpgradeDelay", "StartFrequency", "EndFrequency"]}
+             "UpdateCheck": ["UpgradeDelay", "StartFrequency", "EndFrequency"],
+             "EmbeddedPromotionDlg": ["Service1Link", "Service2Link", "Service3Link", "ManualLink"]}
     check({sec: list(cfg[sec]) for sec in cfg.sections()} == table, f"Install.cfg keys: {cfg.sections()}")
     # No upgrades are offered unless a user's Install.cfg asks for them.
     check(dict(cfg["UpdateCheck"]) == {"UpgradeDelay": "-1", "StartFrequency": "0", "EndFrequency": "0"},
