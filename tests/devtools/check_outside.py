@@ -16,6 +16,10 @@ import time
 import ghcheck
 from ghcheck import check
 
+# The offer record is one named block per user: a session of our own keeps
+# the tests that run beside this check (and their offers) out of it.
+os.environ["GLIMMERHAUS_SESSION"] = "checkoutside%d" % os.getpid()
+
 BUILD = os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL)))
 STANDIN = os.path.join(BUILD, "platform", "standins", "htmlhelp", "hhctrl.ocx")
 NO_ENTRY = os.path.join(BUILD, "platform", "standins", "mapi32", "mapi32.dll")
