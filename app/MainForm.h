@@ -234,11 +234,11 @@ public:
     // a template-editor picture; none without one.
     HWND templateEditorCaller() const;
     // The frame panel's activation callback.
-    void pictureWindowActivated(TPicFrame* frame);
+    void pictureWindowActivated(TPicFrame* frame) override;
     // The command states of the active window; filled with the commands.
     void updateControlStates() {}
     void openTutor(int page);
-    void viewAll();
+    void viewAll() override;
 
     TPicFrame* getActivePictureFrame() const;
     GH::Picture* getActivePicture() const;
