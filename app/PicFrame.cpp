@@ -92,12 +92,22 @@ void TPicFrame::notifyListeners()
         m_listeners[i]->invoke(this);
 }
 
+namespace {
+
+// The zoom kept within the window's range; a zoom that is no number is the
+// smallest.
+double clampedZoom(double zoom)
+{
+    if (!(zoom >= TPicFrame::kMinZoom))
+        return TPicFrame::kMinZoom;
+    return zoom > TPicFrame::kMaxZoom ? TPicFrame::kMaxZoom : zoom;
+}
+
+}  // namespace
+
 void TPicFrame::setZoom(double zoom, const GPoint& c, bool resize)
 {
-    if (!(zoom >= kMinZoom))
-        zoom = kMinZoom;
-    else if (zoom > kMaxZoom)
-        zoom = kMaxZoom;
+    zoom = clampedZoom(zoom);
     m_zoom = zoom;
     notifyListeners();
     updateCaption();
@@ -179,10 +189,7 @@ void TPicFrame::zoomAt(double zoom, const GPoint& p, bool resize)
 {
     const double oldZoom = m_zoom;
     const GPoint old = scrollPosition();
-    if (!(zoom >= kMinZoom))
-        zoom = kMinZoom;
-    else if (zoom > kMaxZoom)
-        zoom = kMaxZoom;
+    zoom = clampedZoom(zoom);
     m_zoom = zoom;
     notifyListeners();
     updateCaption();
