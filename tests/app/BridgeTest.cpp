@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "Bridge.h"
 #include "ScratchDir.h"
+#include "StandInLog.h"
 
 namespace {
 
@@ -43,20 +42,7 @@ private:
 
 std::string readLog(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line, all;
-    while (std::getline(in, line))
-        all += (all.empty() ? "" : " ") + line;
-    return all;
-}
-
-// Whether the library is still mapped into the process.
-bool stillLoaded(const std::string& path)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
+    return ghtest::readStandInLog(path, " ");
 }
 
 struct BridgeCase {
@@ -98,7 +84,7 @@ TEST(Bridge, AttachesOnlyWhenTheComponentAgreesAndAlwaysLetsItGo)
         bridge.reset();
         EXPECT_EQ(readLog(log), c.log);
         // Whatever the component answered, it is unloaded with the bridge.
-        EXPECT_FALSE(stillLoaded(folder + "/Bridge.dll"));
+        EXPECT_FALSE(ghtest::stillLoaded(folder + "/Bridge.dll"));
     }
 }
 

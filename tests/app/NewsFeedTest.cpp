@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "NewsFeed.h"
 #include "PlatMessage.h"
 #include "ScratchDir.h"
+#include "StandInLog.h"
 #include "UserLogSrv.h"
 
 namespace {
@@ -22,19 +21,7 @@ using ghtest::ScopedEnv;
 
 std::string readLog(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line, all;
-    while (std::getline(in, line))
-        all += (all.empty() ? "" : "|") + line;
-    return all;
-}
-
-bool stillLoaded(const std::string& path)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
+    return ghtest::readStandInLog(path, "|");
 }
 
 struct StatesCase {
@@ -127,7 +114,7 @@ TEST(NewsFeed, StartFailsWithoutAHostAndLeaksNothing)
             }
         }
         EXPECT_EQ(readLog(log), expected[index]);
-        EXPECT_FALSE(stillLoaded(std::string(GH_APP_FOLDER) + "KVNFCHost.dll"));
+        EXPECT_FALSE(ghtest::stillLoaded(std::string(GH_APP_FOLDER) + "KVNFCHost.dll"));
     }
 }
 
