@@ -49,7 +49,8 @@ check(result.stdout == "created=1 count=1 payload=\n", f"the next start creates 
 
 # Many starts at once: exactly one creates, every one counts.
 name = f"{token} race"
-holders = [start("shm-hold", name, "4", "x", "2") for _ in range(8)]
+# They hold long enough for the count to be read on a loaded machine.
+holders = [start("shm-hold", name, "4", "x", "10") for _ in range(8)]
 lines = [h.stdout.readline() for h in holders]
 check(sorted(lines) == ["created=0\n"] * 7 + ["created=1\n"], f"exactly one creator: {lines}")
 result = run_text("shm-read", name, "4")
