@@ -82,8 +82,11 @@ using PicVector = GVector<GH::Picture*>;
     X(EffectTwMIClick) X(ObjectManagerTwMIClick) X(BrushTwMIClick) X(PicBrowserTwMIClick)              \
     X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
     X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
-    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
+    X(HelpMIClick) X(Hilfethemen1Click) X(OnOnlineWorkshopsClick)                                      \
     X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
+
+// promotion panel: the handlers with bodies, bound by name like the rest.
+#define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -199,10 +202,25 @@ public:
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_PROMOTION_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormDestroy(TObject* sender);
+
+    // --- promotion panel ---
+    // Makes promotionDlg in the centre region of the root panel, over the
+    // picture windows' panel, and shows it; nothing while one exists. The
+    // start-up offers decide whether it is wanted.
+    void createPromotionDlg();
+    // The settings file's [Statistics] HidePromoDlg: the user asked not to
+    // see the promotion panel again.
+    bool isPromotionHidden() const;
+    // Shows an existing promotion panel again unless the user hid it for
+    // good (the last picture window closed).
+    void showPromotionDlg();
+    // Hides a shown promotion panel (a picture window opens).
+    void closePromotionDlg();
 
     // Creates, places and starts the news feed; nothing while one exists or
     // without Install.cfg.
