@@ -9,7 +9,9 @@
 // random pixels before every benchmark, so none starts from what another
 // left (an Addition run saturates the lower image). The floor is a plain
 // loop with the same memory traffic (read both, with the mask where there
-// is one, write the lower): no blend can beat it by much.
+// is one, write the lower): no blend can beat it by much. The "paired"
+// benchmarks run ours and pixman's ADD in turns and report the median of
+// the per-iteration ratios, the figure to read at the memory floor.
 //
 // pixman runs MULTIPLY and DIFFERENCE in plain C with premultiplied
 // formulas, another piece of work than ours: those pairs are shown, but no
@@ -19,6 +21,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -142,6 +145,44 @@ void benchFloor(benchmark::State& state, bool masked)
     setRate(state);
 }
 
+// Ours and pixman in turns, one call each per iteration and each timed on
+// its own: the median of the per-iteration ratios. The load of a shared
+// machine drifts between two benchmarks run apart, far more than the few
+// per cent between two kernels at the memory floor; two calls side by side
+// meet the same load. Both work in place on the lower image, as above.
+void benchPaired(benchmark::State& state, MixOp op, pixman_op_t reference)
+{
+    Buffers& b = buffers();
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.lower->argb(), kWidth * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.upper->argb(), kWidth * 4);
+    std::vector<double> ratios, ours, theirs;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        b.lower->mix(*b.lower, *b.upper, nullptr, 0, op, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        pixman_image_composite32(reference, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double r = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        ours.push_back(a);
+        theirs.push_back(r);
+        ratios.push_back(a / r);
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (ratios.empty())
+        return;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ours_ms"] = median(ours);
+    state.counters["reference_ms"] = median(theirs);
+}
+
 struct MixCase {
     const char* group;
     const char* name;
@@ -166,6 +207,13 @@ int registerAll()
 {
     benchmark::RegisterBenchmark("floor/plain", benchFloor, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("floor/mask", benchFloor, true)->Unit(benchmark::kMillisecond);
+    for (const MixCase& c : {MixCase{"arithmetic", "Addition", mixop::Addition, PIXMAN_OP_ADD},
+                             MixCase{"arithmetic", "Normal", mixop::Normal, PIXMAN_OP_ADD},
+                             MixCase{"arithmetic", "Xor", mixop::Xor, PIXMAN_OP_ADD}})
+        benchmark::RegisterBenchmark((std::string("paired/") + c.name + "/pixman-ADD").c_str(), benchPaired, c.op,
+                                     c.reference)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(41);
     for (const MixCase& c : kCases) {
         for (bool masked : {false, true}) {
             const std::string tail = std::string(c.group) + "/" + c.name + (masked ? "/mask" : "/plain");

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -122,6 +124,50 @@ BENCHMARK(BM_Move)
                    {4, 1}})
     ->ArgNames({"memcpy0_left1_right2_flipH3_flipV4", "bpp"})
     ->Unit(benchmark::kMillisecond);
+
+// A turn and a memcpy of the same bytes in turns, each timed on its own:
+// the median of the per-iteration ratios, which the drifting load of a
+// shared machine moves far less than two benchmarks run apart.
+void BM_TurnPaired(benchmark::State& state)
+{
+    const bool clockwise = state.range(0) != 0;
+    const int bpp = int(state.range(1));
+    const int64_t bytes = int64_t(kWidth) * kHeight * bpp;
+    std::vector<uint8_t> src(picture().begin(), picture().begin() + bytes);
+    // Both write the same block, as in BM_Move, so both meet the same
+    // caches.
+    std::vector<uint8_t> dst(src.size());
+    std::vector<double> ratios, turns, copies;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        turnQuarter(src.data(), kWidth, kHeight, dst.data(), bpp, clockwise);
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        turns.push_back(a);
+        copies.push_back(b);
+        ratios.push_back(a / b);
+    }
+    benchmark::DoNotOptimize(dst.data());
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (ratios.empty())
+        return;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ours_ms"] = median(turns);
+    state.counters["reference_ms"] = median(copies);
+}
+BENCHMARK(BM_TurnPaired)
+    ->ArgsProduct({{0, 1}, {4, 1}})
+    ->ArgNames({"clockwise", "bpp"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(101);
 
 // What a turn through the maps pays besides the kernel: a fresh block of
 // the picture's size from the system, every page touched once.

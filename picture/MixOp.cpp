@@ -466,37 +466,50 @@ void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const u
 {
     uint32_t mixed[kBlock];
     uint16_t k[HasMask ? 4 * kBlock : 1];
+    // Pixels from .. to - 1 through the block passes.
+    const auto blocks = [&](int64_t from, int64_t to) {
+        for (int64_t start = from; start < to; start += kBlock) {
+            const int n = int(std::min<int64_t>(kBlock, to - start));
+            if (!HasMask && !Weighted && out != upper) {
+                // Straight into the target; over the upper image the byte-wise
+                // pass would lose the alpha it still has to read.
+                Mixed<Op>::block(out + start, lower + start, upper + start, n);
+                continue;
+            }
+            Mixed<Op>::block(mixed, lower + start, upper + start, n);
+            if (!HasMask && !Weighted) {
+                std::memcpy(out + start, mixed, size_t(n) * 4);
+                continue;
+            }
+            int done = 0;
+            if (HasMask)
+                done = combineMaskedBest<Weighted>(reinterpret_cast<uint8_t*>(out + start),
+                                                   reinterpret_cast<uint8_t*>(mixed),
+                                                   reinterpret_cast<const uint8_t*>(lower + start), mask + start, n, f);
+            if (HasMask)
+                for (int i = done; i < n; ++i)
+                    std::memcpy(k + 4 * i, kMaskWeights.lanes[mask[start + i]], 8);
+            combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start + done),
+                                            reinterpret_cast<uint8_t*>(mixed + done),
+                                            reinterpret_cast<const uint8_t*>(lower + start + done), k + 4 * done,
+                                            4 * (n - done), f);
+        }
+    };
     int64_t first = 0;
     if constexpr (FusedOf<Op>::value) {
         static const bool avx2 = hasAvx2();
-        if (avx2)
-            first = mixFusedAvx2<typename FusedOf<Op>::Bytes, HasMask, Weighted>(out, lower, upper, mask, count, f);
-    }
-    for (int64_t start = first; start < count; start += kBlock) {
-        const int n = int(std::min<int64_t>(kBlock, count - start));
-        if (!HasMask && !Weighted && out != upper) {
-            // Straight into the target; over the upper image the byte-wise
-            // pass would lose the alpha it still has to read.
-            Mixed<Op>::block(out + start, lower + start, upper + start, n);
-            continue;
+        if (avx2) {
+            // The pixels before the target's first 32-byte boundary go the
+            // long way, so that no vector store is split over two cache
+            // lines (the upper and lower rows mostly share that phase).
+            const int64_t head =
+                std::min<int64_t>(count, int64_t((32 - reinterpret_cast<uintptr_t>(out) % 32) % 32 / 4));
+            blocks(0, head);
+            first = head + mixFusedAvx2<typename FusedOf<Op>::Bytes, HasMask, Weighted>(
+                               out + head, lower + head, upper + head, mask ? mask + head : nullptr, count - head, f);
         }
-        Mixed<Op>::block(mixed, lower + start, upper + start, n);
-        if (!HasMask && !Weighted) {
-            std::memcpy(out + start, mixed, size_t(n) * 4);
-            continue;
-        }
-        int done = 0;
-        if (HasMask)
-            done = combineMaskedBest<Weighted>(reinterpret_cast<uint8_t*>(out + start), reinterpret_cast<uint8_t*>(mixed),
-                                           reinterpret_cast<const uint8_t*>(lower + start), mask + start, n, f);
-        if (HasMask)
-            for (int i = done; i < n; ++i)
-                std::memcpy(k + 4 * i, kMaskWeights.lanes[mask[start + i]], 8);
-        combineBytes<HasMask, Weighted>(reinterpret_cast<uint8_t*>(out + start + done),
-                                        reinterpret_cast<uint8_t*>(mixed + done),
-                                        reinterpret_cast<const uint8_t*>(lower + start + done), k + 4 * done,
-                                        4 * (n - done), f);
     }
+    blocks(first, count);
 }
 
 // The colour mixes: H = 255 - ((255 - f) * a' >> 8) is the weight of L

@@ -276,6 +276,11 @@ void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
 // source lines kSourceAhead8 strips on, once for the four strips a line
 // feeds, and the destination lines kTargetAhead8 strips on, as lines about
 // to be written where the processor has that prefetch (a plain one else).
+// Taller bands (128 to the whole height), strips staged in a buffer and
+// copied out in whole lines with streaming stores, and AVX-512 byte
+// permutes (16 x 64 and 16 x 16 blocks) all measured slower or no faster:
+// reading the source in this order costs about as much as the whole turn,
+// and the block's arithmetic is not what the time goes to.
 constexpr int32_t kBand8 = 64;
 constexpr int32_t kSourceAhead8 = 8;
 constexpr int32_t kTargetAhead8 = 2;

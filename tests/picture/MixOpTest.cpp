@@ -228,7 +228,9 @@ namespace {
 // time (too short for any vector, so through the byte loops): every
 // operation, with and without a mask and a transparency, into a third map
 // and in place over either input. 1005 pixels are two blocks of the block
-// loop, the second 493 long: eight-pixel vectors, then four, then one.
+// loop, the second 493 long: eight-pixel vectors, then four, then one. The
+// rows also start a few pixels in, so that the vector passes meet every
+// phase of the target against the 32-byte boundaries.
 TEST(MixOp, LongRowsMixAsPixelsOneByOne)
 {
     constexpr int kCount = 1005;
@@ -242,25 +244,29 @@ TEST(MixOp, LongRowsMixAsPixelsOneByOne)
         const uint32_t m = next() >> 24;
         mask[size_t(i)] = uint8_t(i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : m);
     }
-    for (int op = 0; op < mixop::Count; ++op)
-        for (bool masked : {false, true})
-            for (int transparency : {0, 37, 100}) {
-                const uint8_t* m = masked ? mask.data() : nullptr;
-                std::vector<uint32_t> one(kCount);
-                for (int i = 0; i < kCount; ++i)
-                    mixPixels(&one[size_t(i)], &l[size_t(i)], &u[size_t(i)], m ? m + i : nullptr, 1, MixOp(op),
+    for (int start : {0, 1, 3, 6})
+        for (int op = 0; op < mixop::Count; ++op)
+            for (bool masked : {false, true})
+                for (int transparency : {0, 37, 100}) {
+                    const uint8_t* m = masked ? mask.data() + start : nullptr;
+                    const int n = kCount - start;
+                    std::vector<uint32_t> one(kCount);
+                    for (int i = start; i < kCount; ++i)
+                        mixPixels(&one[size_t(i)], &l[size_t(i)], &u[size_t(i)], m ? m + (i - start) : nullptr, 1,
+                                  MixOp(op), transparency);
+                    std::vector<uint32_t> row(kCount), inLower = l, inUpper = u;
+                    mixPixels(row.data() + start, l.data() + start, u.data() + start, m, n, MixOp(op), transparency);
+                    mixPixels(inLower.data() + start, inLower.data() + start, u.data() + start, m, n, MixOp(op),
                               transparency);
-                std::vector<uint32_t> row(kCount), inLower = l, inUpper = u;
-                mixPixels(row.data(), l.data(), u.data(), m, kCount, MixOp(op), transparency);
-                mixPixels(inLower.data(), inLower.data(), u.data(), m, kCount, MixOp(op), transparency);
-                mixPixels(inUpper.data(), l.data(), inUpper.data(), m, kCount, MixOp(op), transparency);
-                for (int i = 0; i < kCount; ++i) {
-                    ASSERT_EQ(row[size_t(i)], one[size_t(i)]) << op << (masked ? " masked " : " ") << transparency
-                                                              << " at " << i;
-                    ASSERT_EQ(inLower[size_t(i)], one[size_t(i)]) << op << " in place over the lower, at " << i;
-                    ASSERT_EQ(inUpper[size_t(i)], one[size_t(i)]) << op << " in place over the upper, at " << i;
+                    mixPixels(inUpper.data() + start, l.data() + start, inUpper.data() + start, m, n, MixOp(op),
+                              transparency);
+                    for (int i = start; i < kCount; ++i) {
+                        ASSERT_EQ(row[size_t(i)], one[size_t(i)])
+                            << op << (masked ? " masked " : " ") << transparency << " at " << i << " from " << start;
+                        ASSERT_EQ(inLower[size_t(i)], one[size_t(i)]) << op << " in place over the lower, at " << i;
+                        ASSERT_EQ(inUpper[size_t(i)], one[size_t(i)]) << op << " in place over the upper, at " << i;
+                    }
                 }
-            }
 }
 
 }  // namespace
