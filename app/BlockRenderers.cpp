@@ -64,6 +64,122 @@ CheckerRow checkerRow(const RenderBlock& b, int cellShift, int row, int column)
                       int64_t(b.blockPos.y) + row - b.pictureRect.top, cellShift};
 }
 
+#if defined(__x86_64__)
+bool cpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// The mixed colour of mixColors for the operations that work a channel at a
+// time, on pixels widened to 16-bit lanes (blue, green, red, alpha); every
+// lane stays at most 255, as the byte forms give it.
+template <MixOp Op>
+__attribute__((target("avx2"))) inline __m256i mixedLanes(__m256i l, __m256i u)
+{
+    const __m256i k255 = _mm256_set1_epi16(255);
+    if constexpr (Op == mixop::Addition)
+        return _mm256_min_epu16(_mm256_add_epi16(l, u), k255);
+    else if constexpr (Op == mixop::Subtraction)
+        return _mm256_subs_epu16(l, u);
+    else if constexpr (Op == mixop::Multiply) {
+        // l * u / 255 as (x + 1 + (x >> 8)) >> 8, below 2^16 throughout.
+        const __m256i x = _mm256_mullo_epi16(l, u);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
+                                 8);
+    } else if constexpr (Op == mixop::Difference)
+        return _mm256_or_si256(_mm256_subs_epu16(l, u), _mm256_subs_epu16(u, l));
+    else if constexpr (Op == mixop::Invert)
+        return _mm256_sub_epi16(k255, u);
+    else if constexpr (Op == mixop::And)
+        return _mm256_and_si256(l, u);
+    else if constexpr (Op == mixop::Or)
+        return _mm256_or_si256(l, u);
+    else if constexpr (Op == mixop::Xor)
+        return _mm256_xor_si256(l, u);
+    else if constexpr (Op == mixop::Red)
+        return _mm256_blend_epi16(l, u, 0x44);
+    else if constexpr (Op == mixop::Green)
+        return _mm256_blend_epi16(l, u, 0x22);
+    else if constexpr (Op == mixop::Blue)
+        return _mm256_blend_epi16(l, u, 0x11);
+    else
+        return u;  // Normal
+}
+
+// mixColors over runs, eight pixels at a time: with the weight of the lower
+// colour H = 255 - ((255 - f) * a' >> 8), a' the upper alpha with 255
+// counting as 256, each channel is (m * (256 - H) + l * H) >> 8, which is
+// mixColors' (m * 256 + (l - m) * H) >> 8 in unsigned 16-bit lanes: for f
+// below 256 no term leaves them. Answers the pixels done.
+template <MixOp Op>
+__attribute__((target("avx2"))) int mixColorsAvx2(uint32_t* dst, const uint32_t* up, int n, int f)
+{
+    const __m256i k255 = _mm256_set1_epi16(255), k256 = _mm256_set1_epi16(256);
+    const __m256i share = _mm256_set1_epi16(int16_t(255 - f));
+    const __m256i rgbOnly = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i l = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4 * h)));
+            const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i + 4 * h)));
+            const __m256i m = mixedLanes<Op>(l, u);
+            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(u, 0xFF), 0xFF);
+            const __m256i a1 = _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
+            const __m256i H = _mm256_sub_epi16(k255, _mm256_srli_epi16(_mm256_mullo_epi16(a1, share), 8));
+            half[h] = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(m, _mm256_sub_epi16(k256, H)), _mm256_mullo_epi16(l, H)), 8);
+        }
+        // packus works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(half[0], half[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_and_si256(packed, rgbOnly));
+    }
+    return i;
+}
+
+using MixColorsKernel = int (*)(uint32_t*, const uint32_t*, int, int);
+
+MixColorsKernel mixColorsKernel(MixOp op)
+{
+    switch (op) {
+    case mixop::Normal: return mixColorsAvx2<mixop::Normal>;
+    case mixop::Addition: return mixColorsAvx2<mixop::Addition>;
+    case mixop::Subtraction: return mixColorsAvx2<mixop::Subtraction>;
+    case mixop::Multiply: return mixColorsAvx2<mixop::Multiply>;
+    case mixop::Difference: return mixColorsAvx2<mixop::Difference>;
+    case mixop::Invert: return mixColorsAvx2<mixop::Invert>;
+    case mixop::And: return mixColorsAvx2<mixop::And>;
+    case mixop::Or: return mixColorsAvx2<mixop::Or>;
+    case mixop::Xor: return mixColorsAvx2<mixop::Xor>;
+    case mixop::Red: return mixColorsAvx2<mixop::Red>;
+    case mixop::Green: return mixColorsAvx2<mixop::Green>;
+    case mixop::Blue: return mixColorsAvx2<mixop::Blue>;
+    default: return nullptr;
+    }
+}
+#endif
+
+}  // namespace
+
+// dst[k] = mixColors(dst[k], up[k], op, transparency) for k < n.
+void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int transparency)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    // The lower colour's share f in 1/256, as mixColors takes it.
+    const int f = std::clamp(transparency, 0, 100) * 256 / 100;
+    if (avx2 && f < 256 && n >= 8)
+        if (const MixColorsKernel kernel = mixColorsKernel(op))
+            done = kernel(dst, up, n, f);
+#endif
+    if (done < n)
+        mixColorsPixels(dst + done, dst + done, up + done, n - done, op, transparency);
+}
+
+namespace {
+
 // Lays n layer pixels up[k] over dst[k] in runs: without flags those whose
 // alpha is not 0 (a fully transparent pixel costs no blend), with flags
 // those whose flag is set (the box filter's averages, which mix even when
@@ -102,7 +218,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
             ++k;
         }
         if (k > start)
-            mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
+            mixColorsInPlace(dst + start, up + start, k - start, op, transparency);
         while (k < n && !mixes(k)) {
             if (isDrawn(k) && copies(k))
                 dst[k] = up[k] & 0xFFFFFFu;
@@ -280,12 +396,6 @@ inline ChannelSums boxSums(const uint32_t* const* rows, const BoxSpan& cx, const
 }
 
 #if defined(__x86_64__)
-bool cpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // One view pixel of the box filter with 256-bit lanes, two footprint rows
 // at a time: the same sums as boxSums (32 bits hold them, below 2^31) and
 // the same checked quotients. False when the alpha sum is 0.
@@ -329,6 +439,81 @@ __attribute__((target("avx2"))) bool boxPixelAvx2(const uint32_t* const* rows, c
 }
 #endif
 
+#if defined(__x86_64__)
+// The widest run of source columns a block's row is filtered over through
+// column sums: six a view column at most while the footprints touch
+// (down to a zoom of 1/6); at smaller zooms they lie apart and each view
+// pixel reads its own.
+constexpr int kMaxColumnSpan = 6 * kMaxBlock;
+
+// One view row of the box filter in two passes with the same sums: first
+// the row weights over every source column from `from` on (span of them),
+// v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
+// then each view pixel's column weights over those, sum over k of wx[k] *
+// v[first + k]. Every partial sum is one of the footprint's own, so the
+// totals stay below 36 * 65536 * 255 and are the per-pixel ones exactly;
+// each source pixel is read once a row instead of once a view pixel that
+// covers it. upper and drawn as drawLayerBox keeps them.
+__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry, const BoxSpan* cols,
+                                                int n, int64_t from, int span, uint32_t* v, uint32_t* upper,
+                                                uint8_t* drawn)
+{
+    const int pairs = (ry.count + 2) / 2;
+    const uint32_t* pa[3];
+    const uint32_t* pb[3];
+    __m256i w[3];
+    for (int m = 0; m < pairs; ++m) {
+        pa[m] = rows[2 * m] + from;
+        // Past the last row the pair's second weight is 0.
+        pb[m] = (2 * m + 1 <= ry.count ? rows[2 * m + 1] : rows[2 * m]) + from;
+        w[m] = _mm256_broadcastsi128_si256(ry.pairs[m]);
+    }
+    int x = 0;
+    for (; x + 4 <= span; x += 4) {
+        // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        for (int m = 0; m < pairs; ++m) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
+            const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    for (; x < span; ++x) {
+        __m128i sum = _mm_setzero_si128();
+        for (int r = 0; r <= ry.count; ++r)
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(rows[r][from + x]))),
+                                                     _mm_set1_epi32(int(ry.weight[r]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * x), sum);
+    }
+
+    const __m128i one = _mm_set1_epi32(1);
+    for (int k = 0; k < n; ++k) {
+        const BoxSpan& cx = cols[k];
+        drawn[k] = 0;
+        if (cx.count == 0)
+            continue;
+        const uint32_t* p = v + 4 * (cx.first - from);
+        __m128i sums = _mm_setzero_si128();
+        for (int t = 0; t <= cx.count; ++t)
+            sums = _mm_add_epi32(sums, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t)),
+                                                       _mm_set1_epi32(int(cx.weight[t]))));
+        if (_mm_extract_epi32(sums, 3) == 0)
+            continue;
+        // The checked quotients of boxPixelAvx2.
+        const __m128i d = _mm_set1_epi32(int(cx.weightSum * ry.weightSum));
+        __m128i q = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(cx.inverseSum * ry.inverseSum)));
+        q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_mullo_epi32(q, d), sums));
+        q = _mm_sub_epi32(q, _mm_cmpgt_epi32(_mm_add_epi32(sums, one), _mm_mullo_epi32(_mm_add_epi32(q, one), d)));
+        upper[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+        drawn[k] = 1;
+    }
+}
+#endif
+
 // Zoom below 1: the integer box filter over the view pixel's footprint.
 // Colours are not weighted by alpha; a zero alpha sum leaves the pixel.
 void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyChecker)
@@ -351,6 +536,9 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     const int n = pp.right - pp.left;
 #if defined(__x86_64__)
     static const bool avx2 = cpuHasAvx2();
+    const int64_t span = readTo - readFrom + 1;
+    const bool columnSums = avx2 && span > 0 && span <= kMaxColumnSpan;
+    alignas(32) uint32_t columnSum[4 * kMaxColumnSpan];
 #endif
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
@@ -367,6 +555,13 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
             rows[r] = src + (ry.first + r) * lw;
         for (int r = 1; r <= 3; ++r)
             prefetchRow(src, lw, lh, ry.first + ry.count + r, readFrom, readTo);
+#if defined(__x86_64__)
+        if (columnSums) {
+            boxRowAvx2(rows, ry, cols + pp.left, n, readFrom, int(span), columnSum, upper, drawn);
+            layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
+            continue;
+        }
+#endif
         for (int j = pp.left; j < pp.right; ++j) {
             const BoxSpan& cx = cols[j];
             const int k = j - pp.left;
