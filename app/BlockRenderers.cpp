@@ -180,6 +180,38 @@ void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int tr
 
 namespace {
 
+#if defined(__x86_64__)
+// From k on, eight pixels at a time while all are opaque: their colours
+// copied. Answers where it stopped.
+__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, int k, int n)
+{
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    for (; k + 8 <= n; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha))) != 0xFF)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_andnot_si256(alpha, v));
+    }
+    return k;
+}
+
+// From k on, the end of the run of pixels that mix (alpha not 0, and not
+// 255 when opaque ones are copied), eight at a time; the last few are left
+// to the caller.
+__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, int k, int n, bool copyOpaque)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = copyOpaque ? _mm256_set1_epi32(255) : _mm256_set1_epi32(-1);
+    for (; k + 8 <= n; k += 8) {
+        const __m256i a = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k)), 24);
+        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(a, opaque));
+        if (const int m = _mm256_movemask_ps(_mm256_castsi256_ps(stops)))
+            return k + __builtin_ctz(unsigned(m));
+    }
+    return k;
+}
+#endif
+
 // Lays n layer pixels up[k] over dst[k] in runs: without flags those whose
 // alpha is not 0 (a fully transparent pixel costs no blend), with flags
 // those whose flag is set (the box filter's averages, which mix even when
@@ -196,7 +228,15 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     auto copies = [&](int k) { return copyOpaque && (up[k] >> 24) == 255; };
     auto mixes = [&](int k) { return (drawn ? drawn[k] != 0 : (up[k] >> 24) != 0) && !copies(k); };
     int k = 0;
-    if (copyOpaque && !drawn) {
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    const bool vectorScan = avx2 && !drawn;
+#else
+    const bool vectorScan = false;
+#endif
+    if (vectorScan && copyOpaque)
+        k = copyOpaqueAvx2(dst, up, k, n);
+    else if (copyOpaque && !drawn) {
         // Runs of opaque pixels (all of an opaque background) without a
         // branch per pixel.
         while (k + 8 <= n) {
@@ -212,6 +252,8 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     }
     while (k < n) {
         const int start = k;
+        if (vectorScan && !checker)
+            k = mixingRunEndAvx2(up, k, n, copyOpaque);
         while (k < n && mixes(k)) {
             if (checker)
                 dst[k] = checker->at(k);
@@ -219,6 +261,8 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
         }
         if (k > start)
             mixColorsInPlace(dst + start, up + start, k - start, op, transparency);
+        if (vectorScan && copyOpaque)
+            k = copyOpaqueAvx2(dst, up, k, n);
         while (k < n && !mixes(k)) {
             if (isDrawn(k) && copies(k))
                 dst[k] = up[k] & 0xFFFFFFu;
@@ -272,6 +316,12 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
     const int n = last - first;
     const bool consecutive = cols[last - 1] - cols[first] == n - 1;
     uint32_t upper[kMaxBlock];
+    // Rows a few ahead at zoom 1, where each is read once; the first of
+    // them before the walk.
+    const int ahead = b.step < 65536 ? 1 : 4;
+    const int64_t firstRow = (b.sourceY0 >> 16) - L.top;
+    for (int d = 0; d < ahead; ++d)
+        prefetchRow(src, lw, lh, firstRow + d, cols[first], cols[last - 1]);
     for (int i = pp.top; i < pp.bottom; ++i) {
         int64_t r = ((b.sourceY0 + int64_t(i - pp.top) * b.step) >> 16) - L.top;
         if (background)
@@ -280,7 +330,7 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
             continue;
         const uint32_t* srow = src + r * lw;
         const uint32_t* up = srow + cols[first];
-        prefetchRow(src, lw, lh, r + (b.step < 65536 ? 1 : 2), cols[first], cols[last - 1]);
+        prefetchRow(src, lw, lh, r + ahead, cols[first], cols[last - 1]);
         if (!consecutive) {
             for (int j = first; j < last; ++j)
                 upper[j - first] = srow[cols[j]];
@@ -754,6 +804,26 @@ void applyDisplayGamma(const RenderBlock& b, int shift, int width, int height)
 // The block rectangle into the back buffer at its view position, clipped to
 // the buffer. The back buffer is written once per pass and read only by a
 // later outline step, so its rows bypass the cache.
+#if defined(__x86_64__)
+// The rows in 32-byte streaming stores; answers the columns done of each row
+// (the same for all of them).
+__attribute__((target("avx2"))) void streamRowsAvx2(uint32_t* dst, int64_t dstStride, const uint32_t* from,
+                                                    int64_t fromStride, int n, int rows)
+{
+    for (int y = 0; y < rows; ++y, dst += dstStride, from += fromStride) {
+        int k = 0;
+        for (; k < n && (reinterpret_cast<uintptr_t>(dst + k) & 31) != 0; ++k)
+            dst[k] = from[k];
+        for (; k + 8 <= n; k += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+        for (; k < n; ++k)
+            dst[k] = from[k];
+    }
+    _mm_sfence();
+}
+#endif
+
 void copyToBackBuffer(PixMapARGB32& back, const RenderBlock& b, int shift)
 {
     const GRect& br = b.blockRect;
@@ -761,6 +831,15 @@ void copyToBackBuffer(PixMapARGB32& back, const RenderBlock& b, int shift)
     if (to.isEmpty())
         return;
     const int n = to.right - to.left;
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    if (avx2) {
+        streamRowsAvx2(back.argb() + int64_t(to.top) * back.width() + to.left, back.width(),
+                       blockRow(b, shift, to.top - b.blockPos.y) + (to.left - b.blockPos.x), int64_t(1) << shift, n,
+                       to.bottom - to.top);
+        return;
+    }
+#endif
     for (int y = to.top; y < to.bottom; ++y) {
         const uint32_t* from = blockRow(b, shift, y - b.blockPos.y) + (to.left - b.blockPos.x);
         uint32_t* dst = back.argb() + int64_t(y) * back.width() + to.left;
