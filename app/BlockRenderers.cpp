@@ -603,8 +603,6 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
         const uint32_t* rows[6];
         for (int r = 0; r <= ry.count; ++r)
             rows[r] = src + (ry.first + r) * lw;
-        for (int r = 1; r <= 3; ++r)
-            prefetchRow(src, lw, lh, ry.first + ry.count + r, readFrom, readTo);
 #if defined(__x86_64__)
         if (columnSums) {
             boxRowAvx2(rows, ry, cols + pp.left, n, readFrom, int(span), columnSum, upper, drawn);
