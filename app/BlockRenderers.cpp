@@ -64,6 +64,154 @@ CheckerRow checkerRow(const RenderBlock& b, int cellShift, int row, int column)
                       int64_t(b.blockPos.y) + row - b.pictureRect.top, cellShift};
 }
 
+#if defined(__x86_64__)
+bool cpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// The mixed colour of mixColors for the operations that work a channel at a
+// time, on pixels widened to 16-bit lanes (blue, green, red, alpha); every
+// lane stays at most 255, as the byte forms give it.
+template <MixOp Op>
+__attribute__((target("avx2"))) inline __m256i mixedLanes(__m256i l, __m256i u)
+{
+    const __m256i k255 = _mm256_set1_epi16(255);
+    if constexpr (Op == mixop::Addition)
+        return _mm256_min_epu16(_mm256_add_epi16(l, u), k255);
+    else if constexpr (Op == mixop::Subtraction)
+        return _mm256_subs_epu16(l, u);
+    else if constexpr (Op == mixop::Multiply) {
+        // l * u / 255 as (x + 1 + (x >> 8)) >> 8, below 2^16 throughout.
+        const __m256i x = _mm256_mullo_epi16(l, u);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
+                                 8);
+    } else if constexpr (Op == mixop::Difference)
+        return _mm256_or_si256(_mm256_subs_epu16(l, u), _mm256_subs_epu16(u, l));
+    else if constexpr (Op == mixop::Invert)
+        return _mm256_sub_epi16(k255, u);
+    else if constexpr (Op == mixop::And)
+        return _mm256_and_si256(l, u);
+    else if constexpr (Op == mixop::Or)
+        return _mm256_or_si256(l, u);
+    else if constexpr (Op == mixop::Xor)
+        return _mm256_xor_si256(l, u);
+    else if constexpr (Op == mixop::Red)
+        return _mm256_blend_epi16(l, u, 0x44);
+    else if constexpr (Op == mixop::Green)
+        return _mm256_blend_epi16(l, u, 0x22);
+    else if constexpr (Op == mixop::Blue)
+        return _mm256_blend_epi16(l, u, 0x11);
+    else
+        return u;  // Normal
+}
+
+// mixColors over runs, eight pixels at a time: with the weight of the lower
+// colour H = 255 - ((255 - f) * a' >> 8), a' the upper alpha with 255
+// counting as 256, each channel is (m * (256 - H) + l * H) >> 8, which is
+// mixColors' (m * 256 + (l - m) * H) >> 8 in unsigned 16-bit lanes: for f
+// below 256 no term leaves them. Answers the pixels done.
+template <MixOp Op>
+__attribute__((target("avx2"))) int mixColorsAvx2(uint32_t* dst, const uint32_t* up, int n, int f)
+{
+    const __m256i k255 = _mm256_set1_epi16(255), k256 = _mm256_set1_epi16(256);
+    const __m256i share = _mm256_set1_epi16(int16_t(255 - f));
+    const __m256i rgbOnly = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i l = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4 * h)));
+            const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i + 4 * h)));
+            const __m256i m = mixedLanes<Op>(l, u);
+            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(u, 0xFF), 0xFF);
+            const __m256i a1 = _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
+            const __m256i H = _mm256_sub_epi16(k255, _mm256_srli_epi16(_mm256_mullo_epi16(a1, share), 8));
+            half[h] = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(m, _mm256_sub_epi16(k256, H)), _mm256_mullo_epi16(l, H)), 8);
+        }
+        // packus works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(half[0], half[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_and_si256(packed, rgbOnly));
+    }
+    return i;
+}
+
+using MixColorsKernel = int (*)(uint32_t*, const uint32_t*, int, int);
+
+MixColorsKernel mixColorsKernel(MixOp op)
+{
+    switch (op) {
+    case mixop::Normal: return mixColorsAvx2<mixop::Normal>;
+    case mixop::Addition: return mixColorsAvx2<mixop::Addition>;
+    case mixop::Subtraction: return mixColorsAvx2<mixop::Subtraction>;
+    case mixop::Multiply: return mixColorsAvx2<mixop::Multiply>;
+    case mixop::Difference: return mixColorsAvx2<mixop::Difference>;
+    case mixop::Invert: return mixColorsAvx2<mixop::Invert>;
+    case mixop::And: return mixColorsAvx2<mixop::And>;
+    case mixop::Or: return mixColorsAvx2<mixop::Or>;
+    case mixop::Xor: return mixColorsAvx2<mixop::Xor>;
+    case mixop::Red: return mixColorsAvx2<mixop::Red>;
+    case mixop::Green: return mixColorsAvx2<mixop::Green>;
+    case mixop::Blue: return mixColorsAvx2<mixop::Blue>;
+    default: return nullptr;
+    }
+}
+#endif
+
+}  // namespace
+
+// dst[k] = mixColors(dst[k], up[k], op, transparency) for k < n.
+void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int transparency)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    // The lower colour's share f in 1/256, as mixColors takes it.
+    const int f = std::clamp(transparency, 0, 100) * 256 / 100;
+    if (avx2 && f < 256 && n >= 8)
+        if (const MixColorsKernel kernel = mixColorsKernel(op))
+            done = kernel(dst, up, n, f);
+#endif
+    if (done < n)
+        mixColorsPixels(dst + done, dst + done, up + done, n - done, op, transparency);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// From k on, eight pixels at a time while all are opaque: their colours
+// copied. Answers where it stopped.
+__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, int k, int n)
+{
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    for (; k + 8 <= n; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha))) != 0xFF)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_andnot_si256(alpha, v));
+    }
+    return k;
+}
+
+// From k on, the end of the run of pixels that mix (alpha not 0, and not
+// 255 when opaque ones are copied), eight at a time; the last few are left
+// to the caller.
+__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, int k, int n, bool copyOpaque)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = copyOpaque ? _mm256_set1_epi32(255) : _mm256_set1_epi32(-1);
+    for (; k + 8 <= n; k += 8) {
+        const __m256i a = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k)), 24);
+        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(a, opaque));
+        if (const int m = _mm256_movemask_ps(_mm256_castsi256_ps(stops)))
+            return k + __builtin_ctz(unsigned(m));
+    }
+    return k;
+}
+#endif
+
 // Lays n layer pixels up[k] over dst[k] in runs: without flags those whose
 // alpha is not 0 (a fully transparent pixel costs no blend), with flags
 // those whose flag is set (the box filter's averages, which mix even when
@@ -80,7 +228,15 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     auto copies = [&](int k) { return copyOpaque && (up[k] >> 24) == 255; };
     auto mixes = [&](int k) { return (drawn ? drawn[k] != 0 : (up[k] >> 24) != 0) && !copies(k); };
     int k = 0;
-    if (copyOpaque && !drawn) {
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    const bool vectorScan = avx2 && !drawn;
+#else
+    const bool vectorScan = false;
+#endif
+    if (vectorScan && copyOpaque)
+        k = copyOpaqueAvx2(dst, up, k, n);
+    else if (copyOpaque && !drawn) {
         // Runs of opaque pixels (all of an opaque background) without a
         // branch per pixel.
         while (k + 8 <= n) {
@@ -96,13 +252,17 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     }
     while (k < n) {
         const int start = k;
+        if (vectorScan && !checker)
+            k = mixingRunEndAvx2(up, k, n, copyOpaque);
         while (k < n && mixes(k)) {
             if (checker)
                 dst[k] = checker->at(k);
             ++k;
         }
         if (k > start)
-            mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
+            mixColorsInPlace(dst + start, up + start, k - start, op, transparency);
+        if (vectorScan && copyOpaque)
+            k = copyOpaqueAvx2(dst, up, k, n);
         while (k < n && !mixes(k)) {
             if (isDrawn(k) && copies(k))
                 dst[k] = up[k] & 0xFFFFFFu;
@@ -156,6 +316,12 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
     const int n = last - first;
     const bool consecutive = cols[last - 1] - cols[first] == n - 1;
     uint32_t upper[kMaxBlock];
+    // Rows a few ahead at zoom 1, where each is read once; the first of
+    // them before the walk.
+    const int ahead = b.step < 65536 ? 1 : 4;
+    const int64_t firstRow = (b.sourceY0 >> 16) - L.top;
+    for (int d = 0; d < ahead; ++d)
+        prefetchRow(src, lw, lh, firstRow + d, cols[first], cols[last - 1]);
     for (int i = pp.top; i < pp.bottom; ++i) {
         int64_t r = ((b.sourceY0 + int64_t(i - pp.top) * b.step) >> 16) - L.top;
         if (background)
@@ -164,7 +330,7 @@ void drawLayerNearest(const RenderBlock& b, int shift, const Layer& layer, bool 
             continue;
         const uint32_t* srow = src + r * lw;
         const uint32_t* up = srow + cols[first];
-        prefetchRow(src, lw, lh, r + (b.step < 65536 ? 1 : 2), cols[first], cols[last - 1]);
+        prefetchRow(src, lw, lh, r + ahead, cols[first], cols[last - 1]);
         if (!consecutive) {
             for (int j = first; j < last; ++j)
                 upper[j - first] = srow[cols[j]];
@@ -280,12 +446,6 @@ inline ChannelSums boxSums(const uint32_t* const* rows, const BoxSpan& cx, const
 }
 
 #if defined(__x86_64__)
-bool cpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // One view pixel of the box filter with 256-bit lanes, two footprint rows
 // at a time: the same sums as boxSums (32 bits hold them, below 2^31) and
 // the same checked quotients. False when the alpha sum is 0.
@@ -329,6 +489,81 @@ __attribute__((target("avx2"))) bool boxPixelAvx2(const uint32_t* const* rows, c
 }
 #endif
 
+#if defined(__x86_64__)
+// The widest run of source columns a block's row is filtered over through
+// column sums: six a view column at most while the footprints touch
+// (down to a zoom of 1/6); at smaller zooms they lie apart and each view
+// pixel reads its own.
+constexpr int kMaxColumnSpan = 6 * kMaxBlock;
+
+// One view row of the box filter in two passes with the same sums: first
+// the row weights over every source column from `from` on (span of them),
+// v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
+// then each view pixel's column weights over those, sum over k of wx[k] *
+// v[first + k]. Every partial sum is one of the footprint's own, so the
+// totals stay below 36 * 65536 * 255 and are the per-pixel ones exactly;
+// each source pixel is read once a row instead of once a view pixel that
+// covers it. upper and drawn as drawLayerBox keeps them.
+__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry, const BoxSpan* cols,
+                                                int n, int64_t from, int span, uint32_t* v, uint32_t* upper,
+                                                uint8_t* drawn)
+{
+    const int pairs = (ry.count + 2) / 2;
+    const uint32_t* pa[3];
+    const uint32_t* pb[3];
+    __m256i w[3];
+    for (int m = 0; m < pairs; ++m) {
+        pa[m] = rows[2 * m] + from;
+        // Past the last row the pair's second weight is 0.
+        pb[m] = (2 * m + 1 <= ry.count ? rows[2 * m + 1] : rows[2 * m]) + from;
+        w[m] = _mm256_broadcastsi128_si256(ry.pairs[m]);
+    }
+    int x = 0;
+    for (; x + 4 <= span; x += 4) {
+        // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        for (int m = 0; m < pairs; ++m) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
+            const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    for (; x < span; ++x) {
+        __m128i sum = _mm_setzero_si128();
+        for (int r = 0; r <= ry.count; ++r)
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(rows[r][from + x]))),
+                                                     _mm_set1_epi32(int(ry.weight[r]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * x), sum);
+    }
+
+    const __m128i one = _mm_set1_epi32(1);
+    for (int k = 0; k < n; ++k) {
+        const BoxSpan& cx = cols[k];
+        drawn[k] = 0;
+        if (cx.count == 0)
+            continue;
+        const uint32_t* p = v + 4 * (cx.first - from);
+        __m128i sums = _mm_setzero_si128();
+        for (int t = 0; t <= cx.count; ++t)
+            sums = _mm_add_epi32(sums, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t)),
+                                                       _mm_set1_epi32(int(cx.weight[t]))));
+        if (_mm_extract_epi32(sums, 3) == 0)
+            continue;
+        // The checked quotients of boxPixelAvx2.
+        const __m128i d = _mm_set1_epi32(int(cx.weightSum * ry.weightSum));
+        __m128i q = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(cx.inverseSum * ry.inverseSum)));
+        q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_mullo_epi32(q, d), sums));
+        q = _mm_sub_epi32(q, _mm_cmpgt_epi32(_mm_add_epi32(sums, one), _mm_mullo_epi32(_mm_add_epi32(q, one), d)));
+        upper[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+        drawn[k] = 1;
+    }
+}
+#endif
+
 // Zoom below 1: the integer box filter over the view pixel's footprint.
 // Colours are not weighted by alpha; a zero alpha sum leaves the pixel.
 void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyChecker)
@@ -351,6 +586,9 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     const int n = pp.right - pp.left;
 #if defined(__x86_64__)
     static const bool avx2 = cpuHasAvx2();
+    const int64_t span = readTo - readFrom + 1;
+    const bool columnSums = avx2 && span > 0 && span <= kMaxColumnSpan;
+    alignas(32) uint32_t columnSum[4 * kMaxColumnSpan];
 #endif
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
@@ -365,8 +603,13 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
         const uint32_t* rows[6];
         for (int r = 0; r <= ry.count; ++r)
             rows[r] = src + (ry.first + r) * lw;
-        for (int r = 1; r <= 3; ++r)
-            prefetchRow(src, lw, lh, ry.first + ry.count + r, readFrom, readTo);
+#if defined(__x86_64__)
+        if (columnSums) {
+            boxRowAvx2(rows, ry, cols + pp.left, n, readFrom, int(span), columnSum, upper, drawn);
+            layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
+            continue;
+        }
+#endif
         for (int j = pp.left; j < pp.right; ++j) {
             const BoxSpan& cx = cols[j];
             const int k = j - pp.left;
@@ -559,6 +802,26 @@ void applyDisplayGamma(const RenderBlock& b, int shift, int width, int height)
 // The block rectangle into the back buffer at its view position, clipped to
 // the buffer. The back buffer is written once per pass and read only by a
 // later outline step, so its rows bypass the cache.
+#if defined(__x86_64__)
+// The rows in 32-byte streaming stores; answers the columns done of each row
+// (the same for all of them).
+__attribute__((target("avx2"))) void streamRowsAvx2(uint32_t* dst, int64_t dstStride, const uint32_t* from,
+                                                    int64_t fromStride, int n, int rows)
+{
+    for (int y = 0; y < rows; ++y, dst += dstStride, from += fromStride) {
+        int k = 0;
+        for (; k < n && (reinterpret_cast<uintptr_t>(dst + k) & 31) != 0; ++k)
+            dst[k] = from[k];
+        for (; k + 8 <= n; k += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+        for (; k < n; ++k)
+            dst[k] = from[k];
+    }
+    _mm_sfence();
+}
+#endif
+
 void copyToBackBuffer(PixMapARGB32& back, const RenderBlock& b, int shift)
 {
     const GRect& br = b.blockRect;
@@ -566,6 +829,15 @@ void copyToBackBuffer(PixMapARGB32& back, const RenderBlock& b, int shift)
     if (to.isEmpty())
         return;
     const int n = to.right - to.left;
+#if defined(__x86_64__)
+    static const bool avx2 = cpuHasAvx2();
+    if (avx2) {
+        streamRowsAvx2(back.argb() + int64_t(to.top) * back.width() + to.left, back.width(),
+                       blockRow(b, shift, to.top - b.blockPos.y) + (to.left - b.blockPos.x), int64_t(1) << shift, n,
+                       to.bottom - to.top);
+        return;
+    }
+#endif
     for (int y = to.top; y < to.bottom; ++y) {
         const uint32_t* from = blockRow(b, shift, y - b.blockPos.y) + (to.left - b.blockPos.x);
         uint32_t* dst = back.argb() + int64_t(y) * back.width() + to.left;

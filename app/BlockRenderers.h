@@ -16,11 +16,16 @@
 #include <optional>
 
 #include "FxNegative.h"
+#include "MixOp.h"
 #include "ViewRecords.h"
 
 class PixMapARGB32;
 
 namespace GH {
+
+// dst[k] = mixColors(dst[k], up[k], op, transparency) for k < n: the layers'
+// blend, eight pixels at a time where the processor allows.
+void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int transparency);
 
 class BlockRenderer {
 public:

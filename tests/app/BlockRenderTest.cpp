@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "DisplayGamma.h"
 #include "MonitorGamma.h"
 #include "OverlayObject.h"
@@ -96,6 +98,144 @@ TEST_F(BlockRender, BoxFilterAveragesColoursApartFromAlpha)
     EXPECT_EQ(v[0], mixColors(0xFF000000u, 0x7F7F007Fu, mixop::Normal, 0));
     // Columns 2..3: alpha sum 0, the background stays black.
     EXPECT_EQ(v[1], 0u);
+}
+
+// The blend of runs equals mixColors pixel by pixel for every operation
+// (the codes past the last acting as Normal) and transparency, over runs
+// whose lengths leave tails, with the alphas 0, 255 and random ones.
+TEST_F(BlockRender, BlendedRunsEqualMixColors)
+{
+    std::mt19937 random(7);
+    std::vector<uint32_t> lower(1000), upper(1000);
+    for (size_t i = 0; i < lower.size(); ++i) {
+        lower[i] = random();
+        const uint32_t a = i % 5 == 0 ? 0u : i % 5 == 1 ? 255u : random() >> 24;
+        upper[i] = (random() & 0xFFFFFFu) | a << 24;
+    }
+    for (int op = 0; op <= mixop::Count + 1; ++op)
+        for (int transparency : {0, 1, 40, 50, 99, 100, -3, 140}) {
+            std::vector<uint32_t> got = lower;
+            for (size_t at = 0; at < got.size();) {
+                const int n = int(std::min<size_t>(got.size() - at, 1 + (at * 7) % 61));
+                GH::mixColorsInPlace(got.data() + at, upper.data() + at, n, MixOp(op), transparency);
+                at += size_t(n);
+            }
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], mixColors(lower[i], upper[i], MixOp(op), transparency))
+                    << "op " << op << " transparency " << transparency << " pixel " << i;
+        }
+}
+
+// One axis of the box filter as its definition reads: the first source
+// index, the count beyond it (0: not drawn) and the weights in 1/256.
+struct Footprint {
+    int64_t first = 0, count = 0;
+    uint32_t weight[6] = {};
+};
+
+Footprint footprint(int64_t f, int64_t step, int64_t length)
+{
+    Footprint s;
+    const int64_t x0 = std::max<int64_t>(f >> 16, 0);
+    const int64_t x1 = std::min(std::min<int64_t>((f + step) >> 16, length - 1), x0 + 5);
+    if (x1 <= x0)
+        return s;
+    s.first = x0;
+    s.count = x1 - x0;
+    s.weight[0] = uint32_t(65536 - (f & 0xFFFF)) >> 8;
+    for (int k = 1; k < s.count; ++k)
+        s.weight[k] = 256;
+    s.weight[s.count] = uint32_t((f + step) & 0xFFFF) >> 8;
+    return s;
+}
+
+// A window's picture below zoom 1, one view pixel at a time: surround,
+// checkerboard, then each visible layer's footprint sums, quotients and
+// mixColors.
+std::vector<uint32_t> boxReference(GH::Picture& p, int W, int H, double zoom, int sx, int sy)
+{
+    const int64_t step = int64_t(65536 / zoom);
+    const int64_t ox16 = int64_t(sx * 65536.0 / zoom), oy16 = int64_t(sy * 65536.0 / zoom);
+    const int right = int(p.width() * zoom - sx), bottom = int(p.height() * zoom - sy);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x < -sx || y < -sy || x >= right || y >= bottom) {
+                out.push_back(0x777777u);
+                continue;
+            }
+            uint32_t px = ((x + sx) ^ (y + sy)) >> 3 & 1 ? 0xFFFFFFFFu : 0xFFD0D0D0u;
+            for (int i = 0; i < p.layerCount(); ++i) {
+                const GH::Layer& l = *p.layer(i);
+                if (!l.isVisible())
+                    continue;
+                const GRect L = l.rect();
+                const int64_t lw = L.right - L.left;
+                const Footprint fx = footprint(x * step + ox16 - int64_t(L.left) * 65536, step, lw);
+                const Footprint fy = footprint(y * step + oy16 - int64_t(L.top) * 65536, step, L.bottom - L.top);
+                if (fx.count == 0 || fy.count == 0)
+                    continue;
+                uint32_t sum[4] = {}, wx = 0, wy = 0;
+                for (int k = 0; k <= fx.count; ++k)
+                    wx += fx.weight[k];
+                for (int r = 0; r <= fy.count; ++r) {
+                    wy += fy.weight[r];
+                    for (int k = 0; k <= fx.count; ++k) {
+                        const uint32_t v = l.image()->argb()[(fy.first + r) * lw + fx.first + k];
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += fy.weight[r] * fx.weight[k] * (v >> (8 * c) & 0xFF);
+                    }
+                }
+                if (sum[3] == 0)
+                    continue;
+                uint32_t colour = 0;
+                for (int c = 0; c < 4; ++c)
+                    colour |= sum[c] / (wx * wy) << (8 * c);
+                px = mixColors(px, colour, l.mixOp(), l.transparency());
+            }
+            out.push_back(rgb(px));
+        }
+    return out;
+}
+
+// The box filter's row passes against the per-pixel definition, on random
+// layers with every kind of alpha reaching past the picture's edges, at zooms
+// whose footprints touch (the column sums) and lie apart (each pixel its
+// own), scrolled to negative, zero and inner positions.
+TEST_F(BlockRender, BoxFilterEqualsItsPerPixelDefinition)
+{
+    std::mt19937 random(33);
+    auto pixel = [&] {
+        const uint32_t choice = random() % 4;
+        const uint32_t a = choice == 0 ? 0u : choice == 1 ? 255u : choice == 2 ? 128u : random() >> 24;
+        return (random() & 0xFFFFFFu) | a << 24;
+    };
+    auto p = makePicture(700, 530, [&](int, int) { return pixel(); });
+    const struct {
+        GPoint at;
+        int w, h;
+        MixOp op;
+        int transparency;
+    } objects[] = {
+        {GPoint(-37, -21), 300, 200, mixop::Normal, 0},   {GPoint(420, 300), 320, 260, mixop::Multiply, 30},
+        {GPoint(150, 90), 261, 333, mixop::Difference, 0}, {GPoint(50, 260), 401, 77, mixop::Normal, 40},
+        {GPoint(333, 17), 97, 450, mixop::Lighter, 10},
+    };
+    for (const auto& o : objects) {
+        GH::Layer* l = addObject(*p, o.at, o.w, o.h, 0);
+        paint(*l->image(), [&](int, int) { return pixel(); });
+        l->setMixOp(o.op);
+        l->setTransparency(o.transparency);
+    }
+    const GSize client(300, 280);
+    for (double zoom : {0.9, 0.5, 0.33, 0.25, 0.17, 0.1, 0.04})
+        for (const GPoint scroll : {GPoint(-9, -14), GPoint(0, 0), GPoint(int(700 * zoom / 3), int(530 * zoom / 4))}) {
+            const std::vector<uint32_t> got = backPass(*p, client, zoom, scroll.x, scroll.y);
+            const std::vector<uint32_t> want = boxReference(*p, client.width, client.height, zoom, scroll.x, scroll.y);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "zoom " << zoom << " scroll " << scroll.x << "," << scroll.y << " at "
+                                           << i % client.width << "," << i / client.width;
+        }
 }
 
 TEST_F(BlockRender, ZoomTwentyGivesTheFirstPicturePixelTwentyOneColumns)
