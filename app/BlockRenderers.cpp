@@ -71,116 +71,6 @@ bool cpuHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 
-// The mixed colour of mixColors for the operations that work a channel at a
-// time, on pixels widened to 16-bit lanes (blue, green, red, alpha); every
-// lane stays at most 255, as the byte forms give it.
-template <MixOp Op>
-__attribute__((target("avx2"))) inline __m256i mixedLanes(__m256i l, __m256i u)
-{
-    const __m256i k255 = _mm256_set1_epi16(255);
-    if constexpr (Op == mixop::Addition)
-        return _mm256_min_epu16(_mm256_add_epi16(l, u), k255);
-    else if constexpr (Op == mixop::Subtraction)
-        return _mm256_subs_epu16(l, u);
-    else if constexpr (Op == mixop::Multiply) {
-        // l * u / 255 as (x + 1 + (x >> 8)) >> 8, below 2^16 throughout.
-        const __m256i x = _mm256_mullo_epi16(l, u);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
-                                 8);
-    } else if constexpr (Op == mixop::Difference)
-        return _mm256_or_si256(_mm256_subs_epu16(l, u), _mm256_subs_epu16(u, l));
-    else if constexpr (Op == mixop::Invert)
-        return _mm256_sub_epi16(k255, u);
-    else if constexpr (Op == mixop::And)
-        return _mm256_and_si256(l, u);
-    else if constexpr (Op == mixop::Or)
-        return _mm256_or_si256(l, u);
-    else if constexpr (Op == mixop::Xor)
-        return _mm256_xor_si256(l, u);
-    else if constexpr (Op == mixop::Red)
-        return _mm256_blend_epi16(l, u, 0x44);
-    else if constexpr (Op == mixop::Green)
-        return _mm256_blend_epi16(l, u, 0x22);
-    else if constexpr (Op == mixop::Blue)
-        return _mm256_blend_epi16(l, u, 0x11);
-    else
-        return u;  // Normal
-}
-
-// mixColors over runs, eight pixels at a time: with the weight of the lower
-// colour H = 255 - ((255 - f) * a' >> 8), a' the upper alpha with 255
-// counting as 256, each channel is (m * (256 - H) + l * H) >> 8, which is
-// mixColors' (m * 256 + (l - m) * H) >> 8 in unsigned 16-bit lanes: for f
-// below 256 no term leaves them. Answers the pixels done.
-template <MixOp Op>
-__attribute__((target("avx2"))) int mixColorsAvx2(uint32_t* dst, const uint32_t* up, int n, int f)
-{
-    const __m256i k255 = _mm256_set1_epi16(255), k256 = _mm256_set1_epi16(256);
-    const __m256i share = _mm256_set1_epi16(int16_t(255 - f));
-    const __m256i rgbOnly = _mm256_set1_epi32(0x00FFFFFF);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i half[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m256i l = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4 * h)));
-            const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i + 4 * h)));
-            const __m256i m = mixedLanes<Op>(l, u);
-            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(u, 0xFF), 0xFF);
-            const __m256i a1 = _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
-            const __m256i H = _mm256_sub_epi16(k255, _mm256_srli_epi16(_mm256_mullo_epi16(a1, share), 8));
-            half[h] = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(m, _mm256_sub_epi16(k256, H)), _mm256_mullo_epi16(l, H)), 8);
-        }
-        // packus works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(half[0], half[1]), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_and_si256(packed, rgbOnly));
-    }
-    return i;
-}
-
-using MixColorsKernel = int (*)(uint32_t*, const uint32_t*, int, int);
-
-MixColorsKernel mixColorsKernel(MixOp op)
-{
-    switch (op) {
-    case mixop::Normal: return mixColorsAvx2<mixop::Normal>;
-    case mixop::Addition: return mixColorsAvx2<mixop::Addition>;
-    case mixop::Subtraction: return mixColorsAvx2<mixop::Subtraction>;
-    case mixop::Multiply: return mixColorsAvx2<mixop::Multiply>;
-    case mixop::Difference: return mixColorsAvx2<mixop::Difference>;
-    case mixop::Invert: return mixColorsAvx2<mixop::Invert>;
-    case mixop::And: return mixColorsAvx2<mixop::And>;
-    case mixop::Or: return mixColorsAvx2<mixop::Or>;
-    case mixop::Xor: return mixColorsAvx2<mixop::Xor>;
-    case mixop::Red: return mixColorsAvx2<mixop::Red>;
-    case mixop::Green: return mixColorsAvx2<mixop::Green>;
-    case mixop::Blue: return mixColorsAvx2<mixop::Blue>;
-    default: return nullptr;
-    }
-}
-#endif
-
-}  // namespace
-
-// dst[k] = mixColors(dst[k], up[k], op, transparency) for k < n.
-void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int transparency)
-{
-    int done = 0;
-#if defined(__x86_64__)
-    static const bool avx2 = cpuHasAvx2();
-    // The lower colour's share f in 1/256, as mixColors takes it.
-    const int f = std::clamp(transparency, 0, 100) * 256 / 100;
-    if (avx2 && f < 256 && n >= 8)
-        if (const MixColorsKernel kernel = mixColorsKernel(op))
-            done = kernel(dst, up, n, f);
-#endif
-    if (done < n)
-        mixColorsPixels(dst + done, dst + done, up + done, n - done, op, transparency);
-}
-
-namespace {
-
-#if defined(__x86_64__)
 // From k on, eight pixels at a time while all are opaque: their colours
 // copied. Answers where it stopped.
 __attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, int k, int n)
@@ -260,7 +150,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
             ++k;
         }
         if (k > start)
-            mixColorsInPlace(dst + start, up + start, k - start, op, transparency);
+            mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
         if (vectorScan && copyOpaque)
             k = copyOpaqueAvx2(dst, up, k, n);
         while (k < n && !mixes(k)) {

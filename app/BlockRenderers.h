@@ -23,10 +23,6 @@ class PixMapARGB32;
 
 namespace GH {
 
-// dst[k] = mixColors(dst[k], up[k], op, transparency) for k < n: the layers'
-// blend, eight pixels at a time where the processor allows.
-void mixColorsInPlace(uint32_t* dst, const uint32_t* up, int n, MixOp op, int transparency);
-
 class BlockRenderer {
 public:
     // Copied from the view by PictureView::render before the walk: pixel

@@ -512,12 +512,85 @@ void mixRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const u
     blocks(first, count);
 }
 
+// The operations that work a channel at a time, on pixels widened to 16-bit
+// lanes (blue, green, red, alpha), for the colour mixes' vector loop; every
+// lane stays at most 255, as the byte forms give it.
+template <class Op>
+struct VectorLanes : std::false_type {};
+#define GH_VECTOR_LANES(Op, expression)                                                          \
+    template <>                                                                                  \
+    struct VectorLanes<Op> : std::true_type {                                                    \
+        __attribute__((target("avx2"))) static __m256i apply(__m256i l, __m256i u)               \
+        {                                                                                        \
+            const __m256i k255 = _mm256_set1_epi16(255);                                         \
+            (void)l;                                                                             \
+            (void)k255;                                                                          \
+            return expression;                                                                   \
+        }                                                                                        \
+    };
+GH_VECTOR_LANES(PerChannel<NormalCh>, u)
+GH_VECTOR_LANES(PerChannel<AddB>, _mm256_min_epu16(_mm256_add_epi16(l, u), k255))
+GH_VECTOR_LANES(PerChannel<SubB>, _mm256_subs_epu16(l, u))
+// l * u / 255 as (x + 1 + (x >> 8)) >> 8, below 2^16 throughout.
+GH_VECTOR_LANES(PerChannel<MulB>,
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l, u), _mm256_set1_epi16(1)),
+                                                   _mm256_srli_epi16(_mm256_mullo_epi16(l, u), 8)),
+                                  8))
+GH_VECTOR_LANES(PerChannel<DiffB>, _mm256_or_si256(_mm256_subs_epu16(l, u), _mm256_subs_epu16(u, l)))
+GH_VECTOR_LANES(PerChannel<InvertB>, _mm256_sub_epi16(k255, u))
+GH_VECTOR_LANES(PerChannel<AndB>, _mm256_and_si256(l, u))
+GH_VECTOR_LANES(PerChannel<OrB>, _mm256_or_si256(l, u))
+GH_VECTOR_LANES(PerChannel<XorB>, _mm256_xor_si256(l, u))
+GH_VECTOR_LANES(PerChannel<TakeCh<16>>, _mm256_blend_epi16(l, u, 0x44))
+GH_VECTOR_LANES(PerChannel<TakeCh<8>>, _mm256_blend_epi16(l, u, 0x22))
+GH_VECTOR_LANES(PerChannel<TakeCh<0>>, _mm256_blend_epi16(l, u, 0x11))
+#undef GH_VECTOR_LANES
+
+// The colour mix without alpha eight pixels at a time, for f below 256: each
+// channel is (m * (256 - H) + l * H) >> 8, which is mixColorsRun's
+// (m * 256 + (l - m) * H) >> 8 in unsigned 16-bit lanes, where for f below
+// 256 no term leaves them. Answers the pixels done.
+template <class Lanes>
+__attribute__((target("avx2"))) int64_t mixColorsAvx2(uint32_t* out, const uint32_t* lower, const uint32_t* upper,
+                                                      int64_t count, int f)
+{
+    const __m256i k255 = _mm256_set1_epi16(255), k256 = _mm256_set1_epi16(256);
+    const __m256i share = _mm256_set1_epi16(int16_t(255 - f));
+    const __m256i rgbOnly = _mm256_set1_epi32(0x00FFFFFF);
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i l =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i + 4 * h)));
+            const __m256i u =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i + 4 * h)));
+            const __m256i m = Lanes::apply(l, u);
+            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(u, 0xFF), 0xFF);
+            const __m256i a1 = _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
+            const __m256i H = _mm256_sub_epi16(k255, _mm256_srli_epi16(_mm256_mullo_epi16(a1, share), 8));
+            half[h] = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(m, _mm256_sub_epi16(k256, H)), _mm256_mullo_epi16(l, H)), 8);
+        }
+        // packus works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(half[0], half[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, rgbOnly));
+    }
+    return i;
+}
+
 // The colour mixes: H = 255 - ((255 - f) * a' >> 8) is the weight of L
 // (0..256), with the upper alpha a stretched so that 255 counts as 256.
 template <class Op, bool WithAlpha>
 void mixColorsRun(uint32_t* out, const uint32_t* lower, const uint32_t* upper, int64_t count, int f)
 {
-    for (int64_t i = 0; i < count; ++i) {
+    int64_t first = 0;
+    if constexpr (!WithAlpha && VectorLanes<Op>::value) {
+        static const bool avx2 = hasAvx2();
+        if (avx2 && f < 256)
+            first = mixColorsAvx2<VectorLanes<Op>>(out, lower, upper, count, f);
+    }
+    for (int64_t i = first; i < count; ++i) {
         const uint32_t L = lower[i], U = upper[i];
         const uint32_t M = Op::template rgb<true>(L, U);
         const int32_t a = int32_t(U >> 24);

@@ -100,32 +100,6 @@ TEST_F(BlockRender, BoxFilterAveragesColoursApartFromAlpha)
     EXPECT_EQ(v[1], 0u);
 }
 
-// The blend of runs equals mixColors pixel by pixel for every operation
-// (the codes past the last acting as Normal) and transparency, over runs
-// whose lengths leave tails, with the alphas 0, 255 and random ones.
-TEST_F(BlockRender, BlendedRunsEqualMixColors)
-{
-    std::mt19937 random(7);
-    std::vector<uint32_t> lower(1000), upper(1000);
-    for (size_t i = 0; i < lower.size(); ++i) {
-        lower[i] = random();
-        const uint32_t a = i % 5 == 0 ? 0u : i % 5 == 1 ? 255u : random() >> 24;
-        upper[i] = (random() & 0xFFFFFFu) | a << 24;
-    }
-    for (int op = 0; op <= mixop::Count + 1; ++op)
-        for (int transparency : {0, 1, 40, 50, 99, 100, -3, 140}) {
-            std::vector<uint32_t> got = lower;
-            for (size_t at = 0; at < got.size();) {
-                const int n = int(std::min<size_t>(got.size() - at, 1 + (at * 7) % 61));
-                GH::mixColorsInPlace(got.data() + at, upper.data() + at, n, MixOp(op), transparency);
-                at += size_t(n);
-            }
-            for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], mixColors(lower[i], upper[i], MixOp(op), transparency))
-                    << "op " << op << " transparency " << transparency << " pixel " << i;
-        }
-}
-
 // One axis of the box filter as its definition reads: the first source
 // index, the count beyond it (0: not drawn) and the weights in 1/256.
 struct Footprint {

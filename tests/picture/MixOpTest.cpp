@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "MixOp.h"
@@ -267,6 +269,44 @@ TEST(MixOp, LongRowsMixAsPixelsOneByOne)
                         ASSERT_EQ(inUpper[size_t(i)], one[size_t(i)]) << op << " in place over the upper, at " << i;
                     }
                 }
+}
+
+// The colour mixes over runs of every length, in place over either input or
+// into a third buffer, against the same mix one pixel at a time; the
+// transparencies include those outside 0..100 and the codes those past the
+// last operation.
+TEST(MixOp, ColourMixRunsEqualTheirPixelsOneByOne)
+{
+    std::mt19937 random(7);
+    std::vector<uint32_t> lower(1000), upper(1000);
+    for (size_t i = 0; i < lower.size(); ++i) {
+        lower[i] = random();
+        const uint32_t a = i % 5 == 0 ? 0u : i % 5 == 1 ? 255u : random() >> 24;
+        upper[i] = (random() & 0xFFFFFFu) | a << 24;
+    }
+    for (int op = 0; op <= mixop::Count + 1; ++op)
+        for (int transparency : {0, 1, 40, 50, 99, 100, -3, 140}) {
+            std::vector<uint32_t> into(lower.size()), inLower = lower, inUpper = upper, withAlpha(lower.size());
+            for (size_t at = 0; at < lower.size();) {
+                const int n = int(std::min<size_t>(lower.size() - at, 1 + (at * 7) % 61));
+                mixColorsPixels(into.data() + at, lower.data() + at, upper.data() + at, n, MixOp(op), transparency);
+                mixColorsPixels(inLower.data() + at, inLower.data() + at, upper.data() + at, n, MixOp(op),
+                                transparency);
+                mixColorsPixels(inUpper.data() + at, lower.data() + at, inUpper.data() + at, n, MixOp(op),
+                                transparency);
+                mixColorsWithAlphaPixels(withAlpha.data() + at, lower.data() + at, upper.data() + at, n, MixOp(op),
+                                         transparency);
+                at += size_t(n);
+            }
+            for (size_t i = 0; i < lower.size(); ++i) {
+                const uint32_t one = mixColors(lower[i], upper[i], MixOp(op), transparency);
+                ASSERT_EQ(into[i], one) << "op " << op << " transparency " << transparency << " pixel " << i;
+                ASSERT_EQ(inLower[i], one) << "op " << op << " in place over the lower, pixel " << i;
+                ASSERT_EQ(inUpper[i], one) << "op " << op << " in place over the upper, pixel " << i;
+                ASSERT_EQ(withAlpha[i], mixColorsWithAlpha(lower[i], upper[i], MixOp(op), transparency))
+                    << "op " << op << " with alpha, pixel " << i;
+            }
+        }
 }
 
 }  // namespace
