@@ -12,6 +12,7 @@ import re
 import shutil
 import struct
 import subprocess
+import time
 
 import ghcheck
 from ghcheck import check
@@ -170,7 +171,6 @@ with ghcheck.scratch() as s:
         new = blocks[1][-1] if blocks[1] else {}
         check(new.get("file") == '"Unbenannt2"' and new.get("size") == "32x24",
               f"File > New made Unbenannt2 (the cancelled one took 1) of the dialog's size: {blocks[1]}")
-    c = counters(out)
 
     # --- a remembered answer, a remembered Cancel ---
     for stored, asks in (("4", False), ("2", True)):
@@ -239,6 +239,12 @@ with ghcheck.scratch() as s:
     t_second = write(s, "t_second.rec", template_record(s("vorlage.png"), 0x4711, (1, 1, 4, 3)))
     t_plain = write(s, "t_plain.rec", template_record(s("bild.jpg"), 0x4711, (0, 0, 2, 2)))
     dvd = write(s, "dvd.rec", path_record(s("bild.jpg")) + b"gh-check-dvd-event".ljust(256, b"\0"))
+    # The DVD-layout program waits on its event; the picture sets it when
+    # its window closes. The waiter makes the event long before the program
+    # has started and read its command.
+    waiter = subprocess.Popen([ghcheck.GHTOOL, "event-wait", "gh-check-dvd-event", "60000"],
+                              stdout=subprocess.PIPE, text=True)
+    time.sleep(0.3)
     out, _ = app_run(s, "template", [
         f"copydata 11 {t_missing}", f"copydata 11 {t_first}", "print windows", "print sizerange",
         f"copydata 11 {t_second}", "print windows",
@@ -261,9 +267,10 @@ with ghcheck.scratch() as s:
         check(any(w["kind"] == "1" for w in blocks[2]), f"command 4 opened a DVD-layout window: {blocks[2]}")
         check(not any(w["kind"] == "1" for w in blocks[3]), f"its Save closed it: {blocks[3]}")
     check("sizerange min=640x480" in out, "the template editor's size range")
+    waited = waiter.communicate(timeout=90)[0].strip()
+    check(waited == "signalled", f"the DVD-layout window's close set its event: {waited!r}")
     check(f"asked: Die Datei {s('bild.jpg')} ist bereits außerhalb des TemplateEditor-Kontext geöffnet!" in out,
           "a plain picture opened again by command 11 shows the built-in text")
-    check(counters(out).get("DVDLayoutAlpha") is None, "no counters printed here")
 
     # --- drops, long paths, hot keys ---
     deep = s("d" * 200 + "/" + "e" * 200 + "/" + "f" * 150)
