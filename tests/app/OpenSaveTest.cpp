@@ -73,6 +73,10 @@ protected:
             // Changed pictures close without their question.
             for (TPicFrame* frame : form->framePanel->frames())
                 frame->getPicture()->setModified(false);
+            // The picture windows free themselves when they close, not with
+            // the main window.
+            EXPECT_TRUE(form->canClose());
+            Application->ProcessMessages();
             delete form;
         }
         Application->ProcessMessages();
