@@ -377,7 +377,7 @@ void TMainForm::updateControlStates(TPicFrame* window, bool closing)
     updateMenus();
     // 3
     if (window && !closing)
-        onPictureWindowShown(window);
+        showZoom(window);
     // 4
     if (window && closing) {
         if (!framePanel || framePanel->frameCount() != 1)
@@ -463,8 +463,6 @@ void TMainForm::updateControlStates(TPicFrame* window, bool closing)
     if (framePanel && needed > framePanel->getHeight() && picBrowserForm && picBrowserForm->isVisible())
         PicBrowserTwMIClick(this);
 }
-
-void TMainForm::onPictureWindowShown(TPicFrame*) {}
 
 void TMainForm::updateMenus()
 {
