@@ -140,6 +140,26 @@ with ghcheck.scratch() as s:
     files = recent(folder)
     check(files == [s("BILD.jpg"), s("bild.jpg")], f"the recent files: {files}")
 
+    # --- the same commands from another process ---
+    folder = program_folder(s, "remote")
+    env = dict(os.environ, XDG_DATA_HOME=s("remote-xdg"))
+    app = subprocess.Popen([ghcheck.GHTOOL, "app-run", "--data", folder, "--steps",
+                            "print handle; await-windows 2 60000; print windows", "--", s("bild.jpg")],
+                           stdout=subprocess.PIPE, text=True, env=env)
+    handle = None
+    for line in app.stdout:
+        if line.startswith("handle "):
+            handle = line.split()[1]
+            break
+    if check(handle is not None, "app-run printed the main window's handle"):
+        sent = [ghcheck.run_text("copydata", handle, command, records[name]).stdout.split(" ")[0]
+                for command, name in ((1, "short"), (1, "unterminated"), (100, "empty"), (1, "upper"))]
+        check(sent == ["result=0", "result=0", "result=0", "result=1"],
+              f"from another process: short, unterminated, 100 ignored, command 1 opened: {sent}")
+    rest = app.communicate(timeout=120)[0]
+    blocks = windows(rest)
+    check(blocks and [w["size"] for w in blocks[-1]] == ["8x6", "5x4"], f"the other process's file opened: {rest}")
+
     # --- File > New, Save with its question, the copy, Cancel, Save as ---
     shutil.copy(s("bild.jpg"), s("foto.jpg"))
     before = open(s("foto.jpg"), "rb").read()
