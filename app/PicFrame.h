@@ -110,6 +110,8 @@ public:
     bool canClose() override;
     // The panel holds the window; no other window owns it.
     bool hasNoOwnerWindow() override { return true; }
+    // The host is told right before the window leaves its panel.
+    void closing() override;
 
 private:
     void formClose(TObject* sender, TCloseAction& action);
