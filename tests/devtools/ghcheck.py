@@ -17,6 +17,11 @@ from concurrent.futures import ThreadPoolExecutor
 GHTOOL = sys.argv[1]
 IM = "/usr/bin/convert-im6.q16"
 
+# The checks run side by side: each gets a session of its own, so that a
+# program one of them starts never finds another check's program as its
+# first instance (and forwards its command line there instead of starting).
+os.environ.setdefault("GLIMMERHAUS_SESSION", "check%d" % os.getpid())
+
 failures = []
 
 
