@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "Effect.h"
 #include "GFunctor.h"
 #include "GString.h"
 #include "GTimer.h"
@@ -56,34 +57,46 @@ using PicVector = GVector<GH::Picture*>;
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    X(FileMIClick) X(FileNew1Execute) X(FileOpen1Execute) X(SearchImageItemClick) X(FileClose1Execute) \
-    X(FileSaveItemClick) X(FileSaveAsItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick)            \
-    X(FileCaptureItemClick) X(SelectSourceItemClick) X(ScanItemClick) X(BatchItemClick)                \
-    X(PrintItemClick) X(LayoutPrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                   \
+    X(FileMIClick) X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) \
+    X(FileSaveItemClick) X(FileSaveAsItemClick)            \
+    X(SelectSourceItemClick) X(ScanItemClick)                \
+    X(PrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                   \
     X(EditMIClick) X(UndoItemClick) X(RedoItemClick) X(CutItemClick) X(EditCopy1Execute)               \
     X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
     X(PictureMIClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
     X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
-    X(PicResizeItemClick) X(PageSizeItemClick) X(PicWallpaperCenterClick) X(AutoContrastMIClick)       \
-    X(OnAutoColorMIClick) X(HistogramItemClick) X(PicInfoItemClick)                                    \
+    X(PicResizeItemClick) X(PageSizeItemClick) X(PicWallpaperCenterClick)       \
+    X(HistogramItemClick) X(PicInfoItemClick)                                    \
     X(LayerMIClick) X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
     X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
     X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
     X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
-    X(ObjSkewItemClick) X(ObjVignetteItemClick) X(ObjShadowItemClick)                                  \
+    X(ObjSkewItemClick) X(ObjVignetteItemClick)                                  \
     X(SelectionMIClick) X(SelectAllMIClick) X(DelMaskMIClick) X(InvertMaskMIClick)                     \
-    X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) X(MaskVignetteItemClick)             \
+    X(MaskVignetteItemClick)             \
     X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
-    X(ViewMIClick) X(ZoomInItemClick) X(ZoomOutItemClick) X(AdaptWindowSizeMIClick)                    \
-    X(ViewAllItemClick) X(Zoom100ButtonClick) X(FullScreenItemClick)                                   \
+    X(ViewMIClick) X(ZoomInItemClick) X(ZoomOutItemClick)                    \
+    X(ViewAllItemClick)                                   \
     X(WindowsMIClick) X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)        \
-    X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
+    X(TileFramesMatrixMIClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
     X(StandardToolBarMIClick) X(OneClickTooBarMIClick) X(EffectsToolBarMIClick) X(ZoomToolBarMIClick)  \
     X(EffectTwMIClick) X(ObjectManagerTwMIClick) X(BrushTwMIClick) X(PicBrowserTwMIClick)              \
-    X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
+                                                         \
     X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
-    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
+    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick)             \
     X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
+
+// The handlers of the effects menu, the tool buttons and the view, window
+// and effect-session commands (MainFormEffects.cpp, MainFormTools.cpp,
+// MainFormView.cpp).
+#define GH_MAIN_FORM_VIEW_HANDLERS(X)                                                                   \
+    X(SearchImageItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick) X(FileCaptureItemClick)        \
+    X(BatchItemClick) X(LayoutPrintItemClick) X(AutoContrastMIClick) X(OnAutoColorMIClick)             \
+    X(ObjShadowItemClick) X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick)                \
+    X(AdaptWindowSizeMIClick) X(Zoom100ButtonClick) X(FullScreenItemClick) X(BrowserItemClick)         \
+    X(EffectBrowserTwMIClick) X(StatusBarMIClick) X(OnOnlineWorkshopsClick) X(FormActivate)            \
+    X(EffectMIClicked) X(PluginMIClicked) X(PluginPrefsItemClick) X(repeatLastEffect)                  \
+    X(effectParamTimerTick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -200,6 +213,36 @@ public:
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
+    // --- effects menu, tool buttons, view and effect-session commands ---
+#define GH_DECLARE_HANDLER(name) void name(TObject* sender);
+    GH_MAIN_FORM_VIEW_HANDLERS(GH_DECLARE_HANDLER)
+#undef GH_DECLARE_HANDLER
+    // The Effects menu from the effect service's list; once, at construction.
+    void buildEffectsMenu(TMenuItem* menu);
+    // Before the first child whose caption is not less in byte order.
+    static void insertMenuItemSorted(TMenuItem* parent, TMenuItem* item);
+    uint8_t toolForEffect(EffectId effectId) const;
+    // The effect browser's item: nothing for 0 and above 67.
+    void startBrowserEffect(int item);
+    // The browser item's effect and preset; false when the item starts none.
+    static bool browserItemEffect(int item, EffectId& effectId, int& preset);
+    // Tool 1 without counting, for the picture window.
+    void selectMoverTool();
+    // Shows the active window's zoom in the combo box and the track bar
+    // without notifying.
+    void showZoom();
+    // The effect sessions' side: the 350 ms pause after a parameter change
+    // started again; a pending change committed at once; the session ended.
+    void restartPreviewTimer();
+    void flushEffectParamTimer();
+    void applyEffect();
+    void closeEffect();
+    void setEffectPaintMode(uint8_t paintMode);
+    void zoomFromComboBox();
+    void zoomFromTrackBar(GcTrackBar* bar);
+    // What the online-workshops item hands to the shell: the Install.cfg
+    // address when it is a web address, else empty.
+    GString onlineWorkshopsAddress() const;
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormDestroy(TObject* sender);
@@ -303,12 +346,12 @@ public:
     void picBrowserButtonClick(GcButton*) { PicBrowserTwMIClick(this); }
     void layerWinButtonClick(GcButton*) { ObjectManagerTwMIClick(this); }
     void oneClickButtonClick(GcButton*) { openTutor(0); }
-    void effectButtonClick(GcButton*) {}
-    void autoContrastButtonClick(GcButton*) {}
-    void autoColorButtonClick(GcButton*) {}
-    void warpButtonClick(GcButton*) {}
+    void effectButtonClick(GcButton* button);
+    void autoContrastButtonClick(GcButton*) { AutoContrastMIClick(this); }
+    void autoColorButtonClick(GcButton*) { OnAutoColorMIClick(this); }
+    void warpButtonClick(GcButton* button);
     void fxBrowserButtonClick(GcButton*) { EffectBrowserTwMIClick(this); }
-    void toolButtonClick(GcButton*) {}
+    void toolButtonClick(GcButton* button);
     void zoom100ButtonClick(GcButton*) { Zoom100ButtonClick(this); }
     void zoomFitButtonClick(GcButton*) { viewAll(); }
 };
