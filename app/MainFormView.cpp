@@ -20,7 +20,9 @@
 #include "GcComboBox.h"
 #include "GcSimple.h"
 #include "GcTrackBar.h"
+#include "FileDialogsEx.h"
 #include "ImageBrowser.h"
+#include "LayoutPrint.h"
 #include "Layer.h"
 #include "LoaderSrv.h"
 #include "MainForm.h"
@@ -163,9 +165,10 @@ void TMainForm::zoomTrackBarChanged(GcTrackBar* bar, bool) { zoomFromTrackBar(ba
 
 void TMainForm::zoomComboBoxChanged(GcComboBox*) { zoomFromComboBox(); }
 
-void TMainForm::showZoom()
+void TMainForm::showZoom() { showZoom(getActivePictureFrame()); }
+
+void TMainForm::showZoom(TPicFrame* frame)
 {
-    TPicFrame* frame = getActivePictureFrame();
     if (!frame || !zoomComboBox || !zoomTrackBar)
         return;
     const double zoom = frame->getZoom();
@@ -313,7 +316,7 @@ void TMainForm::LayoutPrintItemClick(TObject*)
         showMessageBox(LoadRStr(49631), MsgBoxButtons(0), msgIconWarning);
         return;
     }
-    std::unique_ptr<TLayoutPrint> window(new TLayoutPrint(this));
+    std::unique_ptr<TLayoutPrint> window(new TLayoutPrint(this, false, nullptr));
     window->ShowModal();
 }
 
@@ -385,19 +388,19 @@ void TMainForm::JPEGWizardItemClick(TObject*)
     if (!loader)
         return;
     const SaveFileDlgFilter filter(*loader);
-    std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
-    dialog->SetFilter(filter.filter.c_str());
+    SaveDialogEx dialog(this);
+    dialog.setFilter(filter.filter);
     const int jpeg = filter.indexOf(kFormatJPG);
-    dialog->SetFilterIndex(jpeg < 0 ? 1 : jpeg + 1);
-    dialog->SetFileName(original->fileName().getName().c_str());
+    dialog.setFilterIndex(jpeg < 0 ? 0 : jpeg);
+    dialog.setFileName(original->fileName().getName());
     const GFileName folder = original->fileName().getPath();
-    dialog->SetInitialDir((folder.isEmpty() ? theConfig.saveDir : folder).c_str());
+    dialog.setFolder(folder.isEmpty() ? theConfig.saveDir : folder);
     // 4
-    if (dialog->Execute()) {
-        const int index = dialog->GetFilterIndex() - 1;
+    if (dialog.execute()) {
+        const int index = dialog.filterIndex();
         const GImageFormat format =
             index >= 0 && index < int(filter.formats.size()) ? filter.formatAt(index) : kFormatJPG;
-        const GFileName path(dialog->GetFileName().c_str());
+        const GFileName path = dialog.fileName();
         theConfig.defaultSaveFormat = format;
         theConfig.saveDir = path.getPath();
         if (loader->savePicture(path, picture, format, nullptr) != 0)

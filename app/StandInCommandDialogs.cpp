@@ -205,8 +205,3 @@ StandInLayout captureStatusLayout()
 }  // namespace
 
 TCaptureStatusDialog::TCaptureStatusDialog(TComponent* owner) : StandInDialog(owner, captureStatusLayout()) {}
-
-TLayoutPrint::TLayoutPrint(TComponent* owner)
-    : StandInDialog(owner, plainLayout("Layout-Druck", "Das Bild auf Seiten verteilen."))
-{
-}

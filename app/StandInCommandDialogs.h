@@ -121,13 +121,3 @@ class TCaptureStatusDialog : public StandInDialog {
 public:
     explicit TCaptureStatusDialog(TComponent* owner);
 };
-
-// The layout-print window: a single-picture flag and the one picture.
-class TLayoutPrint : public StandInDialog {
-    VCL_CLASS(TLayoutPrint, StandInDialog)
-
-public:
-    explicit TLayoutPrint(TComponent* owner);
-    bool singlePicture = false;
-    GH::Picture* picture = nullptr;
-};
