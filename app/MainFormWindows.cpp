@@ -61,7 +61,7 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
     if (!picture || !picture->isModified())
         return true;
     GString text;
-    text.format("Änderungen an %s speichern?", picture->title().c_str());
+    text.format("Änderungen an %s speichern?", GFileName(picture->title()).getName().c_str());
     const MsgBoxResult answer =
         showMessageBox(text, saveQuestionHasCancel ? msgButtonsYesNoCancel : msgButtonsYesNo, msgIconWarning);
     if (answer == msgResultYes)

@@ -17,7 +17,12 @@ void OpenDialogEx::setFilter(const GString& filter) { m_dialog->SetFilter(filter
 void OpenDialogEx::setFilterIndex(int index) { m_dialog->SetFilterIndex(index); }
 int OpenDialogEx::filterIndex() const { return m_dialog->GetFilterIndex(); }
 
-bool OpenDialogEx::execute() { return m_dialog->Execute(); }
+bool OpenDialogEx::execute(bool* browserPressed)
+{
+    if (browserPressed)
+        *browserPressed = false;
+    return m_dialog->Execute();
+}
 
 GFileName OpenDialogEx::folder() const
 {

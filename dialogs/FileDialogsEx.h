@@ -17,8 +17,11 @@ public:
     void setFilter(const GString& filter);
     void setFilterIndex(int index);
     int filterIndex() const;
-    // True when names were chosen.
-    bool execute();
+    // True when names were chosen; browserPressed (when given) tells
+    // whether the Browser button ended the dialog, which it has not yet.
+    bool execute(bool* browserPressed = nullptr);
+    // The folder shown when the Browser button ended the dialog.
+    GFileName browserPath() const { return m_browserPath; }
     // The folder the dialog showed (with a separator at its end).
     GFileName folder() const;
     GStringVector fileNames() const;
@@ -26,6 +29,7 @@ public:
 
 private:
     TOpenDialog* m_dialog;
+    GFileName m_browserPath;
 };
 
 class SaveDialogEx {
