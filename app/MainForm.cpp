@@ -740,7 +740,7 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
 {
     if (framePanel && frame)
         framePanel->activate(frame);
-    updateControlStates();
+    updateControlStates(frame, false);
 }
 
 void TMainForm::openTutor(int) {}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Effect.h"
 #include "GFileName.h"
@@ -58,36 +59,45 @@ class Session;
 
 using PicVector = GVector<GH::Picture*>;
 
+// The command-state handlers and the file, history, tool-window, mask and
+// wallpaper commands (CommandState.cpp, MainFormCommands.cpp).
+#define GH_MAIN_FORM_COMMAND_HANDLERS(X)                                                                  \
+    X(FileMIClick) X(EditMIClick) X(PictureMIClick) X(LayerMIClick) X(SelectionMIClick) X(EffectsMIClick) \
+    X(ViewMIClick) X(WindowsMIClick) X(TasksMIClick) X(HelpMIClick) X(PicWinItemClick)                    \
+    X(PicInfoItemClick) X(HistogramItemClick) X(PrefsItemClick) X(UndoItemClick) X(RedoItemClick)         \
+    X(SelectSourceItemClick) X(ScanItemClick) X(Hilfethemen1Click) X(MaskVignetteItemClick)               \
+    X(ObjVignetteItemClick) X(ViewAllItemClick) X(MaskLoadItemClick) X(MaskSaveItemClick)                 \
+    X(PicWallpaperCenterClick) X(StandardToolBarMIClick) X(OneClickTooBarMIClick)                         \
+    X(EffectsToolBarMIClick) X(ZoomToolBarMIClick) X(ToolsToolBarMIClick) X(ObjectManagerTwMIClick)       \
+    X(PicBrowserTwMIClick)
+
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    X(FileMIClick)  \
-               \
-    X(SelectSourceItemClick) X(ScanItemClick)                \
-    X(PrintItemClick) X(PrefsItemClick)                    \
-    X(EditMIClick) X(UndoItemClick) X(RedoItemClick) X(CutItemClick) X(EditCopy1Execute)               \
+    \
+    \
+    \
+    X(PrintItemClick) \
+    X(CutItemClick) X(EditCopy1Execute) \
     X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
-    X(PictureMIClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
+    X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
     X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
-    X(PicResizeItemClick) X(PageSizeItemClick) X(PicWallpaperCenterClick)       \
-    X(HistogramItemClick) X(PicInfoItemClick)                                    \
-    X(LayerMIClick) X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
+    X(PicResizeItemClick) X(PageSizeItemClick)       \
+                                       \
+    X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
     X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
     X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
     X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
-    X(ObjSkewItemClick) X(ObjVignetteItemClick)                                  \
-    X(SelectionMIClick)                      \
-    X(MaskVignetteItemClick)             \
-    X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
-    X(ViewMIClick) X(ZoomInItemClick) X(ZoomOutItemClick)                    \
-    X(ViewAllItemClick)                                   \
-    X(WindowsMIClick) X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)        \
-    X(TileFramesMatrixMIClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
-    X(StandardToolBarMIClick) X(OneClickTooBarMIClick) X(EffectsToolBarMIClick) X(ZoomToolBarMIClick)  \
-    X(EffectTwMIClick) X(ObjectManagerTwMIClick) X(BrushTwMIClick) X(PicBrowserTwMIClick)              \
+    X(ObjSkewItemClick) \
+    \
+    X(ZoomInItemClick) X(ZoomOutItemClick) \
+    \
+    X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick) \
+    X(TileFramesMatrixMIClick) X(ToolParamsMIClick) \
+    X(EffectTwMIClick) X(BrushTwMIClick) \
                                                          \
-    X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
-    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick)             \
+    X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
+    X(ManualDownloadMIClick)             \
     X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
 
 // The handlers of the effects menu, the tool buttons and the view, window
@@ -221,6 +231,7 @@ public:
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     // --- effects menu, tool buttons, view and effect-session commands ---
@@ -288,8 +299,36 @@ public:
     HWND templateEditorCaller() const;
     // The frame panel's activation callback.
     void pictureWindowActivated(TPicFrame* frame) override;
-    // The command states of the active window; filled with the commands.
-    void updateControlStates() {}
+    // --- command state by ControlID ---
+    // Tool bars, buttons, panels and menus from the session stack's answers;
+    // window is the active (or the closing) picture window, or none.
+    void updateControlStates(TPicFrame* window, bool closing);
+    // The ten top-level menu handlers in menu order.
+    void updateMenus();
+    // Checks the leaves of item's submenus whose tag is the effect id.
+    void checkCurrentEffect(TMenuItem* item, int effectId);
+    // The stack changed (the session service's call through its shell).
+    void refreshControlStates() override { updateControlStates(getActivePictureFrame(), false); }
+    // The image browser window; none until the browser makes it.
+    SkinForm* imageBrowserWindow() const { return nullptr; }
+    // The last answer for id 125: whether the undo and redo buttons follow
+    // the picture's history (they keep their state while they do not).
+    bool undoRedoButtonsFollow = true;
+    // Set while the command states are computed for a closing last window.
+    bool closingLastWindow = false;
+    // The window and picture the commands act on: the active ones, none
+    // while the last window closes.
+    TPicFrame* commandFrame() const { return closingLastWindow ? nullptr : getActivePictureFrame(); }
+    GH::Picture* commandPicture() const;
+
+    // --- file, history and tool-window commands ---
+    void updateUndoRedoButtons();
+    GString undoCaption(GH::Picture* picture) const;
+    GString redoCaption(GH::Picture* picture) const;
+    void showPreferences(bool slideshowPage);
+    void applyUndoSettings();
+    // The desktop wallpaper file in the Windows folder.
+    GString wallpaperFileName() const;
     void openTutor(int page);
     void viewAll() override;
 
@@ -305,7 +344,8 @@ public:
     void Resize() override;
 
     // --- ShellWindow and the sessions' shell ---
-    GH::Picture* activePicture() const override { return getActivePicture(); }
+    // None while the last window closes: the sessions answer as without one.
+    GH::Picture* activePicture() const override { return closingLastWindow ? nullptr : getActivePicture(); }
     bool clipboardIsEmpty() const override;
     uint8_t windowState() const override { return getWindowState(); }
     void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
@@ -319,6 +359,7 @@ public:
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
     // The save question of a changed picture; false keeps the window.
     bool canClosePicture(TPicFrame* frame) override;
+    void pictureWindowClosing(TPicFrame* frame) override { updateControlStates(frame, true); }
 
     // --- opening, creating and saving pictures ---
     // The first window (creation order) whose picture names the same file:
@@ -374,6 +415,8 @@ public:
 
 private:
     ShellWindow* m_previousShell = nullptr;
+    // The windows of the Windows menu's picture list, by item tag - 1.
+    std::vector<TPicFrame*> m_picWinItems;
     void SubClassWndProc(TMessage& message);
     void buildComponentTree();
     void setMenuTexts(GIniFile* installCfg);

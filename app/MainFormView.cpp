@@ -10,6 +10,7 @@
 
 #include "ActnFamily.h"
 #include "Capture.h"
+#include "CommandDialogs.h"
 #include "Config.h"
 #include "Core.h"
 #include "FileDlgFilter.h"
@@ -270,9 +271,9 @@ void growOrShrink(TMainForm* form, int groupBoxId, int sign, const char* counter
         return;
     std::unique_ptr<TVignetteDialog> dialog(new TVignetteDialog(form));
     dialog->SetCaption(LoadRStr(49722).c_str());
-    dialog->setGroupBoxCaption(LoadRStr(groupBoxId));
-    dialog->setValue(10);
+    dialog->setGroupBoxText(LoadRStr(groupBoxId));
     dialog->setMaximum(99);
+    dialog->setValue(10);
     if (dialog->ShowModal() != mrOk)
         return;
     if (picture->growSelection(sign * dialog->getValue()))

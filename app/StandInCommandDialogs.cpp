@@ -1,7 +1,5 @@
 #include "StandInCommandDialogs.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "Capture.h"
@@ -83,24 +81,6 @@ void TPluginPrefs::FormClose(TObject*, TCloseAction&)
     theConfig.pluginType = checkBox("only8bf")->GetChecked() ? 1 : 0;
     theConfig.pluginSubfolders = checkBox("subfolders")->GetChecked();
 }
-
-TVignetteDialog::TVignetteDialog(TComponent* owner)
-    : StandInDialog(owner, withFields(plainLayout("", ""), {editField("value", "Wert", "0")}))
-{
-}
-
-void TVignetteDialog::setValue(int value) { edit("value")->SetText(GString().format("%d", value).c_str()); }
-
-int TVignetteDialog::getValue() const
-{
-    const double value = std::atof(edit("value")->GetText().c_str());
-    const long rounded = std::lround(value);
-    return int(rounded < 0 ? 0 : rounded > m_maximum ? m_maximum : rounded);
-}
-
-void TVignetteDialog::setGroupBoxCaption(const GString& caption) { textLabel()->SetCaption(caption.c_str()); }
-
-GString TVignetteDialog::groupBoxCaption() const { return GString(textLabel()->GetCaption().c_str()); }
 
 TShadowDialog::TShadowDialog(TComponent* owner, TPicFrame*)
     : StandInDialog(owner, plainLayout("Schatten", "Dem Objekt einen Schatten geben."))

@@ -38,23 +38,6 @@ private:
     void FormClose(TObject*, TCloseAction&);
 };
 
-// A value from 0 to a maximum in a group box: the mask and vignette sizes.
-class TVignetteDialog : public StandInDialog {
-    VCL_CLASS(TVignetteDialog, StandInDialog)
-
-public:
-    explicit TVignetteDialog(TComponent* owner);
-    void setValue(int value);
-    void setMaximum(int maximum) { m_maximum = maximum; }
-    // The entry rounded and held to 0 .. maximum.
-    int getValue() const;
-    void setGroupBoxCaption(const GString& caption);
-    GString groupBoxCaption() const;
-
-private:
-    int m_maximum = 100;
-};
-
 class TShadowDialog : public StandInDialog {
     VCL_CLASS(TShadowDialog, StandInDialog)
 

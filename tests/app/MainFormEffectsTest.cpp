@@ -154,8 +154,9 @@ TEST_F(EffectsMenu, FollowsTheGroupsTheOrderAndTheFixedItems)
 {
     TMenuItem* menu = effectsMenu();
     ASSERT_GT(menu->GetCount(), 6);
-    EXPECT_EQ(caption(menu->GetItem(0)), "");
+    // The repeat item, captioned each time the menu opens.
     EXPECT_TRUE(menu->GetItem(0)->OnClick);
+    EXPECT_EQ(menu->GetItem(0)->GetCount(), 0);
     EXPECT_EQ(caption(menu->GetItem(1)), "-");
     // Group 0 has one visible effect, the paint brush; the clone effect is
     // hidden.
