@@ -799,12 +799,6 @@ void TMainForm::repaintActiveWindow()
     }
 }
 
-void TMainForm::SubClassWndProc(TMessage& message)
-{
-    if (oldWindowProc)
-        oldWindowProc(message);
-}
-
 void TMainForm::NFCListener::showHelp()
 {
     m_form->help.showTopic(m_form->GetHandle(), "8949.htm");

@@ -29,6 +29,7 @@
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PixMapARGB32.h"
+#include "PlatMessage.h"
 #include "PlatModal.h"
 #include "Selection.h"
 #include "Session.h"
@@ -71,8 +72,21 @@ protected:
     }
     void TearDown() override
     {
+        if (m_form) {
+            // Open effect sessions end discarded, changed pictures close
+            // without their question.
+            for (TPicFrame* frame : m_form->framePanel->frames()) {
+                GH::Picture* picture = frame->getPicture();
+                while (picture->currentModalSession() &&
+                       picture->currentModalSession()->typeId() != GH::kSessionDefaultModal)
+                    if (!picture->endModalSession(2))
+                        break;
+                picture->setModified(false);
+            }
+        }
         delete m_form;
         m_form = nullptr;
+        Application->ProcessMessages();
         skinFormEnv() = m_env;
         theCore = nullptr;
         m_core.reset();
@@ -110,6 +124,7 @@ protected:
     }
 
     ProgramFolder m_folder;
+    plat::ScopedMessageRecorder m_messages;
     std::unique_ptr<Core> m_core;
     TMainForm* m_form = nullptr;
     SkinFormEnv m_env;
