@@ -660,4 +660,19 @@ TEST_F(ViewCommands, TheInternetExportAsksForObjectsAndWritesTheJpeg)
     EXPECT_EQ(std::string(ini->readString("RecentFiles", "File1", "").c_str()), path);
 }
 
+TEST_F(ViewCommands, FittingAPictureWithAndWithoutFitAlways)
+{
+    openPicture(400, 300);
+    TPicFrame* frame = m_form->getActivePictureFrame();
+    frame->setZoomKeepCentre(0.5, false);
+    m_form->fitPictureWindow(frame, false);
+    EXPECT_EQ(frame->getZoom(), 1.0);
+    const double panelW = m_form->framePanel->getWidth(), panelH = m_form->framePanel->getHeight();
+    ASSERT_GT(panelW, 400 + 40);
+    ASSERT_GT(panelH, 300 + 40);
+    m_form->fitPictureWindow(frame, true);
+    EXPECT_GT(frame->getZoom(), 1.0);
+    EXPECT_LE(frame->getZoom(), std::min(panelW / 400, panelH / 300));
+}
+
 }  // namespace
