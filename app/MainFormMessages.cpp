@@ -13,6 +13,7 @@
 #include "AppMain.h"
 #include "Capture.h"
 #include "Config.h"
+#include "CopyDataRecords.h"
 #include "Core.h"
 #include "GParamSet.h"
 #include "GResString.h"
@@ -36,62 +37,10 @@ namespace {
 constexpr int kDialogOpen = 49336;
 constexpr UINT kTwainMessage = 1690;
 constexpr WPARAM kCaptureHotKey = 0xA000;
-constexpr int kPathField = 260;
-constexpr int kEventField = 256;
+constexpr std::size_t kPathField = CopyDataRecord::kPathField;
 constexpr uint32_t kUpdaterClose = 100;
 constexpr uint32_t kUpdaterDone = 101;
 constexpr uint32_t kReplyNotLoaded = 5;
-
-// A view of a received record with checked fields.
-class Record {
-public:
-    explicit Record(const COPYDATASTRUCT& data)
-        : m_bytes(static_cast<const uint8_t*>(data.lpData)), m_size(data.lpData ? data.cbData : 0)
-    {
-    }
-    bool hasSize(std::size_t size) const { return m_size == size; }
-    // A text field is valid when its terminator lies inside it.
-    bool textEnds(std::size_t offset, std::size_t length) const
-    {
-        return offset + length <= m_size && std::memchr(m_bytes + offset, 0, length) != nullptr;
-    }
-    GString text(std::size_t offset) const { return GString(reinterpret_cast<const char*>(m_bytes + offset)); }
-    int32_t int32(std::size_t offset) const
-    {
-        uint32_t v = uint32_t(m_bytes[offset]) | uint32_t(m_bytes[offset + 1]) << 8 |
-                     uint32_t(m_bytes[offset + 2]) << 16 | uint32_t(m_bytes[offset + 3]) << 24;
-        return int32_t(v);
-    }
-
-private:
-    const uint8_t* m_bytes;
-    std::size_t m_size;
-};
-
-// Whether the record is one of its command's and its texts end inside
-// their fields.
-bool wellFormed(uint32_t command, const Record& r)
-{
-    switch (command) {
-    case cdOpenFile:
-    case cdOpenForPrint:
-    case cdSkinEditor:
-        return r.hasSize(kPathField) && r.textEnds(0, kPathField);
-    case cdOpenTutor:
-        return r.hasSize(kPathField + 4) && r.textEnds(0, kPathField);
-    case cdDvdLayout:
-        return r.hasSize(kPathField + kEventField) && r.textEnds(0, kPathField) &&
-               r.textEnds(kPathField, kEventField);
-    case cdDvdLayoutBackground:
-        return r.hasSize(2 * kPathField + kEventField) && r.textEnds(0, kPathField) &&
-               r.textEnds(kPathField, kPathField) && r.textEnds(2 * kPathField, kEventField);
-    case cdTemplateEditor:
-        return r.hasSize(kPathField + 20) && r.textEnds(0, kPathField);
-    case kUpdaterClose:
-    default:
-        return true;
-    }
-}
 
 void count(const char* name)
 {
@@ -176,8 +125,8 @@ void TMainForm::SubClassWndProc(TMessage& message)
 LRESULT TMainForm::handleCopyData(HWND, const COPYDATASTRUCT& data)
 {
     const uint32_t command = uint32_t(data.dwData);
-    const Record record(data);
-    if (!wellFormed(command, record))
+    const CopyDataRecord record(command, data.lpData, data.cbData);
+    if (!record.isWellFormed())
         return 0;
     // The updater's answers count only while the editor runs its updater;
     // anyone else could close the editor with them.
@@ -251,10 +200,8 @@ LRESULT TMainForm::handleCopyData(HWND, const COPYDATASTRUCT& data)
         break;
     case cdTemplateEditor: {
         const GString path = record.text(0);
-        const HWND caller = HWND(uintptr_t(uint32_t(record.int32(kPathField))));
-        const ClipRect rect = ClipRect(record.int32(kPathField + 4), record.int32(kPathField + 8),
-                                       record.int32(kPathField + 12), record.int32(kPathField + 16))
-                                  .normalized();
+        const HWND caller = HWND(uintptr_t(record.caller()));
+        const ClipRect rect = record.rectangle();
         if (TPicFrame* frame = findPictureWindow(path)) {
             if (frame->getPicture()->kind() == pickind::TemplateEditor) {
                 frame->getPicture()->selectRectangleNoUndo(0, rect, 0);

@@ -21,6 +21,8 @@
 #include "Core.h"
 #include "CoreRun.h"
 #include "GcButton.h"
+#include "GcMessageDlg.h"
+#include "GcTextBlock.h"
 #include "GhTool.h"
 #include "MainForm.h"
 #include "MainFormDump.h"
@@ -329,6 +331,11 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
         return plat::ModalAction::clickCaption(trimmed(step.substr(5)));
     if (word == "close")
         return plat::ModalAction::close();
+    if (word == "key") {
+        UINT vk = 0, modifiers = 0;
+        if (plat::parseKeyName(trimmed(step.substr(3)), &vk, &modifiers))
+            return plat::ModalAction::key(vk, modifiers);
+    }
     if (kind == plat::ModalKind::MessageBox && word == "ok")
         return plat::ModalAction::click(IDOK);
     if (kind == plat::ModalKind::MessageBox && word == "cancel")
@@ -344,8 +351,12 @@ void modalHook(plat::ModalLoop& loop)
     if (loop.window) {
         char className[256] = {0};
         GetClassNameA(loop.window, className, int(sizeof(className)));
-        std::string said = box ? boxText(loop.window) : loop.logText;
-        if (said.empty()) {
+        std::string said;
+        if (box) {
+            said = boxText(loop.window);
+        } else if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window))) {
+            said = dialog->getTextBlock() ? dialog->getTextBlock()->getText().c_str() : "";
+        } else {
             char caption[1024] = {0};
             GetWindowTextA(loop.window, caption, int(sizeof(caption)));
             said = caption;
@@ -356,6 +367,20 @@ void modalHook(plat::ModalLoop& loop)
     if (g_run && !g_run->modalAnswers.empty()) {
         const std::vector<std::string> answer = g_run->modalAnswers.front();
         g_run->modalAnswers.pop_front();
+        // The skinned message dialog's buttons are no windows: "press
+        // CAPTION" ends it with that button's answer.
+        if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window)))
+            if (answer.size() == 1 && lower(answer[0].substr(0, answer[0].find(' '))) == "press") {
+                const std::string caption = trimmed(answer[0].substr(5));
+                for (GcComponent* c : dialog->getButtons()) {
+                    auto* button = dynamic_cast<GcButton*>(c);
+                    if (button && caption == button->getCaption().c_str()) {
+                        const int kind = button->tag & 0xFF;
+                        dialog->SetModalResult(kind == 1 ? mrOk : kind == 3 ? mrYes : kind == 4 ? mrNo : mrCancel);
+                        return;
+                    }
+                }
+            }
         plat::ModalAnswer actions;
         for (const std::string& step : answer)
             actions.push_back(modalAction(step, loop.kind));
@@ -681,7 +706,7 @@ int cmdAppRun(const Args& args)
 const Command kCommands[] = {
     {"app-run", "[--data DIR] [--steps \"STEP; STEP...\" | --script FILE] [-- ARGS...]",
      "runs the program with ARGS in this process on the headless desktop; the steps (menu NAME, button MEMBER, "
-     "key KEYS, modal STEP, STEP..., drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
+     "key KEYS, modal STEP, STEP... (press CAPTION, key KEYS, close, ok, cancel or the dialog's own), drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
      "record I FILE, effect ID, capture-save FOLDER FORMAT, capture-open, hotkey ID) run at idle points once the "
      "main window is shown; replies to other programs print as reply N to=HWND cbData=N bytes=HEX",
      cmdAppRun},

@@ -3,8 +3,10 @@
 // active picture, the two screenshot entries with a small captured picture,
 // a hot key sent to the main window, and the window's size range.
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRun.h"
@@ -20,6 +22,7 @@
 #include "PictureFramePanel.h"
 #include "PlatWinMessages.h"
 #include "PlatWindow.h"
+#include "VclApplication.h"
 
 namespace ghtool {
 namespace {
@@ -103,6 +106,32 @@ bool stepHotKey(const std::string& argument)
     return true;
 }
 
+// Serves the program until it shows that many picture windows or the time
+// is up, for commands that come from other processes meanwhile.
+bool stepAwaitWindows(const std::string& argument)
+{
+    const std::vector<std::string> w = argumentWords(argument);
+    long long count = 0, ms = 0;
+    if (w.size() != 2 || !parseInt(w[0], count) || !parseInt(w[1], ms) || ms < 0 || ms > 600000)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (theMainForm && theMainForm->framePanel && theMainForm->framePanel->frameCount() < count &&
+           std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool printHandle(const std::string& argument)
+{
+    if (!argument.empty())
+        return false;
+    std::printf("handle %llx\n", static_cast<unsigned long long>(uintptr_t(theMainForm->GetHandle())));
+    std::fflush(stdout);
+    return true;
+}
+
 bool printSizeRange(const std::string& argument)
 {
     if (!argument.empty())
@@ -118,11 +147,13 @@ const AppRunStep kSteps[] = {
     {"capture-save", "FOLDER FORMAT", stepCaptureSave},
     {"capture-open", "", stepCaptureOpen},
     {"hotkey", "ID", stepHotKey},
+    {"await-windows", "N MS", stepAwaitWindows},
 };
 GHTOOL_APP_RUN_STEPS(kSteps);
 
 const AppRunTopic kTopics[] = {
     {"sizerange", "", printSizeRange},
+    {"handle", "", printHandle},
 };
 GHTOOL_APP_RUN_TOPICS(kTopics);
 
