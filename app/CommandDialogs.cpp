@@ -77,13 +77,13 @@ StandInLayout prefsLayout(const Config& c, bool slideshowPage)
     l.clientWidth = 360;
     const UndoSettings& u = c.undoSettings;
     l.fields = {
+        editField("recentFilesNumber", "Letzte Dateien", number(c.recentFilesNumber)),
         checkField("allowUndo", "Rückgängig", u.allowUndo != 0),
         checkField("allowRedo", "Wiederherstellen", u.allowRedo != 0),
         checkField("stepLimitOn", "Schritte begrenzen", u.stepLimitOn != 0),
         editField("maxSteps", "Schritte", number(u.maxSteps)),
         checkField("sizeLimitOn", "Speicher begrenzen", u.sizeLimitOn != 0),
         editField("maxMB", "MB", number(u.maxMB)),
-        editField("recentFilesNumber", "Letzte Dateien", number(c.recentFilesNumber)),
         checkField("gammaEnabled", "Monitor-Gamma", c.gammaEnabled),
         editField("gammaRed", "Rot", number(c.gammaRed)),
         editField("gammaGreen", "Grün", number(c.gammaGreen)),

@@ -591,7 +591,10 @@ void check(TMainForm& f, const char* item, GcComponent* component)
 void TMainForm::WindowsMIClick(TObject*)
 {
     enableItems(*this, 104, 118);
-    if (TMenuItem* list = menuItem(*this, "PicWinsMI")) {
+    // The activation of a listed window runs this again from inside the
+    // item's click: its item must live on until the click returns.
+    TMenuItem* list = m_inPicWinItemClick ? nullptr : menuItem(*this, "PicWinsMI");
+    if (list) {
         list->Clear();
         m_picWinItems.clear();
         if (framePanel) {
@@ -636,7 +639,9 @@ void TMainForm::PicWinItemClick(TObject* sender)
         TPicFrame* frame = m_picWinItems[std::size_t(index)];
         for (TPicFrame* open : framePanel->frames())
             if (open == frame) {
+                m_inPicWinItemClick = true;
                 framePanel->activate(frame);
+                m_inPicWinItemClick = false;
                 break;
             }
     }

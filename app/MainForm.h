@@ -417,6 +417,7 @@ private:
     ShellWindow* m_previousShell = nullptr;
     // The windows of the Windows menu's picture list, by item tag - 1.
     std::vector<TPicFrame*> m_picWinItems;
+    bool m_inPicWinItemClick = false;
     void SubClassWndProc(TMessage& message);
     void buildComponentTree();
     void setMenuTexts(GIniFile* installCfg);
