@@ -547,14 +547,14 @@ TEST_F(ViewCommands, GrowAndShrinkTheSelectionAsThePictureDoes)
     EXPECT_EQ(counted("SelGrow"), 0);
     ASSERT_TRUE(picture->selectRectangle(0, ClipRect(20, 15, 40, 30), 0));
     const struct {
-        void (TMainForm::*handler)(TObject*);
+        bool grow;  // the grow item, else the shrink item
         int pixels;
         const char* counter;
         const char* answer;
     } cases[] = {
-        {&TMainForm::MaskMaxItemClick, 10, "SelGrow", "OK"},
-        {&TMainForm::MaskMinItemClick, -10, "SelShrink", "OK"},
-        {&TMainForm::MaskMaxItemClick, 0, "SelGrow", "Abbrechen"},
+        {true, 10, "SelGrow", "OK"},
+        {false, -10, "SelShrink", "OK"},
+        {true, 0, "SelGrow", "Abbrechen"},
     };
     int grown = 0;
     for (const auto& c : cases) {
@@ -565,7 +565,10 @@ TEST_F(ViewCommands, GrowAndShrinkTheSelectionAsThePictureDoes)
         }
         {
             plat::ScopedModalScript script({{plat::ModalAction::clickCaption(c.answer)}});
-            (m_form->*c.handler)(m_form);
+            if (c.grow)
+                m_form->MaskMaxItemClick(m_form);
+            else
+                m_form->MaskMinItemClick(m_form);
         }
         if (c.pixels && std::strcmp(c.counter, "SelGrow") == 0)
             ++grown;
