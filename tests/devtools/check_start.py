@@ -78,6 +78,7 @@ def check_first_start(root):
     shot = os.path.join(root, "first.png")
     result, took = start(folder, shot=shot, quit_after=0)
     check(result.returncode == 0, f"first start ended with {result.returncode}: {result.stderr.strip()}")
+    check(took < 30, f"the first start took {took:.1f} s")
     check(os.path.getsize(shot) > 0 and png_size(shot) is not None, "the first start wrote no PNG shot")
     settings = ini(os.path.join(folder, "glimmerhaus.ini"))
     check(settings.get("Statistics", "StartCount", fallback=None) == "1", "StartCount after the first start")
@@ -116,7 +117,8 @@ def check_first_start(root):
     # /REGISTER ends at once, starts nothing and leaves the settings alone.
     before = open(os.path.join(folder, "glimmerhaus.ini"), "rb").read()
     result, took = start(folder, "/REGISTER", timeout=20)
-    check(result.returncode == 0, f"/REGISTER ended with {result.returncode}")
+    check(result.returncode == 0 and took < 10, f"/REGISTER ended with {result.returncode} after {took:.1f} s")
+    check(result.stdout == "" and result.stderr == "", "/REGISTER said something")
     check(open(os.path.join(folder, "glimmerhaus.ini"), "rb").read() == before, "/REGISTER changed the settings")
     return folder
 
