@@ -755,3 +755,35 @@ TEST_F(OpenSave, YesInTheCloseQuestionSavesAndKeepsTheWindowWhenThatFails)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpenSave, ShortCutsNeedAWindowAndEndTheFullScreenView)
+{
+    auto key = [&](WORD code) {
+        TWMKey message{WM_KEYDOWN, code, 0, 0};
+        bool handled = false;
+        form->FormShortCut(message, handled);
+        return handled;
+    };
+    EXPECT_FALSE(key(107));
+    EXPECT_FALSE(key(27));
+    ASSERT_NE(form->openFile(writePicture("kurz.png", kFormatPNG).c_str()), nullptr);
+    const struct {
+        WORD code;
+        bool handled;
+    } plain[] = {{107, true}, {109, true}, {27, false}, {120, false}, {65, false}};
+    for (const auto& c : plain)
+        EXPECT_EQ(key(c.code), c.handled) << c.code;
+
+    auto* session = new GH::FullScreenSession();
+    ASSERT_TRUE(theCore->sessionSrv->push(session));
+    form->fullScreenSession = session;
+    EXPECT_FALSE(key(107));
+    EXPECT_TRUE(key(27));
+    EXPECT_FALSE(theCore->sessionSrv->hasSession(GH::kSessionFullScreen));
+    EXPECT_EQ(form->fullScreenSession, nullptr);
+    EXPECT_TRUE(key(107));
+}
+
+}  // namespace
