@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "GResString.h"
@@ -187,7 +188,9 @@ void TPrefsDialog::FormClose(TObject*, TCloseAction&)
     c.jpx = checked("jpx", c.jpx);
     c.jpxImportDescription = checked("jpxImportDescription", c.jpxImportDescription);
     c.slideshowInterval = readInt(edit("slideshowInterval"), c.slideshowInterval, 1, 180);
-    c.slideshowDisplay = readInt(edit("slideshowDisplay"), c.slideshowDisplay, 0, 1000000);
+    // The settings read the display number as it stands.
+    c.slideshowDisplay = readInt(edit("slideshowDisplay"), c.slideshowDisplay, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max());
     c.slideshowLoop = checked("slideshowLoop", c.slideshowLoop);
     theConfig = c;
 }
