@@ -732,8 +732,6 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
     updateControlStates();
 }
 
-void TMainForm::openTutor(int) {}
-
 void TMainForm::viewAll() {}
 
 TPicFrame* TMainForm::getActivePictureFrame() const

@@ -59,22 +59,17 @@ using PicVector = GVector<GH::Picture*>;
     X(FileMIClick) X(FileNew1Execute) X(FileOpen1Execute) X(SearchImageItemClick) X(FileClose1Execute) \
     X(FileSaveItemClick) X(FileSaveAsItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick)            \
     X(FileCaptureItemClick) X(SelectSourceItemClick) X(ScanItemClick) X(BatchItemClick)                \
-    X(PrintItemClick) X(LayoutPrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                   \
-    X(EditMIClick) X(UndoItemClick) X(RedoItemClick) X(CutItemClick) X(EditCopy1Execute)               \
-    X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
-    X(PictureMIClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
-    X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
-    X(PicResizeItemClick) X(PageSizeItemClick) X(PicWallpaperCenterClick) X(AutoContrastMIClick)       \
+    X(LayoutPrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                                     \
+    X(EditMIClick) X(UndoItemClick) X(RedoItemClick)                                                   \
+    X(PictureMIClick)                                                                                  \
+    X(PicWallpaperCenterClick) X(AutoContrastMIClick)                                                  \
     X(OnAutoColorMIClick) X(HistogramItemClick) X(PicInfoItemClick)                                    \
-    X(LayerMIClick) X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
-    X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
-    X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
-    X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
-    X(ObjSkewItemClick) X(ObjVignetteItemClick) X(ObjShadowItemClick)                                  \
+    X(LayerMIClick)                                                                                    \
+    X(ObjVignetteItemClick) X(ObjShadowItemClick)                                                      \
     X(SelectionMIClick) X(SelectAllMIClick) X(DelMaskMIClick) X(InvertMaskMIClick)                     \
     X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) X(MaskVignetteItemClick)             \
     X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
-    X(ViewMIClick) X(ZoomInItemClick) X(ZoomOutItemClick) X(AdaptWindowSizeMIClick)                    \
+    X(ViewMIClick) X(AdaptWindowSizeMIClick)                                                           \
     X(ViewAllItemClick) X(Zoom100ButtonClick) X(FullScreenItemClick)                                   \
     X(WindowsMIClick) X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)        \
     X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
@@ -83,7 +78,20 @@ using PicVector = GVector<GH::Picture*>;
     X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
     X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
     X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
-    X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
+    X(FendaroMIClick)
+
+// The edit, picture and object commands, the online update and the
+// recommendation: handlers with bodies of their own.
+#define GH_MAIN_FORM_EDIT_HANDLERS(X)                                                                   \
+    X(PrintItemClick) X(CutItemClick) X(EditCopy1Execute) X(EditPaste1Execute) X(PastePicItemClick)    \
+    X(PastePicObjItemClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)          \
+    X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
+    X(PicResizeItemClick) X(PageSizeItemClick) X(MaskToObjItemClick) X(PicToObjItemClick)              \
+    X(DuplObjItemClick) X(DelObjItemClick) X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick)  \
+    X(ObjOneDownItemClick) X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick)          \
+    X(Obj90RightItemClick) X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick)        \
+    X(ObjFlipVertItemClick) X(ObjSkewItemClick) X(ZoomInItemClick) X(ZoomOutItemClick)                 \
+    X(OnAutoUpdateClick) X(RecommendationMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -199,6 +207,7 @@ public:
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
@@ -237,7 +246,6 @@ public:
     void pictureWindowActivated(TPicFrame* frame) override;
     // The command states of the active window; filled with the commands.
     void updateControlStates() {}
-    void openTutor(int page);
     void viewAll() override;
 
     TPicFrame* getActivePictureFrame() const;
@@ -265,6 +273,34 @@ public:
     // --- PictureFrameHost ---
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
     bool canClosePicture(TPicFrame*) override { return true; }
+
+    // --- edit, picture and object commands ---
+    void cropToSelection();
+    void cropToRect(const ClipRect& rect);
+    // The zoom the two zoom commands choose from the window's zoom z.
+    static double zoomInStep(double z);
+    static double zoomOutStep(double z);
+    // The new white picture the paste commands paste into, in its window;
+    // none when the clipboard offers no size or the window cannot open.
+    TPicFrame* openPastePicture();
+    // A window for the picture, which then owns it; false (the picture still
+    // the caller's) when its default session cannot begin.
+    bool openPictureWindow(GH::Picture* picture) override;
+
+    // --- start-up offers and tutorial commands ---
+    void showStartupOffers();
+    bool isRecommendationEnabled();
+    void maybeShowRecommendation();
+    void sendRecommendation();
+    void tutorPageCommand(int command);
+    void tutorTrackBarCommand(int command, int value);
+    static int tutorPageOfNumber(int number);
+    bool startTutorByNumber(int number);
+    bool openTutor(int page);
+    bool closeTutor();
+    void endTutorPage(bool apply);
+    // The update reminder's clock, seconds since 1970; the system's when empty.
+    std::function<long long()> currentTime;
 
     // Written down by the close for tools and tests: one "delete NAME" a
     // deletion of FormDestroy.
