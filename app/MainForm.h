@@ -286,6 +286,8 @@ public:
     // A window for the picture, which then owns it; false (the picture still
     // the caller's) when its default session cannot begin.
     bool openPictureWindow(GH::Picture* picture) override;
+    // The tutorial pages work on the maximised window; false without one.
+    bool maximizeActivePictureWindow() override;
 
     // --- start-up offers and tutorial commands ---
     void showStartupOffers();

@@ -134,7 +134,7 @@ void TMainForm::ObjRotFreeItemClick(TObject*)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture || !picture->activeLayer())
         return;
-    std::unique_ptr<TRotateDialog> dialog(new TRotateDialog(this));
+    std::unique_ptr<TRotateDialog> dialog(new TRotateDialog(nullptr));
     if (dialog->ShowModal() != mrOk)
         return;
     const double angle = dialog->angle() * M_PI / 180.0;
@@ -252,7 +252,7 @@ void TMainForm::PicResizeItemClick(TObject*)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return;
-    std::unique_ptr<TSizeDialog> dialog(new TSizeDialog(this));
+    std::unique_ptr<TSizeDialog> dialog(new TSizeDialog(nullptr));
     dialog->setSize(picture->width(), picture->height());
     dialog->setResolution(int(picture->resolutionX()), int(picture->resolutionY()));
     if (dialog->ShowModal() != mrOk || getActivePictureFrame() != frame)
@@ -269,7 +269,7 @@ void TMainForm::PageSizeItemClick(TObject*)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return;
-    std::unique_ptr<TPageSizeDialog> dialog(new TPageSizeDialog(this));
+    std::unique_ptr<TPageSizeDialog> dialog(new TPageSizeDialog(nullptr));
     dialog->setSize(picture->width(), picture->height());
     if (dialog->ShowModal() != mrOk || getActivePictureFrame() != frame)
         return;
@@ -287,7 +287,7 @@ void TMainForm::PicRotateItemClick(TObject*)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return;
-    std::unique_ptr<TRotateDialog> dialog(new TRotateDialog(this));
+    std::unique_ptr<TRotateDialog> dialog(new TRotateDialog(nullptr));
     if (dialog->ShowModal() != mrOk || getActivePictureFrame() != frame)
         return;
     const bool crop = dialog->cropEnabled() && dialog->cropChecked();
@@ -487,7 +487,7 @@ void TMainForm::PrintItemClick(TObject*)
     layout.caption = "Drucken";
     layout.text = picture->title();
     layout.buttons = {{"OkButton", "OK", mrOk}, {"CancelButton", "Abbrechen", mrCancel}};
-    std::unique_ptr<StandInDialog> print(new StandInDialog(this, layout));
+    std::unique_ptr<StandInDialog> print(new StandInDialog(nullptr, layout));
     print->ShowModal();
 }
 
@@ -501,5 +501,14 @@ bool TMainForm::openPictureWindow(GH::Picture* picture)
     auto* frame = new TPicFrame(nullptr, picture, framePanel);
     framePanel->addFrame(frame);
     frame->Show();
+    return true;
+}
+
+bool TMainForm::maximizeActivePictureWindow()
+{
+    TPicFrame* frame = getActivePictureFrame();
+    if (!frame)
+        return false;
+    frame->maximize();
     return true;
 }
