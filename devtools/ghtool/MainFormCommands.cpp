@@ -511,3 +511,98 @@ GHTOOL_COMMANDS(kCommands);
 
 }  // namespace
 }  // namespace ghtool
+
+// --- the dumps for the other commands ---------------------------------------------
+
+namespace ghtool {
+
+namespace {
+
+Names hostNames(const TMainForm& f)
+{
+    Names n = memberNames(f);
+    n.add(f.objectManagerForm, "objectManagerForm");
+    n.add(f.brushForm, "brushForm");
+    n.add(f.effectBrowserForm, "effectBrowserForm");
+    n.add(f.picBrowserForm, "picBrowserForm");
+    return n;
+}
+
+}  // namespace
+
+void printMainFormTree(const TMainForm& form, bool bounds)
+{
+    const Names names = hostNames(form);
+    dumpTree(form, names, bounds);
+    const struct {
+        const GcComponent* c;
+        const char* name;
+    } rows[] = {{form.objectManagerForm, "objectManagerForm"}, {form.brushForm, "brushForm"},
+                {form.effectBrowserForm, "effectBrowserForm"}, {form.picBrowserForm, "picBrowserForm"},
+                {form.newsFeed, "newsFeed"}};
+    for (const auto& r : rows) {
+        if (!r.c)
+            continue;
+        const GcContainer* parent = r.c->getParent();
+        std::printf("component %s %s parent=%s region=%d visible=%d text=%s", r.name,
+                    className(r.c, typeid(*r.c)).c_str(), parent ? names.of(parent).c_str() : "none",
+                    int(r.c->getLayoutRegion()), r.c->isVisible() ? 1 : 0, quoted(r.c->getText().c_str()).c_str());
+        if (bounds)
+            std::printf(" bounds=%d,%d,%d,%d", r.c->getLeft(), r.c->getTop(), r.c->getWidth(), r.c->getHeight());
+        std::printf("\n");
+    }
+}
+
+void printMainFormMembers(TMainForm& form)
+{
+    dumpMembers(form);
+}
+
+void printMainFormConfig()
+{
+    dumpConfig();
+}
+
+bool printMainFormMenu(const TMainForm& form, const std::string& name)
+{
+    if (name.empty()) {
+        dumpMenu(form);
+        return true;
+    }
+    const TMenuItem* root = form.MainMenu1->GetItems();
+    int bar = 0;
+    for (int i = 0; i < root->GetCount(); ++i) {
+        const TMenuItem* top = root->GetItem(i);
+        if (!top->GetVisible())
+            continue;
+        const TMenuItem* popup = form.getMenuBarItem(bar++);
+        if (top->GetName() != name.c_str())
+            continue;
+        dumpMenuItem(top, name);
+        for (int k = 0; k < popup->GetCount(); ++k) {
+            const TMenuItem* sub = popup->GetItem(k);
+            dumpMenuItem(sub, name + "/" + (sub->GetName().IsEmpty() ? "#" + std::to_string(k) : sub->GetName().c_str()));
+        }
+        return true;
+    }
+    const auto* item = dynamic_cast<const TMenuItem*>(form.FindComponent(name.c_str()));
+    if (!item)
+        return false;
+    dumpMenuItem(item, name);
+    return true;
+}
+
+GcComponent* mainFormMember(const TMainForm& form, const std::string& name)
+{
+    for (const auto& e : hostNames(form).entries)
+        if (e.second == name)
+            return const_cast<GcComponent*>(e.first);
+    return nullptr;
+}
+
+std::string mainFormMemberName(const TMainForm& form, const GcComponent* component)
+{
+    return component ? hostNames(form).of(component) : "none";
+}
+
+}  // namespace ghtool

@@ -340,7 +340,8 @@ bool parseKeyName(const std::string& name, UINT* vk, UINT* modifiers)
     } names[] = {{"back", VK_BACK},     {"tab", VK_TAB},     {"return", VK_RETURN}, {"escape", VK_ESCAPE},
                  {"space", VK_SPACE},   {"prior", VK_PRIOR}, {"next", VK_NEXT},     {"end", VK_END},
                  {"home", VK_HOME},     {"left", VK_LEFT},   {"up", VK_UP},         {"right", VK_RIGHT},
-                 {"down", VK_DOWN},     {"insert", VK_INSERT}, {"delete", VK_DELETE}};
+                 {"down", VK_DOWN},     {"insert", VK_INSERT}, {"delete", VK_DELETE},
+                 {"num+", VK_ADD},      {"num-", VK_SUBTRACT}};
     UINT key = 0;
     for (const auto& n : names)
         if (s == n.name)

@@ -108,7 +108,8 @@ private:
 
 // Parses a key name: virtual-key names without VK_ in any case (Back, Tab,
 // Return, Escape, Space, Prior, Next, End, Home, Left, Up, Right, Down,
-// Insert, Delete, F1..F12, letters, digits) with shift+, ctrl+ and alt+
+// Insert, Delete, F1..F12, letters, digits, num+ and num- for the keypad's
+// plus and minus) with shift+, ctrl+ and alt+
 // before them. False for an unknown name.
 bool parseKeyName(const std::string& name, UINT* vk, UINT* modifiers);
 

@@ -236,7 +236,9 @@ TEST(PlatModalKeys, KeyNames)
                  {"shift+Tab", true, VK_TAB, MOD_SHIFT}, {"ctrl+alt+x", true, 'X', MOD_CONTROL | MOD_ALT},
                  {"F12", true, VK_F1 + 11, 0},       {"f1", true, VK_F1, 0},
                  {"7", true, '7', 0},                {"F13", false, 0, 0},
-                 {"shift+", false, 0, 0},            {"Enter", false, 0, 0}};
+                 {"shift+", false, 0, 0},            {"Enter", false, 0, 0},
+                 {"num+", true, VK_ADD, 0},          {"ctrl+num-", true, VK_SUBTRACT, MOD_CONTROL},
+                 {"num", false, 0, 0}};
     for (const Case& c : cases) {
         UINT vk = 0;
         UINT mods = 0;
