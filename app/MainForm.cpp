@@ -786,12 +786,6 @@ void TMainForm::repaintActiveWindow()
     }
 }
 
-void TMainForm::SubClassWndProc(TMessage& message)
-{
-    if (oldWindowProc)
-        oldWindowProc(message);
-}
-
 void TMainForm::zoomTrackBarChanged(GcTrackBar*, bool) {}
 
 void TMainForm::zoomComboBoxChanged(GcComboBox*) {}

@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "GFileName.h"
 #include "GFunctor.h"
+#include "GImageFormat.h"
 #include "GString.h"
 #include "GTimer.h"
 #include "HtmlHelp.h"
 #include "NewsFeed.h"
+#include "PlatCopyData.h"
 #include "PictureFramePanel.h"
 #include "ShellWindow.h"
 #include "SkinFormKinds.h"
@@ -48,6 +51,7 @@ class Tutor;
 
 namespace GH {
 class Picture;
+class PictureAction;
 class Session;
 }  // namespace GH
 
@@ -56,17 +60,17 @@ using PicVector = GVector<GH::Picture*>;
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    X(FileMIClick) X(FileNew1Execute) X(FileOpen1Execute) X(SearchImageItemClick) X(FileClose1Execute) \
-    X(FileSaveItemClick) X(FileSaveAsItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick)            \
+    X(FileMIClick) X(SearchImageItemClick)  \
+    X(JPEGWizardItemClick) X(PicMergeItemClick)            \
     X(FileCaptureItemClick) X(SelectSourceItemClick) X(ScanItemClick) X(BatchItemClick)                \
-    X(LayoutPrintItemClick) X(PrefsItemClick) X(HelpAbout1Execute)                                     \
+    X(LayoutPrintItemClick) X(PrefsItemClick)                                                          \
     X(EditMIClick) X(UndoItemClick) X(RedoItemClick)                                                   \
     X(PictureMIClick)                                                                                  \
     X(PicWallpaperCenterClick) X(AutoContrastMIClick)                                                  \
     X(OnAutoColorMIClick) X(HistogramItemClick) X(PicInfoItemClick)                                    \
     X(LayerMIClick)                                                                                    \
     X(ObjVignetteItemClick) X(ObjShadowItemClick)                                                      \
-    X(SelectionMIClick) X(SelectAllMIClick) X(DelMaskMIClick) X(InvertMaskMIClick)                     \
+    X(SelectionMIClick)                      \
     X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) X(MaskVignetteItemClick)             \
     X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
     X(ViewMIClick) X(AdaptWindowSizeMIClick)                                                           \
@@ -92,6 +96,12 @@ using PicVector = GVector<GH::Picture*>;
     X(Obj90RightItemClick) X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick)        \
     X(ObjFlipVertItemClick) X(ObjSkewItemClick) X(ZoomInItemClick) X(ZoomOutItemClick)                 \
     X(OnAutoUpdateClick) X(RecommendationMIClick)
+
+// The file and selection handlers that open, create, save and close pictures.
+#define GH_MAIN_FORM_FILE_HANDLERS(X)                                                                   \
+    X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) X(FileSaveItemClick)                   \
+    X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
+    X(InvertMaskMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -208,6 +218,7 @@ public:
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
@@ -231,7 +242,7 @@ public:
     // The clamped new length; the keys beyond it are deleted.
     int updateRecentFiles(int newLength, int oldLength);
     // Where a recent-file item's file is opened; the file opening fills it.
-    std::function<void(const GString& path)> openRecentFile;
+    std::function<void(const GString& path)> openRecentFile = [this](const GString& path) { openFile(path); };
     void setToolButtonDown(int toolId);
     void updateColorChooser();
     // The effect-parameter timer: 350 ms, disabled until a change starts it.
@@ -272,7 +283,56 @@ public:
 
     // --- PictureFrameHost ---
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
-    bool canClosePicture(TPicFrame*) override { return true; }
+    // The save question of a changed picture; false keeps the window.
+    bool canClosePicture(TPicFrame* frame) override;
+
+    // --- opening, creating and saving pictures ---
+    // The first window (creation order) whose picture names the same file:
+    // the same device and inode, or else the same bytes.
+    TPicFrame* findPictureWindow(const GString& path) const;
+    // Activates the file's window, or loads the file into a new one; none
+    // (after the error box) when it cannot be loaded.
+    TPicFrame* openFile(const GString& path);
+    // The window takes the picture over; none (the picture stays the
+    // caller's) when its default session is refused.
+    TPicFrame* openPictureFrame(GH::Picture* picture);
+    // The same for the sessions: whether the window opened.
+    bool openPictureWindow(GH::Picture* picture) override { return openPictureFrame(picture) != nullptr; }
+    void openScreenshot(GH::Picture* picture, bool bringToFront);
+    void saveScreenshot(SkinForm* owner, GH::Picture* picture, GImageFormat format, const GFileName& folder);
+    // The save results: 0 saved, 2 failed, 3 cancelled. Copy option 2 asks
+    // whether to write over the file or save a copy with "_gm".
+    int saveFile(GH::Picture* picture, uint8_t copyOption);
+    int saveFileAs(GH::Picture* picture, const GFileName& name, GImageFormat format, uint8_t copyOption,
+                   bool update);
+    int saveWithDialog(GH::Picture* picture);
+    void showSaveError();
+    void FormShortCut(TWMKey& message, bool& handled);
+    // The zoom fitting the panel (100 percent when the picture fits), and
+    // the window sized to its zoomed picture within the panel.
+    void fitPictureWindow(TPicFrame* frame, bool fitAlways);
+    void sizePictureWindow(TPicFrame* frame);
+
+    // --- the window's messages ---
+    void openInLayoutPrint(const GString& path);
+    void enableTwainItems();
+    // The answer of a copied-data command (1 when it ran), for tools.
+    LRESULT handleCopyData(HWND sender, const COPYDATASTRUCT& data);
+
+    // --- the picture windows' and other programs' requests ---
+    // True (after the box) while a modal mode of the active picture would
+    // make a command from outside go astray.
+    bool refuseWhileModal();
+    void showObjectManager();
+    // The running untitled number, counted on.
+    int nextPictureNumber() { return pictureCounter++; }
+    bool isDVDLayoutPictureActive() const;
+    // The close asks about changed pictures without Cancel.
+    void closeForUpdate();
+    void pictureChanged(GH::Picture* picture, GH::PictureAction* action);
+    void layerSelected(GH::Picture* picture);
+    // Shows the zoom of the window on the tool bar; the zoom controls fill it.
+    void showZoom(TPicFrame*) {}
 
     // --- edit, picture and object commands ---
     void cropToSelection();
@@ -283,9 +343,6 @@ public:
     // The new white picture the paste commands paste into, in its window;
     // none when the clipboard offers no size or the window cannot open.
     TPicFrame* openPastePicture();
-    // A window for the picture, which then owns it; false (the picture still
-    // the caller's) when its default session cannot begin.
-    bool openPictureWindow(GH::Picture* picture) override;
     // The tutorial pages work on the maximised window; false without one.
     bool maximizeActivePictureWindow() override;
 

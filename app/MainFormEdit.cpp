@@ -406,11 +406,10 @@ TPicFrame* TMainForm::openPastePicture()
     const int windows = framePanel ? framePanel->frameCount() : 0;
     picture->setFileName(GFileName(LoadRStr(kUntitled) + GString().format("%d", windows + 1)));
     picture->background()->fill(GColor(255, 255, 255, 255));
-    if (!openPictureWindow(picture)) {
+    TPicFrame* frame = openPictureFrame(picture);
+    if (!frame)
         delete picture;
-        return nullptr;
-    }
-    return framePanel->findFrame(picture);
+    return frame;
 }
 
 void TMainForm::EditPaste1Execute(TObject*)
@@ -489,19 +488,6 @@ void TMainForm::PrintItemClick(TObject*)
     layout.buttons = {{"OkButton", "OK", mrOk}, {"CancelButton", "Abbrechen", mrCancel}};
     std::unique_ptr<StandInDialog> print(new StandInDialog(nullptr, layout));
     print->ShowModal();
-}
-
-// The least form until the window opening lands: the default session begun,
-// the window made active in the panel and shown.
-bool TMainForm::openPictureWindow(GH::Picture* picture)
-{
-    if (!picture || !framePanel || !picture->beginDefaultSession())
-        return false;
-    picture->setUndoSettings(theConfig.undoSettings);
-    auto* frame = new TPicFrame(nullptr, picture, framePanel);
-    framePanel->addFrame(frame);
-    frame->Show();
-    return true;
 }
 
 bool TMainForm::maximizeActivePictureWindow()

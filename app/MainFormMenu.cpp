@@ -302,6 +302,7 @@ void buildMainForm(TCustomForm* form)
 
     form->BindMethod("FormClose", form->OnClose);
     form->BindMethod("FormDestroy", form->OnDestroy);
+    form->BindMethod("FormShortCut", form->OnShortCut);
 }
 
 const TFormBuilderRegistration g_registration("TMAINFORM", buildMainForm, &TMainForm::methods());
@@ -335,10 +336,12 @@ const TMethodTable& TMainForm::methods()
 #define GH_ADD_HANDLER(name) t.Add(#name, &TMainForm::name);
         GH_MAIN_FORM_IDLE_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_EDIT_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_FILE_HANDLERS(GH_ADD_HANDLER)
 #undef GH_ADD_HANDLER
         t.Add("FileExit1Execute", &TMainForm::FileExit1Execute);
         t.Add("FormClose", &TMainForm::FormClose);
         t.Add("FormDestroy", &TMainForm::FormDestroy);
+        t.Add("FormShortCut", &TMainForm::FormShortCut);
         return t;
     }();
     return table;

@@ -6,4 +6,4 @@ CaptureClass::~CaptureClass() = default;
 
 void CaptureClass::stop() {}
 
-void CaptureClass::onHotKey() {}
+void CaptureClass::onHotKey() { ++m_hotKeys; }

@@ -40,9 +40,11 @@ public:
     void setParams(const CaptureParams& params) { m_params = params; }
     // Ends screenshot mode: nothing is armed yet.
     void stop();
-    // The main window's capture hot key: nothing to grab yet.
+    // The main window's capture hot key: nothing to grab yet, only counted.
     void onHotKey();
+    int hotKeyCount() const { return m_hotKeys; }
 
 private:
     CaptureParams m_params;
+    int m_hotKeys = 0;
 };

@@ -21,6 +21,19 @@ struct AppRunTopicTable {
     AppRunTopicTable(const AppRunTopic* topics, std::size_t count);
 };
 
+// A step of the script that a file adds: it gets the text after the step's
+// word and returns false when that text is wrong (app-run then prints
+// "bad step: STEP").
+struct AppRunStep {
+    const char* name;
+    const char* usage;
+    bool (*run)(const std::string& argument);
+};
+
+struct AppRunStepTable {
+    AppRunStepTable(const AppRunStep* steps, std::size_t count);
+};
+
 // The C-style quoting of the dumps: '"' and '\' escaped, CR and LF as \r, \n.
 std::string appRunQuoted(const std::string& text);
 
@@ -28,3 +41,5 @@ std::string appRunQuoted(const std::string& text);
 
 #define GHTOOL_APP_RUN_TOPICS(table) \
     static const ghtool::AppRunTopicTable ghtoolAppRunTopicTable(table, sizeof(table) / sizeof((table)[0]))
+#define GHTOOL_APP_RUN_STEPS(table) \
+    static const ghtool::AppRunStepTable ghtoolAppRunStepTable(table, sizeof(table) / sizeof((table)[0]))

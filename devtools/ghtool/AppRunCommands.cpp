@@ -21,12 +21,15 @@
 #include "Core.h"
 #include "CoreRun.h"
 #include "GcButton.h"
+#include "GcMessageDlg.h"
+#include "GcTextBlock.h"
 #include "GhTool.h"
 #include "MainForm.h"
 #include "MainFormDump.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureFramePanel.h"
+#include "Selection.h"
 #include "PlatCopyData.h"
 #include "PlatDialog.h"
 #include "PlatFileDrop.h"
@@ -62,6 +65,21 @@ AppRunTopicTable::AppRunTopicTable(const AppRunTopic* topics, std::size_t count)
     topicRegistry().insert(topicRegistry().end(), topics, topics + count);
 }
 
+namespace {
+
+std::vector<AppRunStep>& stepRegistry()
+{
+    static std::vector<AppRunStep> steps;
+    return steps;
+}
+
+}  // namespace
+
+AppRunStepTable::AppRunStepTable(const AppRunStep* steps, std::size_t count)
+{
+    stepRegistry().insert(stepRegistry().end(), steps, steps + count);
+}
+
 std::string appRunQuoted(const std::string& text)
 {
     std::string out = "\"";
@@ -92,12 +110,16 @@ bool printWindows(const std::string& argument)
     for (int i = 0; i < count; ++i) {
         const TPicFrame* frame = panel->frames()[i];
         const GH::Picture* picture = frame->getPicture();
-        std::printf("window %d active=%d kind=%d modified=%d layers=%d size=%dx%d zoom=%g file=%s caption=%s\n", i,
+        const Selection* selection = picture ? picture->selection() : nullptr;
+        const ClipRect sel = selection ? selection->bounds() : ClipRect();
+        std::printf("window %d active=%d kind=%d modified=%d layers=%d size=%dx%d zoom=%g file=%s caption=%s "
+                    "sel=%d,%d,%d,%d\n",
+                    i,
                     frame == panel->activeFrame() ? 1 : 0, picture ? int(picture->kind()) : -1,
                     picture && picture->isModified() ? 1 : 0, picture ? picture->layerCount() : 0,
                     picture ? int(picture->width()) : 0, picture ? int(picture->size().height) : 0, frame->getZoom(),
                     appRunQuoted(picture ? picture->fileName().c_str() : "").c_str(),
-                    appRunQuoted(frame->getCaption().c_str()).c_str());
+                    appRunQuoted(frame->getCaption().c_str()).c_str(), sel.left, sel.top, sel.right, sel.bottom);
     }
     return true;
 }
@@ -264,6 +286,37 @@ private:
     plat::MessageSink* m_previous;
 };
 
+// The replies the program sends to other programs' windows, printed with
+// their bytes; sends to its own main window (the command line's commands)
+// go on to it.
+class ReplyPrinter : public plat::CopyDataReceiver {
+public:
+    ReplyPrinter() : m_previous(plat::setCopyDataReceiver(this)) {}
+    ~ReplyPrinter() override { plat::setCopyDataReceiver(m_previous); }
+    ReplyPrinter(const ReplyPrinter&) = delete;
+    ReplyPrinter& operator=(const ReplyPrinter&) = delete;
+    void receiveCopyData(HWND target, HWND sender, const COPYDATASTRUCT& data) override
+    {
+        if (theMainForm && target == theMainForm->GetHandle()) {
+            SendMessageA(target, WM_COPYDATA, WPARAM(sender), LPARAM(&data));
+            return;
+        }
+        std::string hex;
+        const auto* bytes = static_cast<const uint8_t*>(data.lpData);
+        for (DWORD i = 0; bytes && i < data.cbData; ++i) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            hex += two;
+        }
+        std::printf("reply %llu to=0x%llx cbData=%u bytes=%s\n", static_cast<unsigned long long>(data.dwData),
+                    static_cast<unsigned long long>(uintptr_t(target)), unsigned(data.cbData), hex.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    plat::CopyDataReceiver* m_previous;
+};
+
 std::string boxText(HWND box)
 {
     char text[4096] = {0};
@@ -278,6 +331,11 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
         return plat::ModalAction::clickCaption(trimmed(step.substr(5)));
     if (word == "close")
         return plat::ModalAction::close();
+    if (word == "key") {
+        UINT vk = 0, modifiers = 0;
+        if (plat::parseKeyName(trimmed(step.substr(3)), &vk, &modifiers))
+            return plat::ModalAction::key(vk, modifiers);
+    }
     if (kind == plat::ModalKind::MessageBox && word == "ok")
         return plat::ModalAction::click(IDOK);
     if (kind == plat::ModalKind::MessageBox && word == "cancel")
@@ -290,9 +348,39 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
 void modalHook(plat::ModalLoop& loop)
 {
     const bool box = loop.kind == plat::ModalKind::MessageBox;
+    if (loop.window) {
+        char className[256] = {0};
+        GetClassNameA(loop.window, className, int(sizeof(className)));
+        std::string said;
+        if (box) {
+            said = boxText(loop.window);
+        } else if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window))) {
+            said = dialog->getTextBlock() ? dialog->getTextBlock()->getText().c_str() : "";
+        } else {
+            char caption[1024] = {0};
+            GetWindowTextA(loop.window, caption, int(sizeof(caption)));
+            said = caption;
+        }
+        std::printf("modal: %s %s\n", className, appRunQuoted(said).c_str());
+        std::fflush(stdout);
+    }
     if (g_run && !g_run->modalAnswers.empty()) {
         const std::vector<std::string> answer = g_run->modalAnswers.front();
         g_run->modalAnswers.pop_front();
+        // The skinned message dialog's buttons are no windows: "press
+        // CAPTION" ends it with that button's answer.
+        if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window)))
+            if (answer.size() == 1 && lower(answer[0].substr(0, answer[0].find(' '))) == "press") {
+                const std::string caption = trimmed(answer[0].substr(5));
+                for (GcComponent* c : dialog->getButtons()) {
+                    auto* button = dynamic_cast<GcButton*>(c);
+                    if (button && caption == button->getCaption().c_str()) {
+                        const int kind = button->tag & 0xFF;
+                        dialog->SetModalResult(kind == 1 ? mrOk : kind == 3 ? mrYes : kind == 4 ? mrNo : mrCancel);
+                        return;
+                    }
+                }
+            }
         plat::ModalAnswer actions;
         for (const std::string& step : answer)
             actions.push_back(modalAction(step, loop.kind));
@@ -425,8 +513,10 @@ bool stepCopyData(const std::string& argument)
     data.dwData = ULONG_PTR(command);
     data.cbData = DWORD(bytes.size());
     data.lpData = bytes.data();
-    const intptr_t answer = plat::sendCopyData(theMainForm->GetHandle(), 0, data);
-    std::printf("copydata=%lld\n", static_cast<long long>(answer));
+    // Sent to the window itself, so that the replies it sends are the
+    // only sends the run's receiver sees.
+    const LRESULT answer = SendMessageA(theMainForm->GetHandle(), WM_COPYDATA, 0, LPARAM(&data));
+    std::printf("result=%lld\n", static_cast<long long>(answer));
     return true;
 }
 
@@ -499,8 +589,14 @@ bool runStep(const std::string& step, UINT& delay)
         g_run->closing = false;
     } else if (verb == "print")
         known = stepPrint(rest);
-    else
+    else {
         known = false;
+        for (const AppRunStep& added : stepRegistry())
+            if (verb == added.name) {
+                known = added.run(rest);
+                break;
+            }
+    }
     if (!known)
         std::printf("bad step: %s\n", step.c_str());
     std::fflush(stdout);
@@ -577,6 +673,7 @@ int cmdAppRun(const Args& args)
 
     ProgramFolderForRun folder(data);
     AskedSink sink;
+    ReplyPrinter replies;
     plat::ModalHook previousHook = plat::setModalHook(modalHook);
     const StartHooks savedHooks = startHooks();
     startHooks().started = started;
@@ -607,8 +704,9 @@ int cmdAppRun(const Args& args)
 const Command kCommands[] = {
     {"app-run", "[--data DIR] [--steps \"STEP; STEP...\" | --script FILE] [-- ARGS...]",
      "runs the program with ARGS in this process on the headless desktop; the steps (menu NAME, button MEMBER, "
-     "key KEYS, modal STEP, STEP..., drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC) run "
-     "at idle points once the main window is shown",
+     "key KEYS, modal STEP, STEP... (press CAPTION, key KEYS, close, ok, cancel or the dialog's own), drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
+     "record I FILE, effect ID, capture-save FOLDER FORMAT, capture-open, hotkey ID) run at idle points once the "
+     "main window is shown; replies to other programs print as reply N to=HWND cbData=N bytes=HEX",
      cmdAppRun},
 };
 

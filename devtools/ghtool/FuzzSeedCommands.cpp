@@ -28,6 +28,7 @@
 #include "GString.h"
 #include "Gradients.h"
 #include "PathAccessXmlDoc.h"
+#include "CopyDataRecords.h"
 #include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
@@ -597,6 +598,29 @@ bool layerDibAccepts(const Bytes& b)
     return layer && layer->size() == GSize(3, 2);
 }
 
+// The main window's copied-data records: command 11, a path, the caller and
+// a rectangle given corner to corner the wrong way round.
+Bytes copyDataSeed()
+{
+    Bytes b(4 + 280, 0);
+    b[0] = 11;
+    const char path[] = "/home/anna/Bilder/vorlage.png";
+    std::memcpy(b.data() + 4, path, sizeof path - 1);
+    const int32_t fields[] = {0x4711, 8, 6, 2, 1};
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            b[4 + 260 + 4 * std::size_t(i) + std::size_t(k)] = uint8_t(uint32_t(fields[i]) >> (8 * k));
+    return b;
+}
+
+bool copyDataAccepts(const Bytes& b)
+{
+    if (b.size() < 4)
+        return false;
+    const CopyDataRecord record(b[0], b.data() + 4, b.size() - 4);
+    return record.isWellFormed() && record.rectangle() == ClipRect(2, 1, 8, 6);
+}
+
 struct Seed {
     const char* corpus;  // the fuzz target without its fuzz_ prefix
     const char* file;
@@ -632,6 +656,7 @@ const Seed kSeeds[] = {
     {"layer_dib", "rgb24-bottom-up", rgb24DibSeed, layerDibAccepts},
     {"layer_dib", "pal8-four-colours", pal8DibSeed, layerDibAccepts},
     {"layer_dib", "bitfields-565", fields16DibSeed, layerDibAccepts},
+    {"copy_data_record", "template-editor", copyDataSeed, copyDataAccepts},
 };
 
 int cmdFuzzSeeds(const Args& args)
