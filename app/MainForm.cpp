@@ -729,7 +729,7 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
 {
     if (framePanel && frame)
         framePanel->activate(frame);
-    updateControlStates();
+    updateControlStates(frame, false);
 }
 
 void TMainForm::viewAll() {}

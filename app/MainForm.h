@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "GFileName.h"
 #include "GFunctor.h"
@@ -57,31 +58,37 @@ class Session;
 
 using PicVector = GVector<GH::Picture*>;
 
+// The command-state handlers and the file, history, tool-window, mask and
+// wallpaper commands (CommandState.cpp, MainFormCommands.cpp).
+#define GH_MAIN_FORM_COMMAND_HANDLERS(X)                                                                  \
+    X(FileMIClick) X(EditMIClick) X(PictureMIClick) X(LayerMIClick) X(SelectionMIClick) X(EffectsMIClick) \
+    X(ViewMIClick) X(WindowsMIClick) X(TasksMIClick) X(HelpMIClick) X(PicWinItemClick)                    \
+    X(PicInfoItemClick) X(HistogramItemClick) X(PrefsItemClick) X(UndoItemClick) X(RedoItemClick)         \
+    X(SelectSourceItemClick) X(ScanItemClick) X(Hilfethemen1Click) X(MaskVignetteItemClick)               \
+    X(ObjVignetteItemClick) X(ViewAllItemClick) X(MaskLoadItemClick) X(MaskSaveItemClick)                 \
+    X(PicWallpaperCenterClick) X(StandardToolBarMIClick) X(OneClickTooBarMIClick)                         \
+    X(EffectsToolBarMIClick) X(ZoomToolBarMIClick) X(ToolsToolBarMIClick) X(ObjectManagerTwMIClick)       \
+    X(PicBrowserTwMIClick)
+
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    X(FileMIClick) X(SearchImageItemClick)  \
-    X(JPEGWizardItemClick) X(PicMergeItemClick)            \
-    X(FileCaptureItemClick) X(SelectSourceItemClick) X(ScanItemClick) X(BatchItemClick)                \
-    X(LayoutPrintItemClick) X(PrefsItemClick)                                                          \
-    X(EditMIClick) X(UndoItemClick) X(RedoItemClick)                                                   \
-    X(PictureMIClick)                                                                                  \
-    X(PicWallpaperCenterClick) X(AutoContrastMIClick)                                                  \
-    X(OnAutoColorMIClick) X(HistogramItemClick) X(PicInfoItemClick)                                    \
-    X(LayerMIClick)                                                                                    \
-    X(ObjVignetteItemClick) X(ObjShadowItemClick)                                                      \
-    X(SelectionMIClick)                      \
-    X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) X(MaskVignetteItemClick)             \
-    X(MaskLoadItemClick) X(MaskSaveItemClick) X(EffectsMIClick)                                        \
-    X(ViewMIClick) X(AdaptWindowSizeMIClick)                                                           \
-    X(ViewAllItemClick) X(Zoom100ButtonClick) X(FullScreenItemClick)                                   \
-    X(WindowsMIClick) X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)        \
-    X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolsToolBarMIClick) X(ToolParamsMIClick)         \
-    X(StandardToolBarMIClick) X(OneClickTooBarMIClick) X(EffectsToolBarMIClick) X(ZoomToolBarMIClick)  \
-    X(EffectTwMIClick) X(ObjectManagerTwMIClick) X(BrushTwMIClick) X(PicBrowserTwMIClick)              \
+    X(SearchImageItemClick) \
+    X(JPEGWizardItemClick) X(PicMergeItemClick) \
+    X(FileCaptureItemClick) X(BatchItemClick) \
+    X(LayoutPrintItemClick) \
+    X(AutoContrastMIClick) \
+    X(OnAutoColorMIClick)                                    \
+    X(ObjShadowItemClick) \
+    X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) \
+    X(AdaptWindowSizeMIClick) \
+    X(Zoom100ButtonClick) X(FullScreenItemClick) \
+    X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick) \
+    X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolParamsMIClick) \
+    X(EffectTwMIClick) X(BrushTwMIClick) \
     X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
-    X(TasksMIClick) X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
-    X(HelpMIClick) X(Hilfethemen1Click) X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
+    X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
+    X(ManualDownloadMIClick) X(OnOnlineWorkshopsClick)             \
     X(FendaroMIClick)
 
 // The edit, picture and object commands, the online update and the
@@ -218,6 +225,7 @@ public:
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     void FileExit1Execute(TObject* sender);
@@ -255,8 +263,36 @@ public:
     HWND templateEditorCaller() const;
     // The frame panel's activation callback.
     void pictureWindowActivated(TPicFrame* frame) override;
-    // The command states of the active window; filled with the commands.
-    void updateControlStates() {}
+    // --- command state by ControlID ---
+    // Tool bars, buttons, panels and menus from the session stack's answers;
+    // window is the active (or the closing) picture window, or none.
+    void updateControlStates(TPicFrame* window, bool closing);
+    // The ten top-level menu handlers in menu order.
+    void updateMenus();
+    // Checks the leaves of item's submenus whose tag is the effect id.
+    void checkCurrentEffect(TMenuItem* item, int effectId);
+    // The stack changed (the session service's call through its shell).
+    void refreshControlStates() override { updateControlStates(getActivePictureFrame(), false); }
+    // The image browser window; none until the browser makes it.
+    SkinForm* imageBrowserWindow() const { return nullptr; }
+    // The last answer for id 125: whether the undo and redo buttons follow
+    // the picture's history (they keep their state while they do not).
+    bool undoRedoButtonsFollow = true;
+    // Set while the command states are computed for a closing last window.
+    bool closingLastWindow = false;
+    // The window and picture the commands act on: the active ones, none
+    // while the last window closes.
+    TPicFrame* commandFrame() const { return closingLastWindow ? nullptr : getActivePictureFrame(); }
+    GH::Picture* commandPicture() const;
+
+    // --- file, history and tool-window commands ---
+    void updateUndoRedoButtons();
+    GString undoCaption(GH::Picture* picture) const;
+    GString redoCaption(GH::Picture* picture) const;
+    void showPreferences(bool slideshowPage);
+    void applyUndoSettings();
+    // The desktop wallpaper file in the Windows folder.
+    GString wallpaperFileName() const;
     void viewAll() override;
 
     TPicFrame* getActivePictureFrame() const;
@@ -271,7 +307,8 @@ public:
     void Resize() override;
 
     // --- ShellWindow and the sessions' shell ---
-    GH::Picture* activePicture() const override { return getActivePicture(); }
+    // None while the last window closes: the sessions answer as without one.
+    GH::Picture* activePicture() const override { return closingLastWindow ? nullptr : getActivePicture(); }
     bool clipboardIsEmpty() const override;
     uint8_t windowState() const override { return getWindowState(); }
     void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
@@ -285,6 +322,7 @@ public:
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
     // The save question of a changed picture; false keeps the window.
     bool canClosePicture(TPicFrame* frame) override;
+    void pictureWindowClosing(TPicFrame* frame) override { updateControlStates(frame, true); }
 
     // --- opening, creating and saving pictures ---
     // The first window (creation order) whose picture names the same file:
@@ -367,6 +405,9 @@ public:
 
 private:
     ShellWindow* m_previousShell = nullptr;
+    // The windows of the Windows menu's picture list, by item tag - 1.
+    std::vector<TPicFrame*> m_picWinItems;
+    bool m_inPicWinItemClick = false;
     void SubClassWndProc(TMessage& message);
     void buildComponentTree();
     void setMenuTexts(GIniFile* installCfg);

@@ -336,6 +336,7 @@ const TMethodTable& TMainForm::methods()
 #define GH_ADD_HANDLER(name) t.Add(#name, &TMainForm::name);
         GH_MAIN_FORM_IDLE_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_EDIT_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_COMMAND_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_FILE_HANDLERS(GH_ADD_HANDLER)
 #undef GH_ADD_HANDLER
         t.Add("FileExit1Execute", &TMainForm::FileExit1Execute);

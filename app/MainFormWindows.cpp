@@ -76,6 +76,10 @@ void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction*)
         return;
     frame->invalidateAll();
     frame->updateNow();
+    // The menus and the undo buttons follow every change.
+    updateMenus();
+    if (undoRedoButtonsFollow)
+        updateUndoRedoButtons();
 }
 
 void TMainForm::layerSelected(GH::Picture* picture)

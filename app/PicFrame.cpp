@@ -454,6 +454,12 @@ bool TPicFrame::canClose()
     return !host || host->canClosePicture(this);
 }
 
+void TPicFrame::closing()
+{
+    if (PictureFrameHost* host = m_panel ? m_panel->host() : nullptr)
+        host->pictureWindowClosing(this);
+}
+
 void TPicFrame::formClose(TObject*, TCloseAction& action)
 {
     action = caFree;

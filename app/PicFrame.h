@@ -106,6 +106,8 @@ public:
     void activated() override;
     void deactivated() override;
     bool canClose() override;
+    // The host is told right before the window leaves its panel.
+    void closing() override;
 
 private:
     void formClose(TObject* sender, TCloseAction& action);

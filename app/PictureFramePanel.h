@@ -34,6 +34,8 @@ public:
     // by then), or stopped being active: the picture's modal sessions end.
     virtual void pictureWindowActivated(TPicFrame* /*frame*/) {}
     virtual void endModalSessions(TPicFrame* /*frame*/) {}
+    // The window is about to close; it is still in the panel.
+    virtual void pictureWindowClosing(TPicFrame* /*frame*/) {}
 };
 
 class GcPictureFramePanel : public GcPanel, public SkinFramePanel {

@@ -241,7 +241,9 @@ void FullScreenSession::end()
 
 void SessionSrv::refreshControls()
 {
-    // The shell's main window updates its command states through its link.
+    // Only the installed service's stack is the main window's.
+    if (g_shell && g_installed == this)
+        g_shell->refreshControlStates();
 }
 
 }  // namespace GH

@@ -186,6 +186,8 @@ public:
     virtual void maximizePictureWindow(Picture* /*picture*/) {}
     // The active picture window zoomed to show the whole picture.
     virtual void viewAll() {}
+    // The stack changed: the main window recomputes its command states.
+    virtual void refreshControlStates() {}
 };
 
 // Installs the shell (not owned; null for none), returns the previous one.

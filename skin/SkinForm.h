@@ -191,11 +191,15 @@ public:
     bool setMainMenu(TMainMenu* menu);
     // The root item of the popup behind the menu-bar button at index.
     TMenuItem* getMenuBarItem(int index) const;
+    // The root item of the popup that holds the top-level item's sub-items
+    // now, or null for an item the bar does not show.
+    TMenuItem* menuBarPopupOf(const TMenuItem* topLevel) const;
     void setOwnShortcuts(bool on) { ownShortcuts = on; }
     bool hasOwnShortcuts() const { return ownShortcuts; }
     // The main window's child buttons show while both flags are set.
     void setChildMaximized(bool on);
     void setChildButtonsAllowed(bool on);
+    bool areChildButtonsAllowed() const { return childButtonsAllowed; }
 
     // Geometry: corner, outer size clamped to the size range, the scroll
     // bars decided for it. Before the scroll bars exist (while the form

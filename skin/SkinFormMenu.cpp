@@ -78,6 +78,14 @@ TMenuItem* SkinForm::getMenuBarItem(int index) const
     return menuBarButtons.at(std::size_t(index))->popupMenu->GetItems();
 }
 
+TMenuItem* SkinForm::menuBarPopupOf(const TMenuItem* topLevel) const
+{
+    for (std::size_t i = 0; i < menuBarItems.size(); ++i)
+        if (menuBarItems[i] == topLevel && menuBarButtons[i]->popupMenu)
+            return menuBarButtons[i]->popupMenu->GetItems();
+    return nullptr;
+}
+
 void SkinForm::openMenu(NcButton* button)
 {
     if (!button || !button->popupMenu)

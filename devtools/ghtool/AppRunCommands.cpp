@@ -694,6 +694,8 @@ int cmdAppRun(const Args& args)
     g_run = nullptr;
     startHooks() = savedHooks;
     plat::setModalHook(std::move(previousHook));
+    for (std::size_t i = run.next; i < run.steps.size(); ++i)
+        std::printf("not run: %s\n", run.steps[i].c_str());
     if (run.next < run.steps.size())
         std::printf("steps left=%d\n", int(run.steps.size() - run.next));
     std::printf("exit=%d\n", rc);

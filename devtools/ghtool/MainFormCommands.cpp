@@ -553,6 +553,11 @@ void printMainFormTree(const TMainForm& form, bool bounds)
     }
 }
 
+void printMainFormButtons(const TMainForm& form)
+{
+    dumpButtons(form, memberNames(form));
+}
+
 void printMainFormMembers(TMainForm& form)
 {
     dumpMembers(form);

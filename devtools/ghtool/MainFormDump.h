@@ -13,6 +13,9 @@ namespace ghtool {
 // after the panels; bounds with each row when asked.
 void printMainFormTree(const TMainForm& form, bool bounds);
 void printMainFormMembers(TMainForm& form);
+// The tool bars' buttons, track bar and combo box as ghtool mainform's
+// "buttons" dump prints them.
+void printMainFormButtons(const TMainForm& form);
 void printMainFormConfig();
 // The whole menu ("" ) or one item with what lies below it, by the item's
 // name; false when no item has the name.
