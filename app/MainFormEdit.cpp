@@ -16,11 +16,11 @@
 #include "GcMessageBox.h"
 #include "GeometryDialogs.h"
 #include "Layer.h"
+#include "LayoutPrint.h"
 #include "MainForm.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "Selection.h"
-#include "StandInDialog.h"
 #include "ToolModeSrv.h"
 #include "ToolModes.h"
 #include "UserLogSrv.h"
@@ -480,13 +480,7 @@ void TMainForm::PrintItemClick(TObject*)
         showMessageBox(LoadRStr(kNoPrinter), msgButtonsOk, msgIconWarning);
         return;
     }
-    // The layout-print window's single-picture form is not built yet: its
-    // stand-in names the picture and ends.
-    StandInLayout layout;
-    layout.caption = "Drucken";
-    layout.text = picture->title();
-    layout.buttons = {{"OkButton", "OK", mrOk}, {"CancelButton", "Abbrechen", mrCancel}};
-    std::unique_ptr<StandInDialog> print(new StandInDialog(nullptr, layout));
+    std::unique_ptr<TLayoutPrint> print(new TLayoutPrint(this, true, picture));
     print->ShowModal();
 }
 

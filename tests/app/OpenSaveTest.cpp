@@ -33,6 +33,7 @@
 #include "Selection.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
+#include "UpdateClient.h"
 #include "UserLogSrv.h"
 #include "VclApplication.h"
 
@@ -547,8 +548,7 @@ TEST_F(WindowMessages, AnOpenModalDialogRefusesUnlessTheUpdaterRuns)
     EXPECT_EQ(texts()[0], text(49336));
 
     // The updater keeps the window disabled; its record lets commands pass.
-    int record = 0;
-    theCore->updaterData = reinterpret_cast<AutoUpdateSharedData*>(&record);
+    theCore->updaterData = new AutoUpdateSharedData();
     EXPECT_EQ(send(form, 1, pathRecord(path)), 1);
     EXPECT_EQ(frames(), 1);
     EXPECT_EQ(send(form, 101, {}), 1);

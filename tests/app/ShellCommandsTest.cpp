@@ -30,6 +30,7 @@
 #include "GcToolBar.h"
 #include "GeometryDialogs.h"
 #include "Layer.h"
+#include "LayoutPrint.h"
 #include "MainForm.h"
 #include "PicFrame.h"
 #include "PixMapARGB32.h"
@@ -527,7 +528,7 @@ TEST_F(EditCommands, PrintingWithoutPrinterWarnsAndOpensNothing)
     ASSERT_EQ(Printer()->GetPrinters()->GetCount(), 0);
     bool printDialog = false;
     DialogAnswers answers({[&](plat::ModalLoop& loop) {
-        printDialog = dialogOf<StandInDialog>(loop) != nullptr;
+        printDialog = dialogOf<TLayoutPrint>(loop) != nullptr;
         plat::takeModalDefault(loop);
     }});
     f.PrintItemClick(&f);
