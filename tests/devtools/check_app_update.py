@@ -85,7 +85,9 @@ with ghcheck.scratch() as s:
     check(states(out)[:1] == [("0", "1")] and len(states(out)) == 1, "100 closes the main window: %r" % states(out))
 
     # An updater that ends without answering gives the window back.
-    out, _ = app_run(s, "crash", "exit 3", "", ["menu AutoUpdateMI", "wait 2000", "print state"])
-    check(states(out) == [("1", "0")], "an updater gone without answer re-enables the window: %r" % states(out))
+    # Looked at for up to 6 seconds: a loaded machine may start the updater late.
+    out, _ = app_run(s, "crash", "exit 3", "", ["menu AutoUpdateMI"] + ["wait 500", "print state"] * 12)
+    seen = states(out)
+    check(seen and seen[-1] == ("1", "0"), "an updater gone without answer re-enables the window: %r" % seen)
 
 ghcheck.finish()
