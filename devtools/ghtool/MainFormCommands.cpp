@@ -549,6 +549,13 @@ void printMainFormTree(const TMainForm& form, bool bounds)
                     int(r.c->getLayoutRegion()), r.c->isVisible() ? 1 : 0, quoted(r.c->getText().c_str()).c_str());
         if (bounds)
             std::printf(" bounds=%d,%d,%d,%d", r.c->getLeft(), r.c->getTop(), r.c->getWidth(), r.c->getHeight());
+        // Whether the hosted form's window lies inside the main window.
+        if (auto* host = dynamic_cast<const GcForm*>(r.c)) {
+            TForm* hosted = host->getForm();
+            const bool inside = hosted && hosted->HandleAllocated() && form.HandleAllocated() &&
+                                IsChild(const_cast<TMainForm&>(form).GetHandle(), hosted->GetHandle());
+            std::printf(" docked=%d", inside ? 1 : 0);
+        }
         std::printf("\n");
     }
 }

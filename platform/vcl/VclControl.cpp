@@ -751,8 +751,13 @@ void TWinControl::CreateChildHandles()
     // Windowed children get their windows in z-order, so the window tree's
     // order matches the list.
     for (TControl* c : m_controls)
-        if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
             w->HandleNeeded();
+            // A child whose window was made before this one (a form made on
+            // its own and then put into a control) moves under it now.
+            if (w->m_handle && ::GetParent(w->m_handle) != m_handle)
+                ::SetParent(w->m_handle, m_handle);
+        }
 }
 
 void TWinControl::DestroyWnd()

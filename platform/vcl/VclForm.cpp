@@ -191,21 +191,32 @@ void TCustomForm::controlRemoved(TWinControl* control)
     }
 }
 
+void TCustomForm::SetBounds(int left, int top, int width, int height)
+{
+    if (!m_placing && !GetComponentState().Contains(csLoading)) {
+        m_placeGiven = m_placeGiven || left != GetLeft() || top != GetTop();
+        m_sizeGiven = m_sizeGiven || width != GetWidth() || height != GetHeight();
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
 void TCustomForm::placeOnFirstShow()
 {
     if (m_placed)
         return;
     m_placed = true;
+    // A form the program placed or sized itself before (a maximised main
+    // window) keeps that: the position's defaults fill in only what it left.
     const plat::ScreenMetrics s = plat::screenMetrics();
     const TRect work(s.workLeft, s.workTop, s.workRight, s.workBottom);
     int w = GetWidth(), h = GetHeight();
     int x = GetLeft(), y = GetTop();
-    if (m_position == poDefault || m_position == poDefaultSizeOnly) {
+    if (!m_sizeGiven && (m_position == poDefault || m_position == poDefaultSizeOnly)) {
         // The default size: three quarters of the work area.
         w = work.Width() * 3 / 4;
         h = work.Height() * 3 / 4;
     }
-    if (m_position == poDefault || m_position == poDefaultPosOnly) {
+    if (!m_placeGiven && (m_position == poDefault || m_position == poDefaultPosOnly)) {
         x = work.Left + work.Width() / 16;
         y = work.Top + work.Height() / 16;
     }
@@ -224,7 +235,9 @@ void TCustomForm::placeOnFirstShow()
         x = centre.Left + (centre.Width() - w) / 2;
         y = centre.Top + (centre.Height() - h) / 2;
     }
+    m_placing = true;
     SetBounds(x, y, w, h);
+    m_placing = false;
 }
 
 void TCustomForm::SetVisible(bool visible)

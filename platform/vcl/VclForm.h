@@ -225,6 +225,9 @@ public:
 
     void SetVisible(bool visible) override;
     bool Showing() const override;
+    // Bounds the program sets before the first show win over the defaults
+    // of the position (poDefault, poDefaultSizeOnly, poDefaultPosOnly).
+    void SetBounds(int left, int top, int width, int height) override;
     void Show();
     void Hide() { SetVisible(false); }
     // OnCloseQuery, then OnClose with its action (caHide by default); a
@@ -296,6 +299,9 @@ private:
     TCloseAction m_modalCloseAction = caHide;
     bool m_created = false;
     bool m_placed = false;
+    bool m_placing = false;
+    bool m_sizeGiven = false;
+    bool m_placeGiven = false;
     TMainMenu* m_menu = nullptr;
 };
 

@@ -195,6 +195,60 @@ TEST(VclForm, PositionScreenCenterCentresOnTheWorkArea)
     EXPECT_EQ(form.GetTop(), work.Top + (work.Height() - 100) / 2);
 }
 
+// The position's default size and place fill in only what the program left:
+// bounds it set before the first show (a maximised main window) stay.
+TEST(VclForm, DefaultPositionsGiveWayToBoundsTheProgramSet)
+{
+    const TRect work = Screen->GetWorkAreaRect();
+    const struct {
+        TPosition position;
+        bool sized;
+        int left, top, width, height;
+    } cases[] = {
+        {poDefaultSizeOnly, false, 0, 0, work.Width() * 3 / 4, work.Height() * 3 / 4},
+        {poDefaultSizeOnly, true, 0, 0, work.Width(), work.Height()},
+        {poDefault, false, work.Left + work.Width() / 16, work.Top + work.Height() / 16, work.Width() * 3 / 4,
+         work.Height() * 3 / 4},
+        {poDefault, true, work.Left + work.Width() / 16, work.Top + work.Height() / 16, work.Width(), work.Height()},
+        {poDefaultPosOnly, true, 5, 7, work.Width(), work.Height()},
+    };
+    for (const auto& c : cases) {
+        TForm form(nullptr);
+        form.SetBorderStyle(bsNone);
+        form.SetPosition(c.position);
+        if (c.sized)
+            form.SetBounds(c.position == poDefaultPosOnly ? 5 : 0, c.position == poDefaultPosOnly ? 7 : 0,
+                           work.Width(), work.Height());
+        form.Show();
+        EXPECT_EQ(form.GetBoundsRect(), TRect(c.left, c.top, c.left + c.width, c.top + c.height))
+            << int(c.position) << " sized=" << c.sized;
+    }
+}
+
+// A form whose window was made on its own, put into a control that has no
+// window yet, becomes a child of that control's window once it is made.
+TEST(VclForm, AFormPutIntoAControlWithoutWindowMovesUnderItWhenItIsMade)
+{
+    TForm outer(nullptr);
+    outer.SetBorderStyle(bsNone);
+    outer.SetBounds(0, 0, 300, 200);
+    auto* host = new TPanel(nullptr);
+    host->SetBounds(10, 20, 200, 100);
+    auto* inner = new TForm(nullptr);
+    inner->SetBorderStyle(bsNone);
+    const HWND innerWindow = inner->GetHandle();
+    ASSERT_FALSE(IsChild(outer.GetHandle(), innerWindow));
+    inner->SetParent(host);
+    host->SetParent(&outer);
+    outer.Show();
+    ASSERT_TRUE(host->HandleAllocated());
+    EXPECT_EQ(inner->GetHandle(), innerWindow);
+    EXPECT_EQ(GetParent(innerWindow), host->GetHandle());
+    EXPECT_TRUE(IsChild(outer.GetHandle(), innerWindow));
+    delete inner;
+    delete host;
+}
+
 }  // namespace
 
 namespace {
