@@ -540,8 +540,9 @@ void TMainForm::FormShortCut(TWMKey& message, bool& handled)
     GH::SessionSrv* sessions = theCore ? theCore->sessionSrv : nullptr;
     if (sessions && sessions->hasSession(GH::kSessionFullScreen)) {
         if (message.CharCode == 27 || message.CharCode == 120) {
-            if (fullScreenSession)
-                sessions->remove(fullScreenSession);
+            // The service deletes the session it takes off.
+            if (fullScreenSession && sessions->remove(fullScreenSession))
+                fullScreenSession = nullptr;
             handled = true;
         }
         return;

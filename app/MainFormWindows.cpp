@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kModalRefusal = 50337;
+constexpr GH::ControlID kObjectManagerControl = 35;
 
 }  // namespace
 
@@ -40,6 +41,9 @@ void TMainForm::showObjectManager()
 {
     if (objectManagerForm)
         objectManagerForm->setVisible(true);
+    GH::Session* session = theCore && theCore->sessionSrv ? theCore->sessionSrv->find(GH::kSessionDefault) : nullptr;
+    if (auto* defaultSession = dynamic_cast<GH::DefaultSession*>(session))
+        defaultSession->setControlState(kObjectManagerControl, true);
 }
 
 bool TMainForm::isDVDLayoutPictureActive() const

@@ -25,6 +25,7 @@
 #include "Picture.h"
 #include "PictureKinds.h"
 #include "PlatCopyData.h"
+#include "PlatDialog.h"
 #include "PlatFileDrop.h"
 #include "PlatMessage.h"
 #include "PlatModal.h"
@@ -73,6 +74,10 @@ protected:
             // Changed pictures close without their question.
             for (TPicFrame* frame : form->framePanel->frames())
                 frame->getPicture()->setModified(false);
+            // The picture windows free themselves when they close, not with
+            // the main window.
+            EXPECT_TRUE(form->canClose());
+            Application->ProcessMessages();
             delete form;
         }
         Application->ProcessMessages();
@@ -679,6 +684,106 @@ TEST_F(WindowMessages, HotKeysAndKeys)
     ASSERT_NE(form->openFile(writePicture("k.png", kFormatPNG).c_str()), nullptr);
     SendMessageA(form->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(frames(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Only the updater's record lets command 100 through: it asks the main
+// window to close, asking about changed pictures with Yes and No only. (Yes
+// on an untitled picture opens Save as, whose Cancel keeps the program
+// running for the test.)
+TEST_F(WindowMessages, TheUpdatersCloseAsksWithoutCancel)
+{
+    form->openScreenshot(new GH::Picture(GSize(4, 3)), false);
+    int record = 0;
+    theCore->updaterData = reinterpret_cast<AutoUpdateSharedData*>(&record);
+    form->setEnabled(false);
+    std::vector<std::vector<int>> buttons;
+    std::vector<plat::ModalKind> kinds;
+    plat::ModalHook previous = plat::setModalHook([&](plat::ModalLoop& loop) {
+        kinds.push_back(loop.kind);
+        if (loop.kind != plat::ModalKind::MessageBox) {
+            plat::scheduleModalAnswer(loop, {ModalAction::step("cancel")});
+            return;
+        }
+        std::vector<int> ids;
+        for (int id : {IDYES, IDNO, IDCANCEL}) {
+            char text[64] = {0};
+            if (GetDlgItemTextA(loop.window, id, text, int(sizeof text)) > 0)
+                ids.push_back(id);
+        }
+        buttons.push_back(ids);
+        plat::scheduleModalAnswer(loop, {ModalAction::clickCaption("Ja")});
+    });
+    EXPECT_EQ(send(form, 100, {}), 1);
+    Application->ProcessMessages();
+    plat::setModalHook(std::move(previous));
+    EXPECT_EQ(theCore->updaterData, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(form->GetHandle()));
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0], (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(frames(), 1);
+    EXPECT_FALSE(form->saveQuestionHasCancel);
+}
+
+// Yes saves with the question of a copy; a failed or cancelled save keeps
+// the window.
+TEST_F(OpenSave, YesInTheCloseQuestionSavesAndKeepsTheWindowWhenThatFails)
+{
+    const std::string path = writePicture("zu.png", kFormatPNG);
+    TPicFrame* frame = form->openFile(path.c_str());
+    ASSERT_NE(frame, nullptr);
+    frame->getPicture()->setModified(true);
+    {
+        Loops loops({box("Ja"), press(2)});
+        EXPECT_FALSE(form->canClosePicture(frame));
+        EXPECT_EQ(loops.texts.size(), 2u);
+    }
+    {
+        Loops loops({box("Ja"), press(3)});
+        EXPECT_TRUE(form->canClosePicture(frame));
+    }
+    EXPECT_EQ(counter("SavedImages"), 1);
+    frame->getPicture()->setModified(true);
+    {
+        Loops loops({box("Abbrechen")});
+        EXPECT_FALSE(form->canClosePicture(frame));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenSave, ShortCutsNeedAWindowAndEndTheFullScreenView)
+{
+    auto key = [&](WORD code) {
+        TWMKey message{WM_KEYDOWN, code, 0, 0};
+        bool handled = false;
+        form->FormShortCut(message, handled);
+        return handled;
+    };
+    EXPECT_FALSE(key(107));
+    EXPECT_FALSE(key(27));
+    ASSERT_NE(form->openFile(writePicture("kurz.png", kFormatPNG).c_str()), nullptr);
+    const struct {
+        WORD code;
+        bool handled;
+    } plain[] = {{107, true}, {109, true}, {27, false}, {120, false}, {65, false}};
+    for (const auto& c : plain)
+        EXPECT_EQ(key(c.code), c.handled) << c.code;
+
+    auto* session = new GH::FullScreenSession();
+    ASSERT_TRUE(theCore->sessionSrv->push(session));
+    form->fullScreenSession = session;
+    EXPECT_FALSE(key(107));
+    EXPECT_TRUE(key(27));
+    EXPECT_FALSE(theCore->sessionSrv->hasSession(GH::kSessionFullScreen));
+    EXPECT_EQ(form->fullScreenSession, nullptr);
+    EXPECT_TRUE(key(107));
 }
 
 }  // namespace

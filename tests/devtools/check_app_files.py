@@ -115,6 +115,7 @@ with ghcheck.scratch() as s:
         f"copydata 1 {records['short']}", f"copydata 1 {records['unterminated']}", f"copydata 100 {records['empty']}",
         f"copydata 1 {records['missing']}", f"copydata 1 {records['bad']}", f"copydata 1 {records['unsupported']}",
         "print windows", "print counters",
+        f"copydata 2 {records['same']}", f"record 0 {s('fenster0.ghp')}",
     ], s("bild.jpg"))
     blocks = windows(out)
     if check(len(blocks) == 3, f"three window listings:\n{out}"):
@@ -124,9 +125,9 @@ with ghcheck.scratch() as s:
               f"opening again added nothing, another case opened a second window: {blocks[1]}")
         check(len(blocks[2]) == 2, f"bad records and failures opened nothing: {blocks[2]}")
     results = re.findall(r"^result=(\d+)$", out, re.M)
-    check(results == ["1", "1", "0", "0", "0", "1", "1", "1"],
+    check(results == ["1", "1", "0", "0", "0", "1", "1", "1", "1"],
           f"results of the commands (same, upper, short, unterminated, 100, three failures): {results}")
-    asked = [a for a in re.findall(r"^asked: (.*?)(?: -> \w+)?$", out, re.M) if a]
+    asked = [a for a in re.findall(r"^asked: (.*?)(?: -> \w+)?$", out, re.M) if a and not a.startswith("Formular ")]
     want = [f'Datei "{s("fehlt.jpg")}" nicht gefunden!', "Kein geeignetes Lade-Plugin gefunden!",
             "Das Bild kann nicht geladen werden, weil die dafür erforderliche Eigenschaft des Bildformates "
             "nicht unterstützt wird."]
@@ -139,6 +140,10 @@ with ghcheck.scratch() as s:
           f"two openings counted in the end: {last}")
     files = recent(folder)
     check(files == [s("BILD.jpg"), s("bild.jpg")], f"the recent files: {files}")
+    check('modal: TLayoutPrint "Layout-Druck"' in out, f"command 2 showed the layout printing:\n{out}")
+    if check(os.path.exists(s("fenster0.ghp")), "record wrote window 0's picture"):
+        head, layers = ghcheck.picture_info(s("fenster0.ghp"), None)
+        check(head[:2] == [8, 6], f"the record holds the 8 x 6 picture: {head}")
 
     # --- the same commands from another process ---
     folder = program_folder(s, "remote")
