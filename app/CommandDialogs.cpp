@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "GResString.h"
@@ -77,13 +78,13 @@ StandInLayout prefsLayout(const Config& c, bool slideshowPage)
     l.clientWidth = 360;
     const UndoSettings& u = c.undoSettings;
     l.fields = {
+        editField("recentFilesNumber", "Letzte Dateien", number(c.recentFilesNumber)),
         checkField("allowUndo", "Rückgängig", u.allowUndo != 0),
         checkField("allowRedo", "Wiederherstellen", u.allowRedo != 0),
         checkField("stepLimitOn", "Schritte begrenzen", u.stepLimitOn != 0),
         editField("maxSteps", "Schritte", number(u.maxSteps)),
         checkField("sizeLimitOn", "Speicher begrenzen", u.sizeLimitOn != 0),
         editField("maxMB", "MB", number(u.maxMB)),
-        editField("recentFilesNumber", "Letzte Dateien", number(c.recentFilesNumber)),
         checkField("gammaEnabled", "Monitor-Gamma", c.gammaEnabled),
         editField("gammaRed", "Rot", number(c.gammaRed)),
         editField("gammaGreen", "Grün", number(c.gammaGreen)),
@@ -187,7 +188,9 @@ void TPrefsDialog::FormClose(TObject*, TCloseAction&)
     c.jpx = checked("jpx", c.jpx);
     c.jpxImportDescription = checked("jpxImportDescription", c.jpxImportDescription);
     c.slideshowInterval = readInt(edit("slideshowInterval"), c.slideshowInterval, 1, 180);
-    c.slideshowDisplay = readInt(edit("slideshowDisplay"), c.slideshowDisplay, 0, 1000000);
+    // The settings read the display number as it stands.
+    c.slideshowDisplay = readInt(edit("slideshowDisplay"), c.slideshowDisplay, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max());
     c.slideshowLoop = checked("slideshowLoop", c.slideshowLoop);
     theConfig = c;
 }

@@ -246,13 +246,35 @@ bool destroyBridge(Core& core)
 
 // The loader and the skin service need the core's loader hooks, which are
 // private to it.
+// The pictures read mask files through the loader service while it lives.
+class ServiceSelectionLoader : public SelectionLoader {
+public:
+    explicit ServiceSelectionLoader(LoaderSrv& srv) : m_srv(srv) {}
+    bool loadSelection(const GString& fileName, GH::Picture* picture) override
+    {
+        return m_srv.loadSelection(fileName, picture);
+    }
+
+private:
+    LoaderSrv& m_srv;
+};
+
 struct CoreServiceAccess {
     static bool createLoaderSrv(Core& core)
     {
         core.loaderSrv = new LoaderSrv(new GImageLoaderPool(), core.m_loaderHooks.get());
+        selectionLoaderOf(core).reset(new ServiceSelectionLoader(*core.loaderSrv));
+        setSelectionLoader(selectionLoaderOf(core).get());
         return true;
     }
-    static bool destroyLoaderSrv(Core& core) { return deleteMember(core.loaderSrv); }
+    static bool destroyLoaderSrv(Core& core)
+    {
+        if (selectionLoader() == selectionLoaderOf(core).get())
+            setSelectionLoader(nullptr);
+        selectionLoaderOf(core).reset();
+        return deleteMember(core.loaderSrv);
+    }
+    static std::unique_ptr<SelectionLoader>& selectionLoaderOf(Core& core) { return core.m_selectionLoader; }
     static bool createSkinSrv(Core& core)
     {
         core.skinSrv = new SkinSrv(core.programFolder(), *core.loaderSrv);

@@ -29,6 +29,7 @@ class LoaderSrv;
 class MemSrv;
 class PicBrowser;
 class PresetSrv;
+class SelectionLoader;
 class SkinSrv;
 class TBrushDialog;
 class TForm;
@@ -156,6 +157,7 @@ private:
     GH::Picture* activePicture() const;
 
     std::unique_ptr<LoaderHooks> m_loaderHooks;
+    std::unique_ptr<SelectionLoader> m_selectionLoader;
     std::unique_ptr<Hooks> m_hooks;
     bool m_hooksInstalled = false;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -390,18 +391,18 @@ TEST_F(HistoryCommands, UndoAndRedoSwapTheCaptionsAndCountOnlyWhatTheyDid)
 
 TEST_F(HistoryCommands, ToggleTwiceReturnsAndRecordsTheVisibility)
 {
+    TMainForm& form = *f;
     const struct {
-        void (TMainForm::*handler)(TObject*);
-        GcComponent* TMainForm::*component;
+        std::function<void()> toggle;
         const char* item;
         int id;  // -1: none recorded
     } cases[] = {
-        {&TMainForm::StandardToolBarMIClick, nullptr, "StandardToolBarMI", -1},
-        {&TMainForm::OneClickTooBarMIClick, nullptr, "OneClickToolBarMI", 30},
-        {&TMainForm::EffectsToolBarMIClick, nullptr, "EffectsToolBarMI", 31},
-        {&TMainForm::ZoomToolBarMIClick, nullptr, "ZoomToolBarMI", 32},
-        {&TMainForm::ToolsToolBarMIClick, nullptr, "ToolsToolBarMI", 29},
-        {&TMainForm::PicBrowserTwMIClick, nullptr, "PicBrowserTwMI", 38},
+        {[&form] { form.StandardToolBarMIClick(&form); }, "StandardToolBarMI", -1},
+        {[&form] { form.OneClickTooBarMIClick(&form); }, "OneClickToolBarMI", 30},
+        {[&form] { form.EffectsToolBarMIClick(&form); }, "EffectsToolBarMI", 31},
+        {[&form] { form.ZoomToolBarMIClick(&form); }, "ZoomToolBarMI", 32},
+        {[&form] { form.ToolsToolBarMIClick(&form); }, "ToolsToolBarMI", 29},
+        {[&form] { form.PicBrowserTwMIClick(&form); }, "PicBrowserTwMI", 38},
     };
     GcComponent* const components[] = {f->standardToolBar, f->oneClickToolBar, f->effectsToolBar,
                                        f->zoomToolBar,     f->toolsToolBar,    f->picBrowserForm};
@@ -411,14 +412,14 @@ TEST_F(HistoryCommands, ToggleTwiceReturnsAndRecordsTheVisibility)
         const auto& c = cases[i];
         GcComponent* component = components[i];
         const bool first = component->isVisible();
-        (f->*c.handler)(f);
+        c.toggle();
         EXPECT_EQ(component->isVisible(), !first) << c.item;
         f->WindowsMIClick(f);
         EXPECT_EQ(item(c.item)->GetChecked(), !first) << c.item;
         if (c.id >= 0) {
             EXPECT_EQ(srv().isVisible(GH::ControlID(c.id)), !first) << c.item;
         }
-        (f->*c.handler)(f);
+        c.toggle();
         EXPECT_EQ(component->isVisible(), first) << c.item;
         f->WindowsMIClick(f);
         EXPECT_EQ(item(c.item)->GetChecked(), first) << c.item;
