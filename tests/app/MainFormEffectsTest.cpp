@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@
 #include "CoreTestKit.h"
 #include "EffectModel.h"
 #include "EffectSrv.h"
+#include "GIniFile.h"
+#include "GImageFormat.h"
 #include "GParamSet.h"
 #include "GcButton.h"
 #include "GcComboBox.h"
@@ -594,6 +598,81 @@ TEST_F(ViewCommands, TheOnlineWorkshopsTakeOnlyAWebAddress)
         m_folder.dir().write("Install.cfg", c.installCfg);
         EXPECT_EQ(std::string(m_form->onlineWorkshopsAddress().c_str()), c.address) << c.installCfg;
     }
+}
+
+TEST_F(ViewCommands, TheOnlineWorkshopsItemOpensOnlyAWebAddressThroughTheShell)
+{
+    const std::string log = m_folder.path() + "opened";
+    const std::string opener = m_folder.path() + "opener";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> " << log << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
+    for (const char* address : {"", "/bin/sh", "https://workshops.example/a"}) {
+        std::filesystem::remove(m_folder.dir() / "Install.cfg");
+        m_folder.dir().write("Install.cfg", std::string("[Web]\nOnlineWorkshops=") + address + "\n");
+        m_form->OnOnlineWorkshopsClick(m_form);
+    }
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        std::ifstream in(log);
+        std::getline(in, line);
+        if (line.empty())
+            ::usleep(10000);
+    }
+    unsetenv("GLIMMERHAUS_SHELL_OPEN");
+    EXPECT_EQ(line, "https://workshops.example/a");
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "https://workshops.example/a\n");
+}
+
+TEST_F(ViewCommands, TheInternetExportAsksForObjectsAndWritesTheJpeg)
+{
+    GH::Picture* picture = openPicture();
+    ASSERT_TRUE(picture->selectRectangle(0, ClipRect(4, 4, 20, 20), 0));
+    ASSERT_TRUE(picture->createObjectFromSelection());
+    ASSERT_EQ(picture->layerCount(), 2);
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::clickCaption("Nein")}});
+        m_form->JPEGWizardItemClick(m_form);
+        EXPECT_EQ(script.left(), 0u);
+    }
+    EXPECT_EQ(counted("SaveForInternet"), 0);
+    EXPECT_EQ(picture->layerCount(), 2);
+
+    m_form->FileClose1Execute(m_form);
+    GH::Picture* plain = openPicture();
+    ASSERT_EQ(plain->layerCount(), 1);
+    const std::string path = m_folder.path() + "web.jpg";
+    {
+        plat::ScopedModalScript script({{plat::ModalAction::clickCaption("OK")},
+                                        {plat::ModalAction::step("type " + path), plat::ModalAction::step("ok")}});
+        m_form->JPEGWizardItemClick(m_form);
+        EXPECT_EQ(script.left(), 0u);
+    }
+    EXPECT_EQ(counted("SaveForInternet"), 1);
+    std::ifstream jpeg(path, std::ios::binary);
+    char magic[3] = {};
+    jpeg.read(magic, 3);
+    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(theConfig.defaultSaveFormat, kFormatJPG);
+    std::unique_ptr<GIniFile> ini(theCore->openProgramIni());
+    EXPECT_EQ(std::string(ini->readString("RecentFiles", "File1", "").c_str()), path);
+}
+
+TEST_F(ViewCommands, FittingAPictureWithAndWithoutFitAlways)
+{
+    openPicture(400, 300);
+    TPicFrame* frame = m_form->getActivePictureFrame();
+    frame->setZoomKeepCentre(0.5, false);
+    m_form->fitPictureWindow(frame, false);
+    EXPECT_EQ(frame->getZoom(), 1.0);
+    const double panelW = m_form->framePanel->getWidth(), panelH = m_form->framePanel->getHeight();
+    ASSERT_GT(panelW, 400 + 40);
+    ASSERT_GT(panelH, 300 + 40);
+    m_form->fitPictureWindow(frame, true);
+    EXPECT_GT(frame->getZoom(), 1.0);
+    EXPECT_LE(frame->getZoom(), std::min(panelW / 400, panelH / 300));
 }
 
 }  // namespace
