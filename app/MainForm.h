@@ -76,7 +76,7 @@ using PicVector = GVector<GH::Picture*>;
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                               \
     X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)                       \
     X(TileFramesMatrixMIClick) X(ToolParamsMIClick) X(EffectTwMIClick) X(BrushTwMIClick)            \
-    X(OpenTutorMIClick) X(OnAssiMIClick) X(ManualDownloadMIClick) X(FendaroMIClick)
+    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick)
 
 // The edit, picture and object commands, the online update and the
 // recommendation: handlers with bodies of their own.
@@ -107,6 +107,9 @@ using PicVector = GVector<GH::Picture*>;
     X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) X(FileSaveItemClick)                   \
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
+
+// promotion panel: the handlers with bodies, bound by name like the rest.
+#define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -225,6 +228,7 @@ public:
     GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_PROMOTION_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     // --- effects menu, tool buttons, view and effect-session commands ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
@@ -259,6 +263,20 @@ public:
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormDestroy(TObject* sender);
+
+    // --- promotion panel ---
+    // Makes promotionDlg in the centre region of the root panel, over the
+    // picture windows' panel, and shows it; nothing while one exists. The
+    // start-up offers decide whether it is wanted.
+    void createPromotionDlg();
+    // The settings file's [Statistics] HidePromoDlg: the user asked not to
+    // see the promotion panel again.
+    bool isPromotionHidden() const;
+    // Shows an existing promotion panel again unless the user hid it for
+    // good (the last picture window closed).
+    void showPromotionDlg();
+    // Hides a shown promotion panel (a picture window opens).
+    void closePromotionDlg();
 
     // Creates, places and starts the news feed; nothing while one exists or
     // without Install.cfg.

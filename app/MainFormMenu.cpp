@@ -339,6 +339,7 @@ const TMethodTable& TMainForm::methods()
         GH_MAIN_FORM_VIEW_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_COMMAND_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_FILE_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_PROMOTION_HANDLERS(GH_ADD_HANDLER)
 #undef GH_ADD_HANDLER
         t.Add("FileExit1Execute", &TMainForm::FileExit1Execute);
         t.Add("FormClose", &TMainForm::FormClose);

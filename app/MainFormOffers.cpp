@@ -5,7 +5,6 @@
 #include <ctime>
 #include <memory>
 
-#include "BorderLayout.h"
 #include "BrushModel.h"
 #include "BrushSrv.h"
 #include "Core.h"
@@ -85,12 +84,8 @@ void TMainForm::showStartupOffers()
     std::unique_ptr<GIniFile> ini(theCore->openProgramIni());
 
     // 1. The promotion panel, only on an empty desktop.
-    const bool hidePromo = ini->readBool("Statistics", "HidePromoDlg", false);
-    if (!hidePromo && (!framePanel || framePanel->frameCount() == 0) && rootPanel && !promotionDlg) {
-        promotionDlg = new GcPromotionDlg(nullptr);
-        promotionDlg->setLayoutRegion(brCenter);
-        rootPanel->add(promotionDlg);
-    }
+    if (!isPromotionHidden() && (!framePanel || framePanel->frameCount() == 0))
+        createPromotionDlg();
 
     // 2. The recommendation.
     if (isRecommendationEnabled()) {

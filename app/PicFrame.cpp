@@ -21,6 +21,7 @@
 #include "PictureKinds.h"
 #include "Selection.h"
 #include "SkinSrv.h"
+#include "ToolModeSrv.h"
 #include "ViewRecords.h"
 
 namespace {
@@ -318,21 +319,36 @@ void TPicFrame::takePictureChanges()
     updateNow();
 }
 
+OverlayObjectVectors TPicFrame::overlayLists() const
+{
+    OverlayObjectVectors lists;
+    lists.push_back(m_overlays);
+    ToolModeSrv* tools = theCore ? theCore->toolModeSrv : nullptr;
+    if (ToolMode* tool = tools && isActive() ? tools->current(false) : nullptr)
+        lists.push_back(&tool->overlays());
+    return lists;
+}
+
+void TPicFrame::renderSelectionNow(GH::PictureView* view, const GRect& clip)
+{
+    if (!view || !HandleAllocated())
+        return;
+    HDC dc = GetDC(GetHandle());
+    if (!dc)
+        return;
+    GCanvas canvas(dc);
+    OverlayObjectVectors lists = overlayLists();
+    FrameRenderRequest request;
+    fillRequest(request, &canvas, clip);
+    request.overlayLists = &lists;
+    view->renderSelection(request);
+    ReleaseDC(GetHandle(), dc);
+}
+
 void TPicFrame::updateNow()
 {
-    GH::PictureView* view = GH::PictureView::of(m_picture);
-    if (!m_pending.isEmpty() && view && HandleAllocated()) {
-        if (HDC dc = GetDC(GetHandle())) {
-            GCanvas canvas(dc);
-            OverlayObjectVectors lists;
-            lists.push_back(m_overlays);
-            FrameRenderRequest request;
-            fillRequest(request, &canvas, m_pending);
-            request.overlayLists = &lists;
-            view->renderSelection(request);
-            ReleaseDC(GetHandle(), dc);
-        }
-    }
+    if (!m_pending.isEmpty())
+        renderSelectionNow(GH::PictureView::of(m_picture), m_pending);
     m_pending.clear();
 }
 
@@ -368,20 +384,7 @@ void TPicFrame::stepOutline()
         area = GRect(selection->bounds());
     else
         return;
-    const GRect clip = pictureToClient(area, true);
-    GH::PictureView* view = GH::PictureView::of(m_picture);
-    if (view && HandleAllocated()) {
-        if (HDC dc = GetDC(GetHandle())) {
-            GCanvas canvas(dc);
-            OverlayObjectVectors lists;
-            lists.push_back(m_overlays);
-            FrameRenderRequest request;
-            fillRequest(request, &canvas, clip);
-            request.overlayLists = &lists;
-            view->renderSelection(request);
-            ReleaseDC(GetHandle(), dc);
-        }
-    }
+    renderSelectionNow(GH::PictureView::of(m_picture), pictureToClient(area, true));
     ++m_outlinePhase;
 }
 
@@ -403,10 +406,7 @@ void TPicFrame::paintClient(GCanvas& canvas)
         canvas.fillRect(getClientRect(), theConfig.surroundColor);
         return;
     }
-    // The current tool's marks join only in the active window; tools keep
-    // no overlay list of their own yet.
-    OverlayObjectVectors lists;
-    lists.push_back(m_overlays);
+    OverlayObjectVectors lists = overlayLists();
     FrameRenderRequest request;
     fillRequest(request, &canvas, canvas.getClipBox());
     request.overlayLists = &lists;

@@ -15,10 +15,12 @@ class GcButton;
 class GTimer;
 class OverlayObject;
 class OverlayObjectVector;
+class OverlayObjectVectors;
 
 namespace GH {
 class Picture;
-}
+class PictureView;
+}  // namespace GH
 
 class TPicFrame : public PictureFrameSkinForm {
     VCL_CLASS(TPicFrame, PictureFrameSkinForm)
@@ -108,6 +110,8 @@ public:
     bool canClose() override;
     // The host is told right before the window leaves its panel.
     void closing() override;
+    // The panel holds the window; no other window owns it.
+    bool hasNoOwnerWindow() override { return true; }
 
 private:
     void formClose(TObject* sender, TCloseAction& action);
@@ -115,6 +119,13 @@ private:
     void onOutlineTick(GTimer* timer);
     void foregroundClicked(GcButton* button);
     void fillRequest(struct FrameRenderRequest& request, GCanvas* canvas, const GRect& clip);
+    // The window's own overlays and, while it is the active window, those of
+    // the current tool (never the override's: the hand borrowed for a
+    // moment must not hide the marks of the tool in use).
+    OverlayObjectVectors overlayLists() const;
+    // Draws clip from the back buffer with the outline and the overlays
+    // through a device context of the window; nothing without one.
+    void renderSelectionNow(GH::PictureView* view, const GRect& clip);
 
     GH::Picture* m_picture;
     GcPictureFramePanel* m_panel;

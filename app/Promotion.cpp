@@ -54,9 +54,9 @@ const struct {
     const char* link;
     const char* face;
     const char* picture;
-} kServices[3] = {{"Service1Link", "ServicePrint", "ServicePrintPicture"},
-                  {"Service2Link", "ServiceBook", "ServiceBookPicture"},
-                  {"Service3Link", "ServiceShare", "ServiceSharePicture"}};
+} kServices[3] = {{"Service1Link", "Service1", "Service1Image"},
+                  {"Service2Link", "Service2", "Service2Image"},
+                  {"Service3Link", "Service3", "Service3Image"}};
 
 // The children's places relative to the background's corner, in the
 // children's order.
@@ -95,17 +95,11 @@ GcPromotionDlg::~GcPromotionDlg() = default;
 GcButton* GcPromotionDlg::makeButton(const char* face)
 {
     auto* button = new GcButton(this);
-    if (GSkin* skin = iconsSkin()) {
-        GButtonPhases* phases = skin->getButtonPhases(face);
-        if (phases)
+    // The button takes the size of its faces; without them it stays a
+    // plain, empty button rather than failing the panel.
+    if (GSkin* skin = iconsSkin())
+        if (GButtonPhases* phases = skin->getButtonPhases(face))
             button->setPhases(phases);
-        if (GBitmap* picture = skin->getSnippet(face)) {
-            // A face drawn as one picture shows on the plain button face.
-            if (!phases)
-                button->setIcon(picture);
-            button->setSize(picture->GetWidth(), picture->GetHeight());
-        }
-    }
     add(button);
     return button;
 }

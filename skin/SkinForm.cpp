@@ -128,6 +128,8 @@ void SkinForm::CreateParams(TCreateParams& params)
 {
     TForm::CreateParams(params);
     params.Style &= ~WS_VISIBLE;
+    if (!(params.Style & WS_CHILD) && hasNoOwnerWindow())
+        params.WndParent = 0;
     if (setsOwnCursor())
         params.WindowClass.hCursor = 0;
 }
@@ -177,6 +179,8 @@ void SkinForm::closing() {}
 void SkinForm::minimizeMaxChild() {}
 void SkinForm::restoreMaxChild() {}
 void SkinForm::closeMaxChild() {}
+bool SkinForm::hasNoOwnerWindow() { return false; }
+
 bool SkinForm::setsOwnCursor() { return false; }
 
 // --- skin, insets, geometry -------------------------------------------------

@@ -109,6 +109,10 @@ public:
     virtual void captureLeftClient(TShiftState shift);
     virtual bool canClose();
     virtual void closing();
+    // True for a window that belongs to no other window: it is made without
+    // an owner, so it neither follows the application window's stacking nor
+    // hides and disables with it. Windows placed inside a panel say so.
+    virtual bool hasNoOwnerWindow();
     virtual void minimizeMaxChild();
     virtual void restoreMaxChild();
     virtual void closeMaxChild();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "GString.h"
+#include "OverlayObject.h"
 
 namespace GH {
 class Brush;
@@ -73,6 +74,12 @@ public:
     // The tool's brush was replaced (by setBrush).
     virtual void brushChanged() {}
 
+    // The overlays the tool shows: the active picture window draws them over
+    // the picture while the tool is current. The list is the tool's; the
+    // overlays in it are made and deleted by the tool itself.
+    OverlayObjectVector& overlays() { return m_overlays; }
+    const OverlayObjectVector& overlays() const { return m_overlays; }
+
     // Takes ownership of brush and deletes the one before (nothing when it
     // is the brush the tool holds), then tells the core through the tool
     // host that the current tool's brush changed.
@@ -89,6 +96,7 @@ protected:
 
 private:
     GH::Brush* m_brush = nullptr;
+    OverlayObjectVector m_overlays;
 };
 
 // A tool with a brush outline and a line overlay; starts with a copy of

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ColorChooser.h"
 #include "Config.h"
@@ -366,6 +369,61 @@ TEST_F(MainFormTest, WithoutInstallCfgNoNewsFeedIsMade)
     open();
     m_form->createNewsFeed();
     EXPECT_EQ(m_form->newsFeed, nullptr);
+}
+
+TEST_F(MainFormTest, ThePromotionPanelTakesThePictureAreaAndOpensTheManual)
+{
+    const std::string opened = m_folder.path() + "opened";
+    const std::string opener = m_folder.path() + "opener";
+    m_folder.dir().write("opener", "#!/bin/sh\necho \"$@\" >> " + opened + "\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("GLIMMERHAUS_SHELL_OPEN"); }
+    } unset;
+    setInstallCfg("[EmbeddedPromotionDlg]\nManualLink=https://manual.example/m.pdf\n");
+    open();
+    // Without a panel the manual item opens nothing.
+    ASSERT_EQ(m_form->promotionDlg, nullptr);
+    m_form->ManualDownloadMIClick(m_form);
+    m_form->createPromotionDlg();
+    GcPromotionDlg* dlg = m_form->promotionDlg;
+    ASSERT_NE(dlg, nullptr);
+    m_form->createPromotionDlg();
+    EXPECT_EQ(m_form->promotionDlg, dlg);
+    EXPECT_EQ(dlg->getParent(), m_form->rootPanel);
+    EXPECT_TRUE(dlg->isVisible());
+    m_form->rootPanel->setLayoutEnabled(true);
+    m_form->rootPanel->doLayout();
+    // The centre the frame panel has without it.
+    const GRect centre = dlg->getBounds();
+    EXPECT_GT(centre.right - centre.left, 0);
+    m_form->closePromotionDlg();
+    EXPECT_FALSE(dlg->isVisible());
+    m_form->rootPanel->doLayout();
+    EXPECT_EQ(m_form->framePanel->getBounds(), centre);
+    m_form->showPromotionDlg();
+    EXPECT_TRUE(dlg->isVisible());
+
+    // The Help menu's item goes through the form's binding.
+    TMenuItem* manual = item("ManualDownloadMI");
+    ASSERT_TRUE(manual->OnClick);
+    manual->OnClick(manual);
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::ifstream in(opened);
+        std::getline(in, text);
+        if (text.empty())
+            ::usleep(10000);
+    }
+    EXPECT_EQ(text, "https://manual.example/m.pdf");
+
+    // Hidden for good: the last window's close does not bring it back.
+    m_form->closePromotionDlg();
+    m_folder.dir().write("glimmerhaus.ini", "[Statistics]\nHidePromoDlg=1\n");
+    EXPECT_TRUE(m_form->isPromotionHidden());
+    m_form->showPromotionDlg();
+    EXPECT_FALSE(dlg->isVisible());
 }
 
 }  // namespace

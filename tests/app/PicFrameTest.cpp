@@ -1,7 +1,9 @@
 // The frame panel's arrangements and the picture window's geometry: cascade
 // and the tilings, maximised windows following the panel, the coordinate
 // conversions, zooming, the size range, drawing the picture through its view,
-// taking picture changes and the outline timer of the active window only.
+// taking picture changes, the outline timer of the active window only, the
+// current tool's overlays in the active window only, and the window made
+// without an owner.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "Core.h"
+#include "CoreTestKit.h"
 #include "GTimer.h"
+#include "OverlayObject.h"
 #include "GcButton.h"
 #include "PictureKinds.h"
 #include "PicFrame.h"
 #include "PictureFramePanel.h"
 #include "PlatPaint.h"
+#include "PlatWindow.h"
+#include "SkinFormKinds.h"
+#include "ToolModeSrv.h"
 #include "VclApplication.h"
 #include "VclForm.h"
 #include "ViewTestSupport.h"
@@ -299,6 +307,129 @@ TEST_F(PicFrame, ForegroundButtonOnlyForLayoutBackgroundsStartsDownAndToggles)
     EXPECT_TRUE(frame->showsForeground());
     button->setDown(false);
     EXPECT_FALSE(frame->showsForeground());
+}
+
+TEST_F(PicFrame, IsMadeWithoutAnOwnerWindow)
+{
+    TPicFrame* f = add();
+    EXPECT_TRUE(f->hasNoOwnerWindow());
+    EXPECT_EQ(GetWindow(f->GetHandle(), GW_OWNER), HWND(0));
+    // Other skinned windows keep the application window as their owner.
+    ResizeSkinForm other(nullptr);
+    EXPECT_FALSE(other.hasNoOwnerWindow());
+    EXPECT_EQ(GetWindow(other.GetHandle(), GW_OWNER), Application->GetHandle());
+}
+
+// A mark that fills its bounds with one colour.
+class Mark : public OverlayObject {
+public:
+    Mark(const GRect& r, uint32_t argb) : m_rect(r), m_argb(argb) { setVisible(true); }
+    GRect bounds() const override { return m_rect; }
+
+protected:
+    void draw(const RenderBlock& block) override
+    {
+        const GRect r = (m_rect - block.blockPos).intersected(GRect(0, 0, block.blockBuffer->width(),
+                                                                     block.blockBuffer->height()));
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                block.blockBuffer->argb()[y * block.blockBuffer->width() + x] = m_argb;
+    }
+
+private:
+    GRect m_rect;
+    uint32_t m_argb;
+};
+
+// The picture windows over a started core, whose tool service holds the
+// current tool.
+class PicFrameOverlays : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        m_core = std::make_unique<Core>();
+        ASSERT_TRUE(m_core->init());
+        theCore = m_core.get();
+        FrameFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        theCore = nullptr;
+        m_core.reset();
+    }
+    static COLORREF shown(TPicFrame* f, int x, int y)
+    {
+        const HDC dc = GetDC(f->GetHandle());
+        const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+        ReleaseDC(f->GetHandle(), dc);
+        return c;
+    }
+    static COLORREF pictureAt(TPicFrame* f, int x, int y)
+    {
+        const GPoint q = f->clientToPicture(GPoint(x, y));
+        const uint32_t c = colourOf(q.x, q.y);
+        return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    }
+    static void repaint(TPicFrame* f)
+    {
+        f->SkinForm::invalidate();
+        Application->ProcessMessages();
+    }
+
+    coretest::ProgramFolder m_folder;
+    std::unique_ptr<Core> m_core;
+};
+
+TEST_F(PicFrameOverlays, TheCurrentToolsMarksShowInTheActiveWindowOnly)
+{
+    TPicFrame* a = add(GSize(300, 200));
+    a->setBounds(0, 0, 200, 160);
+    a->setZoom(1.0, GPoint(0, 0), false);
+    a->scrollTo(GPoint(0, 0));
+    TPicFrame* b = add(GSize(300, 200));
+    b->setBounds(250, 0, 200, 160);
+    b->setZoom(1.0, GPoint(0, 0), false);
+    b->scrollTo(GPoint(0, 0));
+    ToolModeSrv* tools = theCore->toolModeSrv;
+    ASSERT_NE(tools, nullptr);
+    tools->setCurrent(ToolZoom);
+    ToolMode* tool = tools->current(false);
+    ASSERT_NE(tool, nullptr);
+    Mark mark(GRect(20, 20, 30, 30), 0xFF0000FFu);
+    tool->overlays().push_back(&mark);
+    struct Unlist {
+        ToolMode* tool;
+        ~Unlist() { tool->overlays().clear(); }
+    } unlist{tool};
+    const COLORREF blue = RGB(0, 0, 0xFF);
+
+    // Painted: b is active, a is not.
+    ASSERT_TRUE(b->isActive());
+    repaint(a);
+    repaint(b);
+    EXPECT_EQ(shown(b, 25, 25), blue);
+    EXPECT_EQ(shown(a, 25, 25), pictureAt(a, 25, 25));
+    EXPECT_EQ(shown(b, 35, 25), pictureAt(b, 35, 25));
+
+    // The fast path from the back buffer draws them too, once a is active.
+    panel->activate(a);
+    a->invalidate(GRect(0, 0, 100, 100));
+    a->updateNow();
+    EXPECT_EQ(shown(a, 25, 25), blue);
+    repaint(b);
+    EXPECT_EQ(shown(b, 25, 25), pictureAt(b, 25, 25));
+
+    // The hand borrowed with the space bar leaves the marks of the tool in use.
+    tools->setOverride(ToolHand);
+    repaint(a);
+    EXPECT_EQ(shown(a, 25, 25), blue);
+    tools->clearOverride();
+
+    // A hidden mark is not drawn.
+    mark.setVisible(false);
+    repaint(a);
+    EXPECT_EQ(shown(a, 25, 25), pictureAt(a, 25, 25));
 }
 
 }  // namespace

@@ -135,6 +135,29 @@ TEST_F(PromotionDlgTest, PaintsTheGreyThenTheBackgroundAtItsCorner)
             << p.x << "," << p.y;
 }
 
+TEST_F(PromotionDlgTest, EveryButtonWearsItsFacesFromThePromotionSkin)
+{
+    GcPromotionDlg dlg(nullptr);
+    GSkin* icons = m_core->skinSrv->promoDlgIconsSkin;
+    ASSERT_NE(icons, nullptr);
+    const struct {
+        const char* key;
+        GcButton* button;
+    } buttons[] = {{"Service1", dlg.serviceButton(0)}, {"Service2", dlg.serviceButton(1)},
+                   {"Service3", dlg.serviceButton(2)}, {"Dulk", dlg.upgradeButton()},
+                   {"Manual", dlg.manualButton()},     {"Close", dlg.closeButton()},
+                   {"Check", dlg.checkButton()}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.key);
+        GButtonPhases* faces = icons->getButtonPhases(b.key);
+        ASSERT_NE(faces, nullptr);
+        ASSERT_NE(faces->normal, nullptr);
+        EXPECT_EQ(b.button->getPhases(), faces);
+        EXPECT_EQ(b.button->getWidth(), faces->normal->GetWidth());
+        EXPECT_EQ(b.button->getHeight(), faces->normal->GetHeight());
+    }
+}
+
 TEST_F(PromotionDlgTest, OpensOnlyConfiguredWebAddresses)
 {
     GcPromotionDlg dlg(nullptr);
@@ -162,7 +185,7 @@ TEST_F(PromotionDlgTest, EnteringAServiceShowsItsPicture)
     const GSkin* icons = m_core->skinSrv->promoDlgIconsSkin;
     ASSERT_NE(icons, nullptr);
     dlg.serviceButton(1)->mouseEntered();
-    GBitmap* picture = icons->getSnippet("ServiceBookPicture");
+    GBitmap* picture = icons->getSnippet("Service2Image");
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(dlg.serviceImage()->getPicture(), picture);
     EXPECT_EQ(dlg.serviceImage()->getWidth(), picture->GetWidth());

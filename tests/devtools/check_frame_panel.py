@@ -4,14 +4,21 @@ to 12 windows in four panel sizes), of the picture window's zoom (size from
 the picture and the non-client parts, cut at the panel, the scroll position
 from the centre then clamped or centring a smaller content, the zoom clamp,
 listeners also for an unchanged zoom, the caption), of its client pixels
-against view-frame of the same picture, and of the area a fill redraws and of the outline moving only in the active window."""
+against view-frame of the same picture, and of the area a fill redraws and of the outline moving only in the active window.
+Windows are sized within 128 x 128 and the screen, which the check fixes
+smaller than some of its panels."""
 import math
+import os
 
 import numpy as np
 
 import ghcheck
 
 MIN_SIZE = 128
+# The screen of every run: narrower than the 1000-pixel panel and lower than
+# the 700-pixel one, so that the arrangements meet the largest size too.
+SCREEN = (900, 650)
+os.environ["GLIMMERHAUS_SCREEN"] = f"{SCREEN[0]}x{SCREEN[1]}"
 
 
 def detail(steps, size=None):
@@ -69,7 +76,7 @@ def tile(n, w, h):
 
 
 def clamp_size(b):
-    return (b[0], b[1], max(MIN_SIZE, b[2]), max(MIN_SIZE, b[3]))
+    return (b[0], b[1], min(SCREEN[0], max(MIN_SIZE, b[2])), min(SCREEN[1], max(MIN_SIZE, b[3])))
 
 
 def check_arrangements(s):
@@ -91,6 +98,19 @@ def check_arrangements(s):
         expect = [clamp_size(b) for b in want(n, *size)]
         got = [frames[f"W{k}"]["bounds"] for k in range(n)]
         ghcheck.check(got == expect, f"{step} of {n} in {size}: {got} != {expect}")
+
+
+def check_size_range(s):
+    p = s("p.ppm")
+    asked = [(50, 50), (1200, 900), (SCREEN[0], 20), (127, SCREEN[1] + 1), (300, 200)]
+    steps = f"add A {p}; " + "; ".join(f"bounds A 5,7,{w},{h}" for w, h in asked)
+    lines = detail(steps, (1300, 1000))
+    if lines is None:
+        return
+    at = [i for i, line in enumerate(lines) if line.startswith("> bounds")] + [len(lines)]
+    for (w, h), start, end in zip(asked, at, at[1:]):
+        got = parse_frames(lines[start:end])["A"]["bounds"]
+        ghcheck.check(got == clamp_size((5, 7, w, h)), f"a window asked for {w} x {h} is {got}")
 
 
 def scroll_clamp(pos, content, client):
@@ -234,6 +254,7 @@ def check_outline(s):
 def main():
     with ghcheck.scratch() as s:
         check_arrangements(s)
+        check_size_range(s)
         check_activation(s)
         check_zoom(s)
         check_shots(s)

@@ -1,9 +1,14 @@
 """ghtool nfc-run and toolbar-panel: the news feed's calls into the stand-in
 component as its log records them (the start record's seven fields, the
 restored and read-back states, the script's notices and clicks, the shell
-opener reached only for a web address), every failing start, and the feed's
-place in the tool-bar panel against the rule computed here."""
+opener reached only for a web address), every failing start, the feed's
+place in the tool-bar panel against the rule computed here, and the promotion
+panel: its children's places, its picture, the addresses it opens, the hide
+setting its close writes and the offer of kind 0 that "Dulk" hands a launcher
+script of the check's own."""
 import os
+import signal
+import subprocess
 import time
 
 import ghcheck
@@ -12,6 +17,11 @@ from ghcheck import check
 INIT = ("init hwnd=0x{hwnd} url=https://feed.example/n date=2021-03-04 bitmaps=Bitmaps\\kvgui.4.0\\ "
         "ini1=NFCHostDlg_DLL.ini ini2=NewsFeedControlDlg.ini channel=/foto/gm/std")
 ENDS = ["removeListener", "shutdown", "delete"]
+GHTOOL_PATH = os.path.realpath(ghcheck.GHTOOL)
+
+# The offer record is one named block per user: a session of our own keeps
+# the checks that run beside this one (and their offers) out of it.
+os.environ["GLIMMERHAUS_SESSION"] = "checknewsfeed%d" % os.getpid()
 SCRIPT = """new 1 2
 new 2 3
 new 3 4
@@ -169,5 +179,36 @@ with ghcheck.scratch(prefix="gh-check-newsfeed-") as s:
         check((panel[y0:y0 + min(bh, height), x0:x0 + min(bw, width)] ==
                bg[y0 - cy:y0 - cy + min(bh, height), x0 - cx:x0 - cx + min(bw, width)]).all(),
               f"{tag}: the background is not at its corner")
+
+    # "Dulk" starts the menu's offer, kind 0: the launcher beside the program
+    # finds the program and the kind in the record and clears it.
+    data = os.path.join(s, "promo-offer")
+    os.mkdir(data)
+    for entry in ["skins", "fx", "gradients", "Brushes", "Bridge.dll"]:
+        os.symlink(os.path.join(app, entry), os.path.join(data, entry))
+    launched = os.path.join(s, "launched.log")
+    launcher = os.path.join(data, "Fendaro")
+    with open(launcher, "w") as f:
+        f.write(f'#!/bin/sh\nexec "{GHTOOL_PATH}" fendaro-record --clear >> "{launched}"\n')
+    os.chmod(launcher, 0o755)
+    # The check holds the record too, so that it outlives the offer.
+    holder = subprocess.Popen([GHTOOL_PATH, "shm-hold", "Glimmerhaus-Fendaro", "1032", "", "600"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "created=1", "the holder made the record")
+        out = ghcheck.output("promo-panel", "1000,600", "--data", data, "--press", "Dulk").splitlines()
+        check("shown=1" in out, f"Dulk: {out}")
+        got = wait_lines(launched, 1)
+        deadline = time.monotonic() + 60
+        while not got and time.monotonic() < deadline:
+            time.sleep(0.05)
+            got = lines_of(launched)
+        check(len(got) == 1 and got[0].startswith("path=/") and got[0].endswith(" window=0x0000 kind=0"),
+              f"the launcher read {got}")
+        left = ghcheck.output("fendaro-record").splitlines()
+        check(left == ["path= window=0x0000 kind=0"], f"record after the launcher: {left}")
+    finally:
+        holder.send_signal(signal.SIGTERM)
+        holder.wait(timeout=60)
 
 ghcheck.finish()

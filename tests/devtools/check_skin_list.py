@@ -60,15 +60,14 @@ REQUIRED = {
     "Browser.skin": {"phases": BROWSER_BUTTONS},
     "TUTOR": {"phases": ["BrushButton1", "BrushButton2", "BrushButton3", "BrushButton4"]},
     "PromoDlgBackground.skin": {"snippet": ["Background"]},
-    "PromoDlgIcons.skin": {"snippet": ["ServicePrint", "ServiceBook", "ServiceShare", "ServicePrintPicture",
-                                       "ServiceBookPicture", "ServiceSharePicture", "Dulk", "Manual", "Close",
-                                       "Check"]},
+    "PromoDlgIcons.skin": {"snippet": ["Service1Image", "Service2Image", "Service3Image"],
+                           "phases": ["Service1", "Service2", "Service3", "Dulk", "Manual", "Close", "Check"]},
 }
 TOOLS_PANEL_WIDTH = 33  # the main window's west panel that holds the tools bar
 BROWSER_BAR_HEIGHT = 33  # the image browser lays its tool bar out this high
 PARAMS_BAR_HEIGHT = 33  # the tool parameter bar's preferred height
 # Where the promotion panel places its children on the background.
-PROMO_PLACES = {"ServicePrint": (43, 170), "ServiceBook": (43, 211), "ServiceShare": (43, 252), "Dulk": (20, 398),
+PROMO_PLACES = {"Service1": (43, 170), "Service2": (43, 211), "Service3": (43, 252), "Dulk": (20, 398),
                 "Manual": (556, 398), "Close": (924, 5), "Check": (723, 512)}
 PROMO_PICTURE_AT = (626, 28)
 
@@ -174,14 +173,14 @@ def check_windows(exported):
             ghcheck.check(h <= PARAMS_BAR_HEIGHT, f"{skin} {name} is {h} high, more than the parameter bar")
     bw, bh = size("PromoDlgBackground.skin", "snippet", "Background")
     for name, (x, y) in PROMO_PLACES.items():
-        w, h = size("PromoDlgIcons.skin", "snippet", name)
-        ghcheck.check(x + w <= bw and y + h <= bh, f"promotion {name} at {x},{y} ({w}x{h}) leaves the background")
-    for name in ("ServicePrint", "ServiceBook", "ServiceShare"):
-        w, h = size("PromoDlgIcons.skin", "snippet", name + "Picture")
+        w, h = size("PromoDlgIcons.skin", "phases", name)
+        ghcheck.check(0 < w and x + w <= bw and y + h <= bh, f"promotion {name} at {x},{y} ({w}x{h}) leaves the background")
+    for name in ("Service1", "Service2", "Service3"):
+        w, h = size("PromoDlgIcons.skin", "snippet", name + "Image")
         ghcheck.check(0 < w and PROMO_PICTURE_AT[0] + w <= bw and PROMO_PICTURE_AT[1] + h <= bh,
                       f"promotion picture of {name} ({w}x{h}) leaves the background")
-    _, h = size("PromoDlgIcons.skin", "snippet", "ServicePrint")
-    ghcheck.check(h <= PROMO_PLACES["ServiceBook"][1] - PROMO_PLACES["ServicePrint"][1],
+    _, h = size("PromoDlgIcons.skin", "phases", "Service1")
+    ghcheck.check(h <= PROMO_PLACES["Service2"][1] - PROMO_PLACES["Service1"][1],
                   "the service buttons overlap")
 
 
