@@ -82,6 +82,7 @@ protected:
         }
         Application->ProcessMessages();
         skinFormEnv() = m_env;
+        delete theCore->updaterData;
         theCore->updaterData = nullptr;
         theCore = nullptr;
         m_core.reset();
@@ -697,8 +698,7 @@ namespace {
 TEST_F(WindowMessages, TheUpdatersCloseAsksWithoutCancel)
 {
     form->openScreenshot(new GH::Picture(GSize(4, 3)), false);
-    int record = 0;
-    theCore->updaterData = reinterpret_cast<AutoUpdateSharedData*>(&record);
+    theCore->updaterData = new AutoUpdateSharedData();
     form->setEnabled(false);
     std::vector<std::vector<int>> buttons;
     std::vector<plat::ModalKind> kinds;
