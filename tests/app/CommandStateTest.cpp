@@ -117,7 +117,10 @@ protected:
         for (const cmdstate::ControlRow& row : cmdstate::controlTable()) {
             const cmdstate::ControlReadback r = cmdstate::readControl(*f, row);
             if (row.enabled && r.enabled != -1) {
-                EXPECT_EQ(r.enabled, srv().isEnabled(GH::ControlID(row.id)) ? 1 : 0) << what << " id " << row.id;
+                // The repeat item stays "Letzter Effekt", disabled, until an effect has run.
+                const bool noEffectYet = row.id == 95 && theCore->lastEffectId == 100;
+                EXPECT_EQ(r.enabled, !noEffectYet && srv().isEnabled(GH::ControlID(row.id)) ? 1 : 0)
+                    << what << " id " << row.id;
             }
             if (row.visible && r.visible != -1) {
                 EXPECT_EQ(r.visible, srv().isVisible(GH::ControlID(row.id)) ? 1 : 0) << what << " id " << row.id;
