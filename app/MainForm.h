@@ -102,13 +102,14 @@ using PicVector = GVector<GH::Picture*>;
     X(EffectBrowserTwMIClick) X(StatusBarMIClick) X(OnOnlineWorkshopsClick) X(FormActivate)            \
     X(EffectMIClicked) X(PluginMIClicked) X(PluginPrefsItemClick) X(repeatLastEffect)                  \
     X(effectParamTimerTick)
+
 // The file and selection handlers that open, create, save and close pictures.
 #define GH_MAIN_FORM_FILE_HANDLERS(X)                                                                   \
     X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) X(FileSaveItemClick)                   \
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
 
-// promotion panel: the handlers with bodies, bound by name like the rest.
+// The promotion panel's handler.
 #define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
