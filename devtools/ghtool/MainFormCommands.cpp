@@ -15,6 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "AppRun.h"
 #include "BrushDialog.h"
 #include "ColorChooser.h"
 #include "Config.h"
@@ -48,22 +49,6 @@
 
 namespace ghtool {
 namespace {
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out + "\"";
-}
 
 std::string className(const void* object, const std::type_info& type)
 {
@@ -136,7 +121,7 @@ void dumpTree(const TMainForm& f, const Names& names, bool bounds)
         std::printf("component %s %s parent=%s region=%s visible=%d text=%s", r.name,
                     className(r.c, typeid(*r.c)).c_str(), parentName.c_str(),
                     r.region ? std::to_string(int(r.c->getLayoutRegion())).c_str() : "-", r.c->isVisible() ? 1 : 0,
-                    quoted(r.c->getText().c_str()).c_str());
+                    appRunQuoted(r.c->getText().c_str()).c_str());
         if (bounds)
             std::printf(" bounds=%d,%d,%d,%d", r.c->getLeft(), r.c->getTop(), r.c->getWidth(), r.c->getHeight());
         std::printf("\n");
@@ -174,7 +159,7 @@ void dumpToolBars(const TMainForm& f, const Names& names)
 {
     for (const GcToolBar* bar : {f.standardToolBar, f.oneClickToolBar, f.effectsToolBar, f.zoomToolBar, f.toolsToolBar})
         std::printf("toolbar %s skin=%s text=%s children=%s\n", names.of(bar).c_str(), skinSlot(bar->getSkin()).c_str(),
-                    quoted(bar->getText().c_str()).c_str(), childList(bar, names).c_str());
+                    appRunQuoted(bar->getText().c_str()).c_str(), childList(bar, names).c_str());
     for (const GcContainer* panel : {static_cast<const GcContainer*>(f.mainToolBarPanel),
                                      static_cast<const GcContainer*>(f.toolsPanel)})
         std::printf("panel %s children=%s\n", names.of(panel).c_str(), childList(panel, names).c_str());
@@ -211,14 +196,14 @@ void dumpButtons(const TMainForm& f, const Names& names)
             if (auto* tb = dynamic_cast<const GcTrackBar*>(child)) {
                 std::printf("trackbar %s size=%dx%d min=%d max=%d pos=%d gradient=%d hint=%s tag=%d\n",
                             names.of(tb).c_str(), tb->getWidth(), tb->getHeight(), tb->getMin(), tb->getMax(),
-                            tb->getPosition(), tb->isGradient() ? 1 : 0, quoted(tb->getHint().c_str()).c_str(),
+                            tb->getPosition(), tb->isGradient() ? 1 : 0, appRunQuoted(tb->getHint().c_str()).c_str(),
                             int(tb->tag));
                 continue;
             }
             if (auto* cb = dynamic_cast<const GcComboBox*>(child)) {
                 std::printf("combo %s size=%dx%d count=%d items=%s hint=%s tag=%d\n", names.of(cb).c_str(),
                             cb->getWidth(), cb->getHeight(), cb->getItemCount(),
-                            quoted(cb->getItemsText().c_str()).c_str(), quoted(cb->getHint().c_str()).c_str(),
+                            appRunQuoted(cb->getItemsText().c_str()).c_str(), appRunQuoted(cb->getHint().c_str()).c_str(),
                             int(cb->tag));
                 continue;
             }
@@ -230,7 +215,7 @@ void dumpButtons(const TMainForm& f, const Names& names)
                                            : phaseName(b, kPhaseNames, std::size(kPhaseNames));
             std::printf("button %s phases=%s face=%s hint=%s enabled=%d press=%d group=%d tag=%d\n",
                         names.of(b).c_str(), phases.c_str(), b->isCaptionFace() ? "caption" : "phases",
-                        quoted(b->getHint().c_str()).c_str(), b->isEnabled() ? 1 : 0, b->firesOnPress() ? 1 : 0,
+                        appRunQuoted(b->getHint().c_str()).c_str(), b->isEnabled() ? 1 : 0, b->firesOnPress() ? 1 : 0,
                         b->getGroup() && b->getGroup() == f.toolButtonGroup ? 1 : 0, int(b->getTagValue()));
         }
 }
@@ -254,8 +239,8 @@ void dumpMenuItem(const TMenuItem* item, const std::string& path)
     const char* handler = mainMenuHandlerName(item->GetName());
     const bool moreOption = !handler && item->GetParent() && item->GetParent()->GetName() == "MoreOptionsMI";
     std::printf("menu %s caption=%s hint=%s shortcut=%s visible=%d enabled=%d checked=%d tag=%d handler=%s\n",
-                path.c_str(), quoted(item->GetCaption().c_str()).c_str(), quoted(item->GetHint().c_str()).c_str(),
-                quoted(ShortCutToText(item->GetShortCut()).c_str()).c_str(), item->GetVisible() ? 1 : 0,
+                path.c_str(), appRunQuoted(item->GetCaption().c_str()).c_str(), appRunQuoted(item->GetHint().c_str()).c_str(),
+                appRunQuoted(ShortCutToText(item->GetShortCut()).c_str()).c_str(), item->GetVisible() ? 1 : 0,
                 item->GetEnabled() ? 1 : 0, item->GetChecked() ? 1 : 0, item->GetTag(),
                 handler ? handler : moreOption ? "moreOptionsItemClick" : "-");
     for (int i = 0; i < item->GetCount(); ++i) {
@@ -287,8 +272,8 @@ void dumpMenu(const TMainForm& f)
 void dumpDialogs(const TMainForm& f)
 {
     for (const TOpenDialog* d : {static_cast<const TOpenDialog*>(f.MaskLoadDlg), static_cast<const TOpenDialog*>(f.MaskSaveDlg)}) {
-        std::printf("dialog %s title=%s filter=%s index=%d", d->GetName().c_str(), quoted(d->GetTitle().c_str()).c_str(),
-                    quoted(d->GetFilter().c_str()).c_str(), d->GetFilterIndex());
+        std::printf("dialog %s title=%s filter=%s index=%d", d->GetName().c_str(), appRunQuoted(d->GetTitle().c_str()).c_str(),
+                    appRunQuoted(d->GetFilter().c_str()).c_str(), d->GetFilterIndex());
         const TOpenOptions o = d->GetOptions();
         std::printf(" hidereadonly=%d mustexist=%d sizing=%d\n", o.Contains(ofHideReadOnly) ? 1 : 0,
                     o.Contains(ofFileMustExist) ? 1 : 0, o.Contains(ofEnableSizing) ? 1 : 0);
@@ -306,7 +291,7 @@ void dumpMembers(TMainForm& f)
     std::printf("member oldWindowProc %s\n", f.oldWindowProc ? "set" : "none");
 #define GH_PTR(m) std::printf("member " #m " %s\n", setOrNone(f.m));
     GH_PTR(rootPanel) GH_PTR(framePanel) GH_PTR(promotionDlg)
-    std::printf("member help %s\n", quoted(f.help.helpFile().c_str()).c_str());
+    std::printf("member help %s\n", appRunQuoted(f.help.helpFile().c_str()).c_str());
     GH_PTR(pluginMenuItem)
     std::printf("member pictureCounter %d\n", f.pictureCounter);
     GH_PTR(northPanel) GH_PTR(southPanel) GH_PTR(mainToolBarPanel) GH_PTR(statusBar) GH_PTR(toolsPanel) GH_PTR(tutor)
@@ -330,7 +315,7 @@ void dumpConfig()
     auto b = [](const char* name, bool v) { std::printf("config %s %d\n", name, v ? 1 : 0); };
     auto i = [](const char* name, long long v) { std::printf("config %s %lld\n", name, v); };
     auto d = [](const char* name, double v) { std::printf("config %s %.6f\n", name, v); };
-    auto s = [](const char* name, const GString& v) { std::printf("config %s %s\n", name, quoted(v.c_str()).c_str()); };
+    auto s = [](const char* name, const GString& v) { std::printf("config %s %s\n", name, appRunQuoted(v.c_str()).c_str()); };
     std::printf("config paintColor 0x%08X\n", unsigned(c.paintColor.getARGB()));
     std::printf("config formColor 0x%08X\n", unsigned(c.formColor.getARGB()));
     b("allowUndo", c.undoSettings.allowUndo);
@@ -546,7 +531,7 @@ void printMainFormTree(const TMainForm& form, bool bounds)
         const GcContainer* parent = r.c->getParent();
         std::printf("component %s %s parent=%s region=%d visible=%d text=%s", r.name,
                     className(r.c, typeid(*r.c)).c_str(), parent ? names.of(parent).c_str() : "none",
-                    int(r.c->getLayoutRegion()), r.c->isVisible() ? 1 : 0, quoted(r.c->getText().c_str()).c_str());
+                    int(r.c->getLayoutRegion()), r.c->isVisible() ? 1 : 0, appRunQuoted(r.c->getText().c_str()).c_str());
         if (bounds)
             std::printf(" bounds=%d,%d,%d,%d", r.c->getLeft(), r.c->getTop(), r.c->getWidth(), r.c->getHeight());
         // Whether the hosted form's window lies inside the main window.

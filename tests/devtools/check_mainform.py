@@ -284,7 +284,10 @@ with ghcheck.scratch(prefix="gh-check-mainform-") as s:
 
     # --- the menu, item for item ---
     lines = ghcheck.output("mainform", "--data", folder, "--dump", "menu", env=env).splitlines()
-    items = [fields(l) for l in lines if l.startswith("menu ")]
+    # The effects menu's own items are built from the effect list at start
+    # (check_effects_menu.py compares them); here the form's menu.
+    items = [i for i in (fields(l) for l in lines if l.startswith("menu "))
+             if not i["path"].startswith("EffectsMI/")]
     check([i["path"] for i in items] == [r[0] for r in MENU],
           "menu paths differ: %s" % [i["path"] for i in items][:5])
     by_path = {i["path"]: i for i in items}
