@@ -366,8 +366,14 @@ void Core::installHooks(bool on)
         GH::setSessionCore(m_hooks.get());
         setToolHost(m_hooks.get());
         setEffectSessionQuery(m_hooks.get());
+        // Every picture made from here on draws through a picture view.
+        m_previousViewFactory = setPictureViewFactory(nullptr);
+        GH::installPictureViewFactory();
         return;
     }
+    // Pictures made after this core has gone are made as before it came.
+    setPictureViewFactory(m_previousViewFactory);
+    m_previousViewFactory = nullptr;
     if (g_envCore == this) {
         g_envCore = nullptr;
         env.hostWindow = nullptr;
@@ -396,8 +402,6 @@ bool Core::init()
     GFileName::operator=(folder);
 
     installHooks(true);
-    // Every picture made from here on draws through a picture view.
-    GH::installPictureViewFactory();
     for (std::size_t i = 0; i < services.size(); ++i) {
         const CoreService& row = services[i];
         bool serves = false;

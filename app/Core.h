@@ -19,6 +19,7 @@
 #include "GFileName.h"
 #include "GObsBool.h"
 #include "GString.h"
+#include "PictureInterfaces.h"
 
 class AutoUpdateSharedData;
 class Bridge;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<SelectionLoader> m_selectionLoader;
     std::unique_ptr<Hooks> m_hooks;
     bool m_hooksInstalled = false;
+    PictureViewFactory m_previousViewFactory = nullptr;
 };
 
 // The one core of the program, set by the program start.

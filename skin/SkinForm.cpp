@@ -538,6 +538,14 @@ void SkinForm::skinWndProc(TMessage& m)
         repaintTitleBar();
         m.Result = 1;
         break;
+    case WM_PAINT:
+        if (!framePainted) {
+            const HDC dc = GetWindowDC(GetHandle());
+            paintFrame(dc);
+            ReleaseDC(GetHandle(), dc);
+            framePainted = true;
+        }
+        break;
     case WM_ERASEBKGND:
         if (!eraseBackground) {
             m.Result = 1;
@@ -581,6 +589,7 @@ void SkinForm::skinWndProc(TMessage& m)
         const HDC dc = GetWindowDC(GetHandle());
         paintFrame(dc);
         ReleaseDC(GetHandle(), dc);
+        framePainted = true;
         m.Result = 0;
         goesOn = false;
         break;

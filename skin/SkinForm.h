@@ -388,6 +388,9 @@ private:
     GRect normalBounds;
     bool hasNormalBounds = false;
     bool skinApplied = false;
+    // A window shown only because its parent was shown gets no frame
+    // message of its own; its first client paint draws the frame then.
+    bool framePainted = false;
     bool childMaximized = false;
     bool childButtonsAllowed = true;
     bool captured = false;

@@ -24,6 +24,9 @@ protected:
         GH::buildMonitorGammaTables();
     }
 
+    // Pictures made in a test, not only those of makePicture, own a view.
+    const viewtest::ScopedPictureViews views;
+
     // The back buffer after a pass without a canvas (no outline, no
     // overlays), as pixels 0x00RRGGBB.
     static std::vector<uint32_t> backPass(GH::Picture& p, const GSize& client, double zoom, int sx = 0, int sy = 0)

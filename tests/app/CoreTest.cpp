@@ -17,6 +17,8 @@
 #include "GcEnv.h"
 #include "LoaderSrv.h"
 #include "MemSrv.h"
+#include "Picture.h"
+#include "PictureView.h"
 #include "PlatMemory.h"
 #include "PlatMessage.h"
 #include "Session.h"
@@ -77,6 +79,9 @@ TEST(Core, MakesTheServicesInOrderSweepsAndShutsDownInItsOwnOrder)
         // The loader asks the settings block and counts in the usage log.
         core.loaderSrv->host().incrementUsage("OpenedImages");
         EXPECT_EQ(core.userLogSrv->count("OpenedImages"), 1);
+        // Pictures draw through a view while the core runs, and only then.
+        const GH::Picture during(GSize(2, 2));
+        EXPECT_NE(GH::PictureView::of(&during), nullptr);
     }
     Events expected;
     for (std::size_t i = 0; i < kServices.size(); ++i) {
@@ -91,6 +96,8 @@ TEST(Core, MakesTheServicesInOrderSweepsAndShutsDownInItsOwnOrder)
     EXPECT_FALSE(fileExists(stale));
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(gcEnv().loader, nullptr);
+    const GH::Picture after(GSize(2, 2));
+    EXPECT_EQ(GH::PictureView::of(&after), nullptr);
 
     // The next start counts on from the settings file.
     Core second;

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         Application->Initialize();
-        GH::installPictureViewFactory();
+        views = std::make_unique<viewtest::ScopedPictureViews>();
         form = std::make_unique<TForm>(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(0, 0, 1000, 800);
@@ -68,6 +68,7 @@ protected:
         panel->setNativeParent(nullptr);
         panel.reset();
         form.reset();
+        views.reset();
     }
 
     TPicFrame* add(GSize size = GSize(64, 48))
@@ -92,6 +93,7 @@ protected:
     }
 
     NoHost host;
+    std::unique_ptr<viewtest::ScopedPictureViews> views;
     std::unique_ptr<TForm> form;
     std::unique_ptr<GcPictureFramePanel> panel;
 };

@@ -12,6 +12,7 @@
 #include "GCanvas.h"
 #include "Layer.h"
 #include "Picture.h"
+#include "PictureInterfaces.h"
 #include "PictureView.h"
 #include "PixMapARGB32.h"
 #include "PlatGdi.h"
@@ -35,12 +36,25 @@ void paint(PixMapARGB32& map, F f)
             map.argb()[int64_t(y) * map.width() + x] = f(x, y);
 }
 
-// A picture with a background of the size painted by f; the view factory is
-// installed first, so the picture owns a PictureView.
+// Installs the picture view's factory for its lifetime and then puts back
+// the one before, so a test that needs views leaves none to the tests after it.
+class ScopedPictureViews {
+public:
+    ScopedPictureViews() : m_previous(setPictureViewFactory(nullptr)) { GH::installPictureViewFactory(); }
+    ~ScopedPictureViews() { setPictureViewFactory(m_previous); }
+    ScopedPictureViews(const ScopedPictureViews&) = delete;
+    ScopedPictureViews& operator=(const ScopedPictureViews&) = delete;
+
+private:
+    PictureViewFactory m_previous;
+};
+
+// A picture with a background of the size painted by f; it is made with the
+// view factory installed, so it owns a PictureView.
 template <typename F>
 std::unique_ptr<GH::Picture> makePicture(int w, int h, F f)
 {
-    GH::installPictureViewFactory();
+    const ScopedPictureViews views;
     auto p = std::make_unique<GH::Picture>(GSize(w, h));
     paint(*p->background()->image(), f);
     return p;

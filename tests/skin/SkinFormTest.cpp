@@ -628,3 +628,26 @@ TEST_F(SkinFormTest, DialogIsCentredOnTheMainWindowAndClampedByTheWorkAreaSize)
     }
 }
 }  // namespace
+
+// A tool window docked into a window that is shown only afterwards gets no
+// frame message of its own; its frame is drawn all the same.
+TEST_F(SkinFormTest, ADockedWindowShownWithItsParentDrawsItsFrame)
+{
+    TForm host(nullptr);
+    host.SetBorderStyle(bsNone);
+    host.SetBounds(40, 40, 400, 300);
+    ScrollSkinForm docked(nullptr);
+    docked.SetParent(&host);
+    docked.setBounds(0, 0, 300, 200);
+    docked.show();
+    Application->ProcessMessages();
+    host.Show();
+    Application->ProcessMessages();
+    // Title bar and border as a frame message draws them, never left black.
+    const COLORREF title = windowPixel(docked, 150, kBt + 8), border = windowPixel(docked, 1, 100);
+    SendMessageA(docked.GetHandle(), WM_NCPAINT, 1, 0);
+    EXPECT_EQ(title, windowPixel(docked, 150, kBt + 8));
+    EXPECT_EQ(border, windowPixel(docked, 1, 100));
+    EXPECT_NE(title, RGB(0, 0, 0));
+    docked.SetParent(nullptr);
+}
