@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,13 +40,8 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 // The started main window over a core in a scratch program folder, with the
 // tool windows hosted and the default session pushed as the start leaves
@@ -54,10 +50,7 @@ class CommandStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = xdg ? xdg : "";
-        m_hadXdg = xdg != nullptr;
-        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
         m_core = std::make_unique<Core>();
         ASSERT_TRUE(m_core->init());
@@ -80,10 +73,7 @@ protected:
         skinFormEnv() = m_env;
         theCore = nullptr;
         m_core.reset();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        m_xdg.reset();
     }
 
     TPicFrame* addWindow(GH::Picture* picture)
@@ -133,8 +123,7 @@ protected:
     std::unique_ptr<Core> m_core;
     TMainForm* f = nullptr;
     SkinFormEnv m_env;
-    std::string m_savedXdg;
-    bool m_hadXdg = false;
+    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 TEST(CommandStateTable, OneRowPerAskedIdInIdOrder)

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "Core.h"
 #include "GModule.h"
 #include "PlatResource.h"
 #include "PlatSystem.h"
 #include "ScratchDir.h"
+#include "SkinSrv.h"
 
 namespace coretest {
 
@@ -36,5 +38,13 @@ public:
 private:
     ghtest::ScratchDir m_dir;
 };
+
+// The running core's skins as the skinned forms ask for them by slot: 1 the
+// main window's, 2 the picture windows', any other the dialogs'.
+inline GFormSkin* coreFormSkin(int slot)
+{
+    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
+    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
+}
 
 }  // namespace coretest

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,22 +50,14 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = xdg ? xdg : "";
-        m_hadXdg = xdg != nullptr;
-        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
         m_core = std::make_unique<Core>();
         ASSERT_TRUE(m_core->init());
@@ -94,10 +87,7 @@ protected:
         skinFormEnv() = m_env;
         theCore = nullptr;
         m_core.reset();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        m_xdg.reset();
     }
 
     // A picture of the size in a new window, grey ramps so that effects
@@ -132,8 +122,7 @@ protected:
     std::unique_ptr<Core> m_core;
     TMainForm* m_form = nullptr;
     SkinFormEnv m_env;
-    std::string m_savedXdg;
-    bool m_hadXdg = false;
+    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 std::string caption(const TMenuItem* item) { return item->GetCaption().c_str(); }

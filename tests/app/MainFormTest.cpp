@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,8 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 // The core over a scratch program folder, the Windows folder of the run in
 // that folder too, and the main window built over both.
@@ -45,10 +41,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = xdg ? xdg : "";
-        m_hadXdg = xdg != nullptr;
-        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
     }
     void TearDown() override
@@ -57,10 +50,7 @@ protected:
         skinFormEnv() = m_env;
         theCore = nullptr;
         m_core.reset();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        m_xdg.reset();
     }
 
     void setInstallCfg(const char* text)
@@ -102,8 +92,7 @@ protected:
     std::unique_ptr<Core> m_core;
     TMainForm* m_form = nullptr;
     SkinFormEnv m_env;
-    std::string m_savedXdg;
-    bool m_hadXdg = false;
+    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 TEST_F(MainFormTest, InstallCfgDecidesTheUpgradeItemAndTheMoreOptionsMenu)

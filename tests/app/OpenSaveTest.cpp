@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,24 +41,16 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
 using plat::ModalAction;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 // The core over a scratch program folder and the main window over it.
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = xdg ? xdg : "";
-        m_hadXdg = xdg != nullptr;
-        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
         m_core = std::make_unique<Core>();
         if (!m_core->init())
@@ -86,10 +79,7 @@ protected:
         theCore->updaterData = nullptr;
         theCore = nullptr;
         m_core.reset();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        m_xdg.reset();
     }
 
     std::string dir() const { return m_folder.path(); }
@@ -128,8 +118,7 @@ protected:
     std::unique_ptr<Core> m_core;
     TMainForm* form = nullptr;
     SkinFormEnv m_env;
-    std::string m_savedXdg;
-    bool m_hadXdg = false;
+    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 class OpenSave : public ShellFixture {};

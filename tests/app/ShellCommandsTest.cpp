@@ -56,13 +56,8 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 // Runs one step in each modal loop entered while it lives, with the window
 // the loop serves; loops beyond the steps take their default.
