@@ -11,6 +11,7 @@
 #include "Core.h"
 #include "DisplayGamma.h"
 #include "EffectParameterDlg.h"
+#include "EffectSrv.h"
 #include "FlowLayout.h"
 #include "GFileName.h"
 #include "GIniFile.h"
@@ -25,6 +26,7 @@
 #include "GcToolBar.h"
 #include "GcTrackBar.h"
 #include "Gradients.h"
+#include "ImageBrowser.h"
 #include "MainFormSettings.h"
 #include "PImport.h"
 #include "PicFrame.h"
@@ -267,7 +269,10 @@ TMainForm::TMainForm(TComponent* owner)
     // 20
     theCaptureClass = new CaptureClass();
 
-    // 21: the effects menu and the plug-in submenu come with the effects.
+    // 21
+    buildEffectsMenu(Published<TMenuItem>(this, "EffectsMI"));
+    if (theCore && theCore->effectSrv && pluginMenuItem)
+        theCore->effectSrv->buildPluginMenu(pluginMenuItem, TNotifyEvent(this, &TMainForm::PluginMIClicked));
 
     // 22
     createToolBars();
@@ -577,7 +582,12 @@ void TMainForm::FormDestroy(TObject*)
     // 1
     if (rootPanel)
         rootPanel->setLayoutEnabled(false);
-    // 2: the image browser window comes with the browser.
+    // 2
+    if (theImageBrowser) {
+        noteDeletion("ImageBrowser");
+        delete theImageBrowser;
+        theImageBrowser = nullptr;
+    }
     // 3
     deleteMember(clipboard, "clipboard");
     // 4
@@ -697,6 +707,7 @@ void TMainForm::createEffectParamTimer()
     effectParamTimer = new TTimer(nullptr);
     effectParamTimer->SetEnabled(false);
     effectParamTimer->SetInterval(350);
+    effectParamTimer->SetOnTimer(TNotifyEvent(this, &TMainForm::effectParamTimerTick));
 }
 
 void TMainForm::deleteEffectParamTimer()
@@ -787,10 +798,6 @@ void TMainForm::repaintActiveWindow()
         frame->updateNow();
     }
 }
-
-void TMainForm::zoomTrackBarChanged(GcTrackBar*, bool) {}
-
-void TMainForm::zoomComboBoxChanged(GcComboBox*) {}
 
 void TMainForm::NFCListener::showHelp()
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "Effect.h"
 #include "GFileName.h"
 #include "GFunctor.h"
 #include "GImageFormat.h"
@@ -73,33 +74,45 @@ using PicVector = GVector<GH::Picture*>;
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
 #define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    X(SearchImageItemClick) \
-    X(JPEGWizardItemClick) X(PicMergeItemClick) \
-    X(FileCaptureItemClick) X(BatchItemClick) \
-    X(PrintItemClick) X(LayoutPrintItemClick) \
+    \
+    \
+    \
+    X(PrintItemClick) \
     X(CutItemClick) X(EditCopy1Execute) \
     X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
     X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
     X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
-    X(PicResizeItemClick) X(PageSizeItemClick) X(AutoContrastMIClick)       \
-    X(OnAutoColorMIClick)                                    \
+    X(PicResizeItemClick) X(PageSizeItemClick)       \
+                                       \
     X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
     X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
     X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
     X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
-    X(ObjSkewItemClick) X(ObjShadowItemClick) \
-    X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick) \
-    X(ZoomInItemClick) X(ZoomOutItemClick) X(AdaptWindowSizeMIClick) \
-    X(Zoom100ButtonClick) X(FullScreenItemClick) \
+    X(ObjSkewItemClick) \
+    \
+    X(ZoomInItemClick) X(ZoomOutItemClick) \
+    \
     X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick) \
-    X(TileFramesMatrixMIClick) X(BrowserItemClick) X(ToolParamsMIClick) \
+    X(TileFramesMatrixMIClick) X(ToolParamsMIClick) \
     X(EffectTwMIClick) X(BrushTwMIClick) \
-    X(EffectBrowserTwMIClick) X(StatusBarMIClick)                                                      \
-    X(OpenTutorMIClick) X(OnAssiMIClick) X(OnOnlineWorkshopsClick)                                     \
+                                                         \
+    X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
     X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
 
 // promotion panel: the handlers with bodies, bound by name like the rest.
 #define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
+
+// The handlers of the effects menu, the tool buttons and the view, window
+// and effect-session commands (MainFormEffects.cpp, MainFormTools.cpp,
+// MainFormView.cpp).
+#define GH_MAIN_FORM_VIEW_HANDLERS(X)                                                                   \
+    X(SearchImageItemClick) X(JPEGWizardItemClick) X(PicMergeItemClick) X(FileCaptureItemClick)        \
+    X(BatchItemClick) X(LayoutPrintItemClick) X(AutoContrastMIClick) X(OnAutoColorMIClick)             \
+    X(ObjShadowItemClick) X(MaskOfObjItemClick) X(MaskMaxItemClick) X(MaskMinItemClick)                \
+    X(AdaptWindowSizeMIClick) X(Zoom100ButtonClick) X(FullScreenItemClick) X(BrowserItemClick)         \
+    X(EffectBrowserTwMIClick) X(StatusBarMIClick) X(OnOnlineWorkshopsClick) X(FormActivate)            \
+    X(EffectMIClicked) X(PluginMIClicked) X(PluginPrefsItemClick) X(repeatLastEffect)                  \
+    X(effectParamTimerTick)
 // The file and selection handlers that open, create, save and close pictures.
 #define GH_MAIN_FORM_FILE_HANDLERS(X)                                                                   \
     X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) X(FileSaveItemClick)                   \
@@ -224,6 +237,36 @@ public:
     GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
+    // --- effects menu, tool buttons, view and effect-session commands ---
+#define GH_DECLARE_HANDLER(name) void name(TObject* sender);
+    GH_MAIN_FORM_VIEW_HANDLERS(GH_DECLARE_HANDLER)
+#undef GH_DECLARE_HANDLER
+    // The Effects menu from the effect service's list; once, at construction.
+    void buildEffectsMenu(TMenuItem* menu);
+    // Before the first child whose caption is not less in byte order.
+    static void insertMenuItemSorted(TMenuItem* parent, TMenuItem* item);
+    uint8_t toolForEffect(EffectId effectId) const;
+    // The effect browser's item: nothing for 0 and above 67.
+    void startBrowserEffect(int item);
+    // The browser item's effect and preset; false when the item starts none.
+    static bool browserItemEffect(int item, EffectId& effectId, int& preset);
+    // Tool 1 without counting, for the picture window.
+    void selectMoverTool();
+    // Shows the active window's zoom in the combo box and the track bar
+    // without notifying.
+    void showZoom();
+    // The effect sessions' side: the 350 ms pause after a parameter change
+    // started again; a pending change committed at once; the session ended.
+    void restartPreviewTimer();
+    void flushEffectParamTimer();
+    void applyEffect();
+    void closeEffect();
+    void setEffectPaintMode(uint8_t paintMode);
+    void zoomFromComboBox();
+    void zoomFromTrackBar(GcTrackBar* bar);
+    // What the online-workshops item hands to the shell: the Install.cfg
+    // address when it is a web address, else empty.
+    GString onlineWorkshopsAddress() const;
     void FileExit1Execute(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormDestroy(TObject* sender);
@@ -381,7 +424,7 @@ public:
     void pictureChanged(GH::Picture* picture, GH::PictureAction* action);
     void layerSelected(GH::Picture* picture);
     // Shows the zoom of the window on the tool bar; the zoom controls fill it.
-    void showZoom(TPicFrame*) {}
+    void showZoom(TPicFrame* frame);
 
     // Written down by the close for tools and tests: one "delete NAME" a
     // deletion of FormDestroy.
@@ -423,12 +466,12 @@ public:
     void picBrowserButtonClick(GcButton*) { PicBrowserTwMIClick(this); }
     void layerWinButtonClick(GcButton*) { ObjectManagerTwMIClick(this); }
     void oneClickButtonClick(GcButton*) { openTutor(0); }
-    void effectButtonClick(GcButton*) {}
-    void autoContrastButtonClick(GcButton*) {}
-    void autoColorButtonClick(GcButton*) {}
-    void warpButtonClick(GcButton*) {}
+    void effectButtonClick(GcButton* button);
+    void autoContrastButtonClick(GcButton*) { AutoContrastMIClick(this); }
+    void autoColorButtonClick(GcButton*) { OnAutoColorMIClick(this); }
+    void warpButtonClick(GcButton* button);
     void fxBrowserButtonClick(GcButton*) { EffectBrowserTwMIClick(this); }
-    void toolButtonClick(GcButton*) {}
+    void toolButtonClick(GcButton* button);
     void zoom100ButtonClick(GcButton*) { Zoom100ButtonClick(this); }
     void zoomFitButtonClick(GcButton*) { viewAll(); }
 };

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "GResString.h"
+#include "VclMenu.h"
+
 namespace GH {
 
 namespace {
@@ -58,6 +61,22 @@ Effect* EffectSrv::createEffect(EffectId id, int preset)
     if (effect && preset != -1)
         effect->applyPreset(preset);
     return effect.release();
+}
+
+void EffectSrv::buildPluginMenu(TMenuItem* submenu, const TNotifyEvent&)
+{
+    if (!submenu)
+        return;
+    while (submenu->GetCount() > 2) {
+        TMenuItem* item = submenu->GetItem(submenu->GetCount() - 1);
+        submenu->Delete(submenu->GetCount() - 1);
+        delete item;
+    }
+    // No plug-in host yet, so a scan finds nothing.
+    auto* empty = new TMenuItem(submenu);
+    empty->SetCaption(LoadRStr(49671).c_str());
+    empty->SetEnabled(false);
+    submenu->Add(empty);
 }
 
 int EffectSrv::groupSubmenuIds(int16_t group, int ids[2])

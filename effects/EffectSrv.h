@@ -12,6 +12,9 @@
 #include "EffectModel.h"
 #include "GContainers.h"
 #include "GFileName.h"
+#include "VclClosure.h"
+
+class TMenuItem;
 
 namespace GH {
 
@@ -40,6 +43,12 @@ public:
 
     // The effects of the effects menu, in menu order.
     GVector<EffectId> menuEffects;
+
+    // The plug-in submenu filled anew: its first two items (the settings
+    // item and a separator) stay, the rest go; one item a filter plug-in
+    // found in the configured folders, tagged with its index and clicked
+    // through onClick, or the disabled item "leer" when there is none.
+    void buildPluginMenu(TMenuItem* submenu, const TNotifyEvent& onClick);
 
     // The string-table ids of the submenus a group code stands for,
     // outermost first: none for 0, two for 1100 (the colour filters, then

@@ -143,6 +143,8 @@ public:
     ClipRect paintModeRect() const;
     // The effect's current parameters into the set, when one is attached; true.
     bool getEffectParams(GParamSet& params) const;
+    // The parameters last stored for the effect, or none.
+    const GParamSet* effectParams() const { return m_effectParams; }
     // False without effect or for the stored parameters; otherwise the
     // effect takes them, shows them, is applied to effectRect through
     // effectMask, and they are stored.

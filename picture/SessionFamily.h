@@ -187,6 +187,8 @@ public:
 
     Layer* layer() const { return m_layer; }
     EffectId effectId() const { return m_effectId; }
+    int32_t preset() const { return m_preset; }
+    bool paintMode() const { return m_paintMode; }
     void setKeepMask(bool keep) { m_keepMask = keep; }
     bool keepMask() const { return m_keepMask; }
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ bool isProgram(const std::string& path)
 int execute(const char* verb, const char* file, const char* parameters, bool keepProcess, uint32_t& process)
 {
     process = 0;
-    if (verb && verb[0] != '\0' && std::strcmp(verb, "open") != 0)
+    // Verbs are names of the shell's registry, which ignores their case.
+    if (verb && verb[0] != '\0' && strcasecmp(verb, "open") != 0)
         return SE_ERR_NOASSOC;
     if (!file || file[0] == '\0')
         return SE_ERR_FNF;

@@ -889,6 +889,8 @@ TEST(PlatShell, ExecuteOpensAddressesAndDocumentsAndStartsPrograms)
         {nullptr, "mailto:jemand@example.org"},
         {"", document},
         {"open", dir.path()},
+        // The shell's verbs ignore case.
+        {"Open", "https://example.org/workshops"},
     };
     for (const Case& c : cases) {
         fs::remove(opener + ".out");
