@@ -466,6 +466,7 @@ void firstStart(IPCInfo& ipc, const GStringVector& args)
                     theMainForm->update();
                     core->closeSplash();
                     GdiFlush();
+                    theMainForm->showStartupOffers();
                     maybeStartUpgradeOffer(1);
                     runStartShot();
                     if (startHooks().started)

@@ -743,8 +743,6 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
     updateControlStates(frame, false);
 }
 
-void TMainForm::openTutor(int) {}
-
 void TMainForm::viewAll() {}
 
 TPicFrame* TMainForm::getActivePictureFrame() const

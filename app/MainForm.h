@@ -73,31 +73,23 @@ using PicVector = GVector<GH::Picture*>;
 
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
-#define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                                   \
-    \
-    \
-    \
-    X(PrintItemClick) \
-    X(CutItemClick) X(EditCopy1Execute) \
-    X(EditPaste1Execute) X(PastePicItemClick) X(PastePicObjItemClick)                                  \
-    X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)               \
+#define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                               \
+    X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)                       \
+    X(TileFramesMatrixMIClick) X(ToolParamsMIClick) X(EffectTwMIClick) X(BrushTwMIClick)            \
+    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick)
+
+// The edit, picture and object commands, the online update and the
+// recommendation: handlers with bodies of their own.
+#define GH_MAIN_FORM_EDIT_HANDLERS(X)                                                                   \
+    X(PrintItemClick) X(CutItemClick) X(EditCopy1Execute) X(EditPaste1Execute) X(PastePicItemClick)    \
+    X(PastePicObjItemClick) X(PicRotateItemClick) X(Pic90LeftItemClick) X(Pic90RightItemClick)          \
     X(Pic180ItemClick) X(PicFlipHorzItemClick) X(PicFlipVertItemClick) X(CropToMaskItemClick)          \
-    X(PicResizeItemClick) X(PageSizeItemClick)       \
-                                       \
-    X(MaskToObjItemClick) X(PicToObjItemClick) X(DuplObjItemClick) X(DelObjItemClick)  \
-    X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick) X(ObjOneDownItemClick)                  \
-    X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick) X(Obj90RightItemClick)          \
-    X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick) X(ObjFlipVertItemClick)       \
-    X(ObjSkewItemClick) \
-    \
-    X(ZoomInItemClick) X(ZoomOutItemClick) \
-    \
-    X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick) \
-    X(TileFramesMatrixMIClick) X(ToolParamsMIClick) \
-    X(EffectTwMIClick) X(BrushTwMIClick) \
-                                                         \
-    X(OpenTutorMIClick) X(OnAssiMIClick)                                               \
-    X(OnAutoUpdateClick) X(FendaroMIClick) X(RecommendationMIClick)
+    X(PicResizeItemClick) X(PageSizeItemClick) X(MaskToObjItemClick) X(PicToObjItemClick)              \
+    X(DuplObjItemClick) X(DelObjItemClick) X(ObjUpItemClick) X(ObjDownItemClick) X(ObjOneUpItemClick)  \
+    X(ObjOneDownItemClick) X(MergeObjItemClick) X(MergeAllObjItemClick) X(Obj90LeftItemClick)          \
+    X(Obj90RightItemClick) X(Obj180RotItemClick) X(ObjRotFreeItemClick) X(ObjFlipHorzItemClick)        \
+    X(ObjFlipVertItemClick) X(ObjSkewItemClick) X(ZoomInItemClick) X(ZoomOutItemClick)                 \
+    X(OnAutoUpdateClick) X(RecommendationMIClick)
 
 // promotion panel: the handlers with bodies, bound by name like the rest.
 #define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
@@ -233,9 +225,10 @@ public:
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
-    GH_MAIN_FORM_PROMOTION_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_PROMOTION_HANDLERS(GH_DECLARE_HANDLER)
 #undef GH_DECLARE_HANDLER
     // --- effects menu, tool buttons, view and effect-session commands ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
@@ -346,7 +339,6 @@ public:
     void applyUndoSettings();
     // The desktop wallpaper file in the Windows folder.
     GString wallpaperFileName() const;
-    void openTutor(int page);
     void viewAll() override;
 
     TPicFrame* getActivePictureFrame() const;
@@ -425,6 +417,33 @@ public:
     void layerSelected(GH::Picture* picture);
     // Shows the zoom of the window on the tool bar; the zoom controls fill it.
     void showZoom(TPicFrame* frame);
+
+    // --- edit, picture and object commands ---
+    void cropToSelection();
+    void cropToRect(const ClipRect& rect);
+    // The zoom the two zoom commands choose from the window's zoom z.
+    static double zoomInStep(double z);
+    static double zoomOutStep(double z);
+    // The new white picture the paste commands paste into, in its window;
+    // none when the clipboard offers no size or the window cannot open.
+    TPicFrame* openPastePicture();
+    // The tutorial pages work on the maximised window; false without one.
+    bool maximizeActivePictureWindow() override;
+
+    // --- start-up offers and tutorial commands ---
+    void showStartupOffers();
+    bool isRecommendationEnabled();
+    void maybeShowRecommendation();
+    void sendRecommendation();
+    void tutorPageCommand(int command);
+    void tutorTrackBarCommand(int command, int value);
+    static int tutorPageOfNumber(int number);
+    bool startTutorByNumber(int number);
+    bool openTutor(int page);
+    bool closeTutor();
+    void endTutorPage(bool apply);
+    // The update reminder's clock, seconds since 1970; the system's when empty.
+    std::function<long long()> currentTime;
 
     // Written down by the close for tools and tests: one "delete NAME" a
     // deletion of FormDestroy.

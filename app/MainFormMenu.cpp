@@ -335,10 +335,11 @@ const TMethodTable& TMainForm::methods()
         TMethodTable t;
 #define GH_ADD_HANDLER(name) t.Add(#name, &TMainForm::name);
         GH_MAIN_FORM_IDLE_HANDLERS(GH_ADD_HANDLER)
-        GH_MAIN_FORM_PROMOTION_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_EDIT_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_VIEW_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_COMMAND_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_FILE_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_PROMOTION_HANDLERS(GH_ADD_HANDLER)
 #undef GH_ADD_HANDLER
         t.Add("FileExit1Execute", &TMainForm::FileExit1Execute);
         t.Add("FormClose", &TMainForm::FormClose);

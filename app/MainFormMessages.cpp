@@ -27,6 +27,7 @@
 #include "PictureKinds.h"
 #include "PlatFileDrop.h"
 #include "PlatWinMessages.h"
+#include "UpdateClient.h"
 #include "PlatWindow.h"
 #include "UserLogSrv.h"
 #include "VclApplication.h"
@@ -153,6 +154,7 @@ LRESULT TMainForm::handleCopyData(HWND, const COPYDATASTRUCT& data)
         break;
     case cdOpenTutor:
         openFile(record.text(0));
+        startTutorByNumber(record.int32(kPathField));
         break;
     case cdDvdLayout: {
         std::unique_ptr<GH::Picture> loaded(load(record.text(0), pickind::Plain, true));
@@ -229,15 +231,13 @@ LRESULT TMainForm::handleCopyData(HWND, const COPYDATASTRUCT& data)
         break;
     }
     case kUpdaterClose:
-        // The record itself belongs to the update client.
-        theCore->updaterData = nullptr;
-        setEnabled(true);
+        // The record goes and the window is enabled, as on 101, then closes.
+        endAutoUpdate();
         Application->BringToFront();
         closeForUpdate();
         break;
     case kUpdaterDone:
-        theCore->updaterData = nullptr;
-        setEnabled(true);
+        endAutoUpdate();
         Application->BringToFront();
         break;
     default:

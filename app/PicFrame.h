@@ -108,10 +108,10 @@ public:
     void activated() override;
     void deactivated() override;
     bool canClose() override;
-    // The panel holds the window; no other window owns it.
-    bool hasNoOwnerWindow() override { return true; }
     // The host is told right before the window leaves its panel.
     void closing() override;
+    // The panel holds the window; no other window owns it.
+    bool hasNoOwnerWindow() override { return true; }
 
 private:
     void formClose(TObject* sender, TCloseAction& action);

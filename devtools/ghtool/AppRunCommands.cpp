@@ -113,13 +113,14 @@ bool printWindows(const std::string& argument)
         const Selection* selection = picture ? picture->selection() : nullptr;
         const ClipRect sel = selection ? selection->bounds() : ClipRect();
         std::printf("window %d active=%d kind=%d modified=%d layers=%d size=%dx%d zoom=%g file=%s caption=%s "
-                    "sel=%d,%d,%d,%d\n",
+                    "sel=%d,%d,%d,%d dpi=%g,%g\n",
                     i,
                     frame == panel->activeFrame() ? 1 : 0, picture ? int(picture->kind()) : -1,
                     picture && picture->isModified() ? 1 : 0, picture ? picture->layerCount() : 0,
                     picture ? int(picture->width()) : 0, picture ? int(picture->size().height) : 0, frame->getZoom(),
                     appRunQuoted(picture ? picture->fileName().c_str() : "").c_str(),
-                    appRunQuoted(frame->getCaption().c_str()).c_str(), sel.left, sel.top, sel.right, sel.bottom);
+                    appRunQuoted(frame->getCaption().c_str()).c_str(), sel.left, sel.top, sel.right, sel.bottom,
+                    picture ? picture->resolutionX() : 0.0, picture ? picture->resolutionY() : 0.0);
     }
     return true;
 }

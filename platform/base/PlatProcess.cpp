@@ -316,6 +316,24 @@ bool waitForProcessExit(int pid, int& exitCode)
     return true;
 }
 
+bool processHasEnded(int pid, int& exitCode)
+{
+    if (pid <= 0)
+        return true;
+    int status = 0;
+    pid_t rc;
+    do {
+        rc = waitpid(pid, &status, WNOHANG);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0)
+        return false;
+    if (rc != pid)
+        return true;  // not ours to wait for any more: gone for the caller
+    dropIdlePipe(pid);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+    return true;
+}
+
 void releaseProcess(int pid)
 {
     if (pid <= 0)

@@ -38,6 +38,11 @@ void signalInputIdle();
 // (128 + the signal number when a signal ended it).
 bool waitForProcessExit(int pid, int& exitCode);
 
+// One look without waiting: true when the started process has ended (it is
+// reaped then, its exit code stored) or is no child of ours; false while it
+// runs.
+bool processHasEnded(int pid, int& exitCode);
+
 // Gives up interest in a started process: it is reaped in the background when
 // it ends, so it never lingers as a zombie.
 void releaseProcess(int pid);

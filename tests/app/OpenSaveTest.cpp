@@ -34,6 +34,7 @@
 #include "Selection.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
+#include "UpdateClient.h"
 #include "UserLogSrv.h"
 #include "VclApplication.h"
 
@@ -81,6 +82,7 @@ protected:
         }
         Application->ProcessMessages();
         skinFormEnv() = m_env;
+        delete theCore->updaterData;
         theCore->updaterData = nullptr;
         theCore = nullptr;
         m_core.reset();
@@ -552,8 +554,7 @@ TEST_F(WindowMessages, AnOpenModalDialogRefusesUnlessTheUpdaterRuns)
     EXPECT_EQ(texts()[0], text(49336));
 
     // The updater keeps the window disabled; its record lets commands pass.
-    int record = 0;
-    theCore->updaterData = reinterpret_cast<AutoUpdateSharedData*>(&record);
+    theCore->updaterData = new AutoUpdateSharedData();
     EXPECT_EQ(send(form, 1, pathRecord(path)), 1);
     EXPECT_EQ(frames(), 1);
     EXPECT_EQ(send(form, 101, {}), 1);
@@ -697,8 +698,7 @@ namespace {
 TEST_F(WindowMessages, TheUpdatersCloseAsksWithoutCancel)
 {
     form->openScreenshot(new GH::Picture(GSize(4, 3)), false);
-    int record = 0;
-    theCore->updaterData = reinterpret_cast<AutoUpdateSharedData*>(&record);
+    theCore->updaterData = new AutoUpdateSharedData();
     form->setEnabled(false);
     std::vector<std::vector<int>> buttons;
     std::vector<plat::ModalKind> kinds;
