@@ -9,6 +9,7 @@
 // The command handlers are published so that the form resource binds them by
 // name; most of them do nothing yet and get their bodies with their commands.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -52,6 +53,7 @@ class ToolParamsTb;
 class Tutor;
 
 namespace GH {
+class Layer;
 class Picture;
 class PictureAction;
 class Session;
@@ -73,7 +75,11 @@ using PicVector = GVector<GH::Picture*>;
 
 // The handlers of the form resource that do nothing yet, each a published
 // method TObject* -> void; the table binds them by these names.
-#define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                               \
+#define GH_MAIN_FORM_IDLE_HANDLERS(X)
+
+// The arrangement, tool-window, tutorial and upgrade items
+// (MainFormWindows.cpp).
+#define GH_MAIN_FORM_WINDOW_HANDLERS(X)                                                             \
     X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)                       \
     X(TileFramesMatrixMIClick) X(ToolParamsMIClick) X(EffectTwMIClick) X(BrushTwMIClick)            \
     X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick)
@@ -225,6 +231,7 @@ public:
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
     GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_WINDOW_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
@@ -417,6 +424,21 @@ public:
     void layerSelected(GH::Picture* picture);
     // Shows the zoom of the window on the tool bar; the zoom controls fill it.
     void showZoom(TPicFrame* frame);
+
+    // --- picture windows: modal modes, drops, layers ---
+    // Ends the picture's modal modes down to its bottom one as each names
+    // (a tutorial page's stays); the window stops being the active one.
+    void endModalSessions(TPicFrame* frame) override;
+    // Whether the active picture's top session is a tutorial's.
+    bool isTutorSessionActive() const;
+    // A dropped bitmap (format -3) or private layer block (format 1, not on
+    // the active window) as the window's new top layer, centred on point.
+    void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);
+    // The same for the picture's window, centred on the picture.
+    void dropLayerOnPicture(GH::Picture* picture, int format, const void* data, std::size_t size);
+    void setLayerVisible(GH::Layer* layer, bool visible);
+    // The picture browser's click: the picture's window comes to the front.
+    void showPicture(GH::Picture* picture);
 
     // --- edit, picture and object commands ---
     void cropToSelection();

@@ -3,6 +3,7 @@
 // window, the reactions to picture changes and the small helpers the
 // openers share.
 
+#include "Clipboard.h"
 #include "Core.h"
 #include "GResString.h"
 #include "GcSimple.h"
@@ -13,6 +14,10 @@
 #include "Picture.h"
 #include "PictureKinds.h"
 #include "Session.h"
+#include "ToolParamsTb.h"
+#include "UpgradeOffer.h"
+#include "UserLogSrv.h"
+#include "Layer.h"
 #include "VclApplication.h"
 
 namespace {
@@ -89,4 +94,188 @@ void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction*)
 void TMainForm::layerSelected(GH::Picture* picture)
 {
     pictureChanged(picture, nullptr);
+}
+
+namespace {
+
+void countUsage(const char* name)
+{
+    if (theCore && theCore->userLogSrv)
+        theCore->userLogSrv->increment(name);
+}
+
+void recordToolWindow(GH::ControlID id, bool visible)
+{
+    GH::SessionSrv& sessions =
+        theCore && theCore->sessionSrv ? *theCore->sessionSrv : GH::SessionSrv::current();
+    if (auto* defaults = dynamic_cast<GH::DefaultSession*>(sessions.defaultSession()))
+        defaults->setControlState(id, visible);
+}
+
+void toggleToolWindow(GcComponent* component, GH::ControlID id)
+{
+    if (!component)
+        return;
+    const bool shown = !component->isVisible();
+    component->setVisible(shown);
+    recordToolWindow(id, shown);
+}
+
+constexpr int kFormatDib = -3;
+constexpr int kFormatLayer = 1;
+
+}  // namespace
+
+// --- window arrangement ---
+
+void TMainForm::CascadeFramesMIClick(TObject*)
+{
+    if (framePanel)
+        framePanel->cascade();
+}
+
+void TMainForm::TileFramesHorzMIClick(TObject*)
+{
+    if (framePanel)
+        framePanel->tileHorizontally();
+}
+
+void TMainForm::TileFramesVertMIClick(TObject*)
+{
+    if (framePanel)
+        framePanel->tileVertically();
+}
+
+void TMainForm::TileFramesMatrixMIClick(TObject*)
+{
+    if (framePanel)
+        framePanel->tile();
+}
+
+// --- tool windows, tutorials, upgrade ---
+
+void TMainForm::ToolParamsMIClick(TObject*)
+{
+    toggleToolWindow(toolParamsBar, 33);
+}
+
+void TMainForm::BrushTwMIClick(TObject*)
+{
+    toggleToolWindow(brushForm, 34);
+}
+
+// The effect window follows its session; the item only shows its state.
+void TMainForm::EffectTwMIClick(TObject*) {}
+
+void TMainForm::OpenTutorMIClick(TObject*)
+{
+    openTutor(0);
+}
+
+void TMainForm::OnAssiMIClick(TObject* sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(sender))
+        openTutor(item->GetTag());
+}
+
+void TMainForm::FendaroMIClick(TObject*)
+{
+    startUpgradeOffer(0);
+}
+
+// --- modal modes ---
+
+void TMainForm::endModalSessions(TPicFrame* frame)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture)
+        return;
+    GH::ModalSession* top = picture->currentModalSession();
+    if (!top || top->typeId() == GH::kSessionTutorPage)
+        return;
+    while (top && top->typeId() != GH::kSessionDefaultModal) {
+        picture->endModalSession(top->styleCode());
+        GH::ModalSession* next = picture->currentModalSession();
+        // A session that refuses to end would otherwise hold the GUI
+        // thread in this loop for good.
+        if (next == top)
+            break;
+        top = next;
+    }
+}
+
+bool TMainForm::isTutorSessionActive() const
+{
+    GH::Picture* picture = getActivePicture();
+    GH::ModalSession* top = picture ? picture->currentModalSession() : nullptr;
+    return top && (top->typeId() == GH::kSessionTutorMenu || top->typeId() == GH::kSessionTutorPage);
+}
+
+// --- layers of the picture windows ---
+
+void TMainForm::setLayerVisible(GH::Layer* layer, bool visible)
+{
+    if (!layer)
+        return;
+    layer->setVisible(visible);
+    if (TPicFrame* frame = getActivePictureFrame())
+        frame->invalidateAll();
+}
+
+void TMainForm::showPicture(GH::Picture* picture)
+{
+    TPicFrame* frame = framePanel ? framePanel->findFrame(picture) : nullptr;
+    if (!frame)
+        return;
+    framePanel->activate(frame);
+    countUsage("PicBrowserClicks");
+}
+
+namespace {
+
+// The layer the dropped data makes, or none for a format that is not taken
+// here (a private block on the window it may have come from).
+GH::Object* layerFromDrop(Clipboard* clipboard, GH::Picture* picture, int format, const void* data,
+                          std::size_t size, bool onActive)
+{
+    if (!clipboard || !data || size == 0)
+        return nullptr;
+    if (format == kFormatDib)
+        return clipboard->layerFromDib(picture, data, size);
+    if (format == kFormatLayer && !onActive)
+        return clipboard->layerFromData(picture, data, size);
+    return nullptr;
+}
+
+void addDroppedLayer(GH::Picture* picture, GH::Object* layer, const GPoint& corner)
+{
+    if (!picture->addLayer(layer, true, corner, -1))
+        delete layer;
+}
+
+}  // namespace
+
+void TMainForm::dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel)
+        return;
+    GH::Object* layer = layerFromDrop(clipboard, picture, format, data, size, frame == getActivePictureFrame());
+    if (!layer)
+        return;
+    framePanel->activate(frame);
+    addDroppedLayer(picture, layer, GPoint(point.x - layer->width() / 2, point.y - layer->height() / 2));
+}
+
+void TMainForm::dropLayerOnPicture(GH::Picture* picture, int format, const void* data, std::size_t size)
+{
+    TPicFrame* frame = framePanel && picture ? framePanel->findFrame(picture) : nullptr;
+    if (!frame)
+        return;
+    GH::Object* layer = layerFromDrop(clipboard, picture, format, data, size, picture == getActivePicture());
+    if (!layer)
+        return;
+    framePanel->activate(frame);
+    addDroppedLayer(picture, layer,
+                    GPoint((picture->width() - layer->width()) / 2, (picture->height() - layer->height()) / 2));
 }
