@@ -5,6 +5,7 @@
 
 #include "Clipboard.h"
 #include "Core.h"
+#include "EffectBrowser.h"
 #include "GResString.h"
 #include "GcSimple.h"
 #include "GcMessageBox.h"
@@ -67,15 +68,37 @@ void TMainForm::closeForUpdate()
 bool TMainForm::canClosePicture(TPicFrame* frame)
 {
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
-    if (!picture || !picture->isModified())
+    if (!picture)
         return true;
-    GString text;
-    text.format("Änderungen an %s speichern?", GFileName(picture->title()).getName().c_str());
-    const MsgBoxResult answer =
-        showMessageBox(text, saveQuestionHasCancel ? msgButtonsYesNoCancel : msgButtonsYesNo, msgIconWarning);
-    if (answer == msgResultYes)
-        return saveFile(picture, 2) == 0;
-    return answer == msgResultNo;
+    // The open effect's own question comes first; its Cancel keeps the window.
+    if (theCore && theCore->isEffectSessionOpen()) {
+        theCore->endEffectSession(2, false);
+        if (theCore->isEffectSessionOpen())
+            return false;
+    }
+    if (picture->isModified()) {
+        GString text;
+        text.format("Änderungen an %s speichern?", GFileName(picture->title()).getName().c_str());
+        const MsgBoxResult answer =
+            showMessageBox(text, saveQuestionHasCancel ? msgButtonsYesNoCancel : msgButtonsYesNo, msgIconWarning);
+        if (answer == msgResultYes) {
+            if (saveFile(picture, 2) != 0)
+                return false;
+        } else if (answer != msgResultNo) {
+            return false;
+        }
+    }
+    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+        theCore->objectManager->setPicture(nullptr);
+    if (theCore && theCore->pictureBrowser)
+        theCore->pictureBrowser->removePicture(picture);
+    if (framePanel && framePanel->frameCount() == 1) {
+        closeTutor();
+        if (effectBrowserForm && effectBrowserForm->isVisible())
+            EffectBrowserTwMIClick(this);
+        showPromotionDlg();
+    }
+    return true;
 }
 
 void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction*)

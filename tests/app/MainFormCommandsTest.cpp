@@ -14,12 +14,15 @@
 #include "Core.h"
 #include "CoreTestKit.h"
 #include "GByteOrder.h"
+#include "GIniFile.h"
 #include "Layer.h"
 #include "MainForm.h"
 #include "PicFrame.h"
 #include "Picture.h"
+#include "Promotion.h"
 #include "PlatGlobalMemory.h"
 #include "PlatMessage.h"
+#include "PlatModal.h"
 #include "Session.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
@@ -354,6 +357,88 @@ TEST_F(MainFormCommands, ArrangementsPlaceEveryWindowInsideThePanel)
     form->TileFramesVertMIClick(form);
     EXPECT_EQ(frames[0]->GetLeft(), frames[1]->GetLeft());
     EXPECT_NE(frames[0]->GetTop(), frames[1]->GetTop());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, TheLastWindowsCloseShowsThePromotionPanelUnlessTheUserHidIt)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        {
+            std::unique_ptr<GIniFile> ini(theCore->openProgramIni());
+            ASSERT_TRUE(ini);
+            ini->writeBool("Statistics", "HidePromoDlg", hidden);
+        }
+        form->createPromotionDlg();
+        ASSERT_NE(form->promotionDlg, nullptr);
+        TPicFrame* first = openPicture(20, 10);
+        TPicFrame* second = openPicture(20, 10);
+        ASSERT_TRUE(first && second);
+        form->closePromotionDlg();
+        ASSERT_FALSE(form->promotionDlg->isVisible());
+        EXPECT_TRUE(form->canClosePicture(first));
+        EXPECT_FALSE(form->promotionDlg->isVisible());
+        first->requestClose();
+        Application->ProcessMessages();
+        ASSERT_EQ(form->framePanel->frameCount(), 1);
+        EXPECT_TRUE(form->canClosePicture(second));
+        EXPECT_EQ(form->promotionDlg->isVisible(), !hidden);
+        second->requestClose();
+        Application->ProcessMessages();
+        ASSERT_EQ(form->framePanel->frameCount(), 0);
+    }
+}
+
+// Clicks the message box's button of the caption, and keeps the boxes' texts.
+class ClickCaption {
+public:
+    explicit ClickCaption(const char* caption)
+    {
+        m_previous = plat::setModalHook([this, caption](plat::ModalLoop& loop) {
+            texts.push_back(loop.logText);
+            if (loop.kind == plat::ModalKind::MessageBox)
+                plat::scheduleModalAnswer(loop, {plat::ModalAction::clickCaption(caption)});
+            else
+                plat::takeModalDefault(loop);
+        });
+    }
+    ~ClickCaption() { plat::setModalHook(std::move(m_previous)); }
+    std::vector<std::string> texts;
+
+private:
+    plat::ModalHook m_previous;
+};
+
+TEST_F(MainFormCommands, TheSaveQuestionsAnswersDecideTheClose)
+{
+    const struct {
+        bool forUpdate;
+        const char* button;
+        bool closes;
+    } cases[] = {
+        {false, "Abbrechen", false},
+        {false, "Nein", true},
+        {true, "Nein", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TPicFrame* frame = openPicture(20, 10);
+        ASSERT_NE(frame, nullptr);
+        frame->getPicture()->setModified(true);
+        form->saveQuestionHasCancel = !c.forUpdate;
+        {
+            ClickCaption click(c.button);
+            EXPECT_EQ(form->canClosePicture(frame), c.closes);
+            ASSERT_EQ(click.texts.size(), 1u);
+            EXPECT_NE(click.texts[0].find("speichern?"), std::string::npos);
+        }
+        frame->getPicture()->setModified(false);
+        frame->requestClose();
+        Application->ProcessMessages();
+    }
 }
 
 }  // namespace
