@@ -101,22 +101,78 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
     return true;
 }
 
-void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction*)
+void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction* action)
 {
-    TPicFrame* frame = framePanel ? framePanel->findFrame(picture) : nullptr;
-    if (!frame)
+    TPicFrame* frame = framePanel && picture ? framePanel->findFrame(picture) : nullptr;
+    if (!frame || !getActivePictureFrame())
         return;
-    frame->invalidateAll();
-    frame->updateNow();
-    // The menus and the undo buttons follow every change.
-    updateMenus();
+    bool fitted = false;
+    if (action) {
+        const GH::OperationTargetRects targets = action->operationTargetRects();
+        const GH::LayersChanges layers = action->layersChanges();
+        const int layerIndex = layers.size() == 1 ? layers.begin()->first : -1;
+        const bool effectOpen = theCore && theCore->isEffectSessionOpen();
+        for (const auto& [target, rect] : targets) {
+            if (target == GH::kTargetLayer && targets.count(GH::kTargetPicture) == 0 && layerIndex != -1 &&
+                layerIndex != picture->activeLayerIndex()) {
+                if (picture->activeLayerIndex() < 0)
+                    frame->invalidateAll();
+                picture->setActiveLayer(layerIndex);
+            }
+            GH::Layer* current = picture->activeLayer();
+            if (effectOpen && current) {
+                picture->invalidate(rect);
+                const ClipRect pending = picture->dirtyRect() - current->position();
+                if (target == GH::kTargetSelection) {
+                    if (current->paintMode() == 0)
+                        current->applyEffect(pending);
+                } else if (action->touchesPaintMask() && current->paintMode() != 0) {
+                    if (GH::Layer* changed = layerIndex >= 0 ? picture->layer(layerIndex) : nullptr)
+                        changed->applyEffect(pending);
+                }
+            }
+            if (target == GH::kTargetSelection) {
+                frame->invalidate(frame->pictureToClient(GRect(rect), true));
+            } else if (action->changesPictureSize()) {
+                fitPictureWindow(frame, false);
+                fitted = true;
+            } else {
+                picture->invalidate(rect);
+            }
+            if (theCore && theCore->objectManager && (target == GH::kTargetPicture || target == GH::kTargetLayer))
+                theCore->objectManager->refresh();
+            if (theCore && theCore->pictureBrowser &&
+                (target != GH::kTargetSelection || effectOpen))
+                theCore->pictureBrowser->updateName(picture);
+        }
+    } else {
+        frame->invalidateAll();
+    }
+    if (fitted) {
+        // The fit redrew the whole window.
+        picture->clearDirtyRect();
+        frame->updateNow();
+    } else {
+        // Composes the pending picture area and shows it at once.
+        frame->takePictureChanges();
+    }
     if (undoRedoButtonsFollow)
         updateUndoRedoButtons();
+    updateMenus();
+    if (autoShowObjectManager && picture->layerCount() > 1 && objectManagerForm &&
+        !objectManagerForm->isVisible())
+        showObjectManager();
 }
 
 void TMainForm::layerSelected(GH::Picture* picture)
 {
-    pictureChanged(picture, nullptr);
+    TPicFrame* frame = framePanel && picture ? framePanel->findFrame(picture) : nullptr;
+    if (!frame)
+        return;
+    picture->setActiveLayer(picture->activeLayerIndex());
+    frame->takePictureChanges();
+    if (theCore && theCore->objectManager)
+        theCore->objectManager->refresh();
 }
 
 namespace {

@@ -441,4 +441,24 @@ TEST_F(MainFormCommands, TheSaveQuestionsAnswersDecideTheClose)
     }
 }
 
+TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
+{
+    TPicFrame* frame = openPicture(40, 30);
+    ASSERT_NE(frame, nullptr);
+    form->autoShowObjectManager = true;
+    GH::Picture* picture = frame->getPicture();
+    const Bytes dib = makeDib(6, 4, 0x00445566);
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(10, 10));
+    ASSERT_EQ(picture->layerCount(), 2);
+    EXPECT_EQ(picture->activeLayerIndex(), 1);
+    EXPECT_TRUE(picture->dirtyRect().isEmpty());
+
+    // Undone, the change reaches the window the same way.
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(20, 20));
+    EXPECT_EQ(picture->activeLayerIndex(), 2);
+    EXPECT_TRUE(picture->undo());
+    EXPECT_TRUE(picture->dirtyRect().isEmpty());
+    EXPECT_EQ(picture->layerCount(), 2);
+}
+
 }  // namespace
