@@ -82,7 +82,7 @@ using PicVector = GVector<GH::Picture*>;
 #define GH_MAIN_FORM_WINDOW_HANDLERS(X)                                                             \
     X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)                       \
     X(TileFramesMatrixMIClick) X(ToolParamsMIClick) X(EffectTwMIClick) X(BrushTwMIClick)            \
-    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick)
+    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick) X(ServiceMIClick) X(ServicesOverviewMIClick)
 
 // The edit, picture and object commands, the online update and the
 // recommendation: handlers with bodies of their own.
@@ -429,6 +429,8 @@ public:
     // Ends the picture's modal modes down to its bottom one as each names
     // (a tutorial page's stays); the window stops being the active one.
     void endModalSessions(TPicFrame* frame) override;
+    // Install.cfg [Web] "Service<n>Link" when it is a web address, else empty.
+    GString serviceAddress(int n) const;
     // Whether the active picture's top session is a tutorial's.
     bool isTutorSessionActive() const;
     // A dropped bitmap (format -3) or private layer block (format 1, not on

@@ -3,7 +3,14 @@
 // window, the reactions to picture changes and the small helpers the
 // openers share.
 
+#include <memory>
+#include <string>
+
+#include "Bridge.h"
 #include "Clipboard.h"
+#include "GIniFile.h"
+#include "GSystem.h"
+#include "PlatShellExecute.h"
 #include "Core.h"
 #include "EffectBrowser.h"
 #include "GResString.h"
@@ -357,4 +364,37 @@ void TMainForm::dropLayerOnPicture(GH::Picture* picture, int format, const void*
     framePanel->activate(frame);
     addDroppedLayer(picture, layer,
                     GPoint((picture->width() - layer->width()) / 2, (picture->height() - layer->height()) / 2));
+}
+
+// --- online services ---
+
+GString TMainForm::serviceAddress(int n) const
+{
+    if (!theCore || n < 1 || n > 7 || !fileExists(theCore->programFolder() + "Install.cfg"))
+        return GString();
+    std::unique_ptr<GIniFile> install(theCore->openInstallCfg());
+    if (!install)
+        return GString();
+    const GString key = GString("Service") + GString(std::to_string(n).c_str()) + GString("Link");
+    const GString address = install->readString("Web", key.c_str(), "");
+    const std::string text = address.c_str();
+    // Only a web address goes to the shell: the file could as well name a
+    // program, and starting one is not what a service item is for.
+    if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0)
+        return address;
+    return GString();
+}
+
+void TMainForm::ServiceMIClick(TObject* sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    const GString address = item ? serviceAddress(item->GetTag()) : GString();
+    if (!address.isEmpty())
+        ShellExecuteA(GetHandle(), "Open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TMainForm::ServicesOverviewMIClick(TObject*)
+{
+    if (theCore && theCore->bridge)
+        theCore->bridge->showServicesOverview();
 }

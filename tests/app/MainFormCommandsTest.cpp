@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,6 +464,62 @@ TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
     EXPECT_TRUE(picture->undo());
     EXPECT_TRUE(picture->dirtyRect().isEmpty());
     EXPECT_EQ(picture->layerCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverviewReachesTheBridge)
+{
+    TMenuItem* menu = Published<TMenuItem>(form, "ServicesMI");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->GetVisible());
+    const struct {
+        const char* value;
+        const char* address;
+    } cases[] = {
+        {"https://dienste.example/1", "https://dienste.example/1"},
+        {"http://dienste.example/x", "http://dienste.example/x"},
+        {"", ""},
+        {"/bin/sh", ""},
+        {"file:///etc/passwd", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_folder.dir() / "Install.cfg");
+        m_folder.dir().write("Install.cfg", std::string("[Web]\nService3Link=") + c.value + "\n");
+        EXPECT_EQ(std::string(form->serviceAddress(3).c_str()), c.address) << c.value;
+        EXPECT_EQ(std::string(form->serviceAddress(1).c_str()), "");
+    }
+    EXPECT_EQ(std::string(form->serviceAddress(8).c_str()), "");
+
+    const std::string log = m_folder.path() + "opened";
+    const std::string opener = m_folder.path() + "opener";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> " << log << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
+    std::filesystem::remove(m_folder.dir() / "Install.cfg");
+    m_folder.dir().write("Install.cfg", "[Web]\nService1Link=https://dienste.example/a\nService2Link=/bin/sh\n");
+    for (const char* name : {"Service2MI", "Service3MI", "Service1MI"}) {
+        TMenuItem* item = Published<TMenuItem>(form, name);
+        ASSERT_NE(item, nullptr) << name;
+        form->ServiceMIClick(item);
+    }
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        std::ifstream in(log);
+        std::getline(in, line);
+        if (line.empty())
+            ::usleep(10000);
+    }
+    unsetenv("GLIMMERHAUS_SHELL_OPEN");
+    EXPECT_EQ(line, "https://dienste.example/a");
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "https://dienste.example/a\n");
+
+    // The overview goes to the bridge the core loaded, if any, and never fails.
+    form->ServicesOverviewMIClick(form);
 }
 
 }  // namespace
