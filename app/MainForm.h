@@ -429,6 +429,11 @@ public:
     // Ends the picture's modal modes down to its bottom one as each names
     // (a tutorial page's stays); the window stops being the active one.
     void endModalSessions(TPicFrame* frame) override;
+    // The menu bar's child buttons of maximised picture windows: restore
+    // and close act on the active window; minimising is not offered.
+    void minimizeMaxChild() override {}
+    void restoreMaxChild() override;
+    void closeMaxChild() override;
     // Install.cfg [Web] "Service<n>Link" when it is a web address, else empty.
     GString serviceAddress(int n) const;
     // Whether the active picture's top session is a tutorial's.

@@ -398,3 +398,18 @@ void TMainForm::ServicesOverviewMIClick(TObject*)
     if (theCore && theCore->bridge)
         theCore->bridge->showServicesOverview();
 }
+
+// --- the child buttons of maximised picture windows ---
+
+void TMainForm::restoreMaxChild()
+{
+    // The panel restores every window once one of them is restored.
+    if (TPicFrame* frame = getActivePictureFrame())
+        frame->setWindowState(SkinForm::StateNormal);
+}
+
+void TMainForm::closeMaxChild()
+{
+    if (TPicFrame* frame = getActivePictureFrame())
+        frame->requestClose();
+}

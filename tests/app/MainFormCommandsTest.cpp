@@ -523,3 +523,27 @@ TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverview
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, TheChildButtonsRestoreAllAndCloseTheActiveWindow)
+{
+    TPicFrame* first = openPicture(20, 10);
+    TPicFrame* second = openPicture(20, 10);
+    ASSERT_TRUE(first && second);
+    second->maximize();
+    Application->ProcessMessages();
+    ASSERT_TRUE(first->isMaximized());
+    form->minimizeMaxChild();
+    EXPECT_TRUE(second->isMaximized());
+    form->restoreMaxChild();
+    Application->ProcessMessages();
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_FALSE(second->isMaximized());
+    form->closeMaxChild();
+    Application->ProcessMessages();
+    ASSERT_EQ(form->framePanel->frameCount(), 1);
+    EXPECT_EQ(form->framePanel->frames()[0], first);
+}
+
+}  // namespace
