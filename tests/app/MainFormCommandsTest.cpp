@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -210,11 +211,17 @@ TEST_F(MainFormCommands, ToolWindowSwitchesToggleTheirHostAndRecordTheirControl)
 {
     const struct {
         const char* what;
-        void (TMainForm::*click)(TObject*);
         GH::ControlID id;
     } cases[] = {
-        {"tool options", &TMainForm::ToolParamsMIClick, 33},
-        {"brush", &TMainForm::BrushTwMIClick, 34},
+        {"tool options", 33},
+        {"brush", 34},
+    };
+    TMainForm* const mainForm = form;
+    const auto click = [mainForm](GH::ControlID id) {
+        if (id == 33)
+            mainForm->ToolParamsMIClick(mainForm);
+        else
+            mainForm->BrushTwMIClick(mainForm);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,14 +229,14 @@ TEST_F(MainFormCommands, ToolWindowSwitchesToggleTheirHostAndRecordTheirControl)
                                        : static_cast<GcComponent*>(form->brushForm);
         if (!host) {
             // Without its dialog the brush window has no host: nothing to flip.
-            (form->*c.click)(form);
+            click(c.id);
             continue;
         }
         const bool before = host->isVisible();
-        (form->*c.click)(form);
+        click(c.id);
         EXPECT_EQ(host->isVisible(), !before);
         EXPECT_EQ(recorded(c.id), !before);
-        (form->*c.click)(form);
+        click(c.id);
         EXPECT_EQ(host->isVisible(), before);
         EXPECT_EQ(recorded(c.id), before);
     }
@@ -347,9 +354,15 @@ TEST_F(MainFormCommands, ArrangementsPlaceEveryWindowInsideThePanel)
         frames.push_back(openPicture(30 + i, 20));
     for (TPicFrame* f : frames)
         ASSERT_NE(f, nullptr);
-    for (auto click : {&TMainForm::CascadeFramesMIClick, &TMainForm::TileFramesHorzMIClick,
-                       &TMainForm::TileFramesVertMIClick, &TMainForm::TileFramesMatrixMIClick}) {
-        (form->*click)(form);
+    TMainForm* const mainForm = form;
+    const std::vector<std::function<void()>> clicks = {
+        [mainForm] { mainForm->CascadeFramesMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesHorzMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesVertMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesMatrixMIClick(mainForm); },
+    };
+    for (const auto& click : clicks) {
+        click();
         for (TPicFrame* f : frames) {
             EXPECT_GE(f->GetLeft(), 0);
             EXPECT_GE(f->GetTop(), 0);
