@@ -152,14 +152,14 @@ private:
 
 TEST_F(MainFormCommands, EndModalSessionsEndsDownToTheBottomModeButStopsAtATutorialPageAndAtARefusal)
 {
-    struct Spec {
+    struct Mode {
         GH::SessionType type;
         int style;
         const char* question;
     };
     const struct {
         const char* what;
-        std::vector<Spec> stack;  // above the bottom mode, bottom first
+        std::vector<Mode> stack;  // above the bottom mode, bottom first
         std::vector<std::string> ended;
         GH::SessionType topAfter;
     } cases[] = {
@@ -176,7 +176,7 @@ TEST_F(MainFormCommands, EndModalSessionsEndsDownToTheBottomModeButStopsAtATutor
         ASSERT_NE(frame, nullptr);
         GH::Picture* picture = frame->getPicture();
         log.clear();
-        for (const Spec& s : c.stack)
+        for (const Mode& s : c.stack)
             ASSERT_TRUE(picture->beginModalSession(new LoggedSession(picture, s.type, s.style, log, s.question)));
         plat::ScopedMessageRecorder answers;
         answers.scriptAnswers({plat::MessageAnswer::Cancel});
