@@ -32,6 +32,8 @@
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureKinds.h"
+#include "EffectBrowser.h"
+#include "ObjectMgr.h"
 #include "PlatCopyData.h"
 #include "PlatFileDrop.h"
 #include "Promotion.h"
@@ -741,6 +743,18 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
     if (framePanel && frame)
         framePanel->activate(frame);
     updateControlStates(frame, false);
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!theCore || !picture)
+        return;
+    if (ToolMode* tool = theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
+        tool->activate(frame);
+    if (theCore->pictureBrowser)
+        theCore->pictureBrowser->selectPicture(picture);
+    if (theCore->objectManager)
+        theCore->objectManager->setPicture(picture);
+    // The template editor's caller follows which of its pictures is worked on.
+    if (auto* editor = dynamic_cast<GH::TemplateEditorPicture*>(picture))
+        editor->sendFileName();
 }
 
 void TMainForm::viewAll() {}
@@ -806,8 +820,3 @@ void TMainForm::NFCListener::startAutoUpdate()
 {
     m_form->OnAutoUpdateClick(m_form);
 }
-
-#define GH_DEFINE_IDLE_HANDLER(name) \
-    void TMainForm::name(TObject*) {}
-GH_MAIN_FORM_IDLE_HANDLERS(GH_DEFINE_IDLE_HANDLER)
-#undef GH_DEFINE_IDLE_HANDLER

@@ -9,6 +9,7 @@
 // The command handlers are published so that the form resource binds them by
 // name; most of them do nothing yet and get their bodies with their commands.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -52,6 +53,7 @@ class ToolParamsTb;
 class Tutor;
 
 namespace GH {
+class Layer;
 class Picture;
 class PictureAction;
 class Session;
@@ -71,12 +73,12 @@ using PicVector = GVector<GH::Picture*>;
     X(EffectsToolBarMIClick) X(ZoomToolBarMIClick) X(ToolsToolBarMIClick) X(ObjectManagerTwMIClick)       \
     X(PicBrowserTwMIClick)
 
-// The handlers of the form resource that do nothing yet, each a published
-// method TObject* -> void; the table binds them by these names.
-#define GH_MAIN_FORM_IDLE_HANDLERS(X)                                                               \
+// The arrangement, tool-window, tutorial and upgrade items
+// (MainFormWindows.cpp).
+#define GH_MAIN_FORM_WINDOW_HANDLERS(X)                                                             \
     X(CascadeFramesMIClick) X(TileFramesHorzMIClick) X(TileFramesVertMIClick)                       \
     X(TileFramesMatrixMIClick) X(ToolParamsMIClick) X(EffectTwMIClick) X(BrushTwMIClick)            \
-    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick)
+    X(OpenTutorMIClick) X(OnAssiMIClick) X(FendaroMIClick) X(ServiceMIClick) X(ServicesOverviewMIClick)
 
 // The edit, picture and object commands, the online update and the
 // recommendation: handlers with bodies of their own.
@@ -91,6 +93,9 @@ using PicVector = GVector<GH::Picture*>;
     X(ObjFlipVertItemClick) X(ObjSkewItemClick) X(ZoomInItemClick) X(ZoomOutItemClick)                 \
     X(OnAutoUpdateClick) X(RecommendationMIClick)
 
+// The promotion panel's handler.
+#define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
+
 // The handlers of the effects menu, the tool buttons and the view, window
 // and effect-session commands (MainFormEffects.cpp, MainFormTools.cpp,
 // MainFormView.cpp).
@@ -102,15 +107,11 @@ using PicVector = GVector<GH::Picture*>;
     X(EffectBrowserTwMIClick) X(StatusBarMIClick) X(OnOnlineWorkshopsClick) X(FormActivate)            \
     X(EffectMIClicked) X(PluginMIClicked) X(PluginPrefsItemClick) X(repeatLastEffect)                  \
     X(effectParamTimerTick)
-
 // The file and selection handlers that open, create, save and close pictures.
 #define GH_MAIN_FORM_FILE_HANDLERS(X)                                                                   \
     X(FileNew1Execute) X(FileOpen1Execute) X(FileClose1Execute) X(FileSaveItemClick)                   \
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
-
-// The promotion panel's handler.
-#define GH_MAIN_FORM_PROMOTION_HANDLERS(X) X(ManualDownloadMIClick)
 
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
     VCL_CLASS(TMainForm, MainSkinForm)
@@ -225,7 +226,7 @@ public:
 
     // --- published handlers ---
 #define GH_DECLARE_HANDLER(name) void name(TObject* sender);
-    GH_MAIN_FORM_IDLE_HANDLERS(GH_DECLARE_HANDLER)
+    GH_MAIN_FORM_WINDOW_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_EDIT_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_COMMAND_HANDLERS(GH_DECLARE_HANDLER)
     GH_MAIN_FORM_FILE_HANDLERS(GH_DECLARE_HANDLER)
@@ -418,6 +419,28 @@ public:
     void layerSelected(GH::Picture* picture);
     // Shows the zoom of the window on the tool bar; the zoom controls fill it.
     void showZoom(TPicFrame* frame);
+
+    // --- picture windows: modal modes, drops, layers ---
+    // Ends the picture's modal modes down to its bottom one as each names
+    // (a tutorial page's stays); the window stops being the active one.
+    void endModalSessions(TPicFrame* frame) override;
+    // The menu bar's child buttons of maximised picture windows: restore
+    // and close act on the active window; minimising is not offered.
+    void minimizeMaxChild() override {}
+    void restoreMaxChild() override;
+    void closeMaxChild() override;
+    // Install.cfg [Web] "Service<n>Link" when it is a web address, else empty.
+    GString serviceAddress(int n) const;
+    // Whether the active picture's top session is a tutorial's.
+    bool isTutorSessionActive() const;
+    // A dropped bitmap (format -3) or private layer block (format 1, not on
+    // the active window) as the window's new top layer, centred on point.
+    void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);
+    // The same for the picture's window, centred on the picture.
+    void dropLayerOnPicture(GH::Picture* picture, int format, const void* data, std::size_t size);
+    void setLayerVisible(GH::Layer* layer, bool visible);
+    // The picture browser's click: the picture's window comes to the front.
+    void showPicture(GH::Picture* picture);
 
     // --- edit, picture and object commands ---
     void cropToSelection();

@@ -221,6 +221,17 @@ const MenuRow kMenu[] = {
     {"RecommendationMI", "HelpMI", 0, "Programm weiterempfehlen...", false, 0, "RecommendationMIClick", true, false, 0},
     {"N14", "HelpMI", 0, "-", false, 0, "", false, false, 0},
     {"HelpAboutItem", "HelpMI", 50097, "Über %s", true, 0, "HelpAbout1Execute", false, false, 0},
+    // The online services: hidden until the program has services to offer.
+    {"ServicesMI", "", 0, "Online-Dienste", false, 0, "", true, false, 0},
+    {"Service1MI", "ServicesMI", 0, "Online-Dienst 1", false, 0, "ServiceMIClick", false, false, 1},
+    {"Service2MI", "ServicesMI", 0, "Online-Dienst 2", false, 0, "ServiceMIClick", false, false, 2},
+    {"Service3MI", "ServicesMI", 0, "Online-Dienst 3", false, 0, "ServiceMIClick", false, false, 3},
+    {"Service4MI", "ServicesMI", 0, "Online-Dienst 4", false, 0, "ServiceMIClick", false, false, 4},
+    {"Service5MI", "ServicesMI", 0, "Online-Dienst 5", false, 0, "ServiceMIClick", false, false, 5},
+    {"Service6MI", "ServicesMI", 0, "Online-Dienst 6", false, 0, "ServiceMIClick", false, false, 6},
+    {"Service7MI", "ServicesMI", 0, "Online-Dienst 7", false, 0, "ServiceMIClick", false, false, 7},
+    {"N40", "ServicesMI", 0, "-", false, 0, "", false, false, 0},
+    {"ServicesOverviewMI", "ServicesMI", 0, "Dienste-Übersicht...", false, 0, "ServicesOverviewMIClick", false, false, 0},
 };
 
 struct HintRow {
@@ -334,7 +345,7 @@ const TMethodTable& TMainForm::methods()
     static const TMethodTable table = [] {
         TMethodTable t;
 #define GH_ADD_HANDLER(name) t.Add(#name, &TMainForm::name);
-        GH_MAIN_FORM_IDLE_HANDLERS(GH_ADD_HANDLER)
+        GH_MAIN_FORM_WINDOW_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_EDIT_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_VIEW_HANDLERS(GH_ADD_HANDLER)
         GH_MAIN_FORM_COMMAND_HANDLERS(GH_ADD_HANDLER)

@@ -1,0 +1,562 @@
+// The main window's side of the picture windows and the tool windows: the
+// arrangements, the tool-window switches, the modal modes a window leaves
+// behind and the layers dropped on windows and pictures.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clipboard.h"
+#include "Config.h"
+#include "Core.h"
+#include "CoreTestKit.h"
+#include "GByteOrder.h"
+#include "GIniFile.h"
+#include "Layer.h"
+#include "MainForm.h"
+#include "PicFrame.h"
+#include "Picture.h"
+#include "Promotion.h"
+#include "PlatGlobalMemory.h"
+#include "PlatMessage.h"
+#include "PlatModal.h"
+#include "Session.h"
+#include "SkinFormEnv.h"
+#include "SkinSrv.h"
+#include "ToolParamsTb.h"
+#include "UpdateClient.h"
+#include "UserLogSrv.h"
+#include "GcSimple.h"
+#include "VclApplication.h"
+
+namespace {
+
+using coretest::ProgramFolder;
+using Bytes = std::vector<uint8_t>;
+
+GFormSkin* coreFormSkin(int slot)
+{
+    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
+    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
+}
+
+class MainFormCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        m_savedXdg = xdg ? xdg : "";
+        m_hadXdg = xdg != nullptr;
+        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        theConfig = Config();
+        m_core = std::make_unique<Core>();
+        if (!m_core->init())
+            throw std::runtime_error("the core did not start");
+        theCore = m_core.get();
+        m_env = skinFormEnv();
+        skinFormEnv().formSkin = coreFormSkin;
+        form = new TMainForm(Application);
+        form->SetVisible(true);
+        form->setWindowState(SkinForm::StateNormal);
+        form->setBounds(0, 0, 1000, 800);
+        form->Resize();
+        if (!form->finishStartup())
+            throw std::runtime_error("the default session was refused");
+    }
+    void TearDown() override
+    {
+        for (TPicFrame* frame : form->framePanel->frames())
+            frame->getPicture()->setModified(false);
+        EXPECT_TRUE(form->canClose());
+        Application->ProcessMessages();
+        delete form;
+        Application->ProcessMessages();
+        skinFormEnv() = m_env;
+        delete theCore->updaterData;
+        theCore->updaterData = nullptr;
+        theCore = nullptr;
+        m_core.reset();
+        if (m_hadXdg)
+            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+    TPicFrame* openPicture(int w, int h)
+    {
+        auto* picture = new GH::Picture(GSize(w, h));
+        TPicFrame* frame = form->openPictureFrame(picture);
+        if (!frame)
+            delete picture;
+        return frame;
+    }
+
+    int counter(const char* name) const { return theCore->userLogSrv->count(name); }
+
+    bool recorded(GH::ControlID id) const
+    {
+        auto* defaults = dynamic_cast<GH::DefaultSession*>(sessions().defaultSession());
+        return defaults && !defaults->hidesControl(id);
+    }
+    static GH::SessionSrv& sessions()
+    {
+        return theCore && theCore->sessionSrv ? *theCore->sessionSrv : GH::SessionSrv::current();
+    }
+
+    ProgramFolder m_folder;
+    plat::ScopedMessageRecorder m_messages;
+    std::unique_ptr<Core> m_core;
+    TMainForm* form = nullptr;
+    // What the test sessions write down; it outlives the windows' close.
+    std::vector<std::string> log;
+    SkinFormEnv m_env;
+    std::string m_savedXdg;
+    bool m_hadXdg = false;
+};
+
+// A modal mode that writes down how it was ended; a question makes it ask
+// when it names mode 0.
+class LoggedSession : public GH::ModalSession {
+public:
+    LoggedSession(GH::Picture* picture, GH::SessionType type, int style, std::vector<std::string>& log,
+                  const char* question = "")
+        : ModalSession(picture), m_type(type), m_style(style), m_log(log), m_question(question)
+    {
+    }
+    GH::SessionType typeId() const override { return m_type; }
+    bool begin() override { return true; }
+    GString name() const override { return GString("mode"); }
+    int styleCode() const override { return m_style; }
+    GString endQuestion() const override { return GString(m_question); }
+    GH::PictureAction* makeResultAction(bool keep, bool) override
+    {
+        m_log.push_back(std::to_string(m_type) + (keep ? " kept" : " discarded"));
+        return nullptr;
+    }
+
+private:
+    GH::SessionType m_type;
+    int m_style;
+    std::vector<std::string>& m_log;
+    const char* m_question;
+};
+
+TEST_F(MainFormCommands, EndModalSessionsEndsDownToTheBottomModeButStopsAtATutorialPageAndAtARefusal)
+{
+    struct Mode {
+        GH::SessionType type;
+        int style;
+        const char* question;
+    };
+    const struct {
+        const char* what;
+        std::vector<Mode> stack;  // above the bottom mode, bottom first
+        std::vector<std::string> ended;
+        GH::SessionType topAfter;
+    } cases[] = {
+        {"a stack", {{6, 2, ""}, {11, 1, ""}, {8, 2, ""}}, {"8 discarded", "11 kept", "6 discarded"}, 4},
+        {"a tutorial page on top", {{6, 2, ""}, {5, 2, ""}}, {}, 5},
+        {"a tutorial page below", {{5, 2, ""}, {11, 1, ""}}, {"11 kept", "5 discarded"}, 4},
+        // Asked and cancelled: the mode stays on top, and so must the loop end.
+        {"a mode that does not end", {{6, 2, ""}, {11, 0, "Beenden?"}}, {}, 11},
+        {"nothing above the bottom", {}, {}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPicFrame* frame = openPicture(20, 10);
+        ASSERT_NE(frame, nullptr);
+        GH::Picture* picture = frame->getPicture();
+        log.clear();
+        for (const Mode& s : c.stack)
+            ASSERT_TRUE(picture->beginModalSession(new LoggedSession(picture, s.type, s.style, log, s.question)));
+        plat::ScopedMessageRecorder answers;
+        answers.scriptAnswers({plat::MessageAnswer::Cancel});
+        form->endModalSessions(frame);
+        EXPECT_EQ(log, c.ended);
+        ASSERT_NE(picture->currentModalSession(), nullptr);
+        EXPECT_EQ(picture->currentModalSession()->typeId(), c.topAfter);
+        while (picture->currentModalSession()->typeId() != GH::kSessionDefaultModal)
+            picture->endModalSession(2);
+        picture->setModified(false);
+        frame->requestClose();
+        Application->ProcessMessages();
+    }
+}
+
+TEST_F(MainFormCommands, TutorialSessionsAreSeenOnlyOnTopOfTheActivePicture)
+{
+    EXPECT_FALSE(form->isTutorSessionActive());
+    TPicFrame* frame = openPicture(20, 10);
+    ASSERT_NE(frame, nullptr);
+    GH::Picture* picture = frame->getPicture();
+    EXPECT_FALSE(form->isTutorSessionActive());
+    ASSERT_TRUE(picture->beginModalSession(new LoggedSession(picture, GH::kSessionTutorMenu, 2, log)));
+    EXPECT_TRUE(form->isTutorSessionActive());
+    ASSERT_TRUE(picture->beginModalSession(new LoggedSession(picture, GH::kSessionCrop, 2, log)));
+    EXPECT_FALSE(form->isTutorSessionActive());
+    ASSERT_TRUE(picture->beginModalSession(new LoggedSession(picture, GH::kSessionTutorPage, 2, log)));
+    EXPECT_TRUE(form->isTutorSessionActive());
+}
+
+TEST_F(MainFormCommands, ToolWindowSwitchesToggleTheirHostAndRecordTheirControl)
+{
+    const struct {
+        const char* what;
+        GH::ControlID id;
+    } cases[] = {
+        {"tool options", 33},
+        {"brush", 34},
+    };
+    TMainForm* const mainForm = form;
+    const auto click = [mainForm](GH::ControlID id) {
+        if (id == 33)
+            mainForm->ToolParamsMIClick(mainForm);
+        else
+            mainForm->BrushTwMIClick(mainForm);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GcComponent* host = c.id == 33 ? static_cast<GcComponent*>(form->toolParamsBar)
+                                       : static_cast<GcComponent*>(form->brushForm);
+        if (!host) {
+            // Without its dialog the brush window has no host: nothing to flip.
+            click(c.id);
+            continue;
+        }
+        const bool before = host->isVisible();
+        click(c.id);
+        EXPECT_EQ(host->isVisible(), !before);
+        EXPECT_EQ(recorded(c.id), !before);
+        click(c.id);
+        EXPECT_EQ(host->isVisible(), before);
+        EXPECT_EQ(recorded(c.id), before);
+    }
+}
+
+// A top-down 32-bit device-independent bitmap of one colour.
+Bytes makeDib(int32_t w, int32_t h, uint32_t bgr)
+{
+    Bytes b(40 + std::size_t(w) * h * 4, 0);
+    gbytes::putLE32(&b[0], 40);
+    gbytes::putLE32(&b[4], uint32_t(w));
+    gbytes::putLE32(&b[8], uint32_t(-h));
+    gbytes::putLE16(&b[12], 1);
+    gbytes::putLE16(&b[14], 32);
+    for (std::size_t i = 40; i < b.size(); i += 4)
+        gbytes::putLE32(&b[i], bgr);
+    return b;
+}
+
+Bytes blockBytes(HGLOBAL block)
+{
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    Bytes out(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return out;
+}
+
+TEST_F(MainFormCommands, DroppedBitmapsBecomeTheTopLayerAroundTheDropPoint)
+{
+    TPicFrame* first = openPicture(40, 30);
+    TPicFrame* second = openPicture(50, 40);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(form->getActivePictureFrame(), second);
+    const Bytes dib = makeDib(7, 5, 0x00336699);
+
+    // Halves cut: 7 / 2 = 3 and 5 / 2 = 2.
+    form->dropLayerAt(first, -3, dib.data(), dib.size(), GPoint(20, 12));
+    EXPECT_EQ(form->getActivePictureFrame(), first);
+    GH::Picture* picture = first->getPicture();
+    ASSERT_EQ(picture->layerCount(), 2);
+    GH::Layer* top = picture->layer(picture->layerCount() - 1);
+    EXPECT_EQ(top->position(), GPoint(17, 10));
+    EXPECT_EQ(top->width(), 7);
+    EXPECT_EQ(top->height(), 5);
+
+    // On a picture: centred, halves cut.
+    form->dropLayerOnPicture(second->getPicture(), -3, dib.data(), dib.size());
+    EXPECT_EQ(form->getActivePictureFrame(), second);
+    GH::Picture* other = second->getPicture();
+    ASSERT_EQ(other->layerCount(), 2);
+    EXPECT_EQ(other->layer(1)->position(), GPoint((50 - 7) / 2, (40 - 5) / 2));
+
+    // Unknown formats, empty and broken data add nothing.
+    const Bytes broken(dib.begin(), dib.begin() + 20);
+    form->dropLayerAt(second, 2, dib.data(), dib.size(), GPoint(1, 1));
+    form->dropLayerAt(second, -3, broken.data(), broken.size(), GPoint(1, 1));
+    form->dropLayerAt(second, -3, nullptr, 0, GPoint(1, 1));
+    form->dropLayerOnPicture(nullptr, -3, dib.data(), dib.size());
+    EXPECT_EQ(other->layerCount(), 2);
+}
+
+TEST_F(MainFormCommands, APrivateLayerBlockIsAddedOnlyAwayFromTheActiveWindowOrPicture)
+{
+    TPicFrame* first = openPicture(40, 30);
+    TPicFrame* second = openPicture(50, 40);
+    ASSERT_TRUE(first && second);
+    GH::Picture* active = second->getPicture();
+    const Bytes dib = makeDib(6, 4, 0x00112233);
+    form->dropLayerAt(second, -3, dib.data(), dib.size(), GPoint(10, 10));
+    ASSERT_EQ(active->layerCount(), 2);
+    ASSERT_TRUE(active->setActiveLayer(1));
+    const HGLOBAL block = form->clipboard->createLayerData(active);
+    ASSERT_NE(block, 0u);
+    const Bytes data = blockBytes(block);
+    GlobalFree(block);
+
+    form->dropLayerAt(second, 1, data.data(), data.size(), GPoint(10, 10));
+    form->dropLayerOnPicture(active, 1, data.data(), data.size());
+    EXPECT_EQ(active->layerCount(), 2);
+
+    form->dropLayerAt(first, 1, data.data(), data.size(), GPoint(20, 15));
+    EXPECT_EQ(first->getPicture()->layerCount(), 2);
+    EXPECT_EQ(form->getActivePictureFrame(), first);
+    // The other picture, no longer active, takes the block too.
+    form->dropLayerOnPicture(active, 1, data.data(), data.size());
+    EXPECT_EQ(active->layerCount(), 3);
+}
+
+TEST_F(MainFormCommands, LayerVisibilityAndTheBrowsersClick)
+{
+    TPicFrame* first = openPicture(40, 30);
+    TPicFrame* second = openPicture(50, 40);
+    ASSERT_TRUE(first && second);
+    GH::Layer* background = second->getPicture()->layer(0);
+    form->setLayerVisible(background, false);
+    EXPECT_FALSE(background->isVisible());
+    form->setLayerVisible(background, true);
+    EXPECT_TRUE(background->isVisible());
+    form->setLayerVisible(nullptr, false);
+
+    const int clicks = counter("PicBrowserClicks");
+    form->showPicture(first->getPicture());
+    EXPECT_EQ(form->getActivePictureFrame(), first);
+    EXPECT_EQ(counter("PicBrowserClicks"), clicks + 1);
+    GH::Picture stranger{GSize(4, 4)};
+    form->showPicture(&stranger);
+    EXPECT_EQ(form->getActivePictureFrame(), first);
+    EXPECT_EQ(counter("PicBrowserClicks"), clicks + 1);
+}
+
+TEST_F(MainFormCommands, ArrangementsPlaceEveryWindowInsideThePanel)
+{
+    std::vector<TPicFrame*> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(openPicture(30 + i, 20));
+    for (TPicFrame* f : frames)
+        ASSERT_NE(f, nullptr);
+    TMainForm* const mainForm = form;
+    const std::vector<std::function<void()>> clicks = {
+        [mainForm] { mainForm->CascadeFramesMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesHorzMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesVertMIClick(mainForm); },
+        [mainForm] { mainForm->TileFramesMatrixMIClick(mainForm); },
+    };
+    for (const auto& click : clicks) {
+        click();
+        for (TPicFrame* f : frames) {
+            EXPECT_GE(f->GetLeft(), 0);
+            EXPECT_GE(f->GetTop(), 0);
+        }
+    }
+    // Side by side: one row; one below the other: one column.
+    form->TileFramesHorzMIClick(form);
+    EXPECT_EQ(frames[0]->GetTop(), frames[1]->GetTop());
+    EXPECT_NE(frames[0]->GetLeft(), frames[1]->GetLeft());
+    form->TileFramesVertMIClick(form);
+    EXPECT_EQ(frames[0]->GetLeft(), frames[1]->GetLeft());
+    EXPECT_NE(frames[0]->GetTop(), frames[1]->GetTop());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, TheLastWindowsCloseShowsThePromotionPanelUnlessTheUserHidIt)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        {
+            std::unique_ptr<GIniFile> ini(theCore->openProgramIni());
+            ASSERT_TRUE(ini);
+            ini->writeBool("Statistics", "HidePromoDlg", hidden);
+        }
+        form->createPromotionDlg();
+        ASSERT_NE(form->promotionDlg, nullptr);
+        TPicFrame* first = openPicture(20, 10);
+        TPicFrame* second = openPicture(20, 10);
+        ASSERT_TRUE(first && second);
+        form->closePromotionDlg();
+        ASSERT_FALSE(form->promotionDlg->isVisible());
+        EXPECT_TRUE(form->canClosePicture(first));
+        EXPECT_FALSE(form->promotionDlg->isVisible());
+        first->requestClose();
+        Application->ProcessMessages();
+        ASSERT_EQ(form->framePanel->frameCount(), 1);
+        EXPECT_TRUE(form->canClosePicture(second));
+        EXPECT_EQ(form->promotionDlg->isVisible(), !hidden);
+        second->requestClose();
+        Application->ProcessMessages();
+        ASSERT_EQ(form->framePanel->frameCount(), 0);
+    }
+}
+
+// Clicks the message box's button of the caption, and keeps the boxes' texts.
+class ClickCaption {
+public:
+    explicit ClickCaption(const char* caption)
+    {
+        m_previous = plat::setModalHook([this, caption](plat::ModalLoop& loop) {
+            texts.push_back(loop.logText);
+            if (loop.kind == plat::ModalKind::MessageBox)
+                plat::scheduleModalAnswer(loop, {plat::ModalAction::clickCaption(caption)});
+            else
+                plat::takeModalDefault(loop);
+        });
+    }
+    ~ClickCaption() { plat::setModalHook(std::move(m_previous)); }
+    std::vector<std::string> texts;
+
+private:
+    plat::ModalHook m_previous;
+};
+
+TEST_F(MainFormCommands, TheSaveQuestionsAnswersDecideTheClose)
+{
+    const struct {
+        bool forUpdate;
+        const char* button;
+        bool closes;
+    } cases[] = {
+        {false, "Abbrechen", false},
+        {false, "Nein", true},
+        {true, "Nein", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TPicFrame* frame = openPicture(20, 10);
+        ASSERT_NE(frame, nullptr);
+        frame->getPicture()->setModified(true);
+        form->saveQuestionHasCancel = !c.forUpdate;
+        {
+            ClickCaption click(c.button);
+            EXPECT_EQ(form->canClosePicture(frame), c.closes);
+            ASSERT_EQ(click.texts.size(), 1u);
+            EXPECT_NE(click.texts[0].find("speichern?"), std::string::npos);
+        }
+        frame->getPicture()->setModified(false);
+        frame->requestClose();
+        Application->ProcessMessages();
+    }
+}
+
+TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
+{
+    TPicFrame* frame = openPicture(40, 30);
+    ASSERT_NE(frame, nullptr);
+    form->autoShowObjectManager = true;
+    GH::Picture* picture = frame->getPicture();
+    const Bytes dib = makeDib(6, 4, 0x00445566);
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(10, 10));
+    ASSERT_EQ(picture->layerCount(), 2);
+    EXPECT_EQ(picture->activeLayerIndex(), 1);
+    EXPECT_TRUE(picture->dirtyRect().isEmpty());
+
+    // Undone, the change reaches the window the same way.
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(20, 20));
+    EXPECT_EQ(picture->activeLayerIndex(), 2);
+    EXPECT_TRUE(picture->undo());
+    EXPECT_TRUE(picture->dirtyRect().isEmpty());
+    EXPECT_EQ(picture->layerCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverviewReachesTheBridge)
+{
+    TMenuItem* menu = Published<TMenuItem>(form, "ServicesMI");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->GetVisible());
+    const struct {
+        const char* value;
+        const char* address;
+    } cases[] = {
+        {"https://dienste.example/1", "https://dienste.example/1"},
+        {"http://dienste.example/x", "http://dienste.example/x"},
+        {"", ""},
+        {"/bin/sh", ""},
+        {"file:///etc/passwd", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_folder.dir() / "Install.cfg");
+        m_folder.dir().write("Install.cfg", std::string("[Web]\nService3Link=") + c.value + "\n");
+        EXPECT_EQ(std::string(form->serviceAddress(3).c_str()), c.address) << c.value;
+        EXPECT_EQ(std::string(form->serviceAddress(1).c_str()), "");
+    }
+    EXPECT_EQ(std::string(form->serviceAddress(8).c_str()), "");
+
+    const std::string log = m_folder.path() + "opened";
+    const std::string opener = m_folder.path() + "opener";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> " << log << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
+    std::filesystem::remove(m_folder.dir() / "Install.cfg");
+    m_folder.dir().write("Install.cfg", "[Web]\nService1Link=https://dienste.example/a\nService2Link=/bin/sh\n");
+    for (const char* name : {"Service2MI", "Service3MI", "Service1MI"}) {
+        TMenuItem* item = Published<TMenuItem>(form, name);
+        ASSERT_NE(item, nullptr) << name;
+        form->ServiceMIClick(item);
+    }
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        std::ifstream in(log);
+        std::getline(in, line);
+        if (line.empty())
+            ::usleep(10000);
+    }
+    unsetenv("GLIMMERHAUS_SHELL_OPEN");
+    EXPECT_EQ(line, "https://dienste.example/a");
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "https://dienste.example/a\n");
+
+    // The overview goes to the bridge the core loaded, if any, and never fails.
+    form->ServicesOverviewMIClick(form);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, TheChildButtonsRestoreAllAndCloseTheActiveWindow)
+{
+    TPicFrame* first = openPicture(20, 10);
+    TPicFrame* second = openPicture(20, 10);
+    ASSERT_TRUE(first && second);
+    second->maximize();
+    Application->ProcessMessages();
+    ASSERT_TRUE(first->isMaximized());
+    form->minimizeMaxChild();
+    EXPECT_TRUE(second->isMaximized());
+    form->restoreMaxChild();
+    Application->ProcessMessages();
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_FALSE(second->isMaximized());
+    form->closeMaxChild();
+    Application->ProcessMessages();
+    ASSERT_EQ(form->framePanel->frameCount(), 1);
+    EXPECT_EQ(form->framePanel->frames()[0], first);
+}
+
+}  // namespace
