@@ -108,7 +108,8 @@ with ghcheck.scratch(prefix="gh-check-core-") as s:
     cfg = configparser.ConfigParser(interpolation=None)
     cfg.optionxform = str
     cfg.read(os.path.join(APP, "Install.cfg"))
-    table = {"Web": ["UpdateUrl", "ProgName", "NewsFeedURL", "OnlineWorkshops"], "Install": ["InstallDate"],
+    table = {"Web": ["UpdateUrl", "ProgName", "NewsFeedURL", "OnlineWorkshops"] + [f"Service{n}Link" for n in range(1, 8)],
+             "Install": ["InstallDate"],
              "Upgrade": ["MenuItemName"], "MoreOptionsMenu": ["MenuName"],
              "RecommendationDlg": ["WebRecommendationLink", "DialogText", "MailSubject", "MailBodyPath"],
              "UpdateCheck": ["UpgradeDelay", "StartFrequency", "EndFrequency"],
