@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,23 +41,15 @@
 
 namespace {
 
+using coretest::coreFormSkin;
 using coretest::ProgramFolder;
 using Bytes = std::vector<uint8_t>;
-
-GFormSkin* coreFormSkin(int slot)
-{
-    SkinSrv* s = theCore ? theCore->skinSrv : nullptr;
-    return s && slot == 1 ? s->mainSkin : s && slot == 2 ? s->picWinSkin : s ? s->dialogSkin : nullptr;
-}
 
 class MainFormCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = xdg ? xdg : "";
-        m_hadXdg = xdg != nullptr;
-        setenv("XDG_DATA_HOME", (m_folder.path() + "xdg").c_str(), 1);
+        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
         m_core = std::make_unique<Core>();
         if (!m_core->init())
@@ -85,10 +78,7 @@ protected:
         theCore->updaterData = nullptr;
         theCore = nullptr;
         m_core.reset();
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        m_xdg.reset();
     }
 
     TPicFrame* openPicture(int w, int h)
@@ -119,8 +109,7 @@ protected:
     // What the test sessions write down; it outlives the windows' close.
     std::vector<std::string> log;
     SkinFormEnv m_env;
-    std::string m_savedXdg;
-    bool m_hadXdg = false;
+    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 // A modal mode that writes down how it was ended; a question makes it ask
