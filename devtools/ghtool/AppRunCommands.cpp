@@ -113,14 +113,18 @@ bool printWindows(const std::string& argument)
         const Selection* selection = picture ? picture->selection() : nullptr;
         const ClipRect sel = selection ? selection->bounds() : ClipRect();
         std::printf("window %d active=%d kind=%d modified=%d layers=%d size=%dx%d zoom=%g file=%s caption=%s "
-                    "sel=%d,%d,%d,%d dpi=%g,%g\n",
+                    "sel=%d,%d,%d,%d dpi=%g,%g bounds=%d,%d,%d,%d state=%s\n",
                     i,
                     frame == panel->activeFrame() ? 1 : 0, picture ? int(picture->kind()) : -1,
                     picture && picture->isModified() ? 1 : 0, picture ? picture->layerCount() : 0,
                     picture ? int(picture->width()) : 0, picture ? int(picture->size().height) : 0, frame->getZoom(),
                     appRunQuoted(picture ? picture->fileName().c_str() : "").c_str(),
                     appRunQuoted(frame->getCaption().c_str()).c_str(), sel.left, sel.top, sel.right, sel.bottom,
-                    picture ? picture->resolutionX() : 0.0, picture ? picture->resolutionY() : 0.0);
+                    picture ? picture->resolutionX() : 0.0, picture ? picture->resolutionY() : 0.0,
+                    frame->GetLeft(), frame->GetTop(), frame->GetWidth(), frame->GetHeight(),
+                    frame->isMaximized()   ? "maximized"
+                    : frame->isMinimized() ? "minimized"
+                                           : "normal");
     }
     return true;
 }
@@ -325,6 +329,44 @@ std::string boxText(HWND box)
     return text;
 }
 
+// " buttons=A|B|... icon=NAME" of a message box or the skinned message
+// dialog, in the buttons' order from left to right; empty for other loops.
+std::string boxButtons(const plat::ModalLoop& loop)
+{
+    std::vector<std::pair<int, std::string>> found;
+    std::string icon = "none";
+    if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window))) {
+        for (GcComponent* c : dialog->getButtons())
+            if (auto* button = dynamic_cast<GcButton*>(c))
+                found.emplace_back(button->getLeft(), button->getCaption().c_str());
+        if (dialog->getIconImage())
+            icon = "warning";
+    } else if (loop.kind == plat::ModalKind::MessageBox) {
+        for (int id = IDOK; id <= IDNO; ++id) {
+            HWND button = GetDlgItem(loop.window, id);
+            if (!button)
+                continue;
+            char text[256] = {0};
+            GetWindowTextA(button, text, int(sizeof(text)));
+            RECT r{};
+            GetWindowRect(button, &r);
+            found.emplace_back(int(r.left), text);
+        }
+        icon = loop.logIcon == plat::MessageIcon::Information ? "information"
+               : loop.logIcon == plat::MessageIcon::Warning   ? "warning"
+               : loop.logIcon == plat::MessageIcon::Stop      ? "stop"
+                                                              : "none";
+    } else {
+        return "";
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out = " buttons=";
+    for (std::size_t i = 0; i < found.size(); ++i)
+        out += (i ? "|" : "") + found[i].second;
+    return out + " icon=" + icon;
+}
+
 plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
 {
     const std::string word = lower(step.substr(0, step.find(' ')));
@@ -362,7 +404,7 @@ void modalHook(plat::ModalLoop& loop)
             GetWindowTextA(loop.window, caption, int(sizeof(caption)));
             said = caption;
         }
-        std::printf("modal: %s %s\n", className, appRunQuoted(said).c_str());
+        std::printf("modal: %s %s%s\n", className, appRunQuoted(said).c_str(), boxButtons(loop).c_str());
         std::fflush(stdout);
     }
     if (g_run && !g_run->modalAnswers.empty()) {
