@@ -1,0 +1,194 @@
+"""ghtool app-run over the main window's side of the picture windows: the
+zoom display typed and slid, the four arrangements against the panel's
+rules worked out here, the tool-window switches and their recorded
+controls, the adapt-window switch, layers dropped as a DIB on a window and
+on a picture, a layer hidden, and the questions on closing a modified
+picture and on closing for an update."""
+import math
+import os
+import re
+
+import ghcheck
+from ghcheck import check
+
+APP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL))), "app")
+
+
+def program_folder(s, name):
+    folder = s("program-" + name)
+    os.makedirs(folder)
+    for entry in ("skins", "fx", "gradients", "Install.cfg", "Bridge.dll", "Brushes"):
+        os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
+    return folder
+
+
+def app_run(s, name, steps, *args):
+    folder = program_folder(s, name)
+    env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"))
+    result = ghcheck.run("app-run", "--data", folder, "--steps", "; ".join(steps), "--", *args,
+                         text=True, timeout=120, env=env)
+    ghcheck.succeeded(result, "app-run " + name)
+    return result.stdout
+
+
+def blocks(out):
+    parts, current = [], None
+    for line in out.splitlines():
+        if line.startswith("> "):
+            current = [line[2:], []]
+            parts.append(current)
+        elif current is not None:
+            current[1].append(line)
+    return parts
+
+
+def printed(out, step):
+    return [lines for text, lines in blocks(out) if text == step]
+
+
+def window_bounds(lines):
+    return [tuple(map(int, m.group(1).split(","))) for m in (re.search(r" bounds=(\S+) ", l) for l in lines) if m]
+
+
+def panel_size(lines):
+    for line in lines:
+        m = re.match(r"component framePanel .* bounds=-?\d+,-?\d+,(\d+),(\d+)", line)
+        if m:
+            return int(m.group(1)), int(m.group(2))
+    return None
+
+
+def grid(n, columns, rows, w, h):
+    cw, ch = w // columns, h // rows
+    return [(cw * (k % columns), ch * (k // columns), cw, ch) for k in range(n)]
+
+
+def cascade(n, w, h):
+    d = 20 * (min(n, 10) - 1)
+    out, e = [], 0
+    for _ in range(n):
+        out.append((e, e, w - d, h - d))
+        e = e + 20 if e + 20 <= d else 0
+    return out
+
+
+def matrix(n, w, h):
+    chosen = None
+    for r in range(n, 0, -1):
+        c = math.ceil(n / r)
+        if (w * r) / (h * c) >= 1.0:
+            chosen = (c, r)
+        else:
+            if chosen is None:
+                chosen = (1, n)
+            break
+    return grid(n, chosen[0], chosen[1], w, h)
+
+
+def controls(lines):
+    return {int(m.group(1)): m.group(2)
+            for m in (re.fullmatch(r"control (\d+) enabled=\S+ visible=(\S+)", l) for l in lines) if m}
+
+
+def counters(lines):
+    return dict(l.split("=", 1) for l in lines if "=" in l)
+
+
+with ghcheck.scratch() as s:
+    ghcheck.convert("-size", "8x6", "xc:#336699", s("a.png"))
+    ghcheck.convert("-size", "10x8", "xc:red", s("b.png"))
+    ghcheck.convert("-size", "12x9", "xc:yellow", s("c.png"))
+    ghcheck.convert("-size", "4x2", "xc:lime", "BMP3:" + s("d.bmp"))
+    with open(s("d.bmp"), "rb") as f:
+        dib = f.read()[14:]  # a DIB is a bitmap file without its file header
+    with open(s("d.dib"), "wb") as f:
+        f.write(dib)
+
+    # --- the zoom display ---
+    out = app_run(s, "zoom", ["print windows", "combo 150%", "print zoom", "trackbar 54", "print zoom",
+                              "combo 100%", "print zoom", "combo 10%", "print zoom", "combo 2000%", "print zoom"],
+                  s("a.png"))
+    zooms = [lines[0] if lines else "" for lines in printed(out, "print zoom")]
+    want = [('"150%"', 20, 59), ('"120.2%"', 21, 54), ('"100%"', 20, 50), ('"10%"', 20, 0), ('"2000%"', 20, 100)]
+    for shown, (text, items, track) in zip(zooms, want):
+        check(f"combo={text} items={items} track={track}" in shown, f"zoom display {text}: {shown}")
+    check(len(zooms) == len(want), f"five zoom dumps: {out[-400:]}")
+
+    # --- the arrangements of three windows ---
+    out = app_run(s, "arrange", ["print tree bounds", "menu CascadeFramesMI", "print windows",
+                                 "menu TileFramesHorzMI", "print windows", "menu TileFramesVertMI", "print windows",
+                                 "menu TileFramesMatrixMI", "print windows"], s("a.png"), s("b.png"), s("c.png"))
+    size = panel_size(next(iter(printed(out, "print tree bounds")), []))
+    shown = [window_bounds(lines) for lines in printed(out, "print windows")]
+    if check(size and len(shown) == 4, f"the panel's size and four window dumps: {size} {out[-400:]}"):
+        w, h = size
+        for what, got, expected in zip(("cascade", "side by side", "stacked", "matrix"), shown,
+                                       (cascade(3, w, h), grid(3, 3, 1, w, h), grid(3, 1, 3, w, h),
+                                        matrix(3, w, h))):
+            check(got == expected, f"{what} in {w}x{h}: {got} != {expected}")
+
+    # --- the tool-window switches, twice each, around an activation ---
+    switches = [("ToolParamsMI", 33), ("BrushTwMI", 34), ("EffectBrowserTwMI", 37), ("PicBrowserTwMI", 38),
+                ("ObjectManagerTwMI", 35)]
+    steps = ["print controls"]
+    for item, _ in switches:
+        steps += [f"menu {item}", "activate 0", "activate 1", "print controls", f"menu {item}", "print controls"]
+    steps += ["print counters", "print core", "menu AdaptWindowSizeMI", "print core", "menu AdaptWindowSizeMI",
+              "print core"]
+    out = app_run(s, "switches", steps, s("a.png"), s("b.png"))
+    states = [controls(lines) for lines in printed(out, "print controls")]
+    if check(len(states) == 1 + 2 * len(switches), f"the control dumps: {out[-400:]}"):
+        for i, (item, cid) in enumerate(switches):
+            before, toggled, back = states[2 * i].get(cid), states[2 * i + 1].get(cid), states[2 * i + 2].get(cid)
+            check(before in ("0", "1") and toggled == ("1" if before == "0" else "0") and back == before,
+                  f"{item} toggles ControlID {cid} and back across an activation: {before} {toggled} {back}")
+    counted = counters(next(iter(printed(out, "print counters")), []))
+    for name in ("EffectBrowserOpened", "PicBrowserOpened"):
+        check(counted.get(name) in (None, "1") and (name != "EffectBrowserOpened" or counted.get(name) == "1"),
+              f"{name} counted once at most, the effect browser's once: {counted.get(name)}")
+    cores = [lines[0] if lines else "" for lines in printed(out, "print core")]
+    flags = [re.search(r"adaptWindowSize=(\d)", c).group(1) if "adaptWindowSize=" in c else "" for c in cores]
+    check(len(flags) == 3 and flags[0] != flags[1] and flags[0] == flags[2] and flags[0] in "01",
+          f"the adapt-window switch flips and flips back: {cores}")
+
+    # --- drops and layer visibility ---
+    out = app_run(s, "drops", [
+        "print controls", f"droplayer 0 dib {s('d.dib')} 4,3", "print windows", "print layerstate 0",
+        "print controls", f"droppicture 1 dib {s('d.dib')}", "print windows", "print layerstate 1",
+        "visible 1 0 0", "print layerstate 1", "droplayer 9 dib x 1,1"], s("a.png"), s("b.png"))
+    parts = printed(out, "print layerstate 0")
+    check(parts and parts[0] == ["layerstate 0 0 0 8 6 visible=1 active=0", "layerstate 1 2 2 4 2 visible=1 active=1"],
+          f"a DIB dropped at 4,3 is the top, active layer at 2,2: {parts}")
+    wins = printed(out, "print windows")
+    check(wins and re.search(r"window 0 active=1 .*layers=2", "\n".join(wins[0])),
+          f"the window dropped on becomes active: {wins[:1]}")
+    shown = [controls(lines) for lines in printed(out, "print controls")]
+    check(len(shown) == 2 and shown[1].get(35) == "1", f"the object manager opens by itself (35 visible): "
+          f"{[c.get(35) for c in shown]}")
+    parts = printed(out, "print layerstate 1")
+    check(len(parts) == 2 and parts[0] == ["layerstate 0 0 0 10 8 visible=1 active=0",
+                                           "layerstate 1 3 3 4 2 visible=1 active=1"],
+          f"a DIB dropped on the 10x8 picture lands centred at 3,3: {parts[:1]}")
+    check(len(parts) == 2 and parts[1][1:] == ["layerstate 1 3 3 4 2 visible=1 active=1"]
+          and parts[1][0].endswith("visible=0 active=0"), f"the hidden background shows hidden: {parts[1:]}")
+    check("bad step: droplayer 9 dib x 1,1" in out, "a drop on a window that does not exist is a bad step")
+
+    # --- closing a modified picture, and closing for an update ---
+    out = app_run(s, "close", [
+        f"droplayer 0 dib {s('d.dib')} 4,3", "modal press Abbrechen", "closewin 0", "print windows",
+        "modal press Nein", "closewin 0", "print windows"], s("a.png"), s("b.png"))
+    asked = re.findall(r'modal: \S+ "(Änderungen an a\.png speichern\?)" buttons=(\S+)', out)
+    check(len(asked) == 2 and all(b == "Ja|Nein|Abbrechen" for _, b in asked),
+          f"closing a modified picture asks with Ja, Nein and Abbrechen: {asked}")
+    wins = printed(out, "print windows")
+    check(len(wins) == 2 and wins[0][0] == "windows 2" and wins[1][0] == "windows 1",
+          f"Abbrechen keeps the window, Nein closes it: {[w[:1] for w in wins]}")
+    check("closewin close=0" in out and "closewin close=1" in out, "closewin reports refused, then done")
+
+    out = app_run(s, "update", [f"droplayer 0 dib {s('d.dib')} 4,3", "modal press Nein", "closeforupdate"],
+                  s("a.png"))
+    asked = re.findall(r'modal: \S+ "Änderungen an a\.png speichern\?" buttons=(\S+)', out)
+    check(asked == ["Ja|Nein"], f"closing for an update asks with Ja and Nein only: {asked} {out[-300:]}")
+    check(out.rstrip().endswith("exit=0"), f"the close for an update ends with exit=0: {out[-200:]}")
+
+ghcheck.finish()
