@@ -179,7 +179,8 @@ with ghcheck.scratch() as s:
         "modal cancel", "menu FileSaveItem",
     ], s("foto.jpg"))
     modal = re.findall(r"^modal: (\S+) (.*)$", out, re.M)
-    question = '"Möchten Sie das Original überscheiben oder eine Kopie des Bildes anlegen?"'
+    question = ('"Möchten Sie das Original überscheiben oder eine Kopie des Bildes anlegen?"'
+                " buttons=Überschreiben|Kopie anlegen|Abbrechen icon=warning")
     check(modal[:2] == [("GcMessageDlg", question)] * 2 and len([m for m in modal if m[0] == "GcMessageDlg"]) == 2,
           f"Save asked twice, the copy's Save not again: {modal}")
     check(("TNewDialog", '"Neues Bild"') in modal, f"the new-picture dialog: {modal}")
