@@ -666,6 +666,7 @@ void TMainForm::FormDestroy(TObject*)
     GH_DELETE(promotionDlg);
     GH_DELETE(objectManagerForm);
     GH_DELETE(brushForm);
+    GH_DELETE(dockedForm);
     GH_DELETE(effectParamPanel);
     GH_DELETE(effectBrowserForm);
     GH_DELETE(picBrowserForm);

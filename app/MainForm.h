@@ -207,6 +207,8 @@ public:
     TEffectParameterDlg* effectParamPanel = nullptr;
     GcForm* effectBrowserForm = nullptr;
     GcForm* picBrowserForm = nullptr;
+    // A tutorial page's own window in place of the picture windows.
+    GcForm* dockedForm = nullptr;
     PImport* twainImport = nullptr;
     TTimer* effectParamTimer = nullptr;
     GTimer closeTimer;
@@ -433,6 +435,12 @@ public:
     GString serviceAddress(int n) const;
     // Whether the active picture's top session is a tutorial's.
     bool isTutorSessionActive() const;
+    // A tutorial page's window (owned from now on) takes the picture
+    // windows' place, with the zoom bar off, until it is hidden again.
+    void showTutorPageForm(TForm* form);
+    void hideTutorPageForm();
+    // After a tool panel changed its size.
+    void updateToolParamsBar();
     // A dropped bitmap (format -3) or private layer block (format 1, not on
     // the active window) as the window's new top layer, centred on point.
     void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);

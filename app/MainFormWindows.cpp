@@ -15,6 +15,8 @@
 #include "EffectBrowser.h"
 #include "GResString.h"
 #include "GcSimple.h"
+#include "GcToolBar.h"
+#include "PictureFramePanel.h"
 #include "GcMessageBox.h"
 #include "MainForm.h"
 #include "ObjectMgr.h"
@@ -364,6 +366,50 @@ void TMainForm::dropLayerOnPicture(GH::Picture* picture, int format, const void*
     framePanel->activate(frame);
     addDroppedLayer(picture, layer,
                     GPoint((picture->width() - layer->width()) / 2, (picture->height() - layer->height()) / 2));
+}
+
+// --- the tutorial page's window and the tool-options bar ---
+
+void TMainForm::showTutorPageForm(TForm* form)
+{
+    if (!form || !rootPanel)
+        return;
+    // A second page window replaces the first rather than stacking over it.
+    if (dockedForm) {
+        rootPanel->remove(dockedForm);
+        delete dockedForm;
+    }
+    if (zoomToolBar)
+        zoomToolBar->disable();
+    if (framePanel)
+        framePanel->hide();
+    dockedForm = new GcForm(nullptr, form);
+    dockedForm->setLayoutRegion(brCenter);
+    rootPanel->add(dockedForm);
+    dockedForm->forceResize();
+    dockedForm->show();
+}
+
+void TMainForm::hideTutorPageForm()
+{
+    if (dockedForm && rootPanel)
+        rootPanel->remove(dockedForm);
+    delete dockedForm;
+    dockedForm = nullptr;
+    if (framePanel)
+        framePanel->show();
+    if (zoomToolBar)
+        zoomToolBar->setEnabled(true);
+    if (rootPanel)
+        rootPanel->relayout();
+}
+
+void TMainForm::updateToolParamsBar()
+{
+    if (!toolParamsBar)
+        return;
+    toolParamsBar->relayout();
+    toolParamsBar->repaint();
 }
 
 // --- online services ---

@@ -548,4 +548,35 @@ TEST_F(MainFormCommands, TheChildButtonsRestoreAllAndCloseTheActiveWindow)
     EXPECT_EQ(form->framePanel->frames()[0], first);
 }
 
+// A tutorial page's window stands in for the picture windows; a second one
+// replaces the first, and hiding brings the pictures and the zoom bar back.
+TEST_F(MainFormCommands, ATutorialPageWindowTakesThePictureWindowsPlaceUntilHidden)
+{
+    ASSERT_TRUE(openPicture(20, 10));
+    ASSERT_TRUE(form->zoomToolBar && form->framePanel);
+    form->showTutorPageForm(new TForm(nullptr));
+    GcForm* first = form->dockedForm;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getParent(), form->rootPanel);
+    EXPECT_EQ(first->getLayoutRegion(), brCenter);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(form->framePanel->isVisible());
+    EXPECT_FALSE(form->zoomToolBar->isEnabled());
+
+    form->showTutorPageForm(new TForm(nullptr));
+    ASSERT_TRUE(form->dockedForm);
+    EXPECT_EQ(form->dockedForm->getParent(), form->rootPanel);
+    int docked = 0;
+    for (GcComponent* c : form->rootPanel->getChildren())
+        docked += dynamic_cast<GcForm*>(c) ? 1 : 0;
+    EXPECT_EQ(docked, 1);
+
+    form->hideTutorPageForm();
+    EXPECT_EQ(form->dockedForm, nullptr);
+    EXPECT_TRUE(form->framePanel->isVisible());
+    EXPECT_TRUE(form->zoomToolBar->isEnabled());
+    form->hideTutorPageForm();  // nothing docked: nothing to do
+    EXPECT_TRUE(form->framePanel->isVisible());
+}
+
 }  // namespace
