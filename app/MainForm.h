@@ -441,6 +441,10 @@ public:
     void hideTutorPageForm();
     // After a tool panel changed its size.
     void updateToolParamsBar();
+    // The selection buttons take the current tool's face and the hint of
+    // the shape (0 rectangle, 1 round) or lasso kind (0 free, 1 magnetic).
+    void setSelFormToolButton(int shape);
+    void setSelLassoToolButton(int shape);
     // A dropped bitmap (format -3) or private layer block (format 1, not on
     // the active window) as the window's new top layer, centred on point.
     void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);

@@ -15,7 +15,12 @@
 #include "EffectBrowser.h"
 #include "GResString.h"
 #include "GcSimple.h"
+#include "GcButton.h"
 #include "GcToolBar.h"
+#include "GSkin.h"
+#include "SkinSrv.h"
+#include "ToolMode.h"
+#include "ToolModeSrv.h"
 #include "PictureFramePanel.h"
 #include "GcMessageBox.h"
 #include "MainForm.h"
@@ -410,6 +415,35 @@ void TMainForm::updateToolParamsBar()
         return;
     toolParamsBar->relayout();
     toolParamsBar->repaint();
+}
+
+namespace {
+
+// The face is the icon skin's phases named after the current tool; a tool
+// or skin that is missing leaves the face as it was.
+void setSelectionButton(GcButton* button, const GString& hint)
+{
+    if (!button)
+        return;
+    SkinSrv* skins = theCore ? theCore->skinSrv : nullptr;
+    ToolMode* tool = theCore && theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr;
+    if (skins && skins->iconsSkin && tool)
+        if (GButtonPhases* phases = skins->iconsSkin->getButtonPhases(tool->name()))
+            button->setPhases(phases);
+    button->setHint(hint);
+    button->repaint();
+}
+
+}  // namespace
+
+void TMainForm::setSelFormToolButton(int shape)
+{
+    setSelectionButton(selRectButton, LoadRStr(shape == 1 ? 49971 : 49940));
+}
+
+void TMainForm::setSelLassoToolButton(int shape)
+{
+    setSelectionButton(selLassoButton, shape == 1 ? GString("Magnetisches Lasso") : GString("Lasso"));
 }
 
 // --- online services ---

@@ -33,6 +33,10 @@
 #include "Session.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
+#include "GSkin.h"
+#include "GcButton.h"
+#include "ToolModeSrv.h"
+#include "ToolModes.h"
 #include "ToolParamsTb.h"
 #include "UpdateClient.h"
 #include "UserLogSrv.h"
@@ -577,6 +581,41 @@ TEST_F(MainFormCommands, ATutorialPageWindowTakesThePictureWindowsPlaceUntilHidd
     EXPECT_TRUE(form->zoomToolBar->isEnabled());
     form->hideTutorPageForm();  // nothing docked: nothing to do
     EXPECT_TRUE(form->framePanel->isVisible());
+}
+
+// The selection buttons wear the icon skin's face of the tool in use, so a
+// magnetic lasso shows its own face, and the hint names the shape or kind.
+TEST_F(MainFormCommands, TheSelectionButtonsShowTheCurrentToolsFaceAndTheShapesHint)
+{
+    GSkin* icons = theCore->skinSrv ? theCore->skinSrv->iconsSkin : nullptr;
+    ASSERT_TRUE(icons && form->selRectButton && form->selLassoButton);
+    ASSERT_TRUE(theCore->selectToolMode(4, true));
+    const struct {
+        int shape;
+        const char* hint;
+    } forms[] = {{0, "Rechteckmaske"}, {1, "Runde Maske"}};
+    for (const auto& c : forms) {
+        form->setSelFormToolButton(c.shape);
+        EXPECT_EQ(form->selRectButton->getHint(), c.hint);
+        EXPECT_EQ(form->selRectButton->getPhases(),
+                  icons->getButtonPhases(theCore->toolModeSrv->current(false)->name()));
+    }
+
+    ASSERT_TRUE(theCore->selectToolMode(5, true));
+    auto* lasso = dynamic_cast<SelLassoToolMode*>(theCore->toolModeSrv->current(false));
+    ASSERT_TRUE(lasso);
+    const struct {
+        int shape;
+        const char* hint;
+        const char* face;
+    } lassos[] = {{1, "Magnetisches Lasso", "SelMagnLasso"}, {0, "Lasso", "SelLasso"}};
+    for (const auto& c : lassos) {
+        lasso->setMagnetic(c.shape == 1);
+        form->setSelLassoToolButton(c.shape);
+        EXPECT_EQ(form->selLassoButton->getHint(), c.hint);
+        ASSERT_TRUE(icons->getButtonPhases(c.face));
+        EXPECT_EQ(form->selLassoButton->getPhases(), icons->getButtonPhases(c.face)) << c.face;
+    }
 }
 
 }  // namespace
