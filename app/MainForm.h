@@ -438,7 +438,7 @@ public:
     // A tutorial page's window (owned from now on) takes the picture
     // windows' place, with the zoom bar off, until it is hidden again.
     void showTutorPageForm(TForm* form);
-    void hideTutorPageForm();
+    void hideTutorPageForm() override;
     // After a tool panel changed its size.
     void updateToolParamsBar();
     // The selection buttons take the current tool's face and the hint of
