@@ -17,15 +17,10 @@ import time
 import ghcheck
 from ghcheck import check
 
-APP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL))), "app")
 
 
 def program_folder(s, name):
-    folder = s("program-" + name)
-    os.makedirs(folder)
-    for entry in ("skins", "fx", "gradients", "Install.cfg", "Bridge.dll", "Brushes"):
-        os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
-    return folder
+    return ghcheck.program_folder(s("program-" + name))
 
 
 def app_run(s, name, steps, *args):

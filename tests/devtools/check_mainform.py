@@ -11,8 +11,6 @@ import re
 import ghcheck
 from ghcheck import check
 
-BUILD = os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL)))
-APP = os.path.join(BUILD, "app")
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # path, caption (string id or the form's own text), "..." behind it, shortcut,
@@ -269,11 +267,7 @@ def fields(line):
 
 
 def program_folder(root, name):
-    folder = os.path.join(root, name)
-    os.mkdir(folder)
-    for entry in ["skins", "fx", "gradients", "Install.cfg", "Brushes", "Bridge.dll"]:
-        os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
-    return folder
+    return ghcheck.program_folder(os.path.join(root, name))
 
 
 texts = strings()

@@ -17,6 +17,21 @@ from concurrent.futures import ThreadPoolExecutor
 GHTOOL = sys.argv[1]
 IM = "/usr/bin/convert-im6.q16"
 
+# The build's program folder (build/app beside build/devtools) and what a
+# run of the program needs of it.
+APP_FOLDER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(GHTOOL))), "app")
+PROGRAM_ENTRIES = ("skins", "fx", "gradients", "Install.cfg", "Bridge.dll", "Brushes")
+
+
+def program_folder(folder, entries=PROGRAM_ENTRIES):
+    """Makes folder a program folder for `--data`: the build's program data
+    linked in, so that the run's settings and usage log stay in folder."""
+    os.makedirs(folder, exist_ok=True)
+    for entry in entries:
+        os.symlink(os.path.join(APP_FOLDER, entry), os.path.join(folder, entry))
+    return folder
+
+
 # The checks run side by side: each gets a session of its own, so that a
 # program one of them starts never finds another check's program as its
 # first instance (and forwards its command line there instead of starting).
