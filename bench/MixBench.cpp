@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchMemory.h"
+#include "BenchPaired.h"
 #include "MixOp.h"
 #include "PixMapARGB32.h"
 
@@ -172,15 +173,7 @@ void benchPaired(benchmark::State& state, MixOp op, pixman_op_t reference)
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    if (ratios.empty())
-        return;
-    state.counters["ratio"] = median(ratios);
-    state.counters["ours_ms"] = median(ours);
-    state.counters["reference_ms"] = median(theirs);
+    benchpaired::report(state, ours, theirs, ratios);
 }
 
 struct MixCase {

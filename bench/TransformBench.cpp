@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchMemory.h"
+#include "BenchPaired.h"
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "VipsRef.h"
@@ -153,15 +154,7 @@ void BM_TurnPaired(benchmark::State& state)
         ratios.push_back(a / b);
     }
     benchmark::DoNotOptimize(dst.data());
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    if (ratios.empty())
-        return;
-    state.counters["ratio"] = median(ratios);
-    state.counters["ours_ms"] = median(turns);
-    state.counters["reference_ms"] = median(copies);
+    benchpaired::report(state, turns, copies, ratios);
 }
 BENCHMARK(BM_TurnPaired)
     ->ArgsProduct({{0, 1}, {4, 1}})
