@@ -100,6 +100,9 @@ public:
     const GRect& pendingUpdate() const { return m_pending; }
     // The window as a drop target of layers and bitmaps: not yet.
     void registerDrop() {}
+    // The context menu at a window point, or at a screen point with
+    // screenPoint: not yet.
+    void showContextMenu(const GPoint& /*point*/, bool /*screenPoint*/) {}
 
     // --- skin-form hooks ---
     GcSizeRange getSizeRange() override;
