@@ -55,7 +55,9 @@ def text_at(record, offset):
 with ghcheck.scratch() as s:
     url = "https://update.example/" + "u" * (2000 - 23)
     # The updater copies the record the moment it starts, as the real one reads it.
-    copy = "cp /dev/shm/glimmerhaus-%d-*.Glimmerhaus-Updater \"$(dirname \"$0\")/record.bin\"; sleep 5" % os.geteuid()
+    # Its session's record only: checks running beside this one hold records of their own.
+    copy = "cp /dev/shm/glimmerhaus-%d-%s-m.Glimmerhaus-Updater \"$(dirname \"$0\")/record.bin\"; sleep 5" % (
+        os.geteuid(), os.environ["GLIMMERHAUS_SESSION"])
     out, folder = app_run(s, "record2", copy, "[Web]\nUpdateUrl=%s\nProgName=GH-Check\n" % url,
                           ["menu AutoUpdateMI", "print state", "wait 300",
                            "copydata 101 " + os.path.join(s("program-record2"), "empty.rec"), "print state"])
