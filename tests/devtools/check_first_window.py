@@ -101,16 +101,31 @@ def ini(path):
     return parser
 
 
+def processes_in(folder):
+    """The running processes started from a file in folder."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            exe = os.readlink(f"/proc/{pid}/exe")
+        except OSError:
+            continue
+        if exe.startswith(folder + os.sep):
+            found.append(f"{pid} {exe}")
+    return found
+
+
 def check_closed_files(folder, env, tag):
     """What the main window's close leaves: the settings and usage log, no
-    temporary file."""
+    temporary file, no process."""
+    left = processes_in(folder)
+    check(not left, f"{tag}: processes left: {left}")
     settings = ini(os.path.join(folder, "glimmerhaus.ini"))
     check(settings.get("Form", "InitMax", fallback="") == "1" and settings.has_option("Misc", "StartupTool"),
           f"{tag}: the close wrote no settings (Form/InitMax, Misc/StartupTool)")
     log = ini(os.path.join(folder, "crm.ini"))
     check(log.get("SESSIONS", "EndSession", fallback="") != "", f"{tag}: the close wrote no usage log")
-    left = leftover_temporaries(env)
-    check(not left, f"{tag}: temporary files left: {left}")
+    files = leftover_temporaries(env)
+    check(not files, f"{tag}: temporary files left: {files}")
 
 
 # --- X -------------------------------------------------------------------------
@@ -208,8 +223,21 @@ def keep_png(ppm):
         os.replace(part, SHOT)
 
 
-def check_on_x(s, jpeg, picture, display):
-    """Returns where the X root showed the picture, or None."""
+def difference(a, b):
+    """How many pixels differ, and their bounding box (left, top, right,
+    bottom)."""
+    differ = np.any(a != b, axis=2)
+    where = np.argwhere(differ)
+    if not len(where):
+        return 0, None
+    (top, left), (bottom, right) = where.min(0), where.max(0) + 1
+    return int(differ.sum()), (int(left), int(top), int(right), int(bottom))
+
+
+def check_on_x(s, jpeg, picture, display, headless):
+    """The start on X; headless is the headless start's screen (or None),
+    which the X root must come to equal: a box or window more on X differs.
+    Returns where the X root showed the picture, or None."""
     folder = program_folder(s("x"))
     env = environment(s, "x")
     env["DISPLAY"] = display
@@ -229,6 +257,17 @@ def check_on_x(s, jpeg, picture, display):
                     if place:
                         break
             time.sleep(0.2)
+        # Painted to the end: the root settles on the headless screen.
+        differ = None
+        settle = time.monotonic() + 5
+        while place and headless is not None and program.poll() is None:
+            differ = difference(screen, headless)
+            if not differ[0] or time.monotonic() > settle:
+                break
+            time.sleep(0.2)
+            screen = grab_root(display, s("x-root.ppm"))
+            if screen is None:
+                break
         errors = stderr_lines(s("x-stderr.txt"))
         running = program.poll() is None
         if screen is not None:
@@ -239,6 +278,9 @@ def check_on_x(s, jpeg, picture, display):
                      f"stderr: {errors}"):
             return None
         check(not errors, f"on X the program wrote to stderr: {errors}")
+        if differ is not None:
+            check(not differ[0], f"the X root differs from the headless start's screen in {differ[0]} pixels within "
+                                 f"{differ[1]} (a box or window of its own under X?); see {SHOT}")
         check(len(windows) == 1, f"the program made {len(windows)} X windows")
         window = windows[0]
         props = x_tool(display, "xprop", "-id", str(window), "WM_CLASS", "WM_NAME", "_NET_WM_NAME").stdout
@@ -282,9 +324,9 @@ def check_on_x(s, jpeg, picture, display):
             program.wait()
 
 
-def check_headless(s, jpeg, picture, display, place):
-    """The same start headless, with DISPLAY set: the shot shows the picture
-    where the X root did."""
+def check_headless(s, jpeg, picture, display):
+    """The same start headless, with DISPLAY set: returns its screen and where
+    it shows the picture (None for either when there is none)."""
     folder = program_folder(s("headless"))
     env = environment(s, "headless")
     if display:
@@ -296,13 +338,13 @@ def check_headless(s, jpeg, picture, display, place):
     check(not result.stderr.strip(), f"headless: the program wrote to stderr: {result.stderr.strip()}")
     if display:
         check(not program_windows(display), "the headless start opened an X window")
-    if not check(os.path.exists(s("headless.ppm")), "headless: no shot written"):
-        return
-    shown = find_picture(ghcheck.read_pnm(s("headless.ppm")), picture)
-    check(shown is not None, "headless: the shot does not show the picture at 100 %")
-    if place is not None:
-        check(shown == place, f"headless the picture lies at {shown}, on X at {place}")
     check_closed_files(folder, env, "headless")
+    if not check(os.path.exists(s("headless.ppm")), "headless: no shot written"):
+        return None, None
+    screen = ghcheck.read_pnm(s("headless.ppm"))
+    shown = find_picture(screen, picture)
+    check(shown is not None, "headless: the shot does not show the picture at 100 %")
+    return screen, shown
 
 
 def check_setup_and_readme():
@@ -326,12 +368,13 @@ def main():
         if picture is None:
             ghcheck.finish()
         server, display = start_xvfb(s)
-        place = None
         try:
+            headless, shown = check_headless(s, jpeg, picture, display)
             if server:
-                place = check_on_x(s, jpeg, picture, display)
-                print(f"on X the picture lies at {place}; the screen is {SHOT}")
-            check_headless(s, jpeg, picture, display, place)
+                place = check_on_x(s, jpeg, picture, display, headless)
+                print(f"on X the picture lies at {place}, headless at {shown}; the screen is {SHOT}")
+                if place and shown:
+                    check(place == shown, f"headless the picture lies at {shown}, on X at {place}")
         finally:
             if server:
                 server.kill()
