@@ -12,6 +12,7 @@
 
 #include "PlatBitmap.h"
 #include "PlatCursor.h"
+#include "PlatEditEngine.h"
 #include "PlatDisplay.h"
 #include "PlatFile.h"
 #include "PlatFileInfo.h"
@@ -208,26 +209,10 @@ std::string titleTextLocked(const Desktop& d)
         return d.className;
     std::vector<plat::TextChar> chars;
     plat::decodeText(w->text.data(), w->text.size(), chars);
-    std::string out;
-    for (const plat::TextChar& c : chars) {
-        const uint32_t u = c.codePoint;
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | u >> 6);
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            out += char(0xE0 | u >> 12);
-            out += char(0x80 | (u >> 6 & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xF0 | u >> 18);
-            out += char(0x80 | (u >> 12 & 0x3F));
-            out += char(0x80 | (u >> 6 & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
+    std::u32string text;
+    for (const plat::TextChar& c : chars)
+        text += char32_t(c.codePoint);
+    return plat::encodeUtf8(text);
 }
 
 // Dirty rectangles for what changed among the shown windows since the image
