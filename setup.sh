@@ -39,15 +39,16 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 
-# The program's first start, headless, on a scratch copy of the program
-# folder and in a session of its own (so it never meets a running editor):
-# it writes the desktop image of the start and leaves by its normal close.
+# The program's first start, headless (a set-up in a desktop terminal opens
+# no window), on a scratch copy of the program folder and in a session of its
+# own (so it never meets a running editor): it writes the desktop image of the
+# start and leaves by its normal close.
 first_start=$(mktemp -d)
 trap 'rm -rf "$first_start"' EXIT
 cp -r build/app/Install.cfg build/app/Bridge.dll build/app/Brushes build/app/skins build/app/fx \
   build/app/gradients build/app/glimmerhaus "$first_start"/
 rm -f build/first-start.png
-if ! GLIMMERHAUS_SESSION="setup$$" GLIMMERHAUS_SHOT="$PWD/build/first-start.png" GLIMMERHAUS_QUIT_AFTER=0 \
+if ! GLIMMERHAUS_DISPLAY=headless GLIMMERHAUS_SESSION="setup$$" GLIMMERHAUS_SHOT="$PWD/build/first-start.png" GLIMMERHAUS_QUIT_AFTER=0 \
     timeout 120 "$first_start/glimmerhaus"; then
   echo "setup.sh: the program's first start failed" >&2
   exit 1

@@ -561,6 +561,14 @@ void SkinForm::skinWndProc(TMessage& m)
         setActive(true);
         m.Result = MA_ACTIVATE;
         break;
+    case WM_CLOSE:
+        // The desktop's close (its close command, a display closing the
+        // program's window) takes the way of the close button, so the hook
+        // can refuse and the window leaves its panel.
+        requestClose();
+        m.Result = 0;
+        goesOn = false;
+        break;
     case WM_WINDOWPOSCHANGING: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
         if (pos && !(pos->flags & SWP_NOSIZE))

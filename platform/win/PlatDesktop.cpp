@@ -4,6 +4,7 @@
 #include "PlatDesktop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "PlatBitmap.h"
 #include "PlatCursor.h"
+#include "PlatEditEngine.h"
 #include "PlatDisplay.h"
 #include "PlatFile.h"
 #include "PlatFileInfo.h"
@@ -62,6 +64,12 @@ struct Desktop {
     uint32_t shownCursor = 0xFFFFFFFFu;
     bool fit = false;
     bool person = false;
+    // The program asked for X when DISPLAY is set.
+    bool xByDefault = false;
+    // The name the display shows, and whether the backend has yet to get it.
+    std::string className;
+    std::string title;
+    bool titleDirty = false;
     std::thread::id thread;
     std::unique_ptr<plat::DisplayBackend> backend;
 };
@@ -174,6 +182,39 @@ HWND stripCoverLocked(const Desktop& d)
                                                                                                           : 0;
 }
 
+// The oldest visible top-level window that is no tool window and belongs to
+// no shown window.
+HWND titleWindowLocked()
+{
+    HWND best = 0;
+    for (HWND h : topLevels()) {
+        Window* w = find(h);
+        if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TOOLWINDOW))
+            continue;
+        if (w->owner)
+            if (Window* o = find(w->owner); o && (o->style & WS_VISIBLE))
+                continue;
+        if (!best || h < best)
+            best = h;
+    }
+    return best;
+}
+
+// The title window's text as clean UTF-8 (bytes that are no UTF-8 read as
+// CP1252), or the program's class name when there is no text to show.
+std::string titleTextLocked(const Desktop& d)
+{
+    Window* w = find(titleWindowLocked());
+    if (!w || w->text.empty())
+        return d.className;
+    std::vector<plat::TextChar> chars;
+    plat::decodeText(w->text.data(), w->text.size(), chars);
+    std::u32string text;
+    for (const plat::TextChar& c : chars)
+        text += char32_t(c.codePoint);
+    return plat::encodeUtf8(text);
+}
+
 // Dirty rectangles for what changed among the shown windows since the image
 // last showed them; updates the record.
 void noteWindowChangesLocked(Desktop& d)
@@ -219,6 +260,11 @@ void noteWindowChangesLocked(Desktop& d)
     if (cover != d.stripCover) {
         addDirty(d, stripRect(d));
         d.stripCover = cover;
+    }
+    std::string title = titleTextLocked(d);
+    if (title != d.title) {
+        d.title = std::move(title);
+        d.titleDirty = true;
     }
 }
 
@@ -386,6 +432,12 @@ std::vector<RECT> composeLocked(Desktop& d)
         done.swap(d.dirty);
     }
     if (d.backend) {
+        // Named before it is first shown, so that its window has the name
+        // from the start.
+        if (d.titleDirty) {
+            d.titleDirty = false;
+            d.backend->setTitle(d.title);
+        }
         const uint32_t cursor = plat::currentCursor();
         if (cursor != d.shownCursor) {
             d.shownCursor = cursor;
@@ -570,7 +622,7 @@ bool desktopComposePendingLocked()
     if (d.backend && plat::currentCursor() != d.shownCursor)
         return true;
     noteWindowChangesLocked(d);
-    return !d.dirty.empty();
+    return !d.dirty.empty() || (d.backend && d.titleDirty);
 }
 
 void desktopComposeIdle() { plat::composeDesktop(); }
@@ -626,10 +678,26 @@ void plat::startDesktop()
     const SIZE size = plat::screenSize();
     d.width = size.cx;
     d.height = size.cy;
-    const char* display = std::getenv("GLIMMERHAUS_DISPLAY");
-    if (display && std::strcmp(display, "x11") == 0) {
+    const char* choice = std::getenv("GLIMMERHAUS_DISPLAY");
+    const char* xDisplay = std::getenv("DISPLAY");
+    bool onX = false;
+    if (choice && std::strcmp(choice, "x11") == 0)
+        onX = true;
+    else if (!choice || !*choice)
+        onX = d.xByDefault && xDisplay && *xDisplay;
+    else if (std::strcmp(choice, "headless") != 0)
+        std::fprintf(stderr, "glimmerhaus: GLIMMERHAUS_DISPLAY=%s is neither x11 nor headless; running headless\n",
+                     choice);
+    const std::string program = plat::executablePath();
+    d.className = program.substr(program.rfind('/') + 1);
+    if (d.className.empty())
+        d.className = "glimmerhaus";
+    std::string instance = d.className;
+    d.className[0] = char(std::toupper(static_cast<unsigned char>(d.className[0])));
+    if (onX) {
         std::string error;
-        d.backend = plat::makeX11Display(error);
+        d.backend = plat::makeX11Display(instance, d.className, error);
+        onX = d.backend != nullptr;
         if (!d.backend) {
             std::fprintf(stderr, "glimmerhaus: no X11 display (%s); running headless\n", error.c_str());
         } else {
@@ -653,7 +721,7 @@ void plat::startDesktop()
     m.workBottom = work.bottom;
     plat::setScreenMetrics(m);
     plat::setGdiFlushHandler(&flushDesktop);
-    if (display && std::strcmp(display, "x11") == 0 && d.backend) {
+    if (onX) {
         d.backend->watchEvents(plat::EventLoop::current(), desktopEvents());
         makeImageLocked(d);
         // A person answers: boxes and loops wait for them, and the program's
@@ -661,6 +729,18 @@ void plat::startDesktop()
         d.person = true;
         plat::installMessageBoxSink();
     }
+}
+
+void plat::showDesktopOnXByDefault()
+{
+    auto lock = lockTree();
+    desktop().xByDefault = true;
+}
+
+HWND plat::desktopTitleWindow()
+{
+    auto lock = lockTree();
+    return titleWindowLocked();
 }
 
 bool plat::desktopHasPerson()

@@ -18,8 +18,15 @@
 //
 // The desktop starts with the first top-level window or the first question
 // about the screen: its size is GLIMMERHAUS_SCREEN ("WxH") or 1280 x 1024, or,
-// with GLIMMERHAUS_DISPLAY=x11, the X screen's size unless the variable is
-// set; the work area is the screen above the strip. GetDesktopWindow() (0) is
+// shown on X, the X screen's size unless the variable is set; the work area
+// is the screen above the strip.
+//
+// Where it is shown: GLIMMERHAUS_DISPLAY=x11 on the X display ($DISPLAY),
+// GLIMMERHAUS_DISPLAY=headless nowhere; unset or empty, headless, unless the
+// program asked for plat::showDesktopOnXByDefault and DISPLAY is set. Shown
+// on X, the X window carries the program's name in WM_CLASS (the executable's
+// file name, and that name capitalised) and the title of the program's first
+// window (below) as its name. GetDesktopWindow() (0) is
 // the root of the window tree; GetDC(NULL) and GetWindowDC(GetDesktopWindow())
 // are DCs over the composed image.
 
@@ -73,6 +80,17 @@ constexpr int kTaskStripHeight = 30;
 // Starts the desktop when it has not started: the screen size, the work
 // area (plat::setScreenMetrics) and the display backend. Any thread.
 void startDesktop();
+
+// A program a person starts calls this before its first window: without a
+// GLIMMERHAUS_DISPLAY that says otherwise its desktop is then shown on the X
+// display when DISPLAY is set. Tests and tools leave it, and stay headless
+// unless GLIMMERHAUS_DISPLAY=x11 asks.
+void showDesktopOnXByDefault();
+
+// The window whose text names the desktop on the display: the oldest visible
+// top-level window that is no tool window and whose owner, if any, is
+// hidden (so the program's main window, not its dialogs); 0 for none.
+HWND desktopTitleWindow();
 
 // The composed image, width x height 32-bit pixels (B, G, R, X in memory),
 // top row first; composes what is dirty first.

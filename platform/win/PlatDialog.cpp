@@ -3,6 +3,7 @@
 
 #include "PlatDialog.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -434,15 +435,20 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const plat::DialogTemplate* 
     else if (owner)
         GetWindowRect(owner, &base);
     if (dialog->style & DS_CENTER) {
-        RECT area{};
-        if (owner)
+        // Centred on a shown owner, else on the work area (a hidden owner,
+        // such as the application's window, has no place to centre on), and
+        // kept inside the work area where it fits.
+        const plat::ScreenMetrics m = plat::screenMetrics();
+        const RECT work{m.workLeft, m.workTop, m.workRight, m.workBottom};
+        RECT area = work;
+        if (owner && (child || (IsWindowVisible(owner) && base.right > base.left && base.bottom > base.top)))
             area = base;
-        else {
-            SIZE screen = plat::screenSize();
-            area = RECT{0, 0, screen.cx, screen.cy};
-        }
         x = area.left + (area.right - area.left - ww) / 2;
         y = area.top + (area.bottom - area.top - wh) / 2;
+        if (!child) {
+            x = std::max<int>(work.left, std::min<int>(x, work.right - ww));
+            y = std::max<int>(work.top, std::min<int>(y, work.bottom - wh));
+        }
     } else {
         x += base.left;
         y += base.top;

@@ -1,8 +1,9 @@
 #pragma once
 // The display backends the desktop shows its image through. Headless (the
 // default, every test) shows nothing and takes input only from
-// plat::postInput; X11 (GLIMMERHAUS_DISPLAY=x11) shows it in one X window
-// and turns the X events into plat::InputEvents. The desktop owns the one
+// plat::postInput; X11 (GLIMMERHAUS_DISPLAY=x11, or the program's default
+// with DISPLAY set) shows it in one X window and turns the X events into
+// plat::InputEvents. The desktop owns the one
 // backend and calls it with the window tree locked.
 //
 // This header holds none of the windowing declarations, so that the X11
@@ -78,6 +79,8 @@ public:
     // Shows the cursor (a cursor handle of the drawing layer's table, 0 for
     // none) over the image.
     virtual void setCursor(uint32_t cursor) = 0;
+    // Names the shown window (UTF-8); before it exists, the name it gets.
+    virtual void setTitle(const std::string& title) = 0;
     // Reserves a hot key for the program where the display has a desktop of
     // its own; refusals are not reported.
     virtual void grabHotKey(uint32_t vk, uint32_t modifiers) = 0;
@@ -88,7 +91,9 @@ public:
 
 std::unique_ptr<DisplayBackend> makeHeadlessDisplay();
 // Null, with the reason in error, when no X server answers ($DISPLAY) or its
-// screen has no 24-bit TrueColor visual.
-std::unique_ptr<DisplayBackend> makeX11Display(std::string& error);
+// screen has no 24-bit TrueColor visual. The window's WM_CLASS is
+// (instance, className).
+std::unique_ptr<DisplayBackend> makeX11Display(const std::string& instance, const std::string& className,
+                                               std::string& error);
 
 }  // namespace plat

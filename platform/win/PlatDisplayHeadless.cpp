@@ -12,6 +12,7 @@ public:
     void present(const uint32_t*, int32_t, int32_t, const std::vector<DisplayRect>&, const DisplayRect&) override {}
     void watchEvents(EventLoop&, DisplayEvents&) override {}
     void setCursor(uint32_t) override {}
+    void setTitle(const std::string&) override {}
     void grabHotKey(uint32_t, uint32_t) override {}
     void ungrabHotKey(uint32_t, uint32_t) override {}
     void close() override {}

@@ -5,6 +5,7 @@
 // also uses.
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -80,6 +81,23 @@ KeySym keysymOf(uint32_t vk)
     return NoSymbol;
 }
 
+// The Latin-1 form of a UTF-8 text, for the window-name property of the
+// older window managers: characters beyond Latin-1 become '?'.
+std::string latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        uint32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length && i + std::size_t(k) < utf8.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + std::size_t(k)]) & 0x3F);
+        out += code <= 0xFF ? char(code) : '?';
+        i += std::size_t(length);
+    }
+    return out;
+}
+
 // Errors of requests that may be refused (a grab someone else holds, shared
 // memory the server cannot reach) are noted, never fatal.
 int lastXError = 0;
@@ -91,12 +109,17 @@ int noteXError(Display*, XErrorEvent* e)
 
 class X11Display : public DisplayBackend {
 public:
-    X11Display(::Display* display, const XVisualInfo& visual) : m_dpy(display), m_visual(visual)
+    X11Display(::Display* display, const XVisualInfo& visual, const std::string& instance,
+               const std::string& className)
+        : m_dpy(display), m_visual(visual), m_instance(instance), m_className(className)
     {
         m_screen = DefaultScreen(m_dpy);
         m_root = RootWindow(m_dpy, m_screen);
         m_wmProtocols = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
         m_wmDelete = XInternAtom(m_dpy, "WM_DELETE_WINDOW", False);
+        m_netWmName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+        m_netWmIconName = XInternAtom(m_dpy, "_NET_WM_ICON_NAME", False);
+        m_utf8String = XInternAtom(m_dpy, "UTF8_STRING", False);
         int major = 0, minor = 0;
         Bool pixmaps = False;
         m_useShm = XShmQueryExtension(m_dpy) && XShmQueryVersion(m_dpy, &major, &minor, &pixmaps);
@@ -163,6 +186,15 @@ public:
             applyCursor();
     }
 
+    void setTitle(const std::string& title) override
+    {
+        m_title = title;
+        if (m_window) {
+            applyTitle();
+            XFlush(m_dpy);
+        }
+    }
+
     void grabHotKey(uint32_t vk, uint32_t modifiers) override { grab(vk, modifiers, true); }
     void ungrabHotKey(uint32_t vk, uint32_t modifiers) override { grab(vk, modifiers, false); }
 
@@ -217,7 +249,11 @@ private:
                                  CWColormap | CWBackPixmap | CWBorderPixel | CWEventMask, &attrs);
         if (!m_window)
             return false;
-        XStoreName(m_dpy, m_window, "Glimmerhaus");
+        XClassHint classHint{};
+        classHint.res_name = const_cast<char*>(m_instance.c_str());
+        classHint.res_class = const_cast<char*>(m_className.c_str());
+        XSetClassHint(m_dpy, m_window, &classHint);
+        applyTitle();
         XSetWMProtocols(m_dpy, m_window, &m_wmDelete, 1);
         XSizeHints hints{};
         hints.flags = PPosition | PMinSize | PMaxSize;
@@ -234,6 +270,21 @@ private:
         XEvent ev;
         XWindowEvent(m_dpy, m_window, ExposureMask, &ev);
         return m_shmImage || m_image;
+    }
+
+    // The name in both forms: UTF-8 for the window managers that read it,
+    // Latin-1 in the older properties.
+    void applyTitle()
+    {
+        const std::string latin1 = latin1Of(m_title);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(latin1.data());
+        XChangeProperty(m_dpy, m_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, int(latin1.size()));
+        XChangeProperty(m_dpy, m_window, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, bytes,
+                        int(latin1.size()));
+        const auto* utf8 = reinterpret_cast<const unsigned char*>(m_title.data());
+        XChangeProperty(m_dpy, m_window, m_netWmName, m_utf8String, 8, PropModeReplace, utf8, int(m_title.size()));
+        XChangeProperty(m_dpy, m_window, m_netWmIconName, m_utf8String, 8, PropModeReplace, utf8,
+                        int(m_title.size()));
     }
 
     void makeImage(int32_t width, int32_t height)
@@ -442,6 +493,12 @@ private:
     GC m_gc = nullptr;
     Atom m_wmProtocols = 0;
     Atom m_wmDelete = 0;
+    Atom m_netWmName = 0;
+    Atom m_netWmIconName = 0;
+    Atom m_utf8String = 0;
+    std::string m_instance;
+    std::string m_className;
+    std::string m_title;
     bool m_useShm = false;
     XShmSegmentInfo m_shm{};
     XImage* m_shmImage = nullptr;
@@ -457,7 +514,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeX11Display(std::string& error)
+std::unique_ptr<DisplayBackend> makeX11Display(const std::string& instance, const std::string& className,
+                                               std::string& error)
 {
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -472,7 +530,7 @@ std::unique_ptr<DisplayBackend> makeX11Display(std::string& error)
         error = "the X screen has no 24-bit TrueColor visual with 8-bit channels";
         return nullptr;
     }
-    return std::make_unique<X11Display>(dpy, visual);
+    return std::make_unique<X11Display>(dpy, visual, instance, className);
 }
 
 }  // namespace plat

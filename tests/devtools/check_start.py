@@ -26,7 +26,8 @@ APP = os.path.join(BUILD, "app")
 PROGRAM = os.path.join(APP, "glimmerhaus")
 SESSION = f"chkstart{os.getpid()}"
 ENV = dict(os.environ, GLIMMERHAUS_SESSION=SESSION)
-ENV.pop("GLIMMERHAUS_DISPLAY", None)
+# Headless unless a check asks for X: with DISPLAY set the program would show.
+ENV["GLIMMERHAUS_DISPLAY"] = "headless"
 ENV.pop("GLIMMERHAUS_SHOT", None)
 ENV.pop("GLIMMERHAUS_QUIT_AFTER", None)
 

@@ -346,3 +346,36 @@ TEST_F(PlatDesktop, ScreenshotIsAPpmOfTheImage)
 }
 
 }  // namespace
+
+TEST_F(PlatDesktop, TheDisplayIsNamedAfterTheOldestShownWindowThatBelongsToNoShownWindow)
+{
+    // A hidden owner, as the application's window owns the program's forms.
+    HWND app = wintest::make("app", {0, 0, 10, 10});
+    m_windows.push_back(app);
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, "GhTestWindow", "Werkzeug", WS_POPUP | WS_VISIBLE, 10, 10, 60,
+                                60, 0, 0, 0, nullptr);
+    m_windows.push_back(tool);
+    wintest::pump();
+    EXPECT_EQ(plat::desktopTitleWindow(), HWND(0));
+
+    auto shown = [this](const char* name, RECT r, HWND owner) {
+        HWND h = wintest::make(name, r, owner, WS_POPUP);
+        ShowWindow(h, SW_SHOWNA);
+        m_windows.push_back(h);
+        return h;
+    };
+    HWND main = shown("main", {0, 0, 400, 300}, app);
+    HWND dialog = shown("dialog", {50, 50, 200, 150}, main);
+    HWND later = shown("later", {500, 50, 600, 150}, 0);
+    wintest::pump();
+    EXPECT_EQ(plat::desktopTitleWindow(), main);
+    // Minimised it still names the program.
+    ShowWindow(main, SW_MINIMIZE);
+    wintest::pump();
+    EXPECT_EQ(plat::desktopTitleWindow(), main);
+    ShowWindow(main, SW_HIDE);
+    wintest::pump();
+    EXPECT_EQ(plat::desktopTitleWindow(), dialog);
+    ShowWindow(dialog, SW_HIDE);
+    EXPECT_EQ(plat::desktopTitleWindow(), later);
+}

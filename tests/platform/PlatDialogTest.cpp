@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "PlatDesktop.h"
 #include "PlatDialog.h"
 #include "PlatFocus.h"
 #include "PlatFont.h"
@@ -291,3 +293,60 @@ TEST_F(PlatDialog, PlainFrameHitTestAndClose)
 }
 
 }  // namespace
+
+namespace {
+
+RECT windowRect(HWND h)
+{
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(PlatDialog, ACentredDialogLiesOverItsShownOwnerElseInTheWorkArea)
+{
+    plat::DialogTemplate t = demoTemplate();
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        const char* what;
+        RECT owner;  // empty: no owner
+        bool shown;
+        POINT centre;
+    } cases[] = {
+        {"over the shown owner", {100, 100, 700, 500}, true, {400, 300}},
+        {"no owner", {0, 0, 0, 0}, false, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+        // The application's window: hidden, of no size.
+        {"hidden owner", {0, 0, 0, 0}, false, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+        {"hidden owner with a size", {100, 100, 300, 200}, false,
+         {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+    };
+    for (const Case& c : cases) {
+        HWND owner = 0;
+        if (std::string(c.what) != "no owner")
+            owner = wintest::make("owner", c.owner, 0, c.shown ? WS_VISIBLE : 0);
+        HWND dialog = CreateDialogIndirectParamA(0, &t, owner, nullptr, 0);
+        ASSERT_TRUE(dialog) << c.what;
+        const RECT r = windowRect(dialog);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        EXPECT_LE(std::abs(r.left + w / 2 - c.centre.x), 1) << c.what;
+        EXPECT_LE(std::abs(r.top + h / 2 - c.centre.y), 1) << c.what;
+        DestroyWindow(dialog);
+        if (owner)
+            DestroyWindow(owner);
+    }
+
+    // An owner at the screen's corner: centred on it, the dialog would start
+    // off the screen; it is kept inside the work area.
+    HWND corner = wintest::make("owner", {-40, -30, 20, 10}, 0, WS_VISIBLE);
+    HWND dialog = CreateDialogIndirectParamA(0, &t, corner, nullptr, 0);
+    ASSERT_TRUE(dialog);
+    const RECT r = windowRect(dialog);
+    EXPECT_EQ(r.left, work.left);
+    EXPECT_EQ(r.top, work.top);
+    DestroyWindow(dialog);
+    DestroyWindow(corner);
+    wintest::pump();
+}

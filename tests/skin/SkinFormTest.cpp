@@ -434,6 +434,33 @@ TEST_F(SkinFormTest, ActivationAndCloseCallTheHooksInOrder)
     EXPECT_FALSE(pic.isVisible());
 }
 
+TEST_F(SkinFormTest, TheDesktopsCloseTakesTheWayOfTheCloseButton)
+{
+    // WM_CLOSE (a display closing the program's window, the close command)
+    // asks the hook, which may refuse.
+    Logged<ResizeSkinForm> f;
+    showAt(f, 100, 100, 160, 90);
+    hookLog().clear();
+    f.allowClose = false;
+    SendMessageA(f.GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(hookLog(), (std::vector<std::string>{"canClose"}));
+    EXPECT_TRUE(f.isVisible());
+    f.allowClose = true;
+    PostMessageA(f.GetHandle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(hookLog(), (std::vector<std::string>{"canClose", "canClose", "closing"}));
+    EXPECT_FALSE(f.isVisible());
+
+    // A picture window closed so leaves its panel.
+    Panel panel;
+    Logged<PictureFrameSkinForm> pic(&panel);
+    showAt(pic, 100, 100, 160, 90);
+    hookLog().clear();
+    SendMessageA(pic.GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(hookLog(), (std::vector<std::string>{"canClose", "closing", "removeFrame visible=1"}));
+    EXPECT_FALSE(pic.isVisible());
+}
+
 TEST_F(SkinFormTest, DialogDoubleClickGoesToTheHookAndElseActsAsATitlePress)
 {
     Logged<DialogSkinForm> d;
