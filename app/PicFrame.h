@@ -150,6 +150,8 @@ public:
     void FormDblClick(TObject* sender);
     void FormMouseWheel(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled);
     void FormKeyPress(TObject* sender, char& key);
+    // The keypad's + and - show the picture point under the pointer in the
+    // main window's status bar; the key is not consumed.
     void FormShortCut(TWMKey& message, bool& handled);
 
     // --- skin-form hooks ---

@@ -139,7 +139,6 @@ void TPicFrame::buildInput()
     OnDblClick = TNotifyEvent(this, &TPicFrame::FormDblClick);
     OnMouseWheel = TMouseWheelEvent(this, &TPicFrame::FormMouseWheel);
     OnKeyPress = TKeyPressEvent(this, &TPicFrame::FormKeyPress);
-    OnShortCut = TShortCutEvent(this, &TPicFrame::FormShortCut);
 }
 
 void TPicFrame::freeInput()
@@ -150,7 +149,6 @@ void TPicFrame::freeInput()
     OnDblClick = TNotifyEvent();
     OnMouseWheel = TMouseWheelEvent();
     OnKeyPress = TKeyPressEvent();
-    OnShortCut = TShortCutEvent();
     delete m_autoScrollTimer;
     m_autoScrollTimer = nullptr;
     delete m_brushRepeatTimer;
@@ -386,8 +384,14 @@ bool TPicFrame::keyDown(const FormKeyEvent& event)
         }
         return true;
     }
-    const bool handled = tool->keyDown(this, event);
+    bool handled = tool->keyDown(this, event);
     takePictureChanges();
+    // The key route asks the shortcuts of the top-level form only, so the
+    // window's own look at the keypad's signs comes from here.
+    if (!handled) {
+        TWMKey message{WM_KEYDOWN, WORD(event.keyCode), 0, 0};
+        FormShortCut(message, handled);
+    }
     return handled;
 }
 
@@ -412,19 +416,18 @@ void TPicFrame::FormKeyPress(TObject*, char& key)
         tool->keyPress(this, key);
 }
 
-void TPicFrame::FormShortCut(TWMKey& message, bool&)
+void TPicFrame::FormShortCut(TWMKey& message, bool& handled)
 {
-    if (message.CharCode != VK_ADD && message.CharCode != VK_SUBTRACT)
-        return;
     const GPoint p = cursorClientPoint();
     PictureFrameHost* host = m_panel ? m_panel->host() : nullptr;
-    if (!host || !getClientRect().contains(p))
-        return;
-    const GPoint q = clientToPicture(p);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d,%d", int(q.x), int(q.y));
-    // Not consumed: the main window's zoom shortcuts still get the key.
-    host->showStatusText(GString(text));
+    if ((message.CharCode == VK_ADD || message.CharCode == VK_SUBTRACT) && host && getClientRect().contains(p)) {
+        const GPoint q = clientToPicture(p);
+        char text[32];
+        std::snprintf(text, sizeof text, "%d,%d", int(q.x), int(q.y));
+        // Not consumed: the main window's zoom shortcuts still get the key.
+        host->showStatusText(GString(text));
+    }
+    handled = false;
 }
 
 // --- dropping ---
