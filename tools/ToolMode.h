@@ -98,12 +98,12 @@ public:
     virtual bool keyDown(TPicFrame* window, const FormKeyEvent& event);
     virtual bool keyUp(TPicFrame* window, const FormKeyEvent& event);
     virtual void keyPress(TPicFrame* window, char character);
+    // Whether the space bar may lend the hand tool for a while.
+    virtual bool allowsSpaceHand() const { return true; }
     // The window became active with this tool current, or this tool became
     // current while the window is active.
     virtual void activate(TPicFrame* window);
     virtual void deactivate(TPicFrame* window);
-    // Whether the space bar may lend the hand tool for a while.
-    virtual bool allowsSpaceHand() const { return true; }
     // The tool's brush was replaced (by setBrush).
     virtual void brushChanged() {}
 
