@@ -373,6 +373,12 @@ public:
     // The save question of a changed picture; false keeps the window.
     bool canClosePicture(TPicFrame* frame) override;
     void pictureWindowClosing(TPicFrame* frame) override { updateControlStates(frame, true); }
+    void frameCommand(TPicFrame* frame, FrameCommand command) override;
+    void dropOnFrame(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point) override
+    {
+        dropLayerAt(frame, format, data, size, point);
+    }
+    void showStatusText(const GString& text) override;
 
     // --- opening, creating and saving pictures ---
     // The first window (creation order) whose picture names the same file:

@@ -58,6 +58,7 @@ TPicFrame::TPicFrame(TComponent* owner, GH::Picture* picture, GcPictureFramePane
         bar->setEnabled(true);
     OnClose = TCloseEvent(this, &TPicFrame::formClose);
     OnResize = TNotifyEvent(this, &TPicFrame::formResize);
+    buildInput();
     if (m_picture)
         m_centre = GPoint(m_picture->width() / 2, m_picture->height() / 2);
     updateCaption();
@@ -66,6 +67,7 @@ TPicFrame::TPicFrame(TComponent* owner, GH::Picture* picture, GcPictureFramePane
 TPicFrame::~TPicFrame()
 {
     OnResize = TNotifyEvent();
+    freeInput();
     if (m_foregroundButton) {
         m_foregroundButton->setNativeParent(nullptr);
         delete m_foregroundButton;
@@ -212,6 +214,7 @@ void TPicFrame::zoomAt(double zoom, const GPoint& p, bool resize)
                         truncToInt((old.y + p.y) / oldZoom * zoom - p.y));
     setSizeAndScroll(GSize(w, h), contentSize(), scroll);
     m_centre = clientToPicture(GPoint(getClientWidth() / 2, getClientHeight() / 2));
+    resendMouseMove(false);
     SkinForm::invalidate();
 }
 
@@ -456,6 +459,7 @@ bool TPicFrame::canClose()
 
 void TPicFrame::closing()
 {
+    revokeDropTarget();
     if (PictureFrameHost* host = m_panel ? m_panel->host() : nullptr)
         host->pictureWindowClosing(this);
 }

@@ -12,7 +12,11 @@
 #include "SkinFormKinds.h"
 
 class GcButton;
+class GDropTargetTypeHandler;
 class GTimer;
+class TMenuItem;
+class TPopupMenu;
+class ToolMode;
 class OverlayObject;
 class OverlayObjectVector;
 class OverlayObjectVectors;
@@ -98,11 +102,57 @@ public:
     GcButton* foregroundButton() const { return m_foregroundButton; }
     bool showsForeground() const;
     const GRect& pendingUpdate() const { return m_pending; }
-    // The window as a drop target of layers and bitmaps: not yet.
-    void registerDrop() {}
+
+    // --- input, dropping and the popup menus ---
+    // The tool of the input events: the override (the hand lent by the
+    // space bar) when one is set, else the current tool; none without a
+    // tool service.
+    ToolMode* inputTool() const;
+    // The pointer's position now, as a move to the tool; with takeChanges
+    // the window then shows what the tool changed.
+    void resendMouseMove(bool takeChanges);
+    // The 5 ms timer that repeats a spraying brush's dab while a button is
+    // held; brush tools switch it on at a press and off at the release.
+    void enableBrushRepeat(bool on);
     // The context menu at a window point, or at a screen point with
-    // screenPoint: not yet.
-    void showContextMenu(const GPoint& /*point*/, bool /*screenPoint*/) {}
+    // screenPoint: the layers under the point, topmost first, above the
+    // fixed items.
+    void showContextMenu(const GPoint& point, bool screenPoint);
+    // The zoom menu at a window point.
+    void showZoomMenu(const GPoint& point);
+    // Accepts dropped layer blocks and bitmaps; the main window calls it once
+    // the window is in the panel.
+    void registerDrop();
+    // Dropped data of a format (1 a private layer block, -3 a bitmap) at a
+    // screen point: the main window makes a layer of it at the picture point.
+    void dropData(int format, const void* data, std::size_t size, const GPoint& screenPoint);
+    // Renames the active layer (or the background) through the edit
+    // dialog; no undo.
+    void RenameObjectClick(TObject* sender);
+    // One tick of each input timer.
+    void autoScrollTick();
+    void brushRepeatTick();
+    GTimer* autoScrollTimer() const { return m_autoScrollTimer; }
+    GTimer* brushRepeatTimer() const { return m_brushRepeatTimer; }
+    TPopupMenu* contextMenu() const { return m_contextMenu; }
+    TPopupMenu* zoomMenu() const { return m_zoomMenu; }
+    const GPoint& pressPoint() const { return m_pressPoint; }
+    bool dragStarted() const { return m_dragStarted; }
+    // A millisecond clock that never goes back; the window's own is the
+    // platform's monotonic clock. Answers the one installed before.
+    using InputClock = uint64_t (*)();
+    static InputClock setInputClock(InputClock clock);
+
+    // The form events.
+    void FormMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void FormMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void FormDblClick(TObject* sender);
+    void FormMouseWheel(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled);
+    void FormKeyPress(TObject* sender, char& key);
+    // The keypad's + and - show the picture point under the pointer in the
+    // main window's status bar; the key is not consumed.
+    void FormShortCut(TWMKey& message, bool& handled);
 
     // --- skin-form hooks ---
     GcSizeRange getSizeRange() override;
@@ -115,6 +165,12 @@ public:
     void closing() override;
     // The panel holds the window; no other window owns it.
     bool hasNoOwnerWindow() override { return true; }
+    bool keyDown(const FormKeyEvent& event) override;
+    bool keyUp(const FormKeyEvent& event) override;
+    void mouseEntered() override;
+    void mouseLeft() override;
+    void captureEnteredClient(TShiftState shift) override;
+    void captureLeftClient(TShiftState shift) override;
 
 private:
     void formClose(TObject* sender, TCloseAction& action);
@@ -129,6 +185,37 @@ private:
     // Draws clip from the back buffer with the outline and the overlays
     // through a device context of the window; nothing without one.
     void renderSelectionNow(GH::PictureView* view, const GRect& clip);
+    // Made and freed with the window (PicFrameInput.cpp).
+    void buildInput();
+    void freeInput();
+    void buildContextMenu();
+    void buildZoomMenu();
+    void contextMenuPopup(TObject* sender);
+    void layerItemClick(TObject* sender);
+    void fixedItemClick(TObject* sender);
+    void zoomItemClick(TObject* sender);
+    void onAutoScrollTick(GTimer* timer);
+    void onBrushRepeatTick(GTimer* timer);
+    GPoint cursorClientPoint();
+
+    // Input state: the last accepted press, whether the pointer has left the
+    // drag-threshold square since, the swallowed release after a double
+    // click, the last point in the border zone, and the clock reading of the
+    // last move or repeat.
+    GPoint m_pressPoint;
+    bool m_dragStarted = false;
+    bool m_doubleClicked = false;
+    GPoint m_autoScrollPoint;
+    uint64_t m_lastMoveTime = 0;
+    GTimer* m_autoScrollTimer = nullptr;
+    GTimer* m_brushRepeatTimer = nullptr;
+    TPopupMenu* m_contextMenu = nullptr;
+    // The first fixed item: everything above it is the last popup's layers.
+    TMenuItem* m_firstFixedItem = nullptr;
+    TPopupMenu* m_zoomMenu = nullptr;
+    GDropTargetTypeHandler* m_dropLayerHandler = nullptr;
+    GDropTargetTypeHandler* m_dropDibHandler = nullptr;
+    bool m_dropRegistered = false;
 
     GH::Picture* m_picture;
     GcPictureFramePanel* m_panel;

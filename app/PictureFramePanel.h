@@ -20,6 +20,25 @@ class Picture;
 using CbPicFrame = GFunctorBase1_void<TPicFrame*>;
 using FrameVector = GVector<TPicFrame*>;
 
+// The main window's commands behind the picture window's popup menus.
+enum class FrameCommand : uint8_t {
+    Cut,
+    Copy,
+    PasteAsObject,
+    PasteAsPicture,
+    PasteAsObjectInPicture,
+    DeleteObject,
+    MergeObject,
+    MergeAllObjects,
+    ViewAll,
+    Zoom100,
+    ZoomIn,
+    ZoomOut,
+};
+// The name of the main window's handler that runs the command
+// ("CutItemClick").
+const char* frameCommandName(FrameCommand command);
+
 // What the picture windows and their panel need of the main window.
 class PictureFrameHost {
 public:
@@ -36,6 +55,18 @@ public:
     virtual void endModalSessions(TPicFrame* /*frame*/) {}
     // The window is about to close; it is still in the panel.
     virtual void pictureWindowClosing(TPicFrame* /*frame*/) {}
+    // A popup-menu command of the window, run as the main window's own menu
+    // item runs it (on the active window).
+    virtual void frameCommand(TPicFrame* /*frame*/, FrameCommand /*command*/) {}
+    // Data dropped on the window (format 1 a private layer block, -3 a
+    // device-independent bitmap; valid during the call only), with the drop
+    // point in picture coordinates.
+    virtual void dropOnFrame(TPicFrame* /*frame*/, int /*format*/, const void* /*data*/, std::size_t /*size*/,
+                             const GPoint& /*point*/)
+    {
+    }
+    // The main window's status-bar text.
+    virtual void showStatusText(const GString& /*text*/) {}
 };
 
 class GcPictureFramePanel : public GcPanel, public SkinFramePanel {

@@ -102,6 +102,9 @@ public:
     int storedTipSize() const { return m_params.storedTipSize; }
     int size() const { return m_params.size; }
     int tipSize() const { return m_params.maskSize; }
+    // 0 off; else the picture window repeats the dab while a button is held
+    // and the pointer rests, at most every 10000 / (spray * spray) ms.
+    int32_t spray() const { return m_params.spray; }
 
     // Deletes the previous callback and keeps this one (null for none).
     void setListener(CbBrushChanged* listener);

@@ -29,3 +29,15 @@ GH::Brush* ToolMode::templateCopy(int index)
 }
 
 BrushToolMode::BrushToolMode(int templateIndex) : ToolMode(templateCopy(templateIndex)) {}
+
+void ToolMode::mouseDown(TPicFrame*, const GPoint&, const GPoint&, uint8_t, int) {}
+void ToolMode::mouseMove(TPicFrame*, const GPoint&, const GPoint&, uint8_t) {}
+void ToolMode::mouseUp(TPicFrame*, const GPoint&, const GPoint&, uint8_t, int) {}
+void ToolMode::doubleClick(TPicFrame*, const GPoint&, const GPoint&) {}
+void ToolMode::mouseEnter(TPicFrame*) {}
+void ToolMode::mouseLeave(TPicFrame*) {}
+void ToolMode::mouseEnterClient(TPicFrame*) {}
+void ToolMode::mouseLeaveClient(TPicFrame*) {}
+bool ToolMode::keyDown(TPicFrame*, const FormKeyEvent&) { return false; }
+bool ToolMode::keyUp(TPicFrame*, const FormKeyEvent&) { return false; }
+void ToolMode::keyPress(TPicFrame*, char) {}

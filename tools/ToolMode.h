@@ -13,8 +13,10 @@
 namespace GH {
 class Brush;
 }
+struct FormKeyEvent;
 class TPicFrame;
 class ToolParamsDlg;
+struct GPoint;
 
 // The key of the tool registry and the value of the setting "StartupTool".
 // A value read from a settings file may name no tool.
@@ -61,12 +63,43 @@ public:
     virtual ToolModeID id() const = 0;
     virtual uint8_t category() const = 0;
     virtual bool usesBrush() const { return false; }
+    // Whether a left-button drag starts only once the pointer left the
+    // square of 4 pixels around the press.
+    virtual bool usesDragThreshold() const { return false; }
+    // Whether the window captures the mouse from a press to its release.
+    virtual bool capturesMouse() const { return true; }
+    // Whether the window scrolls while the pointer is near its border.
+    virtual bool autoScrolls(bool leftButtonDown) const { return leftButtonDown; }
     // The icon key among the tool-bar button images; not shown to the user.
     virtual GString name() const = 0;
     // The tool's option panel; none until the panels exist.
     virtual ToolParamsDlg* optionPanel() { return nullptr; }
     // Null for tools that do not paint.
     virtual GH::Brush* brush() const { return m_brush; }
+
+    // The pointer and key events of a picture window: window points in
+    // client pixels, picture points in picture pixels; shift is the byte of
+    // 1 Shift, 2 Alt, 4 Ctrl, 8 left, 16 right, 32 middle button, 64 double
+    // click; button 0 left, 1 right, 2 middle. The key hooks answer whether
+    // they handled the key.
+    virtual void mouseDown(TPicFrame* window, const GPoint& windowPoint, const GPoint& picturePoint, uint8_t shift,
+                           int button);
+    virtual void mouseMove(TPicFrame* window, const GPoint& windowPoint, const GPoint& picturePoint, uint8_t shift);
+    virtual void mouseUp(TPicFrame* window, const GPoint& windowPoint, const GPoint& picturePoint, uint8_t shift,
+                         int button);
+    virtual void doubleClick(TPicFrame* window, const GPoint& windowPoint, const GPoint& picturePoint);
+    // The pointer entered or left the window while nothing is captured.
+    virtual void mouseEnter(TPicFrame* window);
+    virtual void mouseLeave(TPicFrame* window);
+    // While the window holds the capture, the pointer came back into or
+    // left the picture area.
+    virtual void mouseEnterClient(TPicFrame* window);
+    virtual void mouseLeaveClient(TPicFrame* window);
+    virtual bool keyDown(TPicFrame* window, const FormKeyEvent& event);
+    virtual bool keyUp(TPicFrame* window, const FormKeyEvent& event);
+    virtual void keyPress(TPicFrame* window, char character);
+    // Whether the space bar may lend the hand tool for a while.
+    virtual bool allowsSpaceHand() const { return true; }
     // The window became active with this tool current, or this tool became
     // current while the window is active.
     virtual void activate(TPicFrame* window);
@@ -105,6 +138,8 @@ class BrushToolMode : public ToolMode {
 public:
     explicit BrushToolMode(int templateIndex = 0);
     bool usesBrush() const override { return true; }
+    // A stroke never scrolls the window.
+    bool autoScrolls(bool) const override { return false; }
 };
 
 // A brush tool that paints through a paint session with a paint effect.

@@ -13,6 +13,7 @@ class DeformationToolMode : public DeformToolMode {
 public:
     GH_TOOL_IDENTITY(ToolDeformation, ToolCategoryGeometry)
     GString name() const override { return "Mover"; }
+    bool usesDragThreshold() const override { return true; }
     // The deformation kind (2 = skew).
     void setMode(int mode) { m_mode = mode; }
     int mode() const { return m_mode; }
@@ -44,6 +45,8 @@ class SelLassoToolMode : public ToolMode {
 public:
     GH_TOOL_IDENTITY(ToolSelLasso, ToolCategorySelection)
     GString name() const override { return m_magnetic ? "SelMagnLasso" : "SelLasso"; }
+    // The lasso's points come one press at a time.
+    bool capturesMouse() const override { return false; }
     // Free (false) or magnetic lasso.
     void setMagnetic(bool on) { m_magnetic = on; }
     bool magnetic() const { return m_magnetic; }

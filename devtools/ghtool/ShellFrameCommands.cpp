@@ -23,6 +23,7 @@
 #include "PixelIO.h"
 #include "PlatPaint.h"
 #include "Selection.h"
+#include "ShellFrameInput.h"
 #include "SkinFormKinds.h"
 #include "VclApplication.h"
 
@@ -53,6 +54,19 @@ public:
     }
     void pictureWindowActivated(TPicFrame* frame) override { tell("host activated " + nameOf(frame)); }
     void endModalSessions(TPicFrame* frame) override { tell("host deactivated " + nameOf(frame)); }
+    // The calls of the windows' input: always told.
+    void frameCommand(TPicFrame*, FrameCommand command) override { say(std::string("host ") + frameCommandName(command)); }
+    void dropOnFrame(TPicFrame* frame, int format, const void*, std::size_t size, const GPoint& point) override
+    {
+        say("host dropLayerAt " + nameOf(frame) + " " + std::to_string(format) + " " + std::to_string(size) + " " +
+            std::to_string(point.x) + "," + std::to_string(point.y));
+    }
+    void showStatusText(const GString& text) override { say(std::string("host status ") + text.c_str()); }
+    static void say(const std::string& line)
+    {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
 
     void tell(const std::string& line) const
     {
@@ -128,15 +142,20 @@ std::string names(const FrameVector& frames)
     return text;
 }
 
+// Set while the recording tool is in charge: the state lines tell the
+// override and the active layer too.
+bool g_toolOn = false;
+
 void printState(const Shell& shell)
 {
     std::string states;
     for (const TPicFrame* frame : shell.panel.frames())
         states += (states.empty() ? "" : ",") + std::to_string(int(frame->getWindowState()));
     const TPicFrame* active = shell.panel.activeFrame();
-    std::printf("frames=%s active=%s order=%s childmax=%d states=%s\n", names(shell.panel.frames()).c_str(),
+    std::printf("frames=%s active=%s order=%s childmax=%d states=%s%s\n", names(shell.panel.frames()).c_str(),
                 active ? nameOf(active).c_str() : "", names(shell.panel.activationOrder()).c_str(),
-                shell.main.childMaximized ? 1 : 0, states.c_str());
+                shell.main.childMaximized ? 1 : 0, states.c_str(),
+                g_toolOn && active ? frameInputState(active).c_str() : "");
     std::fflush(stdout);
 }
 
@@ -298,6 +317,8 @@ std::string runStep(Shell& shell, const std::vector<std::string>& w)
             frame->setBounds(at.x, at.y, frame->getWidth(), frame->getHeight());
         }
         panel.addFrame(frame);
+        if (g_toolOn)
+            frame->registerDrop();
         frame->show();
         if (w.size() > 2)
             frame->setZoomKeepCentre(1.0, true);
@@ -371,7 +392,11 @@ std::string runStep(Shell& shell, const std::vector<std::string>& w)
         if (!saveShot(frame, w[2], error))
             return error;
     } else {
-        return "unknown step";
+        bool known = false;
+        const std::string problem = runFrameInputStep(frame, w, known);
+        if (!known)
+            return "unknown step";
+        return problem;
     }
     return "";
 }
@@ -380,10 +405,13 @@ int cmdFramePanel(const Args& args)
 {
     GSize size(800, 600);
     bool detail = false;
+    std::string toolFlags;
     std::size_t i = 0;
     for (; i + 1 < args.size(); ++i) {
         if (args[i] == "--detail") {
             detail = true;
+        } else if (args[i] == "--tool" && i + 2 < args.size()) {
+            toolFlags = args[++i];
         } else if (args[i] == "--size" && i + 2 < args.size()) {
             if (!parseWH(args[++i], size))
                 return fail("--size wants PW,PH");
@@ -396,6 +424,14 @@ int cmdFramePanel(const Args& args)
     const std::vector<std::string> steps = scriptSteps(args[i]);
     Application->Initialize();
     GH::installPictureViewFactory();
+    std::unique_ptr<FrameToolRig> rig;
+    if (!toolFlags.empty()) {
+        std::string error;
+        rig = FrameToolRig::make(toolFlags, error);
+        if (!rig)
+            return fail(error);
+    }
+    g_toolOn = rig != nullptr;
     Shell shell(size, detail);
     for (const std::string& step : steps) {
         const std::vector<std::string> words = splitText(step, ' ');
@@ -448,13 +484,19 @@ int cmdPicframeCaption(const Args& args)
 }
 
 const Command kCommands[] = {
-    {"frame-panel", "[--size PW,PH] [--detail] STEPS",
+    {"frame-panel", "[--size PW,PH] [--detail] [--tool FLAGS] STEPS",
      "a frame panel (800x600) in a main-window double with picture windows; runs "
      "STEPS (add NAME [FILE [X,Y]], activate NAME, refuse NAME, close NAME, closeall, maximize NAME, restore NAME, "
      "zoom NAME Z [fixed], zoomat NAME Z X,Y [fixed], scroll NAME X,Y, bounds NAME L,T,W,H, cascade, tile, tile-h, "
      "tile-v, panel W,H, fill NAME L,T,R,B RRGGBB, select NAME MASK.pgm, pump MS, shot NAME FILE.ppm) and prints the frames, the active "
      "one, the activation order, the child-maximised flag and the window states after each; with --detail the "
-     "calls to the main window and the panel as they happen and every window's geometry",
+     "calls to the main window and the panel as they happen and every window's geometry. --tool FLAGS (a comma "
+     "list of threshold, capture, autoscroll, space, spray=S, or none) makes the current tool a recorder that "
+     "prints each call as 'tool CALL ...' and adds the input steps (client points of the window, events 50 ms "
+     "apart): move NAME X,Y, down|up|click NAME X,Y [right], wheel NAME X,Y DELTA, key|keyup NAME KEY, hold NAME "
+     "MS, context|zoommenu NAME X,Y [CAPTION] (prints 'item CAPTION enabled=0|1' per item and chooses CAPTION), "
+     "rename NAME TEXT|cancel, drop NAME layer|dib FILE X,Y, print NAME; the main window double prints 'host "
+     "CALL ...' and the state line gains override=ID|none layer=N",
      cmdFramePanel},
     {"picframe-caption", "IN.rec NAME ZOOM...",
      "a picture window on the picture of IN named NAME; prints its caption after each zoom", cmdPicframeCaption},
