@@ -184,6 +184,9 @@ void TMainForm::layerSelected(GH::Picture* picture)
     if (!frame)
         return;
     picture->setActiveLayer(picture->activeLayerIndex());
+    TPicFrame* active = getActivePictureFrame();
+    if (ToolMode* tool = active && theCore && theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
+        tool->pictureChanged(active);
     frame->takePictureChanges();
     if (theCore && theCore->objectManager)
         theCore->objectManager->refresh();

@@ -35,6 +35,7 @@
 #include "SkinSrv.h"
 #include "GSkin.h"
 #include "GcButton.h"
+#include "ToolHost.h"
 #include "ToolModeSrv.h"
 #include "ToolModes.h"
 #include "ToolParamsTb.h"
@@ -470,6 +471,44 @@ TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
     EXPECT_TRUE(picture->undo());
     EXPECT_TRUE(picture->dirtyRect().isEmpty());
     EXPECT_EQ(picture->layerCount(), 2);
+}
+
+// Stands in front of the core's tool host and keeps the windows a tool
+// asks to have drawn again.
+class WindowInvalidations : public ToolHost {
+public:
+    WindowInvalidations() : m_previous(setToolHost(this)) {}
+    ~WindowInvalidations() override { setToolHost(m_previous); }
+    TPicFrame* activePictureFrame() override { return m_previous->activePictureFrame(); }
+    void brushChanged() override { m_previous->brushChanged(); }
+    BrushSrv* brushSrv() override { return m_previous->brushSrv(); }
+    void invalidateWindow(TPicFrame* window) override
+    {
+        windows.push_back(window);
+        m_previous->invalidateWindow(window);
+    }
+    std::vector<TPicFrame*> windows;
+
+private:
+    ToolHost* m_previous;
+};
+
+TEST_F(MainFormCommands, ANewActiveLayerIsToldToTheCurrentToolForTheActiveWindow)
+{
+    TPicFrame* back = openPicture(30, 20);
+    TPicFrame* front = openPicture(30, 20);
+    ASSERT_TRUE(back && front);
+    const Bytes dib = makeDib(4, 4, 0x00112233);
+    form->dropLayerAt(front, -3, dib.data(), dib.size(), GPoint(5, 5));
+    form->dropLayerAt(back, -3, dib.data(), dib.size(), GPoint(5, 5));
+    ASSERT_EQ(form->getActivePictureFrame(), back);
+    WindowInvalidations told;
+    back->getPicture()->setActiveLayer(0);
+    EXPECT_EQ(told.windows, std::vector<TPicFrame*>{back});
+    EXPECT_TRUE(back->pendingUpdate().isEmpty()) << "the window was drawn at once";
+    // Another picture's selection still goes to the active window's tool.
+    front->getPicture()->setActiveLayer(0);
+    EXPECT_EQ(told.windows, (std::vector<TPicFrame*>{back, back}));
 }
 
 }  // namespace
