@@ -479,10 +479,13 @@ void TMainForm::createZoomControls()
     zoomComboBox->setHint(LoadRStr(50132));
     zoomComboBox->setItemHeight(13);
     zoomComboBox->setDropDownCount(20);
+    // A zoom of one's own is typed in percent and confirmed with Enter.
+    zoomComboBox->setEditable(true);
     zoomComboBox->setItemsText(kZoomItems);
     zoomComboBox->setOnChange(new GFunctor1_void<TMainForm, GcComboBox*>(this, &TMainForm::zoomComboBoxChanged));
     zoomComboBox->tag |= GcToolBar::kNoDivider;
     zoomToolBar->add(zoomComboBox);
+    zoomComboBox->attachToComponent();
 
     zoom100Button = makeButton(this, mainButtons, "Zoom100", 50277, &TMainForm::zoom100ButtonClick);
     zoomToolBar->add(zoom100Button);

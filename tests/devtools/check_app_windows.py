@@ -1,5 +1,5 @@
 """ghtool app-run over the main window's side of the picture windows: the
-zoom display typed and slid, the four arrangements against the panel's
+zoom display typed into the box and slid, the four arrangements against the panel's
 rules worked out here, the tool-window switches and their recorded
 controls, the adapt-window switch, layers dropped as a DIB on a window and
 on a picture, a layer hidden, and the questions on closing a modified
@@ -99,15 +99,42 @@ with ghcheck.scratch() as s:
     with open(s("d.dib"), "wb") as f:
         f.write(dib)
 
-    # --- the zoom display ---
-    out = app_run(s, "zoom", ["print windows", "combo 150%", "print zoom", "trackbar 54", "print zoom",
-                              "combo 100%", "print zoom", "combo 10%", "print zoom", "combo 2000%", "print zoom"],
-                  s("a.png"))
+    # --- the zoom display, the zooms typed into the box ---
+    def typed(text):
+        return [f"key {c}" for c in text] + ["key return", "print zoom"]
+
+    steps = ["focus zoomComboBox"]
+    for text in ("150", "123", "100", "10", "2000", "abc"):
+        steps += typed(text)
+    out = app_run(s, "zoom", steps + ["trackbar 54", "print zoom"], s("a.png"))
     zooms = [lines[0] if lines else "" for lines in printed(out, "print zoom")]
-    want = [('"150%"', 20, 59), ('"120.2%"', 21, 54), ('"100%"', 20, 50), ('"10%"', 20, 0), ('"2000%"', 20, 100)]
-    for shown, (text, items, track) in zip(zooms, want):
-        check(f"combo={text} items={items} track={track}" in shown, f"zoom display {text}: {shown}")
-    check(len(zooms) == len(want), f"five zoom dumps: {out[-400:]}")
+    fixed = [10, 25, 33, 50, 66, 75, 100, 150, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1200, 1600, 2000]
+
+    def shown(zoom):
+        """The box's text, its item count and the track bar's position for a
+        zoom, by the rules of the zoom text and the slider."""
+        p = int(zoom * 100 + 1e-9)
+        if p in fixed:
+            text, items = f"{p}%", 20
+        elif zoom < 1.0:
+            text, items = "%#2.2f%%" % (zoom * 100), 21
+        elif zoom < 10.0:
+            text, items = "%#3.1f%%" % (zoom * 100), 21
+        else:
+            text, items = f"{p}%", 21
+        return f'combo="{text}" items={items} track={min(100, math.floor((math.log10(zoom) + 1) * 50 + 0.5))}'
+
+    want = [(1.5, "150%", 59), (1.23, "123.0%", 54), (1.0, "100%", 50), (0.1, "10%", 0), (20.0, "2000%", 100),
+            (20.0, "abc", 100), (10 ** (54 / 50 - 1), "120.2%", 54)]
+    check(len(zooms) == len(want), f"seven zoom dumps: {out[-400:]}")
+    for dump, (zoom, text, track) in zip(zooms, want):
+        m = re.match(r"zoom (\S+) ", dump)
+        check(m and abs(float(m.group(1)) - zoom) < 1e-6, f"zoom {zoom} after {text}: {dump}")
+        if text == "abc":
+            check('combo="abc" items=20 track=100' in dump, f"a text that is no number changes nothing: {dump}")
+        else:
+            check(shown(zoom) in dump and f'"{text}"' in dump and f"track={track}" in dump,
+                  f"zoom display {text}: {dump} (expected {shown(zoom)})")
 
     # --- the arrangements of three windows ---
     out = app_run(s, "arrange", ["print tree bounds", "menu CascadeFramesMI", "print windows",
