@@ -8,6 +8,8 @@ import math
 import os
 import re
 
+import numpy as np
+
 import ghcheck
 from ghcheck import check
 
@@ -194,6 +196,33 @@ with ghcheck.scratch() as s:
     check(len(parts) == 2 and parts[1][1:] == ["layerstate 1 3 3 4 2 visible=1 active=1"]
           and parts[1][0].endswith("visible=0 active=0"), f"the hidden background shows hidden: {parts[1:]}")
     check("bad step: droplayer 9 dib x 1,1" in out, "a drop on a window that does not exist is a bad step")
+
+    # --- the program's own layer block: never on the active window or picture ---
+    ghcheck.write_pam(s("bg.pam"), np.full((6, 8, 4), 200, dtype=np.uint8))
+    ghcheck.write_pam(s("obj.pam"), np.full((3, 5, 4), 90, dtype=np.uint8))
+    ghcheck.output("picture-from", s("bg.pam"), s("obj.pam") + "@3,2", "--active", 1, s("obj.rec"))
+    ghcheck.output("clip-copy", s("obj.rec"), s("obj.blk"))
+    block = s("obj.blk")
+    out = app_run(s, "private", [
+        f"droplayer 1 layer {block} 5,5", "print layerstate 1", f"droppicture 1 layer {block}", "print layerstate 1",
+        f"droplayer 0 layer {block} 4,3", "print windows", "print layerstate 0", f"droppicture 0 layer {block}",
+        "print layerstate 0", f"droppicture 1 layer {block}", "print windows", "print layerstate 1",
+        "modal press Nein", "modal press Nein"],
+        s("a.png"), s("b.png"))
+    states = printed(out, "print layerstate 1")
+    check(len(states) == 3 and states[0] == states[1] == ["layerstate 0 0 0 10 8 visible=1 active=0"],
+          f"the active window and picture take no block: {states[:2]}")
+    check(len(states) == 3 and states[2][1:] == ["layerstate 1 2 2 5 3 visible=1 active=1"],
+          f"the block dropped on the other picture lands centred: {states[2:]}")
+    states = printed(out, "print layerstate 0")
+    check(len(states) == 2 and states[0] == ["layerstate 0 0 0 8 6 visible=1 active=0",
+                                             "layerstate 1 2 2 5 3 visible=1 active=1"] and states[1] == states[0],
+          f"the block dropped at 4,3 on the other window is its top layer at 2,2, and nothing more once it is "
+          f"active: {states}")
+    wins = printed(out, "print windows")
+    check(len(wins) == 2 and re.search(r"window 0 active=1 .*layers=2", "\n".join(wins[0]))
+          and re.search(r"window 1 active=1 .*layers=2", "\n".join(wins[1])),
+          f"the window that takes the block becomes active: {wins}")
 
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [
