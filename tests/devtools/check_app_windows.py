@@ -224,6 +224,28 @@ with ghcheck.scratch() as s:
           and re.search(r"window 1 active=1 .*layers=2", "\n".join(wins[1])),
           f"the window that takes the block becomes active: {wins}")
 
+    # --- the promotion panel after the last window, unless the user hid it ---
+    def promotion(lines):
+        m = [re.search(r"visible=(\d)", l).group(1) for l in lines if l.startswith("component promotionDlg ")]
+        return m[0] if m else "none"
+
+    for hidden in (False, True):
+        name = "promo-hidden" if hidden else "promo"
+        if hidden:
+            os.makedirs(s("program-" + name), exist_ok=True)
+            with open(os.path.join(s("program-" + name), "glimmerhaus.ini"), "w") as f:
+                f.write("[Statistics]\nHidePromoDlg=1\n")
+        out = app_run(s, name, ["print tree", f"drop {s('a.png')}", "print windows", "print tree",
+                                f"drop {s('b.png')}", "closewin 0", "print tree", "closewin 0", "print windows",
+                                "print tree"])
+        shown = [promotion(lines) for lines in printed(out, "print tree")]
+        wins = printed(out, "print windows")
+        check(len(wins) == 2 and wins[0][:1] == ["windows 1"] and wins[1][:1] == ["windows 0"],
+              f"{name}: the dropped pictures open and close: {wins}")
+        want = ["none"] * 4 if hidden else ["1", "0", "0", "1"]
+        check(shown == want, f"{name}: the promotion panel on the empty desktop, hidden behind a window, still "
+                             f"hidden after the first of two closes, shown after the last: {shown} != {want}")
+
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [
         f"droplayer 0 dib {s('d.dib')} 4,3", "modal press Abbrechen", "closewin 0", "print windows",
