@@ -181,6 +181,7 @@ TMainForm::TMainForm(TComponent* owner)
 {
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
+    m_previousLink = setMainWindowLink(this);
 
     // 2
     startFinished = false;
@@ -337,6 +338,9 @@ TMainForm::~TMainForm()
         theMainForm = nullptr;
     if (shellWindow() == this)
         setShellWindow(m_previousShell);
+    // A link installed after this one stays.
+    if (MainWindowLink* current = setMainWindowLink(m_previousLink); current != this)
+        setMainWindowLink(current);
 }
 
 void TMainForm::buildComponentTree()

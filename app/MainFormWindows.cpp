@@ -73,6 +73,11 @@ bool TMainForm::isDVDLayoutPictureActive() const
            (picture->kind() == pickind::DVDLayoutAlpha || picture->kind() == pickind::DVDLayoutBackground);
 }
 
+HWND TMainForm::mainWindowHandle() const
+{
+    return HandleAllocated() ? const_cast<TMainForm*>(this)->GetHandle() : 0;
+}
+
 void TMainForm::closeForUpdate()
 {
     saveQuestionHasCancel = false;

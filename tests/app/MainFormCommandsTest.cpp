@@ -24,6 +24,7 @@
 #include "GIniFile.h"
 #include "Layer.h"
 #include "MainForm.h"
+#include "MainWindowLink.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "Promotion.h"
@@ -514,6 +515,19 @@ TEST_F(MainFormCommands, ANewActiveLayerIsToldToTheCurrentToolForTheActiveWindow
 }  // namespace
 
 namespace {
+
+// The picture model's replies and the upgrade offer carry the main window
+// as their sender, and new pictures take its running number.
+TEST_F(MainFormCommands, TheMainWindowIsThePictureModelsLinkWhileItLives)
+{
+    EXPECT_EQ(mainWindowHandle(), form->GetHandle());
+    const int next = form->pictureCounter;
+    EXPECT_EQ(nextPictureNumber(), next);
+    EXPECT_EQ(form->nextPictureNumber(), next + 1);
+    MainWindowLink* saved = setMainWindowLink(nullptr);
+    EXPECT_EQ(saved, form);
+    setMainWindowLink(saved);
+}
 
 TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverviewReachesTheBridge)
 {

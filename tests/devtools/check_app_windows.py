@@ -7,6 +7,9 @@ picture and on closing for an update."""
 import math
 import os
 import re
+import stat
+import subprocess
+import time
 
 import numpy as np
 
@@ -15,13 +18,13 @@ from ghcheck import check
 
 
 
-def program_folder(s, name):
-    return ghcheck.program_folder(s("program-" + name))
+def program_folder(s, name, entries=ghcheck.PROGRAM_ENTRIES):
+    return ghcheck.program_folder(s("program-" + name), entries)
 
 
-def app_run(s, name, steps, *args):
-    folder = program_folder(s, name)
-    env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"))
+def app_run(s, name, steps, *args, extra_env=None, entries=ghcheck.PROGRAM_ENTRIES):
+    folder = program_folder(s, name, entries)
+    env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"), **(extra_env or {}))
     result = ghcheck.run("app-run", "--data", folder, "--steps", "; ".join(steps), "--", *args,
                          text=True, timeout=120, env=env)
     ghcheck.succeeded(result, "app-run " + name)
@@ -245,6 +248,75 @@ with ghcheck.scratch() as s:
         want = ["none"] * 4 if hidden else ["1", "0", "0", "1"]
         check(shown == want, f"{name}: the promotion panel on the empty desktop, hidden behind a window, still "
                              f"hidden after the first of two closes, shown after the last: {shown} != {want}")
+
+    # --- a forwarded open while an effect runs, and the effect ended by leaving its window ---
+    with open(s("open.rec"), "wb") as f:
+        name = s("c.png").encode()
+        f.write(name + b"\0" * (260 - len(name)))
+    out = app_run(s, "refusal", ["effect 5", "print session", f"copydata 1 {s('open.rec')}", "print windows",
+                                 "print session", "activate 0", "print session", "activate 1", "print session"],
+                  s("a.png"), s("b.png"))
+    sessions = [lines[0] if lines else "" for lines in printed(out, "print session")]
+    started = re.match(r"session 6 effect=5 ", sessions[0] if sessions else "")
+    check(started and len(sessions) == 4 and sessions[1] == sessions[0],
+          f"the effect session runs on the active picture before and after the refused open: {sessions[:2]}")
+    asked = re.findall(r'^modal: \S+ "(.*)" buttons=(\S+) icon=(\S+)$', out, re.M)
+    check(asked == [("Um weitere Bilder öffnen zu können muss erst der Modus 'Effekt anwenden' beendet werden!",
+                     "OK", "stop")], f"the refusal names the effect session, with OK and the error icon: {asked}")
+    wins = printed(out, "print windows")
+    check(wins and wins[0][0] == "windows 2" and "c.png" not in "\n".join(wins[0]),
+          f"the refused open opens nothing: {wins}")
+    check(sessions[2:] == ["session 4", "session 4"],
+          f"leaving the window and coming back finds its effect session ended down to the picture's own: "
+          f"{sessions[2:]}")
+
+    # --- the online services, their overview and the upgrade offer ---
+    folder = s("program-links")
+    os.makedirs(folder)
+    with open(os.path.join(ghcheck.APP_FOLDER, "Install.cfg")) as f:
+        cfg = f.read()
+    cfg = cfg.replace("Service1Link=\n", "Service1Link=https://dienste.example/eins?a=1\n", 1)
+    cfg = cfg.replace("Service3Link=\n", f"Service3Link={s('opener')}\n", 1)
+    cfg = cfg.replace("MenuItemName=\n", "MenuItemName=Online-Upgrade...\n", 1)
+    with open(os.path.join(folder, "Install.cfg"), "w") as f:
+        f.write(cfg)
+    opened, launched, bridge = s("opened.log"), s("launched.log"), s("bridge.log")
+    with open(s("opener"), "w") as f:
+        f.write(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
+    with open(os.path.join(folder, "Fendaro"), "w") as f:
+        # exec: the launcher is the started process itself, as the offer expects.
+        f.write(f'#!/bin/sh\nexec "{ghcheck.GHTOOL}" fendaro-record --clear >> "{launched}"\n')
+    for script in (s("opener"), os.path.join(folder, "Fendaro")):
+        os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+    # The check holds the offer's record too, so that it outlives the offer
+    # for the launcher to read.
+    holder = subprocess.Popen([ghcheck.GHTOOL, "shm-hold", "Glimmerhaus-Fendaro", "1032", "", "600"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "created=1", "the check made the offer's record")
+        out = app_run(s, "links", ["menu Service1MI", "menu Service2MI", "menu Service3MI", "menu ServicesOverviewMI",
+                                   "menu FendaroMI", "print handle"],
+                      extra_env={"GLIMMERHAUS_SHELL_OPEN": s("opener"), "GLIMMERHAUS_BRIDGE_LOG": bridge},
+                      entries=tuple(e for e in ghcheck.PROGRAM_ENTRIES if e != "Install.cfg"))
+        deadline = time.monotonic() + 60
+        while not os.path.exists(launched) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.2)
+    finally:
+        holder.kill()
+        holder.wait()
+
+    def lines_of(path):
+        return open(path).read().splitlines() if os.path.exists(path) else []
+
+    check(lines_of(opened) == ["https://dienste.example/eins?a=1"],
+          f"only the first service's web address reaches the shell opener: {lines_of(opened)}")
+    check("overview" in lines_of(bridge), f"the overview item reaches the bridge: {lines_of(bridge)}")
+    handle = re.search(r"^handle (\S+)", out, re.M)
+    got = lines_of(launched)
+    check(handle and len(got) == 1 and re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]) and
+          int(re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]).group(1), 16) == int(handle.group(1), 16),
+          f"the upgrade item hands kind 0 and the main window to Fendaro: {got} ({handle and handle.group(0)})")
 
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [
