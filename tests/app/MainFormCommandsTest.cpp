@@ -19,6 +19,7 @@
 #include "Clipboard.h"
 #include "Config.h"
 #include "Core.h"
+#include "EffectBrowser.h"
 #include "CoreTestKit.h"
 #include "GByteOrder.h"
 #include "GIniFile.h"
@@ -515,6 +516,22 @@ TEST_F(MainFormCommands, ANewActiveLayerIsToldToTheCurrentToolForTheActiveWindow
 }  // namespace
 
 namespace {
+
+// The thumbnail strips are docked: their frames draw no title bar or border,
+// where a plain window of their kind has both.
+TEST_F(MainFormCommands, TheThumbnailStripsHaveNoFrameOfTheirOwn)
+{
+    ScrollSkinForm plain(nullptr);
+    ASSERT_FALSE(plain.isFrameless());
+    EXPECT_GT(plain.getNonClientHeight(false), 0);
+    FXBrowser effects(nullptr);
+    PicBrowser pictures(nullptr);
+    for (SkinForm* strip : {static_cast<SkinForm*>(&effects), static_cast<SkinForm*>(&pictures)}) {
+        EXPECT_TRUE(strip->isFrameless());
+        EXPECT_EQ(strip->getNonClientHeight(false), 0);
+        EXPECT_EQ(strip->getNonClientWidth(false), 0);
+    }
+}
 
 // The picture model's replies and the upgrade offer carry the main window
 // as their sender, and new pictures take its running number.
