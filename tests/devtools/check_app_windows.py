@@ -1,9 +1,12 @@
 """ghtool app-run over the main window's side of the picture windows: the
-zoom display typed into the box and slid, the four arrangements against the panel's
-rules worked out here, the tool-window switches and their recorded
-controls, the adapt-window switch, layers dropped as a DIB on a window and
-on a picture, a layer hidden, and the questions on closing a modified
-picture and on closing for an update."""
+zoom display typed into the box and slid, the four arrangements against the
+panel's rules worked out here, the tool-window switches and their recorded
+controls, the adapt-window switch, layers dropped as a DIB and as the
+program's own block on a window and on a picture, a layer hidden, the
+promotion panel after the last window, a forwarded open refused while an
+effect runs, the service items, their overview and the upgrade offer, the
+start's update reminder answered through --modal, and the questions on
+closing a modified picture and on closing for an update."""
 import math
 import os
 import re
@@ -22,10 +25,11 @@ def program_folder(s, name, entries=ghcheck.PROGRAM_ENTRIES):
     return ghcheck.program_folder(s("program-" + name), entries)
 
 
-def app_run(s, name, steps, *args, extra_env=None, entries=ghcheck.PROGRAM_ENTRIES):
+def app_run(s, name, steps, *args, extra_env=None, entries=ghcheck.PROGRAM_ENTRIES, start_answers=None):
     folder = program_folder(s, name, entries)
     env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"), **(extra_env or {}))
-    result = ghcheck.run("app-run", "--data", folder, "--steps", "; ".join(steps), "--", *args,
+    answers = ["--modal", start_answers] if start_answers else []
+    result = ghcheck.run("app-run", "--data", folder, *answers, "--steps", "; ".join(steps), "--", *args,
                          text=True, timeout=120, env=env)
     ghcheck.succeeded(result, "app-run " + name)
     return result.stdout
@@ -317,6 +321,26 @@ with ghcheck.scratch() as s:
     check(handle and len(got) == 1 and re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]) and
           int(re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]).group(1), 16) == int(handle.group(1), 16),
           f"the upgrade item hands kind 0 and the main window to Fendaro: {got} ({handle and handle.group(0)})")
+
+    # --- answers for the start's own question, the update reminder ---
+    for answer, runs in (("press Aktualisieren", ["started"]), ("press Nein", [])):
+        name = "reminder-" + answer.split()[1].lower()
+        folder = s("program-" + name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "glimmerhaus.ini"), "w") as f:
+            f.write("[Statistics]\nLastUpdateDate=1\nHidePromoDlg=1\n")
+        log = s(name + ".log")
+        with open(os.path.join(folder, "Updater"), "w") as f:
+            f.write(f'#!/bin/sh\necho started >> "{log}"\n')
+        os.chmod(os.path.join(folder, "Updater"), 0o755)
+        out = app_run(s, name, ["wait 300"], start_answers=answer)
+        check("seit 30 Tagen nicht aktualisiert" in out and "mrCancel" not in out,
+              f"{name}: the reminder takes the answer given for the start: {out[-300:]}")
+        deadline = time.monotonic() + (10 if runs else 0.5)
+        while not os.path.exists(log) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        got = open(log).read().split() if os.path.exists(log) else []
+        check(got == runs, f"{name}: the updater ran {got}, expected {runs}")
 
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [
