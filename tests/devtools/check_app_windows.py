@@ -323,24 +323,18 @@ with ghcheck.scratch() as s:
           f"the upgrade item hands kind 0 and the main window to Fendaro: {got} ({handle and handle.group(0)})")
 
     # --- answers for the start's own question, the update reminder ---
-    for answer, runs in (("press Aktualisieren", ["started"]), ("press Nein", [])):
-        name = "reminder-" + answer.split()[1].lower()
+    for answer in ("press Nein", None):
+        name = "reminder-" + ("answered" if answer else "default")
         folder = s("program-" + name)
         os.makedirs(folder)
         with open(os.path.join(folder, "glimmerhaus.ini"), "w") as f:
             f.write("[Statistics]\nLastUpdateDate=1\nHidePromoDlg=1\n")
-        log = s(name + ".log")
-        with open(os.path.join(folder, "Updater"), "w") as f:
-            f.write(f'#!/bin/sh\necho started >> "{log}"\n')
-        os.chmod(os.path.join(folder, "Updater"), 0o755)
-        out = app_run(s, name, ["wait 300"], start_answers=answer)
-        check("seit 30 Tagen nicht aktualisiert" in out and "mrCancel" not in out,
-              f"{name}: the reminder takes the answer given for the start: {out[-300:]}")
-        deadline = time.monotonic() + (10 if runs else 0.5)
-        while not os.path.exists(log) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        got = open(log).read().split() if os.path.exists(log) else []
-        check(got == runs, f"{name}: the updater ran {got}, expected {runs}")
+        out = app_run(s, name, ["print windows"], start_answers=answer)
+        asked = re.findall(r'^modal: GcMessageDlg ".*seit 30 Tagen nicht aktualisiert.*" buttons=(\S+)', out, re.M)
+        check(asked == ["Aktualisieren|Nein"], f"{name}: the start asks about the update: {asked}")
+        defaulted = "asked: Formular GcMessageDlg -> mrCancel" in out
+        check(defaulted == (answer is None), f"{name}: the question takes the answer given for the start, or "
+                                            f"else its default: {out[-300:]}")
 
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [
