@@ -18,6 +18,7 @@
 #include "Layer.h"
 #include "LoaderSrv.h"
 #include "MemSrv.h"
+#include "PicFrame.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
 #include "PictureView.h"
@@ -119,6 +120,11 @@ public:
     }
     void brushChanged() override { m_core.brushChanged(); }
     BrushSrv* brushSrv() override { return m_core.brushSrv; }
+    void invalidateWindow(TPicFrame* window) override
+    {
+        if (window)
+            window->invalidateAll();
+    }
 
     // The picture model.
     bool isEffectSessionOpen() const override { return m_core.isEffectSessionOpen(); }

@@ -181,6 +181,7 @@ TMainForm::TMainForm(TComponent* owner)
 {
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
+    m_previousLink = setMainWindowLink(this);
 
     // 2
     startFinished = false;
@@ -337,6 +338,9 @@ TMainForm::~TMainForm()
         theMainForm = nullptr;
     if (shellWindow() == this)
         setShellWindow(m_previousShell);
+    // A link installed after this one stays.
+    if (MainWindowLink* current = setMainWindowLink(m_previousLink); current != this)
+        setMainWindowLink(current);
 }
 
 void TMainForm::buildComponentTree()
@@ -479,10 +483,13 @@ void TMainForm::createZoomControls()
     zoomComboBox->setHint(LoadRStr(50132));
     zoomComboBox->setItemHeight(13);
     zoomComboBox->setDropDownCount(20);
+    // A zoom of one's own is typed in percent and confirmed with Enter.
+    zoomComboBox->setEditable(true);
     zoomComboBox->setItemsText(kZoomItems);
     zoomComboBox->setOnChange(new GFunctor1_void<TMainForm, GcComboBox*>(this, &TMainForm::zoomComboBoxChanged));
     zoomComboBox->tag |= GcToolBar::kNoDivider;
     zoomToolBar->add(zoomComboBox);
+    zoomComboBox->attachToComponent();
 
     zoom100Button = makeButton(this, mainButtons, "Zoom100", 50277, &TMainForm::zoom100ButtonClick);
     zoomToolBar->add(zoom100Button);

@@ -21,6 +21,7 @@
 #include "GString.h"
 #include "GTimer.h"
 #include "HtmlHelp.h"
+#include "MainWindowLink.h"
 #include "NewsFeed.h"
 #include "PlatCopyData.h"
 #include "PictureFramePanel.h"
@@ -113,7 +114,7 @@ using PicVector = GVector<GH::Picture*>;
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
 
-class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost {
+class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost, public MainWindowLink {
     VCL_CLASS(TMainForm, MainSkinForm)
 
 public:
@@ -419,7 +420,9 @@ public:
     bool refuseWhileModal();
     void showObjectManager();
     // The running untitled number, counted on.
-    int nextPictureNumber() { return pictureCounter++; }
+    int nextPictureNumber() override { return pictureCounter++; }
+    // The sender of the replies to other programs and of the upgrade offer.
+    HWND mainWindowHandle() const override;
     bool isDVDLayoutPictureActive() const;
     // The close asks about changed pictures without Cancel.
     void closeForUpdate();
@@ -493,6 +496,7 @@ public:
 
 private:
     ShellWindow* m_previousShell = nullptr;
+    MainWindowLink* m_previousLink = nullptr;
     // The windows of the Windows menu's picture list, by item tag - 1.
     std::vector<TPicFrame*> m_picWinItems;
     bool m_inPicWinItemClick = false;

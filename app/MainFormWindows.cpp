@@ -73,6 +73,11 @@ bool TMainForm::isDVDLayoutPictureActive() const
            (picture->kind() == pickind::DVDLayoutAlpha || picture->kind() == pickind::DVDLayoutBackground);
 }
 
+HWND TMainForm::mainWindowHandle() const
+{
+    return HandleAllocated() ? const_cast<TMainForm*>(this)->GetHandle() : 0;
+}
+
 void TMainForm::closeForUpdate()
 {
     saveQuestionHasCancel = false;
@@ -184,6 +189,9 @@ void TMainForm::layerSelected(GH::Picture* picture)
     if (!frame)
         return;
     picture->setActiveLayer(picture->activeLayerIndex());
+    TPicFrame* active = getActivePictureFrame();
+    if (ToolMode* tool = active && theCore && theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
+        tool->pictureChanged(active);
     frame->takePictureChanges();
     if (theCore && theCore->objectManager)
         theCore->objectManager->refresh();

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 
-FXBrowser::FXBrowser(TComponent* owner) : ScrollSkinForm(owner) {}
+// Docked in the main window: no title bar, no border.
+FXBrowser::FXBrowser(TComponent* owner) : ScrollSkinForm(owner)
+{
+    hasBorder = false;
+    hasTitleBar = false;
+    refreshFrame();
+}
 
 FXBrowser::~FXBrowser() = default;
 
-PicBrowser::PicBrowser(TComponent* owner) : ScrollSkinForm(owner) {}
+// Docked in the main window: no title bar, no border.
+PicBrowser::PicBrowser(TComponent* owner) : ScrollSkinForm(owner)
+{
+    hasBorder = false;
+    hasTitleBar = false;
+    refreshFrame();
+}
 
 PicBrowser::~PicBrowser() = default;
 

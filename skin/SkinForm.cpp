@@ -221,6 +221,12 @@ bool SkinForm::applyFormSkin(GFormSkin* skin)
     return true;
 }
 
+void SkinForm::refreshFrame()
+{
+    if (formSkin)
+        applyFormSkin(formSkin);
+}
+
 bool SkinForm::computeInsets()
 {
     int l = 0, t = 0, r = 0, b = 0;

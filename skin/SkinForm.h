@@ -267,6 +267,10 @@ protected:
     bool scrollChildren = true;
     SkinFramePanel* framePanel = nullptr;
 
+    // After a subclass changed the frame switches above once its skin was
+    // applied: the frame is measured and drawn anew with the same skin.
+    void refreshFrame();
+
 public:
     uint8_t getWindowKind() const { return windowKind; }
 

@@ -6,7 +6,9 @@
 //   tells tools about a switch only while one is;
 // - that the current tool's brush changed (the core then shows the brush in
 //   the brush dialog and repaints the active window);
-// - the brush library, whose templates the brush tools copy when made.
+// - the brush library, whose templates the brush tools copy when made;
+// - a picture window's whole client area invalidated (null, or a host
+//   without windows: nothing).
 
 class BrushSrv;
 class TPicFrame;
@@ -17,6 +19,7 @@ public:
     virtual TPicFrame* activePictureFrame() = 0;
     virtual void brushChanged() = 0;
     virtual BrushSrv* brushSrv() = 0;
+    virtual void invalidateWindow(TPicFrame* /*window*/) {}
 };
 
 // Installs the host (not owned; null for none) and returns the previous one.

@@ -10,6 +10,12 @@ void ToolMode::activate(TPicFrame*) {}
 
 void ToolMode::deactivate(TPicFrame*) {}
 
+void ToolMode::pictureChanged(TPicFrame* window)
+{
+    if (ToolHost* host = toolHost())
+        host->invalidateWindow(window);
+}
+
 void ToolMode::setBrush(GH::Brush* brush)
 {
     if (brush == m_brush)

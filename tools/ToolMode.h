@@ -104,6 +104,9 @@ public:
     // current while the window is active.
     virtual void activate(TPicFrame* window);
     virtual void deactivate(TPicFrame* window);
+    // The picture of the active window changed its active layer: the whole
+    // window is drawn again.
+    virtual void pictureChanged(TPicFrame* window);
     // The tool's brush was replaced (by setBrush).
     virtual void brushChanged() {}
 

@@ -682,11 +682,13 @@ void started()
 
 int cmdAppRun(const Args& args)
 {
-    std::string data, steps, script;
+    std::string data, steps, script, startAnswers;
     std::vector<std::string> programArgs;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--data" && i + 1 < args.size())
             data = args[++i];
+        else if (args[i] == "--modal" && i + 1 < args.size())
+            startAnswers = args[++i];
         else if (args[i] == "--steps" && i + 1 < args.size())
             steps = args[++i];
         else if (args[i] == "--script" && i + 1 < args.size())
@@ -712,6 +714,16 @@ int cmdAppRun(const Args& args)
         }
     } else {
         run.steps = scriptSteps(steps);
+    }
+    // The answers of the loops the start shows before the script runs (the
+    // start-up offers), one loop's steps after the other's.
+    for (const std::string& loop : scriptSteps(startAnswers)) {
+        std::vector<std::string> answer;
+        for (const std::string& part : splitText(loop, ','))
+            if (!trimmed(part).empty())
+                answer.push_back(trimmed(part));
+        if (!answer.empty())
+            run.modalAnswers.push_back(answer);
     }
 
     ProgramFolderForRun folder(data);
@@ -747,11 +759,12 @@ int cmdAppRun(const Args& args)
 }
 
 const Command kCommands[] = {
-    {"app-run", "[--data DIR] [--steps \"STEP; STEP...\" | --script FILE] [-- ARGS...]",
+    {"app-run", "[--data DIR] [--modal \"STEP, STEP...; STEP...\"] [--steps \"STEP; STEP...\" | --script FILE] [-- ARGS...]",
      "runs the program with ARGS in this process on the headless desktop; the steps (menu NAME, button MEMBER, "
      "key KEYS, modal STEP, STEP... (press CAPTION, key KEYS, close, ok, cancel or the dialog's own), drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
      "record I FILE, effect ID, capture-save FOLDER FORMAT, capture-open, hotkey ID) run at idle points once the "
-     "main window is shown; replies to other programs print as reply N to=HWND cbData=N bytes=HEX",
+     "main window is shown (--modal answers the modal loops the start shows first, one loop's steps after the "
+     "other's, as the modal step does); replies to other programs print as reply N to=HWND cbData=N bytes=HEX",
      cmdAppRun},
 };
 

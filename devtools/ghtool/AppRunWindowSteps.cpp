@@ -1,6 +1,7 @@
 // The steps and print topics of ghtool app-run for the main window's side of
 // the picture windows: a window activated or asked to close, data dropped on
-// a window or a picture, a layer shown or hidden, the close for an update;
+// a window or a picture, a layer shown or hidden, the close for an update,
+// the keyboard focus given to a member (so that "key" steps type into it);
 // and every layer's place and state and the core's switches.
 
 #include <cstdio>
@@ -12,8 +13,10 @@
 
 #include "AppRun.h"
 #include "Core.h"
+#include "GcComboBox.h"
 #include "Layer.h"
 #include "MainForm.h"
+#include "MainFormDump.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureFramePanel.h"
@@ -152,6 +155,20 @@ bool stepCloseForUpdate(const std::string& argument)
     return true;
 }
 
+// A combo box takes the focus in its own control (the edit field of an
+// editable one); other members in their window.
+bool stepFocus(const std::string& argument)
+{
+    GcComponent* member = mainFormMember(*theMainForm, argument);
+    if (!member)
+        return false;
+    if (auto* combo = dynamic_cast<GcComboBox*>(member))
+        combo->getVclComboBox()->SetFocus();
+    else if (TWinControl* window = member->getNativeWindow())
+        window->SetFocus();
+    return true;
+}
+
 bool printLayerState(const std::string& argument)
 {
     std::istringstream in;
@@ -185,6 +202,7 @@ const AppRunStep kSteps[] = {
     {"droppicture", "I dib|layer FILE", stepDropPicture},
     {"visible", "I L 0|1", stepVisible},
     {"closeforupdate", "", stepCloseForUpdate},
+    {"focus", "MEMBER", stepFocus},
 };
 GHTOOL_APP_RUN_STEPS(kSteps);
 

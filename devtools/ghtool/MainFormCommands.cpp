@@ -524,7 +524,8 @@ void printMainFormTree(const TMainForm& form, bool bounds)
         const char* name;
     } rows[] = {{form.objectManagerForm, "objectManagerForm"}, {form.brushForm, "brushForm"},
                 {form.effectBrowserForm, "effectBrowserForm"}, {form.picBrowserForm, "picBrowserForm"},
-                {form.newsFeed, "newsFeed"}};
+                {form.newsFeed, "newsFeed"},
+                {form.promotionDlg, "promotionDlg"}};
     for (const auto& r : rows) {
         if (!r.c)
             continue;

@@ -8,6 +8,8 @@ GcComboBox::GcComboBox(GcContainer* owner) : GcComponent(owner), m_vclComboBox(n
     m_vclComboBox->SetStyle(csDropDownList);
     m_vclComboBox->SetDropDownCount(20);
     m_vclComboBox->OnChange = TNotifyEvent(this, &GcComboBox::vclChanged);
+    m_vclComboBox->OnSelect = TNotifyEvent(this, &GcComboBox::vclSelected);
+    m_vclComboBox->OnKeyDown = TKeyEvent(this, &GcComboBox::vclKeyDown);
     parkInHolderWindow();
 }
 
@@ -16,16 +18,40 @@ GcComboBox::~GcComboBox()
     if (GcContainer* parent = getParent())
         parent->remove(this);
     m_vclComboBox->OnChange = TNotifyEvent();
+    m_vclComboBox->OnSelect = TNotifyEvent();
+    m_vclComboBox->OnKeyDown = TKeyEvent();
     delete m_vclComboBox;
     m_vclComboBox = nullptr;
     delete m_onChange;
     m_onChange = nullptr;
 }
 
-void GcComboBox::vclChanged(TObject*)
+bool GcComboBox::isEditable() const { return m_vclComboBox->GetStyle() == csDropDown; }
+
+void GcComboBox::notifyChange()
 {
     if (m_onChange && !m_suppressChange)
         m_onChange->invoke(this);
+}
+
+// The list's choice, and in the editable box each edit of the text.
+void GcComboBox::vclChanged(TObject*)
+{
+    if (!isEditable())
+        notifyChange();
+}
+
+// An item taken from the list (the click, the arrow keys).
+void GcComboBox::vclSelected(TObject*)
+{
+    if (isEditable())
+        notifyChange();
+}
+
+void GcComboBox::vclKeyDown(TObject*, WORD& key, TShiftState)
+{
+    if (key == VK_RETURN && isEditable())
+        notifyChange();
 }
 
 void GcComboBox::setOnChange(CbGcComboBox* callback)
@@ -86,7 +112,7 @@ GString GcComboBox::getText() const
 
 void GcComboBox::setText(const GString& text)
 {
-    if (m_vclComboBox->GetStyle() == csDropDown) {
+    if (isEditable()) {
         m_vclComboBox->SetText(AnsiString(text.c_str(), std::size_t(text.length())));
         return;
     }

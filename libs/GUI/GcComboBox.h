@@ -1,7 +1,11 @@
 #pragma once
 // The combo box of the component library: a drop-down list by default, or
 // an editable box on request. The change callback runs for the user's
-// choices only: the VCL box reports no selection made by the program.
+// choices only: the VCL box reports no selection made by the program. In
+// the editable box a choice is an item taken from the list or a text
+// confirmed with Enter, not every character typed: an owner that answers
+// with a text of its own (the zoom box shows the zoom it set) would
+// otherwise overwrite the text being typed.
 //
 // A new box waits on the core's hidden host window; its owner fills and
 // configures it and then attaches it to the component's own window, and
@@ -65,6 +69,10 @@ public:
 
 private:
     void vclChanged(TObject* sender);
+    void vclSelected(TObject* sender);
+    void vclKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    bool isEditable() const;
+    void notifyChange();
 
     XComboBox* m_vclComboBox;
     CbGcComboBox* m_onChange = nullptr;

@@ -19,11 +19,13 @@
 #include "Clipboard.h"
 #include "Config.h"
 #include "Core.h"
+#include "EffectBrowser.h"
 #include "CoreTestKit.h"
 #include "GByteOrder.h"
 #include "GIniFile.h"
 #include "Layer.h"
 #include "MainForm.h"
+#include "MainWindowLink.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "Promotion.h"
@@ -35,6 +37,7 @@
 #include "SkinSrv.h"
 #include "GSkin.h"
 #include "GcButton.h"
+#include "ToolHost.h"
 #include "ToolModeSrv.h"
 #include "ToolModes.h"
 #include "ToolParamsTb.h"
@@ -472,9 +475,76 @@ TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
     EXPECT_EQ(picture->layerCount(), 2);
 }
 
+// Stands in front of the core's tool host and keeps the windows a tool
+// asks to have drawn again.
+class WindowInvalidations : public ToolHost {
+public:
+    WindowInvalidations() : m_previous(setToolHost(this)) {}
+    ~WindowInvalidations() override { setToolHost(m_previous); }
+    TPicFrame* activePictureFrame() override { return m_previous->activePictureFrame(); }
+    void brushChanged() override { m_previous->brushChanged(); }
+    BrushSrv* brushSrv() override { return m_previous->brushSrv(); }
+    void invalidateWindow(TPicFrame* window) override
+    {
+        windows.push_back(window);
+        m_previous->invalidateWindow(window);
+    }
+    std::vector<TPicFrame*> windows;
+
+private:
+    ToolHost* m_previous;
+};
+
+TEST_F(MainFormCommands, ANewActiveLayerIsToldToTheCurrentToolForTheActiveWindow)
+{
+    TPicFrame* back = openPicture(30, 20);
+    TPicFrame* front = openPicture(30, 20);
+    ASSERT_TRUE(back && front);
+    const Bytes dib = makeDib(4, 4, 0x00112233);
+    form->dropLayerAt(front, -3, dib.data(), dib.size(), GPoint(5, 5));
+    form->dropLayerAt(back, -3, dib.data(), dib.size(), GPoint(5, 5));
+    ASSERT_EQ(form->getActivePictureFrame(), back);
+    WindowInvalidations told;
+    back->getPicture()->setActiveLayer(0);
+    EXPECT_EQ(told.windows, std::vector<TPicFrame*>{back});
+    EXPECT_TRUE(back->pendingUpdate().isEmpty()) << "the window was drawn at once";
+    // Another picture's selection still goes to the active window's tool.
+    front->getPicture()->setActiveLayer(0);
+    EXPECT_EQ(told.windows, (std::vector<TPicFrame*>{back, back}));
+}
+
 }  // namespace
 
 namespace {
+
+// The thumbnail strips are docked: their frames draw no title bar or border,
+// where a plain window of their kind has both.
+TEST_F(MainFormCommands, TheThumbnailStripsHaveNoFrameOfTheirOwn)
+{
+    ScrollSkinForm plain(nullptr);
+    ASSERT_FALSE(plain.isFrameless());
+    EXPECT_GT(plain.getNonClientHeight(false), 0);
+    FXBrowser effects(nullptr);
+    PicBrowser pictures(nullptr);
+    for (SkinForm* strip : {static_cast<SkinForm*>(&effects), static_cast<SkinForm*>(&pictures)}) {
+        EXPECT_TRUE(strip->isFrameless());
+        EXPECT_EQ(strip->getNonClientHeight(false), 0);
+        EXPECT_EQ(strip->getNonClientWidth(false), 0);
+    }
+}
+
+// The picture model's replies and the upgrade offer carry the main window
+// as their sender, and new pictures take its running number.
+TEST_F(MainFormCommands, TheMainWindowIsThePictureModelsLinkWhileItLives)
+{
+    EXPECT_EQ(mainWindowHandle(), form->GetHandle());
+    const int next = form->pictureCounter;
+    EXPECT_EQ(nextPictureNumber(), next);
+    EXPECT_EQ(form->nextPictureNumber(), next + 1);
+    MainWindowLink* saved = setMainWindowLink(nullptr);
+    EXPECT_EQ(saved, form);
+    setMainWindowLink(saved);
+}
 
 TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverviewReachesTheBridge)
 {

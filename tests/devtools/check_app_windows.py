@@ -1,26 +1,35 @@
 """ghtool app-run over the main window's side of the picture windows: the
-zoom display typed and slid, the four arrangements against the panel's
-rules worked out here, the tool-window switches and their recorded
-controls, the adapt-window switch, layers dropped as a DIB on a window and
-on a picture, a layer hidden, and the questions on closing a modified
-picture and on closing for an update."""
+zoom display typed into the box and slid, the four arrangements against the
+panel's rules worked out here, the tool-window switches and their recorded
+controls, the adapt-window switch, layers dropped as a DIB and as the
+program's own block on a window and on a picture, a layer hidden, the
+promotion panel after the last window, a forwarded open refused while an
+effect runs, the service items, their overview and the upgrade offer, the
+start's update reminder answered through --modal, and the questions on
+closing a modified picture and on closing for an update."""
 import math
 import os
 import re
+import stat
+import subprocess
+import time
+
+import numpy as np
 
 import ghcheck
 from ghcheck import check
 
 
 
-def program_folder(s, name):
-    return ghcheck.program_folder(s("program-" + name))
+def program_folder(s, name, entries=ghcheck.PROGRAM_ENTRIES):
+    return ghcheck.program_folder(s("program-" + name), entries)
 
 
-def app_run(s, name, steps, *args):
-    folder = program_folder(s, name)
-    env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"))
-    result = ghcheck.run("app-run", "--data", folder, "--steps", "; ".join(steps), "--", *args,
+def app_run(s, name, steps, *args, extra_env=None, entries=ghcheck.PROGRAM_ENTRIES, start_answers=None):
+    folder = program_folder(s, name, entries)
+    env = dict(os.environ, XDG_DATA_HOME=s(name + "-xdg"), **(extra_env or {}))
+    answers = ["--modal", start_answers] if start_answers else []
+    result = ghcheck.run("app-run", "--data", folder, *answers, "--steps", "; ".join(steps), "--", *args,
                          text=True, timeout=120, env=env)
     ghcheck.succeeded(result, "app-run " + name)
     return result.stdout
@@ -99,15 +108,42 @@ with ghcheck.scratch() as s:
     with open(s("d.dib"), "wb") as f:
         f.write(dib)
 
-    # --- the zoom display ---
-    out = app_run(s, "zoom", ["print windows", "combo 150%", "print zoom", "trackbar 54", "print zoom",
-                              "combo 100%", "print zoom", "combo 10%", "print zoom", "combo 2000%", "print zoom"],
-                  s("a.png"))
+    # --- the zoom display, the zooms typed into the box ---
+    def typed(text):
+        return [f"key {c}" for c in text] + ["key return", "print zoom"]
+
+    steps = ["focus zoomComboBox"]
+    for text in ("150", "123", "100", "10", "2000", "abc"):
+        steps += typed(text)
+    out = app_run(s, "zoom", steps + ["trackbar 54", "print zoom"], s("a.png"))
     zooms = [lines[0] if lines else "" for lines in printed(out, "print zoom")]
-    want = [('"150%"', 20, 59), ('"120.2%"', 21, 54), ('"100%"', 20, 50), ('"10%"', 20, 0), ('"2000%"', 20, 100)]
-    for shown, (text, items, track) in zip(zooms, want):
-        check(f"combo={text} items={items} track={track}" in shown, f"zoom display {text}: {shown}")
-    check(len(zooms) == len(want), f"five zoom dumps: {out[-400:]}")
+    fixed = [10, 25, 33, 50, 66, 75, 100, 150, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1200, 1600, 2000]
+
+    def shown(zoom):
+        """The box's text, its item count and the track bar's position for a
+        zoom, by the rules of the zoom text and the slider."""
+        p = int(zoom * 100 + 1e-9)
+        if p in fixed:
+            text, items = f"{p}%", 20
+        elif zoom < 1.0:
+            text, items = "%#2.2f%%" % (zoom * 100), 21
+        elif zoom < 10.0:
+            text, items = "%#3.1f%%" % (zoom * 100), 21
+        else:
+            text, items = f"{p}%", 21
+        return f'combo="{text}" items={items} track={min(100, math.floor((math.log10(zoom) + 1) * 50 + 0.5))}'
+
+    want = [(1.5, "150%", 59), (1.23, "123.0%", 54), (1.0, "100%", 50), (0.1, "10%", 0), (20.0, "2000%", 100),
+            (20.0, "abc", 100), (10 ** (54 / 50 - 1), "120.2%", 54)]
+    check(len(zooms) == len(want), f"seven zoom dumps: {out[-400:]}")
+    for dump, (zoom, text, track) in zip(zooms, want):
+        m = re.match(r"zoom (\S+) ", dump)
+        check(m and abs(float(m.group(1)) - zoom) < 1e-6, f"zoom {zoom} after {text}: {dump}")
+        if text == "abc":
+            check('combo="abc" items=20 track=100' in dump, f"a text that is no number changes nothing: {dump}")
+        else:
+            check(shown(zoom) in dump and f'"{text}"' in dump and f"track={track}" in dump,
+                  f"zoom display {text}: {dump} (expected {shown(zoom)})")
 
     # --- the arrangements of three windows ---
     out = app_run(s, "arrange", ["print tree bounds", "menu CascadeFramesMI", "print windows",
@@ -167,6 +203,138 @@ with ghcheck.scratch() as s:
     check(len(parts) == 2 and parts[1][1:] == ["layerstate 1 3 3 4 2 visible=1 active=1"]
           and parts[1][0].endswith("visible=0 active=0"), f"the hidden background shows hidden: {parts[1:]}")
     check("bad step: droplayer 9 dib x 1,1" in out, "a drop on a window that does not exist is a bad step")
+
+    # --- the program's own layer block: never on the active window or picture ---
+    ghcheck.write_pam(s("bg.pam"), np.full((6, 8, 4), 200, dtype=np.uint8))
+    ghcheck.write_pam(s("obj.pam"), np.full((3, 5, 4), 90, dtype=np.uint8))
+    ghcheck.output("picture-from", s("bg.pam"), s("obj.pam") + "@3,2", "--active", 1, s("obj.rec"))
+    ghcheck.output("clip-copy", s("obj.rec"), s("obj.blk"))
+    block = s("obj.blk")
+    out = app_run(s, "private", [
+        f"droplayer 1 layer {block} 5,5", "print layerstate 1", f"droppicture 1 layer {block}", "print layerstate 1",
+        f"droplayer 0 layer {block} 4,3", "print windows", "print layerstate 0", f"droppicture 0 layer {block}",
+        "print layerstate 0", f"droppicture 1 layer {block}", "print windows", "print layerstate 1",
+        "modal press Nein", "modal press Nein"],
+        s("a.png"), s("b.png"))
+    states = printed(out, "print layerstate 1")
+    check(len(states) == 3 and states[0] == states[1] == ["layerstate 0 0 0 10 8 visible=1 active=0"],
+          f"the active window and picture take no block: {states[:2]}")
+    check(len(states) == 3 and states[2][1:] == ["layerstate 1 2 2 5 3 visible=1 active=1"],
+          f"the block dropped on the other picture lands centred: {states[2:]}")
+    states = printed(out, "print layerstate 0")
+    check(len(states) == 2 and states[0] == ["layerstate 0 0 0 8 6 visible=1 active=0",
+                                             "layerstate 1 2 2 5 3 visible=1 active=1"] and states[1] == states[0],
+          f"the block dropped at 4,3 on the other window is its top layer at 2,2, and nothing more once it is "
+          f"active: {states}")
+    wins = printed(out, "print windows")
+    check(len(wins) == 2 and re.search(r"window 0 active=1 .*layers=2", "\n".join(wins[0]))
+          and re.search(r"window 1 active=1 .*layers=2", "\n".join(wins[1])),
+          f"the window that takes the block becomes active: {wins}")
+
+    # --- the promotion panel after the last window, unless the user hid it ---
+    def promotion(lines):
+        m = [re.search(r"visible=(\d)", l).group(1) for l in lines if l.startswith("component promotionDlg ")]
+        return m[0] if m else "none"
+
+    for hidden in (False, True):
+        name = "promo-hidden" if hidden else "promo"
+        if hidden:
+            os.makedirs(s("program-" + name), exist_ok=True)
+            with open(os.path.join(s("program-" + name), "glimmerhaus.ini"), "w") as f:
+                f.write("[Statistics]\nHidePromoDlg=1\n")
+        out = app_run(s, name, ["print tree", f"drop {s('a.png')}", "print windows", "print tree",
+                                f"drop {s('b.png')}", "closewin 0", "print tree", "closewin 0", "print windows",
+                                "print tree"])
+        shown = [promotion(lines) for lines in printed(out, "print tree")]
+        wins = printed(out, "print windows")
+        check(len(wins) == 2 and wins[0][:1] == ["windows 1"] and wins[1][:1] == ["windows 0"],
+              f"{name}: the dropped pictures open and close: {wins}")
+        want = ["none"] * 4 if hidden else ["1", "0", "0", "1"]
+        check(shown == want, f"{name}: the promotion panel on the empty desktop, hidden behind a window, still "
+                             f"hidden after the first of two closes, shown after the last: {shown} != {want}")
+
+    # --- a forwarded open while an effect runs, and the effect ended by leaving its window ---
+    with open(s("open.rec"), "wb") as f:
+        name = s("c.png").encode()
+        f.write(name + b"\0" * (260 - len(name)))
+    out = app_run(s, "refusal", ["effect 5", "print session", f"copydata 1 {s('open.rec')}", "print windows",
+                                 "print session", "activate 0", "print session", "activate 1", "print session"],
+                  s("a.png"), s("b.png"))
+    sessions = [lines[0] if lines else "" for lines in printed(out, "print session")]
+    started = re.match(r"session 6 effect=5 ", sessions[0] if sessions else "")
+    check(started and len(sessions) == 4 and sessions[1] == sessions[0],
+          f"the effect session runs on the active picture before and after the refused open: {sessions[:2]}")
+    asked = re.findall(r'^modal: \S+ "(.*)" buttons=(\S+) icon=(\S+)$', out, re.M)
+    check(asked == [("Um weitere Bilder öffnen zu können muss erst der Modus 'Effekt anwenden' beendet werden!",
+                     "OK", "stop")], f"the refusal names the effect session, with OK and the error icon: {asked}")
+    wins = printed(out, "print windows")
+    check(wins and wins[0][0] == "windows 2" and "c.png" not in "\n".join(wins[0]),
+          f"the refused open opens nothing: {wins}")
+    check(sessions[2:] == ["session 4", "session 4"],
+          f"leaving the window and coming back finds its effect session ended down to the picture's own: "
+          f"{sessions[2:]}")
+
+    # --- the online services, their overview and the upgrade offer ---
+    folder = s("program-links")
+    os.makedirs(folder)
+    with open(os.path.join(ghcheck.APP_FOLDER, "Install.cfg")) as f:
+        cfg = f.read()
+    cfg = cfg.replace("Service1Link=\n", "Service1Link=https://dienste.example/eins?a=1\n", 1)
+    cfg = cfg.replace("Service3Link=\n", f"Service3Link={s('opener')}\n", 1)
+    cfg = cfg.replace("MenuItemName=\n", "MenuItemName=Online-Upgrade...\n", 1)
+    with open(os.path.join(folder, "Install.cfg"), "w") as f:
+        f.write(cfg)
+    opened, launched, bridge = s("opened.log"), s("launched.log"), s("bridge.log")
+    with open(s("opener"), "w") as f:
+        f.write(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
+    with open(os.path.join(folder, "Fendaro"), "w") as f:
+        # exec: the launcher is the started process itself, as the offer expects.
+        f.write(f'#!/bin/sh\nexec "{ghcheck.GHTOOL}" fendaro-record --clear >> "{launched}"\n')
+    for script in (s("opener"), os.path.join(folder, "Fendaro")):
+        os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+    # The check holds the offer's record too, so that it outlives the offer
+    # for the launcher to read.
+    holder = subprocess.Popen([ghcheck.GHTOOL, "shm-hold", "Glimmerhaus-Fendaro", "1032", "", "600"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "created=1", "the check made the offer's record")
+        out = app_run(s, "links", ["menu Service1MI", "menu Service2MI", "menu Service3MI", "menu ServicesOverviewMI",
+                                   "menu FendaroMI", "print handle"],
+                      extra_env={"GLIMMERHAUS_SHELL_OPEN": s("opener"), "GLIMMERHAUS_BRIDGE_LOG": bridge},
+                      entries=tuple(e for e in ghcheck.PROGRAM_ENTRIES if e != "Install.cfg"))
+        deadline = time.monotonic() + 60
+        while not os.path.exists(launched) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.2)
+    finally:
+        holder.kill()
+        holder.wait()
+
+    def lines_of(path):
+        return open(path).read().splitlines() if os.path.exists(path) else []
+
+    check(lines_of(opened) == ["https://dienste.example/eins?a=1"],
+          f"only the first service's web address reaches the shell opener: {lines_of(opened)}")
+    check("overview" in lines_of(bridge), f"the overview item reaches the bridge: {lines_of(bridge)}")
+    handle = re.search(r"^handle (\S+)", out, re.M)
+    got = lines_of(launched)
+    check(handle and len(got) == 1 and re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]) and
+          int(re.fullmatch(r"path=\S+ window=(\S+) kind=0", got[0]).group(1), 16) == int(handle.group(1), 16),
+          f"the upgrade item hands kind 0 and the main window to Fendaro: {got} ({handle and handle.group(0)})")
+
+    # --- answers for the start's own question, the update reminder ---
+    for answer in ("press Nein", None):
+        name = "reminder-" + ("answered" if answer else "default")
+        folder = s("program-" + name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "glimmerhaus.ini"), "w") as f:
+            f.write("[Statistics]\nLastUpdateDate=1\nHidePromoDlg=1\n")
+        out = app_run(s, name, ["print windows"], start_answers=answer)
+        asked = re.findall(r'^modal: GcMessageDlg ".*seit 30 Tagen nicht aktualisiert.*" buttons=(\S+)', out, re.M)
+        check(asked == ["Aktualisieren|Nein"], f"{name}: the start asks about the update: {asked}")
+        defaulted = "asked: Formular GcMessageDlg -> mrCancel" in out
+        check(defaulted == (answer is None), f"{name}: the question takes the answer given for the start, or "
+                                            f"else its default: {out[-300:]}")
 
     # --- closing a modified picture, and closing for an update ---
     out = app_run(s, "close", [

@@ -52,6 +52,7 @@ public:
     TPicFrame* activePictureFrame() override { return window; }
     void brushChanged() override { events().push_back("core brushChanged"); }
     BrushSrv* brushSrv() override { return brushes.get(); }
+    void invalidateWindow(TPicFrame* w) override { events().push_back("invalidate " + windowName(w)); }
 
     TPicFrame* window = nullptr;
     std::unique_ptr<BrushSrv> brushes = library(24);
@@ -215,6 +216,19 @@ TEST(ToolModeSrv, SetCurrentTellsTheToolsOnlyWhileAWindowIsActive)
         EXPECT_EQ(int(srv.current(false)->id()), s.current) << s.id;
         EXPECT_EQ(srv.previous() ? int(srv.previous()->id()) : 0, s.previous) << s.id;
     }
+}
+
+TEST(ToolModeSrv, AToolRedrawsTheWholeWindowWhenItsPictureChanges)
+{
+    events().clear();
+    ToolModeSrv srv(kLoggingTools);
+    ToolMode* tool = srv.toolMode(ToolZoom);
+    ASSERT_NE(tool, nullptr);
+    tool->pictureChanged(kWindowA);  // no host: nothing to tell
+    EXPECT_TRUE(events().empty());
+    FakeHost host;
+    tool->pictureChanged(kWindowB);
+    EXPECT_EQ(events(), std::vector<std::string>{"invalidate B"});
 }
 
 TEST(ToolModeSrv, TheOverrideAnswersOnlyWhenAskedForAndTellsNoTool)

@@ -64,6 +64,12 @@ struct Count {
     int n = 0;
     void num(GcNumEdit*) { ++n; }
     void box(GcCheckBox*) { ++n; }
+    void combo(GcComboBox* c)
+    {
+        ++n;
+        texts.push_back(str(c->getText()));
+    }
+    std::vector<std::string> texts;
 };
 
 TEST_F(InputFixture, NumEditRangeValueAndTemplate)
@@ -182,6 +188,50 @@ TEST_F(InputFixture, ComboBoxParksOnTheHostUntilAttached)
     EXPECT_EQ(combo->getItemCount(), 0);
     combo.reset();
     EXPECT_EQ(host.GetControlCount(), 0);
+}
+
+// The editable box calls back for an item taken from the list and for a
+// text confirmed with Enter, not for each character typed; the list calls
+// back for each choice.
+TEST_F(InputFixture, ComboBoxCallsBackForTheUsersChoices)
+{
+    using T = plat::InputEvent::Type;
+    for (const bool editable : {true, false}) {
+        SCOPED_TRACE(editable ? "editable" : "list");
+        GcComboBox combo(nullptr);
+        combo.setItemsText("10%\n25%\n150%");
+        combo.setEditable(editable);
+        combo.setBounds(10, 10, 80, 21);
+        combo.setNativeParent(&form);
+        combo.attachToComponent();
+        Count count;
+        combo.setOnChange(new GFunctor1_void<Count, GcComboBox*>(&count, &Count::combo));
+        Application->ProcessMessages();
+        combo.getVclComboBox()->SetFocus();
+        Application->ProcessMessages();
+        combo.setItemIndex(0, true);
+        EXPECT_EQ(count.n, 0) << "the program's choice";
+        for (const UINT vk : {UINT('1'), UINT('2'), UINT('3')}) {
+            key(T::KeyDown, vk, vk);
+            key(T::KeyUp, vk);
+        }
+        if (editable) {
+            EXPECT_EQ(str(combo.getText()), "123");
+            EXPECT_EQ(count.n, 0) << "typing alone";
+            key(T::KeyDown, VK_RETURN, 13);
+            key(T::KeyUp, VK_RETURN);
+            EXPECT_EQ(count.texts, std::vector<std::string>{"123"});
+        } else {
+            // The list's search: "1" finds 10%, chosen already; "12" finds
+            // nothing, so "2" alone chooses 25%.
+            EXPECT_EQ(count.texts, std::vector<std::string>{"25%"});
+        }
+        count.texts.clear();
+        key(T::KeyDown, VK_DOWN);
+        key(T::KeyUp, VK_DOWN);
+        EXPECT_EQ(count.texts, std::vector<std::string>{editable ? "10%" : "150%"});
+        combo.setNativeParent(nullptr);
+    }
 }
 
 TEST_F(InputFixture, CheckBoxBindingShowsTheFlagAndOutlivesNothing)
