@@ -30,6 +30,7 @@
 #include "TNotFixedDialog.h"
 #include "ToolHost.h"
 #include "ToolModeSrv.h"
+#include "UpdateClient.h"
 #include "ToolModes.h"
 #include "UserLogSrv.h"
 #include "VclApplication.h"
@@ -453,6 +454,11 @@ void Core::shutdown()
             note(GString("delete ") + row->name);
     delete hostPanel;
     hostPanel = nullptr;
+    // A run that ends while the updater still holds its record releases it,
+    // as the process's end would: left behind, the named record would outlive
+    // the program and meet the next start's updater.
+    delete updaterData;
+    updaterData = nullptr;
 }
 
 // --- tools and effects ---------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include "PlatInput.h"
 #include "PlatMessage.h"
 #include "PlatModal.h"
+#include "PlatNamedObjects.h"
 #include "PlatPrinter.h"
 #include "ScratchDir.h"
 #include "Selection.h"
@@ -823,6 +824,21 @@ TEST_F(AutoUpdateRecord, WritesTheFieldsStartsTheUpdaterAndDisablesTheWindow)
     endAutoUpdate();
     EXPECT_EQ(theCore->updaterData, nullptr);
     EXPECT_TRUE(f.GetEnabled());
+}
+
+TEST_F(AutoUpdateRecord, AnEndingRunReleasesTheRecordTheUpdaterStillHolds)
+{
+    putUpdater("sleep 30");
+    TMainForm& f = open();
+    f.OnAutoUpdateClick(&f);
+    ASSERT_NE(theCore->updaterData, nullptr);
+    const std::string record = plat::namedObjectPath(plat::NamedObjectKind::Block, AutoUpdate::kRecordName);
+    ASSERT_TRUE(std::filesystem::exists(record));
+    delete m_form;
+    m_form = nullptr;
+    theCore = nullptr;
+    m_core.reset();
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 TEST_F(AutoUpdateRecord, WithoutInstallCfgTheAddressAndProgramNameAreEmpty)
