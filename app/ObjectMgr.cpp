@@ -224,6 +224,10 @@ void TObjectManager::layerChanged(int layerIndex, bool thumbnailOnly)
                              layout.frame.bottom + 1));
     } else {
         invalidateRow(row);
+        // An undone or redone change of the selected layer shows in the
+        // controls too, not only in its row.
+        if (layerIndex == m_selected)
+            updateControls();
     }
 }
 
@@ -488,13 +492,19 @@ void TObjectManager::transSliderChanged(GcTrackBar* slider, bool tracking)
         if (!picture)
             return;
         GH::Layer* layer = picture->activeLayerOrBackground();
+        if (m_dragFrom < 0)
+            m_dragFrom = layer->transparency();
         layer->setTransparency(slider->getPosition());
         frame->invalidateRect(frame->pictureToClient(GRect(layer->rect()), true));
         return;
     }
-    if (m_picture &&
-        m_picture->setLayerTransparency(m_picture->activeLayerIndex(), slider->getPressPosition(),
-                                        slider->getPosition()))
+    // The press itself may have moved the thumb (it jumps to the pointer):
+    // the change starts from what the layer had before the gesture, so that
+    // undoing it gives that back.
+    const int from = m_dragFrom >= 0 ? m_dragFrom : slider->getPressPosition();
+    m_dragFrom = -1;
+    if (m_picture && from != slider->getPosition() &&
+        m_picture->setLayerTransparency(m_picture->activeLayerIndex(), from, slider->getPosition()))
         count("ObjPaintModeTranspChanged");
 }
 

@@ -137,4 +137,6 @@ private:
     GH::PictureView* m_view = nullptr;
     TIntEdit* m_transEdit = nullptr;
     GcTrackBar* m_transSlider = nullptr;
+    // The layer's transparency before the slider's drag began; -1 outside one.
+    int m_dragFrom = -1;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,19 +267,23 @@ bool saveClientShot(TWinControl* window, const std::string& path, std::string& e
     return savePPM(path, map, error);
 }
 
-// The slider's client x at which a press gives the value; -1 when none does.
-int sliderX(GcTrackBar* slider, int value)
+// The slider's client x at which a press gives the value nearest to the one
+// wanted (the slider's values are quantised to its pixels), and that value.
+int sliderX(GcTrackBar* slider, int wanted, int& value)
 {
+    const int thumb = slider->getThumbBitmap()->GetWidth();
+    const int travel = slider->getWidth() - thumb;
+    const int range = slider->getMax() - slider->getMin();
+    int best = -1;
     for (int x = 0; x < slider->getWidth(); ++x) {
-        const int thumb = slider->getThumbBitmap()->GetWidth();
-        int left = x - thumb / 2;
-        left = std::max(0, std::min(left, slider->getWidth() - thumb));
-        const int travel = slider->getWidth() - thumb;
-        const int range = slider->getMax() - slider->getMin();
-        if (travel > 0 && range > 0 && left * range / travel + slider->getMin() == value)
-            return x;
+        const int left = std::max(0, std::min(x - thumb / 2, travel));
+        const int v = travel > 0 && range > 0 ? left * range / travel + slider->getMin() : slider->getMin();
+        if (best < 0 || std::abs(v - wanted) < std::abs(value - wanted)) {
+            best = x;
+            value = v;
+        }
     }
-    return -1;
+    return best;
 }
 
 // One step; an empty text when it went well, else why not.
@@ -323,9 +328,11 @@ std::string runStep(ObjmgrMainDouble& main, TObjectManager& om, GcForm& host, co
         if (w.size() != 3 || !parseInt(w[1], from) || !parseInt(w[2], to))
             return "slide wants FROM TO";
         GcTrackBar* slider = om.transSlider();
-        const int a = sliderX(slider, int(from)), b = sliderX(slider, int(to));
+        int pressed = 0, released = 0;
+        const int a = sliderX(slider, int(from), pressed), b = sliderX(slider, int(to), released);
         if (a < 0 || b < 0)
-            return "no pointer position gives those values";
+            return "the slider has no width";
+        say("slide press=" + std::to_string(pressed) + " end=" + std::to_string(released));
         TWinControl* window = slider->getNativeWindow();
         const int y = slider->getHeight() / 2;
         const TPoint start = window->ClientToScreen(TPoint(a, y));
@@ -380,7 +387,10 @@ int cmdObjmgr(const Args& args)
     theCore = &core;
     const plat::ModalHook oldHook = plat::setModalHook([](plat::ModalLoop& loop) {
         if (loop.kind == plat::ModalKind::MessageBox)
+        {
             say("box " + boxText(loop.window));
+            loop.logText.clear();
+        }
         plat::takeModalDefault(loop);
     });
     int result = 0;
