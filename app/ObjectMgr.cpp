@@ -257,7 +257,9 @@ void TObjectManager::updateControls()
         return;
     GH::Layer* layer = m_picture ? m_picture->layer(m_selected) : nullptr;
     if (layer) {
-        m_transEdit->SetPosition(layer->transparency());
+        // Rewriting the text the user is typing would move the caret.
+        if (m_transEdit->GetPosition() != layer->transparency() || m_transEdit->GetText().IsEmpty())
+            m_transEdit->SetPosition(layer->transparency());
         m_transSlider->setPosition(layer->transparency(), false);
         ModeBox->SetItemIndex(int(layer->mixOp()));
     }

@@ -299,8 +299,10 @@ std::string runStep(ObjmgrMainDouble& main, TObjectManager& om, GcForm& host, co
         const TRect cell = om.ObjectGrid->CellRect(int(col), int(row));
         if (cell.Width() <= 0)
             return "the cell is scrolled out of sight";
-        click(om.ObjectGrid->ClientToScreen(TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2)),
-              w.size() == 4 ? 3 : 1);
+        const TPoint at =
+            om.ObjectGrid->ClientToScreen(TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+        say("pointer " + pair(at.x, at.y));
+        click(at, w.size() == 4 ? 3 : 1);
     } else if (verb == "mode") {
         long long index = 0;
         if (w.size() != 2 || !parseInt(w[1], index) || index < 0 || index >= om.ModeBox->GetItems()->GetCount())
@@ -462,7 +464,9 @@ int cmdObjmgr(const Args& args)
 const Command kCommands[] = {
     {"objmgr", "IN STEPS [--shot F.ppm]",
      "the object manager beside a picture window of a main-window double on the picture of IN (a picture record); "
-     "runs STEPS (click ROW COL [right], mode INDEX, trans TEXT, slide FROM TO, size W,H, undo, shot FILE.ppm) as "
+     "runs STEPS (click ROW COL [right] at the cell's middle, told as 'pointer X,Y' on the screen; mode INDEX; "
+     "trans TEXT typed; slide FROM TO, the slider pressed and released where it gives the values nearest to "
+     "them, told as 'slide press=P end=E'; size W,H of the form; undo; shot FILE.ppm of the form's client) as "
      "the user's input and prints, after '> STEP' and the boxes and the double's calls as they happen, every row "
      "(layer, eye, thumbnail box in form client coordinates, frame, shown name, the width left for it and its width), "
      "every layer, the active and selected index, the controls, the bounds of the six controls and the two counters",
