@@ -287,7 +287,7 @@ int sliderX(GcTrackBar* slider, int wanted, int& value)
 }
 
 // One step; an empty text when it went well, else why not.
-std::string runStep(ObjmgrMainDouble& main, TObjectManager& om, GcForm& host, const std::vector<std::string>& w)
+std::string runStep(TObjectManager& om, GcForm& host, const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
     GH::Picture* picture = om.getPicture();
@@ -367,7 +367,6 @@ std::string runStep(ObjmgrMainDouble& main, TObjectManager& om, GcForm& host, co
     } else {
         return "unknown step";
     }
-    (void)main;
     return "";
 }
 
@@ -434,7 +433,7 @@ int cmdObjmgr(const Args& args)
                 break;
             }
             say("> " + step);
-            const std::string problem = runStep(main, *om, host, words);
+            const std::string problem = runStep(*om, host, words);
             if (!problem.empty()) {
                 result = fail("step '" + step + "': " + problem);
                 break;
