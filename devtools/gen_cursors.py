@@ -4,16 +4,21 @@ gen_cursors.py CURSORS_TXT OUTDIR [STAMP] [--resources RESOURCES_TXT].
 
 Every cursor is a 32 x 32 RGBA picture written as OUTDIR/<NAME>.png: its
 strokes in black, ringed by a one-pixel white outline so that it reads on
-dark and light pictures alike; everything else is fully transparent. With
---resources, each cursor must be listed there as NAME CURSOR @cursors/NAME.png
-with the same hot spot (and the list may name no cursor of that folder that
-the art does not draw), so that the two files cannot drift apart.
+dark and light pictures alike; everything else is fully transparent. A
+picture (a small icon the program draws on white, such as the object
+manager's eyes) is its strokes in black on opaque white, of its own size.
+With --resources, each cursor must be listed there as NAME CURSOR
+@cursors/NAME.png with the same hot spot, and each picture as NAME BITMAP
+@cursors/NAME.png (and the list may name nothing of that folder that the art
+does not draw), so that the two files cannot drift apart.
 
 The art file holds one cursor after another ('#' starts a comment line):
 
     NAME HX HY                 a cursor and its hot spot
+    NAME picture W H           a picture of W x H pixels
         turn DEG               later strokes turned clockwise by DEG degrees
-                               about the picture's centre (16, 16)
+                               about the picture's centre ((16, 16) for a
+                               cursor)
         line X Y X Y ... [W]   a polyline, W pixels wide (1 by default)
         arrow X1 Y1 X2 Y2 [W]  a line with an arrowhead at X2 Y2
         circle CX CY R [W]     a ring
@@ -36,7 +41,6 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 from genfiles import write_if_changed
 
 SIZE = 32
-CENTRE = 16.0
 HEAD = 5.0  # arrowhead length in pixels
 
 
@@ -64,14 +68,20 @@ def read_art(path):
                 continue
             fields = stripped.split()
             if not line[0].isspace():
+                if any(c["name"] == fields[0] for c in cursors):
+                    raise ArtError(f"{where}: {fields[0]} drawn twice")
+                if len(fields) == 4 and fields[1] == "picture":
+                    w, h = (int(v) for v in numbers(where, fields[2:], 2, 2))
+                    if not (1 <= w <= 256 and 1 <= h <= 256):
+                        raise ArtError(f"{where}: a picture of 1 to 256 pixels a side expected")
+                    cursors.append({"name": fields[0], "hot": None, "size": (w, h), "strokes": []})
+                    continue
                 if len(fields) != 3:
-                    raise ArtError(f"{where}: NAME HX HY expected")
+                    raise ArtError(f"{where}: NAME HX HY or NAME picture W H expected")
                 hx, hy = (int(v) for v in numbers(where, fields[1:], 2, 2))
                 if not (0 <= hx < SIZE and 0 <= hy < SIZE):
                     raise ArtError(f"{where}: the hot spot lies outside the picture")
-                if any(c["name"] == fields[0] for c in cursors):
-                    raise ArtError(f"{where}: {fields[0]} drawn twice")
-                cursors.append({"name": fields[0], "hot": (hx, hy), "strokes": []})
+                cursors.append({"name": fields[0], "hot": (hx, hy), "size": (SIZE, SIZE), "strokes": []})
                 continue
             if not cursors:
                 raise ArtError(f"{where}: a stroke before the first cursor")
@@ -79,10 +89,10 @@ def read_art(path):
     return cursors
 
 
-def turned(point, degrees):
+def turned_about(point, degrees, centre):
     a = math.radians(degrees)
-    x, y = point[0] - CENTRE, point[1] - CENTRE
-    return (CENTRE + x * math.cos(a) - y * math.sin(a), CENTRE + x * math.sin(a) + y * math.cos(a))
+    x, y = point[0] - centre[0], point[1] - centre[1]
+    return (centre[0] + x * math.cos(a) - y * math.sin(a), centre[1] + x * math.sin(a) + y * math.cos(a))
 
 
 def arrowhead(draw, tip, direction, width):
@@ -99,10 +109,15 @@ def arrowhead(draw, tip, direction, width):
 
 
 def draw_cursor(cursor):
-    """The stroke mask (255 where black) of one cursor."""
-    mask = Image.new("L", (SIZE, SIZE), 0)
+    """The stroke mask (255 where black) of one cursor or picture."""
+    mask = Image.new("L", cursor["size"], 0)
     draw = ImageDraw.Draw(mask)
     turn = 0.0
+    centre = (cursor["size"][0] / 2, cursor["size"][1] / 2)
+
+    def turned(point, degrees):
+        return turned_about(point, degrees, centre)
+
     for where, kind, fields in cursor["strokes"]:
         if kind == "turn":
             turn = numbers(where, fields, 1, 1)[0]
@@ -153,6 +168,10 @@ def render(cursor):
     name = cursor["name"]
     if mask.getbbox() is None:
         raise ArtError(f"{name}: nothing drawn")
+    if cursor["hot"] is None:
+        image = Image.new("RGBA", cursor["size"], (255, 255, 255, 255))
+        image.paste((0, 0, 0, 255), (0, 0), mask)
+        return image
     # The outline needs a free pixel on every side of the strokes.
     left, top, right, bottom = mask.getbbox()
     if left < 1 or top < 1 or right > SIZE - 1 or bottom > SIZE - 1:
@@ -174,13 +193,16 @@ def png_bytes(image):
 
 
 def check_list(cursors, resources_txt):
-    """Every drawn cursor listed with its hot spot, no listed one missing."""
+    """Every drawn cursor listed with its hot spot and every picture as a
+    bitmap, no listed one missing."""
     listed = {}
     with open(resources_txt, encoding="utf-8") as f:
         for line in f:
             fields = line.split()
             if len(fields) == 5 and fields[1] == "CURSOR" and fields[2].startswith("@cursors/"):
                 listed[fields[0]] = (fields[2], (int(fields[3]), int(fields[4])))
+            elif len(fields) == 3 and fields[1] == "BITMAP" and fields[2].startswith("@cursors/"):
+                listed[fields[0]] = (fields[2], None)
     for c in cursors:
         entry = listed.pop(c["name"], None)
         if entry is None:

@@ -137,21 +137,28 @@ void TStringGrid::SetRowCount(int n)
 
 void TStringGrid::SetFixedCols(int n)
 {
-    m_fixedCols = std::clamp(n, 0, GetColCount() - 1);
-    m_col = std::max(m_col, m_fixedCols);
-    m_leftCol = std::max(m_leftCol, m_fixedCols);
-    if (m_leftCol > m_fixedCols && m_col < m_leftCol)
-        m_leftCol = m_col;
-    Invalidate();
+    const int fixed = std::clamp(n, 0, GetColCount() - 1);
+    if (fixed == m_fixedCols)
+        return;
+    m_fixedCols = fixed;
+    resetToTopLeft();
 }
 
 void TStringGrid::SetFixedRows(int n)
 {
-    m_fixedRows = std::clamp(n, 0, GetRowCount() - 1);
-    m_row = std::max(m_row, m_fixedRows);
-    m_topRow = std::max(m_topRow, m_fixedRows);
-    if (m_topRow > m_fixedRows && m_row < m_topRow)
-        m_topRow = m_row;
+    const int fixed = std::clamp(n, 0, GetRowCount() - 1);
+    if (fixed == m_fixedRows)
+        return;
+    m_fixedRows = fixed;
+    resetToTopLeft();
+}
+
+void TStringGrid::resetToTopLeft()
+{
+    if (GetEditorMode())
+        cancelEditor();
+    m_leftCol = m_col = m_fixedCols;
+    m_topRow = m_row = m_fixedRows;
     Invalidate();
 }
 

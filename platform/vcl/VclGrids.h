@@ -51,7 +51,9 @@ public:
     void SetRowCount(int n);
     int GetFixedCols() const { return m_fixedCols; }
     int GetFixedRows() const { return m_fixedRows; }
-    // Fewer than the counts; the current cell moves out of them.
+    // Fewer than the counts. A new count scrolls the grid back to its first
+    // scrolled cell and makes that cell the current one, without asking
+    // OnSelectCell.
     void SetFixedCols(int n);
     void SetFixedRows(int n);
     int GetDefaultColWidth() const { return m_defaultColWidth; }
@@ -103,6 +105,7 @@ protected:
 private:
     friend class TInplaceEdit;
     bool selectCell(int col, int row);
+    void resetToTopLeft();
     void scrollIntoView();
     void showEditor(const AnsiString& text);
     void commitEditor();

@@ -51,8 +51,8 @@ def check_art(folder):
     spots = hot_spots(RESOURCES)
     shipped = sorted(name for name in TABLE.values() if name != "CUR_TEXT")
     ghcheck.check(sorted(spots) == shipped, f"listed cursors: {sorted(spots)}")
-    ghcheck.check(sorted(f[:-4] for f in os.listdir(folder) if f.endswith(".png")) == shipped,
-                  f"drawn cursors: {sorted(os.listdir(folder))}")
+    ghcheck.check(sorted(f[:-4] for f in os.listdir(folder) if f.endswith(".png") and f.startswith("CUR_"))
+                  == shipped, f"drawn cursors: {sorted(os.listdir(folder))}")
     for name in shipped:
         path = os.path.join(folder, name + ".png")
         if not os.path.exists(path):
@@ -84,6 +84,23 @@ def check_art(folder):
                       f"{name}: hot spot {hx},{hy} outside the drawing")
 
 
+def check_pictures(folder):
+    """The object manager's eyes: 16 x 8, black strokes on opaque white, the
+    open eye and the closed one different."""
+    eyes = []
+    for name in ("BMP_EYE_VISIBLE", "BMP_EYE_HIDDEN"):
+        image = Image.open(os.path.join(folder, name + ".png"))
+        if not ghcheck.check(image.size == (16, 8) and image.mode == "RGBA", f"{name}: {image.size} {image.mode}"):
+            return
+        px = np.asarray(image).astype(int)
+        grey = px[:, :, :3].sum(axis=2)
+        ghcheck.check(np.all(px[:, :, 3] == 255) and np.all((grey == 0) | (grey == 765)),
+                      f"{name}: not black on opaque white")
+        ghcheck.check(8 <= (grey == 0).sum() <= 80, f"{name}: {(grey == 0).sum()} black pixels")
+        eyes.append(grey)
+    ghcheck.check(not np.array_equal(eyes[0], eyes[1]), "the two eyes are the same picture")
+
+
 def check_drift(folder):
     # A list whose hot spot differs from the art's stops the build.
     with open(RESOURCES) as f:
@@ -104,6 +121,7 @@ def main():
                                 capture_output=True, text=True)
         if ghcheck.check(result.returncode == 0, f"gen_cursors: {result.stderr}"):
             check_art(out)
+            check_pictures(out)
         check_drift(folder)
     ghcheck.finish()
 

@@ -453,6 +453,30 @@ TEST_F(VclControls, StringGridAsksBeforeMovingAndKeepsFixedCellsOut)
     EXPECT_EQ(grid->CellRect(4, 3), TRect(31 + 2 * 65, 3 * 25, 31 + 2 * 65 + 64, 3 * 25 + 24));
 }
 
+TEST_F(VclControls, StringGridWithoutFixedCellsStartsAtTheFirstCell)
+{
+    auto* grid = make<TStringGrid>(10, 10, 300, 150);
+    grid->SetRowCount(12);
+    grid->SetRow(9);
+    ASSERT_GT(grid->GetTopRow(), 1);
+    CellRefusal refusal;
+    grid->OnSelectCell = TSelectCellEvent(&refusal, &CellRefusal::onSelect);
+    grid->SetFixedRows(0);
+    grid->SetFixedCols(0);
+    EXPECT_EQ(grid->GetTopRow(), 0);
+    EXPECT_EQ(grid->GetLeftCol(), 0);
+    EXPECT_EQ(grid->GetRow(), 0);
+    EXPECT_EQ(grid->GetCol(), 0);
+    EXPECT_TRUE(refusal.asked.empty());
+    // The first row is in sight at the top; a row below the grid scrolls in
+    // as the last one shown, and one above as the first.
+    EXPECT_EQ(grid->CellRect(0, 0), TRect(0, 0, 64, 24));
+    grid->SetRow(8);
+    EXPECT_EQ(grid->CellRect(0, 8).Bottom, 5 * 25 + 24);
+    grid->SetRow(2);
+    EXPECT_EQ(grid->GetTopRow(), 2);
+}
+
 // The cells drawn in each state, over however many paints.
 struct DrawLog : TObject {
     std::set<std::pair<int, int>> fixed, selected, focused;
