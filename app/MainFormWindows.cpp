@@ -158,8 +158,14 @@ void TMainForm::pictureChanged(GH::Picture* picture, GH::PictureAction* action)
             } else {
                 picture->invalidate(rect);
             }
-            if (theCore && theCore->objectManager && (target == GH::kTargetPicture || target == GH::kTargetLayer))
-                theCore->objectManager->refresh();
+            // The manager's rows are those of the picture it shows.
+            TObjectManager* manager = theCore ? theCore->objectManager : nullptr;
+            if (manager && manager->getPicture() == picture) {
+                if (target == GH::kTargetLayer && layerIndex >= 0 && layerIndex < picture->layerCount())
+                    manager->layerChanged(layerIndex, false);
+                else if (target == GH::kTargetPicture || target == GH::kTargetLayer)
+                    manager->refresh();
+            }
             if (theCore && theCore->pictureBrowser &&
                 (target != GH::kTargetSelection || effectOpen))
                 theCore->pictureBrowser->updateName(picture);
@@ -193,8 +199,8 @@ void TMainForm::layerSelected(GH::Picture* picture)
     if (ToolMode* tool = active && theCore && theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
         tool->pictureChanged(active);
     frame->takePictureChanges();
-    if (theCore && theCore->objectManager)
-        theCore->objectManager->refresh();
+    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+        theCore->objectManager->select(picture->activeLayerIndex());
 }
 
 namespace {

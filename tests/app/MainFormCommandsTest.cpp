@@ -26,6 +26,7 @@
 #include "Layer.h"
 #include "MainForm.h"
 #include "MainWindowLink.h"
+#include "ObjectMgr.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "Promotion.h"
@@ -473,6 +474,31 @@ TEST_F(MainFormCommands, AChangeOfOneLayerMakesItActiveAndIsShownAtOnce)
     EXPECT_TRUE(picture->undo());
     EXPECT_TRUE(picture->dirtyRect().isEmpty());
     EXPECT_EQ(picture->layerCount(), 2);
+}
+
+TEST_F(MainFormCommands, TheObjectManagerFollowsTheLayersOfThePictureItShows)
+{
+    TPicFrame* other = openPicture(30, 20);
+    TPicFrame* frame = openPicture(40, 30);
+    ASSERT_TRUE(other && frame);
+    TObjectManager manager(nullptr);
+    theCore->objectManager = &manager;
+    GH::Picture* picture = frame->getPicture();
+    manager.setPicture(picture);
+    const Bytes dib = makeDib(6, 4, 0x00445566);
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(10, 10));
+    form->dropLayerAt(frame, -3, dib.data(), dib.size(), GPoint(20, 20));
+    ASSERT_EQ(picture->layerCount(), 3);
+    EXPECT_EQ(manager.selectedIndex(), 2);
+    picture->setActiveLayer(1);
+    EXPECT_EQ(manager.selectedIndex(), 1);
+    EXPECT_TRUE(picture->undo());
+    EXPECT_EQ(manager.selectedIndex(), 1);
+    // A drop on the other picture activates its window, which the rows follow.
+    form->dropLayerOnPicture(other->getPicture(), -3, dib.data(), dib.size());
+    EXPECT_EQ(manager.getPicture(), other->getPicture());
+    EXPECT_EQ(manager.selectedIndex(), 1);
+    theCore->objectManager = nullptr;
 }
 
 // Stands in front of the core's tool host and keeps the windows a tool
