@@ -386,17 +386,48 @@ __attribute__((target("avx2"))) bool boxPixelAvx2(const uint32_t* const* rows, c
 // pixel reads its own.
 constexpr int kMaxColumnSpan = 6 * kMaxBlock;
 
+// The column weights of a block's view pixels two at a time, laid out for
+// 256-bit lanes: pixel 2m in the low half, 2m + 1 in the high one, each
+// weight repeated for the four channels. A pixel that is not drawn, the
+// missing one past an odd count included, has every weight 0 and reads
+// the first column sum.
+struct BoxColumnPairs {
+    alignas(32) int32_t weight[kMaxBlock / 2][6][8];
+    alignas(32) int32_t weightSum[kMaxBlock / 2][8];
+    alignas(32) float inverseSum[kMaxBlock / 2][8];
+    int32_t at[kMaxBlock / 2][2];  // the first column sum read, from `from` on
+    int taps = 0;                  // the most weights of any pixel
+};
+
+void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs)
+{
+    pairs.taps = 0;
+    for (int k = 0; k < 2 * ((n + 1) / 2); ++k) {
+        const int m = k / 2, half = 4 * (k % 2);
+        const BoxSpan* cx = k < n && cols[k].count > 0 ? &cols[k] : nullptr;
+        for (int t = 0; t < 6; ++t)
+            std::fill_n(pairs.weight[m][t] + half, 4, cx ? int32_t(cx->weight[t]) : 0);
+        std::fill_n(pairs.weightSum[m] + half, 4, cx ? int32_t(cx->weightSum) : 0);
+        std::fill_n(pairs.inverseSum[m] + half, 4, cx ? float(cx->inverseSum) : 0.0f);
+        pairs.at[m][k % 2] = cx ? int32_t(cx->first - from) : 0;
+        if (cx)
+            pairs.taps = std::max(pairs.taps, cx->count + 1);
+    }
+}
+
 // One view row of the box filter in two passes with the same sums: first
 // the row weights over every source column from `from` on (span of them),
 // v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
 // then each view pixel's column weights over those, sum over k of wx[k] *
-// v[first + k]. Every partial sum is one of the footprint's own, so the
-// totals stay below 36 * 65536 * 255 and are the per-pixel ones exactly;
-// each source pixel is read once a row instead of once a view pixel that
-// covers it. upper and drawn as drawLayerBox keeps them.
-__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry, const BoxSpan* cols,
-                                                int n, int64_t from, int span, uint32_t* v, uint32_t* upper,
-                                                uint8_t* drawn)
+// v[first + k], two view pixels at a time. Every partial sum is one of the
+// footprint's own, so the totals stay below 36 * 65536 * 255 and are the
+// per-pixel ones exactly; each source pixel is read once a row instead of
+// once a view pixel that covers it. v holds six zero sums past the span,
+// which the zero weights of the shorter footprints read. upper and drawn as
+// drawLayerBox keeps them.
+__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry,
+                                                const BoxColumnPairs& cols, int n, int64_t from, int span,
+                                                uint32_t* v, uint32_t* upper, uint8_t* drawn)
 {
     const int pairs = (ry.count + 2) / 2;
     const uint32_t* pa[3];
@@ -429,27 +460,36 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * x), sum);
     }
 
-    const __m128i one = _mm_set1_epi32(1);
-    for (int k = 0; k < n; ++k) {
-        const BoxSpan& cx = cols[k];
-        drawn[k] = 0;
-        if (cx.count == 0)
-            continue;
-        const uint32_t* p = v + 4 * (cx.first - from);
-        __m128i sums = _mm_setzero_si128();
-        for (int t = 0; t <= cx.count; ++t)
-            sums = _mm_add_epi32(sums, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t)),
-                                                       _mm_set1_epi32(int(cx.weight[t]))));
-        if (_mm_extract_epi32(sums, 3) == 0)
-            continue;
-        // The checked quotients of boxPixelAvx2.
-        const __m128i d = _mm_set1_epi32(int(cx.weightSum * ry.weightSum));
-        __m128i q = _mm256_cvttpd_epi32(
-            _mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(cx.inverseSum * ry.inverseSum)));
-        q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_mullo_epi32(q, d), sums));
-        q = _mm_sub_epi32(q, _mm_cmpgt_epi32(_mm_add_epi32(sums, one), _mm_mullo_epi32(_mm_add_epi32(q, one), d)));
-        upper[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
-        drawn[k] = 1;
+    // The checked quotients of boxPixelAvx2, in single precision: its error
+    // stays far below one, which the checks put right.
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i rowSum = _mm256_set1_epi32(int(ry.weightSum));
+    const __m256 rowInverse = _mm256_set1_ps(float(ry.inverseSum));
+    for (int k = 0; k < n; k += 2) {
+        const int m = k / 2;
+        const uint32_t* p0 = v + 4 * cols.at[m][0];
+        const uint32_t* p1 = v + 4 * cols.at[m][1];
+        __m256i sums = _mm256_setzero_si256();
+        for (int t = 0; t < cols.taps; ++t)
+            sums = _mm256_add_epi32(
+                sums, _mm256_mullo_epi32(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 4 * t),
+                                                             reinterpret_cast<const __m128i*>(p0 + 4 * t)),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.weight[m][t]))));
+        const int zero = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sums, _mm256_setzero_si256())));
+        const __m256i d =
+            _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(cols.weightSum[m])), rowSum);
+        const __m256 inverse = _mm256_mul_ps(_mm256_load_ps(cols.inverseSum[m]), rowInverse);
+        __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sums), inverse));
+        q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, d), sums));
+        q = _mm256_sub_epi32(
+            q, _mm256_cmpgt_epi32(_mm256_add_epi32(sums, one), _mm256_mullo_epi32(_mm256_add_epi32(q, one), d)));
+        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(q, q), q);
+        upper[k] = uint32_t(_mm256_extract_epi32(packed, 0));
+        drawn[k] = (zero & 0x08) == 0;
+        if (k + 1 < n) {
+            upper[k + 1] = uint32_t(_mm256_extract_epi32(packed, 4));
+            drawn[k + 1] = (zero & 0x80) == 0;
+        }
     }
 }
 #endif
@@ -478,7 +518,12 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     static const bool avx2 = cpuHasAvx2();
     const int64_t span = readTo - readFrom + 1;
     const bool columnSums = avx2 && span > 0 && span <= kMaxColumnSpan;
-    alignas(32) uint32_t columnSum[4 * kMaxColumnSpan];
+    alignas(32) uint32_t columnSum[4 * (kMaxColumnSpan + 6)];
+    BoxColumnPairs pairs;
+    if (columnSums) {
+        pairColumns(cols + pp.left, n, readFrom, pairs);
+        std::fill_n(columnSum + 4 * span, 4 * 6, 0u);
+    }
 #endif
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
@@ -495,7 +540,7 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
             rows[r] = src + (ry.first + r) * lw;
 #if defined(__x86_64__)
         if (columnSums) {
-            boxRowAvx2(rows, ry, cols + pp.left, n, readFrom, int(span), columnSum, upper, drawn);
+            boxRowAvx2(rows, ry, pairs, n, readFrom, int(span), columnSum, upper, drawn);
             layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
             continue;
         }
