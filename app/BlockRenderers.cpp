@@ -71,30 +71,43 @@ bool cpuHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 
-// From k on, eight pixels at a time while all are opaque: their colours
-// copied. Answers where it stopped.
-__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, int k, int n)
+// Eight flags of drawn from k on as 32-bit lanes, all ones where a flag is 0.
+__attribute__((target("avx2"))) inline __m256i notDrawnAvx2(const uint8_t* drawn, int k)
+{
+    return _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(drawn + k))),
+                              _mm256_setzero_si256());
+}
+
+// From k on, eight pixels at a time while all are opaque (and drawn, with
+// flags): their colours copied. Answers where it stopped.
+__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int k,
+                                                   int n)
 {
     const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (; k + 8 <= n; k += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha))) != 0xFF)
+        __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha);
+        if (drawn)
+            opaque = _mm256_andnot_si256(notDrawnAvx2(drawn, k), opaque);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(opaque)) != 0xFF)
             break;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_andnot_si256(alpha, v));
     }
     return k;
 }
 
-// From k on, the end of the run of pixels that mix (alpha not 0, and not
-// 255 when opaque ones are copied), eight at a time; the last few are left
-// to the caller.
-__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, int k, int n, bool copyOpaque)
+// From k on, the end of the run of pixels that mix (alpha not 0, or with
+// flags drawn, and not 255 when opaque ones are copied), eight at a time;
+// the last few are left to the caller.
+__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, const uint8_t* drawn, int k, int n,
+                                                     bool copyOpaque)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = copyOpaque ? _mm256_set1_epi32(255) : _mm256_set1_epi32(-1);
     for (; k + 8 <= n; k += 8) {
         const __m256i a = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k)), 24);
-        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(a, opaque));
+        const __m256i skipped = drawn ? notDrawnAvx2(drawn, k) : _mm256_cmpeq_epi32(a, zero);
+        const __m256i stops = _mm256_or_si256(skipped, _mm256_cmpeq_epi32(a, opaque));
         if (const int m = _mm256_movemask_ps(_mm256_castsi256_ps(stops)))
             return k + __builtin_ctz(unsigned(m));
     }
@@ -120,12 +133,12 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     int k = 0;
 #if defined(__x86_64__)
     static const bool avx2 = cpuHasAvx2();
-    const bool vectorScan = avx2 && !drawn;
+    const bool vectorScan = avx2;
 #else
     const bool vectorScan = false;
 #endif
     if (vectorScan && copyOpaque)
-        k = copyOpaqueAvx2(dst, up, k, n);
+        k = copyOpaqueAvx2(dst, up, drawn, k, n);
     else if (copyOpaque && !drawn) {
         // Runs of opaque pixels (all of an opaque background) without a
         // branch per pixel.
@@ -143,7 +156,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     while (k < n) {
         const int start = k;
         if (vectorScan && !checker)
-            k = mixingRunEndAvx2(up, k, n, copyOpaque);
+            k = mixingRunEndAvx2(up, drawn, k, n, copyOpaque);
         while (k < n && mixes(k)) {
             if (checker)
                 dst[k] = checker->at(k);
@@ -152,7 +165,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
         if (k > start)
             mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
         if (vectorScan && copyOpaque)
-            k = copyOpaqueAvx2(dst, up, k, n);
+            k = copyOpaqueAvx2(dst, up, drawn, k, n);
         while (k < n && !mixes(k)) {
             if (isDrawn(k) && copies(k))
                 dst[k] = up[k] & 0xFFFFFFu;
