@@ -438,9 +438,21 @@ void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs
 // once a view pixel that covers it. v holds six zero sums past the span,
 // which the zero weights of the shorter footprints read. upper and drawn as
 // drawLayerBox keeps them.
+//
+// The rows the next view row reads beyond these are asked for along the
+// way, a cache line of each every sixteen columns: a block's source rows
+// are first read in pieces of a few kilobytes far apart, which the
+// hardware's stream detection picks up late, and so they arrive while
+// this row is filtered.
+struct RowsAhead {
+    const uint32_t* row[6];
+    int count = 0;
+};
+
 __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry,
                                                 const BoxColumnPairs& cols, int n, int64_t from, int span,
-                                                uint32_t* v, uint32_t* upper, uint8_t* drawn)
+                                                const RowsAhead& ahead, uint32_t* v, uint32_t* upper,
+                                                uint8_t* drawn)
 {
     const int pairs = (ry.count + 2) / 2;
     const uint32_t* pa[3];
@@ -454,6 +466,9 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
     }
     int x = 0;
     for (; x + 4 <= span; x += 4) {
+        if ((x & 15) == 0)
+            for (int r = 0; r < ahead.count; ++r)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead.row[r] + from + x), _MM_HINT_T0);
         // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
         __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
         for (int m = 0; m < pairs; ++m) {
@@ -553,7 +568,14 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
             rows[r] = src + (ry.first + r) * lw;
 #if defined(__x86_64__)
         if (columnSums) {
-            boxRowAvx2(rows, ry, pairs, n, readFrom, int(span), columnSum, upper, drawn);
+            RowsAhead ahead;
+            if (i + 1 < pp.bottom) {
+                const int64_t f = b.sourceY0 + int64_t(i + 1 - pp.top) * b.step - int64_t(L.top) * 65536;
+                const int64_t last = std::min<int64_t>((f + b.step) >> 16, lh - 1);
+                for (int64_t r = int64_t(ry.first) + ry.count + 1; r <= last && ahead.count < 6; ++r)
+                    ahead.row[ahead.count++] = src + r * lw;
+            }
+            boxRowAvx2(rows, ry, pairs, n, readFrom, int(span), ahead, columnSum, upper, drawn);
             layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
             continue;
         }
