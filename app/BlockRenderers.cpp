@@ -409,12 +409,12 @@ struct BoxColumnPairs {
     alignas(32) int32_t weightSum[kMaxBlock / 2][8];
     alignas(32) float inverseSum[kMaxBlock / 2][8];
     int32_t at[kMaxBlock / 2][2];  // the first column sum read, from `from` on
-    int taps = 0;                  // the most weights of any pixel
+    int32_t taps[kMaxBlock / 2];   // the weights of the wider footprint
 };
 
 void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs)
 {
-    pairs.taps = 0;
+    std::fill_n(pairs.taps, kMaxBlock / 2, 0);
     for (int k = 0; k < 2 * ((n + 1) / 2); ++k) {
         const int m = k / 2, half = 4 * (k % 2);
         const BoxSpan* cx = k < n && cols[k].count > 0 ? &cols[k] : nullptr;
@@ -424,7 +424,7 @@ void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs
         std::fill_n(pairs.inverseSum[m] + half, 4, cx ? float(cx->inverseSum) : 0.0f);
         pairs.at[m][k % 2] = cx ? int32_t(cx->first - from) : 0;
         if (cx)
-            pairs.taps = std::max(pairs.taps, cx->count + 1);
+            pairs.taps[m] = std::max(pairs.taps[m], cx->count + 1);
     }
 }
 
@@ -498,7 +498,7 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         const uint32_t* p0 = v + 4 * cols.at[m][0];
         const uint32_t* p1 = v + 4 * cols.at[m][1];
         __m256i sums = _mm256_setzero_si256();
-        for (int t = 0; t < cols.taps; ++t)
+        for (int t = 0; t < cols.taps[m]; ++t)
             sums = _mm256_add_epi32(
                 sums, _mm256_mullo_epi32(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 4 * t),
                                                              reinterpret_cast<const __m128i*>(p0 + 4 * t)),
