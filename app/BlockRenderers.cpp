@@ -449,6 +449,43 @@ struct RowsAhead {
     int count = 0;
 };
 
+// The row sums of source columns x to x + 3 from Pairs pairs of rows.
+template <int Pairs>
+__attribute__((target("avx2"), always_inline)) inline void rowSums4Avx2(const uint32_t* const* pa,
+                                                                       const uint32_t* const* pb, const __m256i* w,
+                                                                       int x, uint32_t* v)
+{
+    // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (int m = 0; m < Pairs; ++m) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
+        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// The row sums of the columns in fours, a cache line of each row ahead
+// asked for every sixteen; answers the columns done.
+template <int Pairs>
+__attribute__((target("avx2"))) int rowSumsAvx2(const uint32_t* const* pa, const uint32_t* const* pb,
+                                                const __m256i* w, int span, const RowsAhead& ahead, int64_t from,
+                                                uint32_t* v)
+{
+    int x = 0;
+    for (; x + 16 <= span; x += 16) {
+        for (int r = 0; r < ahead.count; ++r)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead.row[r] + from + x), _MM_HINT_T0);
+        for (int u = 0; u < 16; u += 4)
+            rowSums4Avx2<Pairs>(pa, pb, w, x + u, v);
+    }
+    for (; x + 4 <= span; x += 4)
+        rowSums4Avx2<Pairs>(pa, pb, w, x, v);
+    return x;
+}
+
 __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry,
                                                 const BoxColumnPairs& cols, int n, int64_t from, int span,
                                                 const RowsAhead& ahead, uint32_t* v, uint32_t* upper,
@@ -464,22 +501,9 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         pb[m] = (2 * m + 1 <= ry.count ? rows[2 * m + 1] : rows[2 * m]) + from;
         w[m] = _mm256_broadcastsi128_si256(ry.pairs[m]);
     }
-    int x = 0;
-    for (; x + 4 <= span; x += 4) {
-        if ((x & 15) == 0)
-            for (int r = 0; r < ahead.count; ++r)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead.row[r] + from + x), _MM_HINT_T0);
-        // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-        for (int m = 0; m < pairs; ++m) {
-            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
-            const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
-            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
-            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-    }
+    int x = pairs == 1   ? rowSumsAvx2<1>(pa, pb, w, span, ahead, from, v)
+            : pairs == 2 ? rowSumsAvx2<2>(pa, pb, w, span, ahead, from, v)
+                         : rowSumsAvx2<3>(pa, pb, w, span, ahead, from, v);
     for (; x < span; ++x) {
         __m128i sum = _mm_setzero_si128();
         for (int r = 0; r <= ry.count; ++r)
