@@ -428,17 +428,6 @@ void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs
     }
 }
 
-// One view row of the box filter in two passes with the same sums: first
-// the row weights over every source column from `from` on (span of them),
-// v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
-// then each view pixel's column weights over those, sum over k of wx[k] *
-// v[first + k], two view pixels at a time. Every partial sum is one of the
-// footprint's own, so the totals stay below 36 * 65536 * 255 and are the
-// per-pixel ones exactly; each source pixel is read once a row instead of
-// once a view pixel that covers it. v holds six zero sums past the span,
-// which the zero weights of the shorter footprints read. upper and drawn as
-// drawLayerBox keeps them.
-//
 // The rows the next view row reads beyond these are asked for along the
 // way, a cache line of each every sixteen columns: a block's source rows
 // are first read in pieces of a few kilobytes far apart, which the
@@ -486,6 +475,16 @@ __attribute__((target("avx2"))) int rowSumsAvx2(const uint32_t* const* pa, const
     return x;
 }
 
+// One view row of the box filter in two passes with the same sums: first
+// the row weights over every source column from `from` on (span of them),
+// v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
+// then each view pixel's column weights over those, sum over k of wx[k] *
+// v[first + k], two view pixels at a time. Every partial sum is one of the
+// footprint's own, so the totals stay below 36 * 65536 * 255 and are the
+// per-pixel ones exactly; each source pixel is read once a row instead of
+// once a view pixel that covers it. v holds six zero sums past the span,
+// which the zero weights of the shorter footprints read. upper and drawn as
+// drawLayerBox keeps them.
 __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry,
                                                 const BoxColumnPairs& cols, int n, int64_t from, int span,
                                                 const RowsAhead& ahead, uint32_t* v, uint32_t* upper,
