@@ -535,12 +535,11 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         q = _mm256_sub_epi32(
             q, _mm256_cmpgt_epi32(_mm256_add_epi32(sums, one), _mm256_mullo_epi32(_mm256_add_epi32(q, one), d)));
         const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(q, q), q);
+        // Past an odd count the arrays have room for the missing pixel.
         upper[k] = uint32_t(_mm256_extract_epi32(packed, 0));
+        upper[k + 1] = uint32_t(_mm256_extract_epi32(packed, 4));
         drawn[k] = (zero & 0x08) == 0;
-        if (k + 1 < n) {
-            upper[k + 1] = uint32_t(_mm256_extract_epi32(packed, 4));
-            drawn[k + 1] = (zero & 0x80) == 0;
-        }
+        drawn[k + 1] = (zero & 0x80) == 0;
     }
 }
 #endif
