@@ -71,30 +71,43 @@ bool cpuHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 
-// From k on, eight pixels at a time while all are opaque: their colours
-// copied. Answers where it stopped.
-__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, int k, int n)
+// Eight flags of drawn from k on as 32-bit lanes, all ones where a flag is 0.
+__attribute__((target("avx2"))) inline __m256i notDrawnAvx2(const uint8_t* drawn, int k)
+{
+    return _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(drawn + k))),
+                              _mm256_setzero_si256());
+}
+
+// From k on, eight pixels at a time while all are opaque (and drawn, with
+// flags): their colours copied. Answers where it stopped.
+__attribute__((target("avx2"))) int copyOpaqueAvx2(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int k,
+                                                   int n)
 {
     const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (; k + 8 <= n; k += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha))) != 0xFF)
+        __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha);
+        if (drawn)
+            opaque = _mm256_andnot_si256(notDrawnAvx2(drawn, k), opaque);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(opaque)) != 0xFF)
             break;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_andnot_si256(alpha, v));
     }
     return k;
 }
 
-// From k on, the end of the run of pixels that mix (alpha not 0, and not
-// 255 when opaque ones are copied), eight at a time; the last few are left
-// to the caller.
-__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, int k, int n, bool copyOpaque)
+// From k on, the end of the run of pixels that mix (alpha not 0, or with
+// flags drawn, and not 255 when opaque ones are copied), eight at a time;
+// the last few are left to the caller.
+__attribute__((target("avx2"))) int mixingRunEndAvx2(const uint32_t* up, const uint8_t* drawn, int k, int n,
+                                                     bool copyOpaque)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = copyOpaque ? _mm256_set1_epi32(255) : _mm256_set1_epi32(-1);
     for (; k + 8 <= n; k += 8) {
         const __m256i a = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + k)), 24);
-        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(a, opaque));
+        const __m256i skipped = drawn ? notDrawnAvx2(drawn, k) : _mm256_cmpeq_epi32(a, zero);
+        const __m256i stops = _mm256_or_si256(skipped, _mm256_cmpeq_epi32(a, opaque));
         if (const int m = _mm256_movemask_ps(_mm256_castsi256_ps(stops)))
             return k + __builtin_ctz(unsigned(m));
     }
@@ -120,12 +133,12 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     int k = 0;
 #if defined(__x86_64__)
     static const bool avx2 = cpuHasAvx2();
-    const bool vectorScan = avx2 && !drawn;
+    const bool vectorScan = avx2;
 #else
     const bool vectorScan = false;
 #endif
     if (vectorScan && copyOpaque)
-        k = copyOpaqueAvx2(dst, up, k, n);
+        k = copyOpaqueAvx2(dst, up, drawn, k, n);
     else if (copyOpaque && !drawn) {
         // Runs of opaque pixels (all of an opaque background) without a
         // branch per pixel.
@@ -143,7 +156,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
     while (k < n) {
         const int start = k;
         if (vectorScan && !checker)
-            k = mixingRunEndAvx2(up, k, n, copyOpaque);
+            k = mixingRunEndAvx2(up, drawn, k, n, copyOpaque);
         while (k < n && mixes(k)) {
             if (checker)
                 dst[k] = checker->at(k);
@@ -152,7 +165,7 @@ void layRun(uint32_t* dst, const uint32_t* up, const uint8_t* drawn, int n, MixO
         if (k > start)
             mixColorsPixels(dst + start, dst + start, up + start, k - start, op, transparency);
         if (vectorScan && copyOpaque)
-            k = copyOpaqueAvx2(dst, up, k, n);
+            k = copyOpaqueAvx2(dst, up, drawn, k, n);
         while (k < n && !mixes(k)) {
             if (isDrawn(k) && copies(k))
                 dst[k] = up[k] & 0xFFFFFFu;
@@ -386,16 +399,95 @@ __attribute__((target("avx2"))) bool boxPixelAvx2(const uint32_t* const* rows, c
 // pixel reads its own.
 constexpr int kMaxColumnSpan = 6 * kMaxBlock;
 
+// The column weights of a block's view pixels two at a time, laid out for
+// 256-bit lanes: pixel 2m in the low half, 2m + 1 in the high one, each
+// weight repeated for the four channels. A pixel that is not drawn, the
+// missing one past an odd count included, has every weight 0 and reads
+// the first column sum.
+struct BoxColumnPairs {
+    alignas(32) int32_t weight[kMaxBlock / 2][6][8];
+    alignas(32) int32_t weightSum[kMaxBlock / 2][8];
+    alignas(32) float inverseSum[kMaxBlock / 2][8];
+    int32_t at[kMaxBlock / 2][2];  // the first column sum read, from `from` on
+    int32_t taps[kMaxBlock / 2];   // the weights of the wider footprint
+};
+
+void pairColumns(const BoxSpan* cols, int n, int64_t from, BoxColumnPairs& pairs)
+{
+    std::fill_n(pairs.taps, kMaxBlock / 2, 0);
+    for (int k = 0; k < 2 * ((n + 1) / 2); ++k) {
+        const int m = k / 2, half = 4 * (k % 2);
+        const BoxSpan* cx = k < n && cols[k].count > 0 ? &cols[k] : nullptr;
+        for (int t = 0; t < 6; ++t)
+            std::fill_n(pairs.weight[m][t] + half, 4, cx ? int32_t(cx->weight[t]) : 0);
+        std::fill_n(pairs.weightSum[m] + half, 4, cx ? int32_t(cx->weightSum) : 0);
+        std::fill_n(pairs.inverseSum[m] + half, 4, cx ? float(cx->inverseSum) : 0.0f);
+        pairs.at[m][k % 2] = cx ? int32_t(cx->first - from) : 0;
+        if (cx)
+            pairs.taps[m] = std::max(pairs.taps[m], cx->count + 1);
+    }
+}
+
+// The rows the next view row reads beyond these are asked for along the
+// way, a cache line of each every sixteen columns: a block's source rows
+// are first read in pieces of a few kilobytes far apart, which the
+// hardware's stream detection picks up late, and so they arrive while
+// this row is filtered.
+struct RowsAhead {
+    const uint32_t* row[6];
+    int count = 0;
+};
+
+// The row sums of source columns x to x + 3 from Pairs pairs of rows.
+template <int Pairs>
+__attribute__((target("avx2"), always_inline)) inline void rowSums4Avx2(const uint32_t* const* pa,
+                                                                       const uint32_t* const* pb, const __m256i* w,
+                                                                       int x, uint32_t* v)
+{
+    // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (int m = 0; m < Pairs; ++m) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
+        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// The row sums of the columns in fours, a cache line of each row ahead
+// asked for every sixteen; answers the columns done.
+template <int Pairs>
+__attribute__((target("avx2"))) int rowSumsAvx2(const uint32_t* const* pa, const uint32_t* const* pb,
+                                                const __m256i* w, int span, const RowsAhead& ahead, int64_t from,
+                                                uint32_t* v)
+{
+    int x = 0;
+    for (; x + 16 <= span; x += 16) {
+        for (int r = 0; r < ahead.count; ++r)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead.row[r] + from + x), _MM_HINT_T0);
+        for (int u = 0; u < 16; u += 4)
+            rowSums4Avx2<Pairs>(pa, pb, w, x + u, v);
+    }
+    for (; x + 4 <= span; x += 4)
+        rowSums4Avx2<Pairs>(pa, pb, w, x, v);
+    return x;
+}
+
 // One view row of the box filter in two passes with the same sums: first
 // the row weights over every source column from `from` on (span of them),
 // v[4 x + channel] = sum over r of wy[r] * channel of rows[r][from + x],
 // then each view pixel's column weights over those, sum over k of wx[k] *
-// v[first + k]. Every partial sum is one of the footprint's own, so the
-// totals stay below 36 * 65536 * 255 and are the per-pixel ones exactly;
-// each source pixel is read once a row instead of once a view pixel that
-// covers it. upper and drawn as drawLayerBox keeps them.
-__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry, const BoxSpan* cols,
-                                                int n, int64_t from, int span, uint32_t* v, uint32_t* upper,
+// v[first + k], two view pixels at a time. Every partial sum is one of the
+// footprint's own, so the totals stay below 36 * 65536 * 255 and are the
+// per-pixel ones exactly; each source pixel is read once a row instead of
+// once a view pixel that covers it. v holds six zero sums past the span,
+// which the zero weights of the shorter footprints read. upper and drawn as
+// drawLayerBox keeps them.
+__attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, const BoxSpan& ry,
+                                                const BoxColumnPairs& cols, int n, int64_t from, int span,
+                                                const RowsAhead& ahead, uint32_t* v, uint32_t* upper,
                                                 uint8_t* drawn)
 {
     const int pairs = (ry.count + 2) / 2;
@@ -408,19 +500,9 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         pb[m] = (2 * m + 1 <= ry.count ? rows[2 * m + 1] : rows[2 * m]) + from;
         w[m] = _mm256_broadcastsi128_si256(ry.pairs[m]);
     }
-    int x = 0;
-    for (; x + 4 <= span; x += 4) {
-        // Pixels x and x + 2 in lo, x + 1 and x + 3 in hi.
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-        for (int m = 0; m < pairs; ++m) {
-            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa[m] + x)));
-            const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb[m] + x)));
-            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, c), w[m]));
-            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, c), w[m]));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 4 * x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-    }
+    int x = pairs == 1   ? rowSumsAvx2<1>(pa, pb, w, span, ahead, from, v)
+            : pairs == 2 ? rowSumsAvx2<2>(pa, pb, w, span, ahead, from, v)
+                         : rowSumsAvx2<3>(pa, pb, w, span, ahead, from, v);
     for (; x < span; ++x) {
         __m128i sum = _mm_setzero_si128();
         for (int r = 0; r <= ry.count; ++r)
@@ -429,27 +511,35 @@ __attribute__((target("avx2"))) void boxRowAvx2(const uint32_t* const* rows, con
         _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * x), sum);
     }
 
-    const __m128i one = _mm_set1_epi32(1);
-    for (int k = 0; k < n; ++k) {
-        const BoxSpan& cx = cols[k];
-        drawn[k] = 0;
-        if (cx.count == 0)
-            continue;
-        const uint32_t* p = v + 4 * (cx.first - from);
-        __m128i sums = _mm_setzero_si128();
-        for (int t = 0; t <= cx.count; ++t)
-            sums = _mm_add_epi32(sums, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t)),
-                                                       _mm_set1_epi32(int(cx.weight[t]))));
-        if (_mm_extract_epi32(sums, 3) == 0)
-            continue;
-        // The checked quotients of boxPixelAvx2.
-        const __m128i d = _mm_set1_epi32(int(cx.weightSum * ry.weightSum));
-        __m128i q = _mm256_cvttpd_epi32(
-            _mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(cx.inverseSum * ry.inverseSum)));
-        q = _mm_add_epi32(q, _mm_cmpgt_epi32(_mm_mullo_epi32(q, d), sums));
-        q = _mm_sub_epi32(q, _mm_cmpgt_epi32(_mm_add_epi32(sums, one), _mm_mullo_epi32(_mm_add_epi32(q, one), d)));
-        upper[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
-        drawn[k] = 1;
+    // The checked quotients of boxPixelAvx2, in single precision: its error
+    // stays far below one, which the checks put right.
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i rowSum = _mm256_set1_epi32(int(ry.weightSum));
+    const __m256 rowInverse = _mm256_set1_ps(float(ry.inverseSum));
+    for (int k = 0; k < n; k += 2) {
+        const int m = k / 2;
+        const uint32_t* p0 = v + 4 * cols.at[m][0];
+        const uint32_t* p1 = v + 4 * cols.at[m][1];
+        __m256i sums = _mm256_setzero_si256();
+        for (int t = 0; t < cols.taps[m]; ++t)
+            sums = _mm256_add_epi32(
+                sums, _mm256_mullo_epi32(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 4 * t),
+                                                             reinterpret_cast<const __m128i*>(p0 + 4 * t)),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.weight[m][t]))));
+        const int zero = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sums, _mm256_setzero_si256())));
+        const __m256i d =
+            _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(cols.weightSum[m])), rowSum);
+        const __m256 inverse = _mm256_mul_ps(_mm256_load_ps(cols.inverseSum[m]), rowInverse);
+        __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sums), inverse));
+        q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, d), sums));
+        q = _mm256_sub_epi32(
+            q, _mm256_cmpgt_epi32(_mm256_add_epi32(sums, one), _mm256_mullo_epi32(_mm256_add_epi32(q, one), d)));
+        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(q, q), q);
+        // Past an odd count the arrays have room for the missing pixel.
+        upper[k] = uint32_t(_mm256_extract_epi32(packed, 0));
+        upper[k + 1] = uint32_t(_mm256_extract_epi32(packed, 4));
+        drawn[k] = (zero & 0x08) == 0;
+        drawn[k + 1] = (zero & 0x80) == 0;
     }
 }
 #endif
@@ -478,7 +568,12 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
     static const bool avx2 = cpuHasAvx2();
     const int64_t span = readTo - readFrom + 1;
     const bool columnSums = avx2 && span > 0 && span <= kMaxColumnSpan;
-    alignas(32) uint32_t columnSum[4 * kMaxColumnSpan];
+    alignas(32) uint32_t columnSum[4 * (kMaxColumnSpan + 6)];
+    BoxColumnPairs pairs;
+    if (columnSums) {
+        pairColumns(cols + pp.left, n, readFrom, pairs);
+        std::fill_n(columnSum + 4 * span, 4 * 6, 0u);
+    }
 #endif
     for (int i = pp.top; i < pp.bottom; ++i) {
         const BoxSpan ry = boxSpan(b.sourceY0 + int64_t(i - pp.top) * b.step - int64_t(L.top) * 65536, b.step, lh);
@@ -495,7 +590,14 @@ void drawLayerBox(const RenderBlock& b, int shift, const Layer& layer, int lazyC
             rows[r] = src + (ry.first + r) * lw;
 #if defined(__x86_64__)
         if (columnSums) {
-            boxRowAvx2(rows, ry, cols + pp.left, n, readFrom, int(span), columnSum, upper, drawn);
+            RowsAhead ahead;
+            if (i + 1 < pp.bottom) {
+                const int64_t f = b.sourceY0 + int64_t(i + 1 - pp.top) * b.step - int64_t(L.top) * 65536;
+                const int64_t last = std::min<int64_t>((f + b.step) >> 16, lh - 1);
+                for (int64_t r = int64_t(ry.first) + ry.count + 1; r <= last && ahead.count < 6; ++r)
+                    ahead.row[ahead.count++] = src + r * lw;
+            }
+            boxRowAvx2(rows, ry, pairs, n, readFrom, int(span), ahead, columnSum, upper, drawn);
             layRun(row, upper, drawn, n, layer.mixOp(), layer.transparency(), lazyChecker >= 0 ? &checker : nullptr);
             continue;
         }

@@ -9,10 +9,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
+
+#include "BenchMemory.h"
+#include "BenchPaired.h"
 
 #include "Config.h"
 #include "Layer.h"
@@ -84,6 +89,23 @@ double zoomOf(const benchmark::State& state)
     return state.range(0) / 100.0;
 }
 
+// The floor's work once: every source byte read, every back-buffer byte
+// written.
+void floorPass(const GH::Picture& picture, PixMapARGB32& back)
+{
+    uint64_t sum = 0;
+    for (int i = 0; i < picture.layerCount(); ++i) {
+        const PixMapARGB32& image = *picture.layer(i)->image();
+        const auto* p = reinterpret_cast<const uint64_t*>(image.pixels());
+        const int64_t n = int64_t(image.width()) * image.height() / 2;
+        for (int64_t k = 0; k < n; ++k)
+            sum += p[k];
+    }
+    benchmark::DoNotOptimize(sum);
+    std::memset(back.pixels(), int(sum & 0xFF), size_t(int64_t(back.width()) * back.height() * 4));
+    benchmark::ClobberMemory();
+}
+
 void BM_ViewCompose(benchmark::State& state)
 {
     theConfig.gammaEnabled = false;
@@ -116,25 +138,59 @@ void BM_ViewFloor(benchmark::State& state)
     Scene& s = scene();
     const GSize client = zoomedSize(zoomOf(state));
     PixMapARGB32 back(client);
-    const int64_t backBytes = int64_t(client.width) * client.height * 4;
-    std::memset(back.pixels(), 0, size_t(backBytes));
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (int i = 0; i < s.picture->layerCount(); ++i) {
-            const PixMapARGB32& image = *s.picture->layer(i)->image();
-            const auto* p = reinterpret_cast<const uint64_t*>(image.pixels());
-            const int64_t n = int64_t(image.width()) * image.height() / 2;
-            for (int64_t k = 0; k < n; ++k)
-                sum += p[k];
-        }
-        benchmark::DoNotOptimize(sum);
-        std::memset(back.pixels(), int(sum & 0xFF), size_t(backBytes));
-        benchmark::ClobberMemory();
+    std::memset(back.pixels(), 0, size_t(int64_t(client.width) * client.height * 4));
+    for (auto _ : state)
+        floorPass(*s.picture, back);
+}
+
+// The compose and the floor in turns, each timed on its own: the median of
+// the per-iteration ratios, which the drifting load of a shared machine
+// moves far less than two benchmarks run apart. Both back buffers are
+// touched before the loop, and the page faults and the resident peak of
+// the loop are counted apart ("faults", "peak_MB").
+void BM_ViewPaired(benchmark::State& state)
+{
+    theConfig.gammaEnabled = false;
+    Scene& s = scene();
+    const double zoom = zoomOf(state);
+    const GSize client = zoomedSize(zoom);
+    GH::PictureView& view = *GH::PictureView::of(s.picture.get());
+    if (!view.setBackBufferSize(client)) {
+        state.SkipWithError("no back buffer");
+        return;
     }
+    FrameRenderRequest r;
+    r.picture = s.picture.get();
+    r.clipRect = GRect(client);
+    r.clientSize = client;
+    r.zoom = zoom;
+    PixMapARGB32 back(client);
+    view.renderFrame(r);
+    floorPass(*s.picture, back);
+    std::vector<double> ratios, composes, floors;
+    for (std::vector<double>* v : {&ratios, &composes, &floors})
+        v->reserve(size_t(state.max_iterations));
+    const benchmem::Meter meter;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        view.renderFrame(r);
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        floorPass(*s.picture, back);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        composes.push_back(a);
+        floors.push_back(b);
+        ratios.push_back(a / b);
+    }
+    meter.report(state);
+    benchpaired::report(state, composes, floors, ratios);
 }
 
 BENCHMARK(BM_ViewCompose)->Arg(100)->Arg(33)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewFloor)->Arg(100)->Arg(33)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewPaired)->Arg(100)->Arg(33)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 }  // namespace
 
