@@ -149,17 +149,51 @@ __attribute__((target("avx2"))) inline __m256d bytesToDoubles(const uint8_t* p)
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
 }
 
-// Source row p (eight columns) into the sums a[K0 .. K1] of the output
+// Columns of a vertical step: kVectors vectors of four.
+constexpr int kVectors = kBlurRows >= 8 ? 1 : 2;
+constexpr int kStep = 4 * kVectors;
+using RowSums = __m256d[kBlurRows][kVectors];
+
+// Source row p (kStep columns) into the sums a[K0 .. K1] of the output
 // rows, t[-k] being its tap for row k.
 template <int K0, int K1>
-__attribute__((target("avx2"), always_inline)) inline void accumulateRow(__m256d (&a)[kBlurRows][2],
-                                                                         const uint8_t* p, const double* t)
+__attribute__((target("avx2"), always_inline)) inline void accumulateRow(RowSums& a, const uint8_t* p,
+                                                                         const double* t)
 {
-    const __m256d p0 = bytesToDoubles(p), p1 = bytesToDoubles(p + 4);
+    __m256d v[kVectors];
+    for (int i = 0; i < kVectors; ++i)
+        v[i] = bytesToDoubles(p + 4 * i);
     for (int k = K0; k <= K1; ++k) {
         const __m256d tap = _mm256_broadcast_sd(t - k);
-        a[k][0] = _mm256_add_pd(a[k][0], _mm256_mul_pd(tap, p0));
-        a[k][1] = _mm256_add_pd(a[k][1], _mm256_mul_pd(tap, p1));
+        for (int i = 0; i < kVectors; ++i)
+            a[k][i] = _mm256_add_pd(a[k][i], _mm256_mul_pd(tap, v[i]));
+    }
+}
+
+// The first kBlurRows - 1 source rows of an interior block, from K on: row
+// K meets the sums 0 .. K.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline void accumulateHead(RowSums& a, const uint8_t*& p,
+                                                                          const double*& t, int64_t width)
+{
+    if constexpr (K < kBlurRows - 1) {
+        accumulateRow<0, K>(a, p, t);
+        p += width;
+        ++t;
+        accumulateHead<K + 1>(a, p, t, width);
+    }
+}
+
+// The last kBlurRows - 1: row K meets the sums K .. kBlurRows - 1.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline void accumulateTail(RowSums& a, const uint8_t*& p,
+                                                                          const double*& t, int64_t width)
+{
+    if constexpr (K < kBlurRows) {
+        accumulateRow<K, kBlurRows - 1>(a, p, t);
+        p += width;
+        ++t;
+        accumulateTail<K + 1>(a, p, t, width);
     }
 }
 
@@ -191,30 +225,26 @@ __attribute__((target("avx2"))) void blurRowsAvx2(const uint8_t* src, int32_t wi
     // and last three source rows meet only some of them.
     const bool interior = firstRow == int64_t(y) - r && lastRow == int64_t(y) + R - 1 + r;
     int64_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        __m256d a[R][2];
+    for (; x + kStep <= width; x += kStep) {
+        RowSums a;
         for (int k = 0; k < R; ++k)
-            a[k][0] = a[k][1] = _mm256_setzero_pd();
+            for (int i = 0; i < kVectors; ++i)
+                a[k][i] = _mm256_setzero_pd();
         const uint8_t* p = src + firstRow * int64_t(width) + x;
+        const double* t = tapOf + firstRow;
         if (interior) {
             // Each row only into the sums its kernel reaches.
-            const double* t = tapOf + firstRow;
-            accumulateRow<0, 0>(a, p, t);
-            accumulateRow<0, 1>(a, p += width, ++t);
-            accumulateRow<0, 2>(a, p += width, ++t);
-            for (int64_t s = firstRow + 3; s <= lastRow - 3; ++s)
-                accumulateRow<0, 3>(a, p += width, ++t);
-            accumulateRow<1, 3>(a, p += width, ++t);
-            accumulateRow<2, 3>(a, p += width, ++t);
-            accumulateRow<3, 3>(a, p += width, ++t);
+            accumulateHead<0>(a, p, t, width);
+            for (int64_t s = firstRow + R - 1; s <= lastRow - (R - 1); ++s, p += width, ++t)
+                accumulateRow<0, R - 1>(a, p, t);
+            accumulateTail<1>(a, p, t, width);
         } else {
-            for (int64_t s = firstRow; s <= lastRow; ++s, p += width)
-                accumulateRow<0, 3>(a, p, tapOf + s);
+            for (int64_t s = firstRow; s <= lastRow; ++s, p += width, ++t)
+                accumulateRow<0, R - 1>(a, p, t);
         }
-        for (int k = 0; k < R; ++k) {
-            _mm256_storeu_pd(column[k] + x, a[k][0]);
-            _mm256_storeu_pd(column[k] + x + 4, a[k][1]);
-        }
+        for (int k = 0; k < R; ++k)
+            for (int i = 0; i < kVectors; ++i)
+                _mm256_storeu_pd(column[k] + x + 4 * i, a[k][i]);
     }
     for (; x < width; ++x) {
         double a[R] = {};
@@ -227,7 +257,7 @@ __attribute__((target("avx2"))) void blurRowsAvx2(const uint8_t* src, int32_t wi
             column[k][x] = a[k];
     }
 
-    // Horizontal: tap j meets column x - r + j, sixteen columns at a time.
+    // Horizontal: tap j meets column x - r + j, 32 or 16 columns at a time.
     const bool zero = !(norm > 0.001);
     const __m256d vnorm = _mm256_set1_pd(norm);
     for (int k = 0; k < R; ++k) {
@@ -238,6 +268,20 @@ __attribute__((target("avx2"))) void blurRowsAvx2(const uint8_t* src, int32_t wi
         }
         const double* c = column[k] - r;
         x = 0;
+        // Eight chains of sums, enough to hide the additions' latency.
+        for (; x + 32 <= width; x += 32) {
+            __m256d s[8];
+            for (__m256d& v : s)
+                v = _mm256_setzero_pd();
+            const double* cj = c + x;
+            for (int64_t j = 0; j < count; ++j, ++cj) {
+                const __m256d t = _mm256_broadcast_sd(taps + j);
+                for (int v = 0; v < 8; ++v)
+                    s[v] = _mm256_add_pd(s[v], _mm256_mul_pd(_mm256_loadu_pd(cj + 4 * v), t));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), bytesOfSums(s[0], s[1], s[2], s[3], vnorm));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x + 16), bytesOfSums(s[4], s[5], s[6], s[7], vnorm));
+        }
         for (; x + 16 <= width; x += 16) {
             __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
             const double* cj = c + x;
