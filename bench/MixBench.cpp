@@ -126,20 +126,25 @@ void benchPixman(benchmark::State& state, pixman_op_t op, bool masked)
 
 // The floor: lower = lower | upper (| the mask byte), a loop the compiler
 // turns into the widest plain vector moves of the baseline.
-void benchFloor(benchmark::State& state, bool masked)
+void floorPass(Buffers& b, bool masked)
 {
-    Buffers& b = buffers();
     uint32_t* __restrict lower = b.lower->argb();
     const uint32_t* __restrict upper = b.upper->argb();
     const uint8_t* __restrict mask = b.mask.data();
+    if (masked)
+        for (int64_t i = 0; i < kPixels; ++i)
+            lower[i] |= upper[i] | mask[i];
+    else
+        for (int64_t i = 0; i < kPixels; ++i)
+            lower[i] |= upper[i];
+}
+
+void benchFloor(benchmark::State& state, bool masked)
+{
+    Buffers& b = buffers();
     const benchmem::Meter meter;
     for (auto _ : state) {
-        if (masked)
-            for (int64_t i = 0; i < kPixels; ++i)
-                lower[i] |= upper[i] | mask[i];
-        else
-            for (int64_t i = 0; i < kPixels; ++i)
-                lower[i] |= upper[i];
+        floorPass(b, masked);
         benchmark::ClobberMemory();
     }
     meter.report(state);
@@ -176,6 +181,48 @@ void benchPaired(benchmark::State& state, MixOp op, pixman_op_t reference)
     benchpaired::report(state, ours, theirs, ratios);
 }
 
+// The same in turns for the masked Addition: beside pixman's ADD through
+// the same a8 mask, or beside the masked floor. The buffers are set back
+// before every iteration (outside the timing), so that neither side meets
+// an image the other has saturated.
+void benchPairedMasked(benchmark::State& state, bool againstFloor)
+{
+    Buffers& b = buffers();
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.lower->argb(), kWidth * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, b.upper->argb(), kWidth * 4);
+    pixman_image_t* mask =
+        pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(b.mask.data()), kWidth);
+    std::vector<double> ratios, ours, theirs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        b.lower->mix(*b.lower, *b.upper, b.mask.data(), 0, mixop::Addition, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+        const auto t2 = std::chrono::steady_clock::now();
+        if (againstFloor)
+            floorPass(b, true);
+        else
+            pixman_image_composite32(PIXMAN_OP_ADD, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+        const auto t3 = std::chrono::steady_clock::now();
+        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double r = std::chrono::duration<double, std::milli>(t3 - t2).count();
+        ours.push_back(a);
+        theirs.push_back(r);
+        ratios.push_back(a / r);
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    benchpaired::report(state, ours, theirs, ratios);
+}
+
 struct MixCase {
     const char* group;
     const char* name;
@@ -207,6 +254,12 @@ int registerAll()
                                      c.reference)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(41);
+    benchmark::RegisterBenchmark("paired/Addition-mask/pixman-ADD-mask", benchPairedMasked, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(41);
+    benchmark::RegisterBenchmark("paired/Addition-mask/floor-mask", benchPairedMasked, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(41);
     for (const MixCase& c : kCases) {
         for (bool masked : {false, true}) {
             const std::string tail = std::string(c.group) + "/" + c.name + (masked ? "/mask" : "/plain");

@@ -20,3 +20,13 @@ void blurRowBaseline(const uint8_t* src, int32_t width, int32_t height, int32_t 
 void blurRowAvx2(const uint8_t* src, int32_t width, int32_t height, int32_t y, const double* taps, int64_t count,
                  double norm, double* columns, uint8_t* out);
 bool blurRowHasAvx2();
+
+// Rows y .. y + kBlurRows - 1 (all inside the channel) at once, into
+// out[0] .. out[kBlurRows - 1], AVX2 only: every source row is widened once
+// for all of them. taps[-(kBlurRows - 1) .. -1] and taps[count ..
+// count + kBlurRows - 2] must be 0; columns is scratch room for
+// kBlurRows * (width + count - 1) doubles. The same bytes as the rows one
+// at a time.
+constexpr int kBlurRows = 4;
+void blurRowsAvx2(const uint8_t* src, int32_t width, int32_t height, int32_t y, const double* taps, int64_t count,
+                  double norm, double* columns, uint8_t* const* out);

@@ -138,14 +138,18 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
     // kernel reaches source row y, then takes its place: the blur needs no
     // second block of the channel's size, whose first touch of fresh pages
     // would cost a good part of the blur itself.
-    const int64_t ringRows = std::min<int64_t>(int64_t(radius) + 1, height);
+    // Rows are blurred up to kBlurRows at a time, so the ring holds that
+    // many more.
+    const int64_t ringRows = std::min<int64_t>(int64_t(radius) + kBlurRows, height);
     ScratchBuffer<uint8_t> ring{std::size_t(ringRows) * std::size_t(width)};
     // A lane of an ARGB map is gathered first, so the sums run over rows of
     // adjacent bytes.
     ScratchBuffer<uint8_t> packed{step == 1 ? 0 : std::size_t(count)};
-    // The row's column sums with room for the kernel's reach on both sides.
-    ScratchBuffer<double> columns{std::size_t(width) + 2 * std::size_t(radius)};
-    if (!ring || !packed || !columns)
+    // The rows' column sums with room for the kernel's reach on both sides.
+    ScratchBuffer<double> columns{std::size_t(kBlurRows) * (std::size_t(width) + 2 * std::size_t(radius))};
+    // The taps with kBlurRows - 1 zeros on either side.
+    ScratchBuffer<double> padded{2 * std::size_t(radius) + 1 + 2 * (kBlurRows - 1), true};
+    if (!ring || !packed || !columns || !padded)
         return false;
     if (showProgress)
         showProgressPercent(0);
@@ -159,18 +163,34 @@ bool blurChannel(uint8_t* data, const GSize& size, int step, int offset, int rad
     const GaussTaps kernel = gaussTaps(radius);
     if (kernel.taps.empty())
         return false;
+    const int64_t tapCount = int64_t(kernel.taps.size());
+    std::copy(kernel.taps.begin(), kernel.taps.end(), padded.data() + (kBlurRows - 1));
+    const double norm = kernel.sum * kernel.sum;
+    static const bool avx2 = blurRowHasAvx2();
     auto ringRow = [&](int64_t y) { return ring.data() + (y % ringRows) * width; };
     auto planeRow = [&](int64_t y) { return plane + y * width; };
-    for (int32_t y = 0; y < height; ++y) {
-        if (showProgress)
-            rowProgress(y, height);
-        blurRowVector(plane, width, height, y, kernel.taps.data(), int64_t(kernel.taps.size()), kernel.sum * kernel.sum,
-                      columns.data(), ringRow(y));
-        if (y >= radius)
-            std::memcpy(planeRow(y - radius), ringRow(y - radius), std::size_t(width));
+    // Rows below done - radius are read by no row still to blur.
+    int64_t copied = 0;
+    for (int32_t y = 0; y < height;) {
+        const int32_t rows = avx2 && y + kBlurRows <= height ? kBlurRows : 1;
+        for (int32_t k = 0; k < rows; ++k)
+            if (showProgress)
+                rowProgress(y + k, height);
+        if (rows == kBlurRows) {
+            uint8_t* out[kBlurRows];
+            for (int k = 0; k < kBlurRows; ++k)
+                out[k] = ringRow(y + k);
+            blurRowsAvx2(plane, width, height, y, padded.data() + (kBlurRows - 1), tapCount, norm, columns.data(),
+                         out);
+        } else {
+            blurRowVector(plane, width, height, y, kernel.taps.data(), tapCount, norm, columns.data(), ringRow(y));
+        }
+        y += rows;
+        for (; copied < int64_t(y) - radius; ++copied)
+            std::memcpy(planeRow(copied), ringRow(copied), std::size_t(width));
     }
-    for (int64_t y = std::max<int64_t>(0, int64_t(height) - radius); y < height; ++y)
-        std::memcpy(planeRow(y), ringRow(y), std::size_t(width));
+    for (; copied < height; ++copied)
+        std::memcpy(planeRow(copied), ringRow(copied), std::size_t(width));
 
     if (step != 1)
         scatterLane(lane, plane, count, step);

@@ -655,6 +655,30 @@ int lowerWeight(int transparency)
     return std::clamp(transparency, 0, 100) * 256 / 100;
 }
 
+// A Normal mix without mask or transparency is the upper image itself. Over
+// a picture far larger than the cache it goes to the target with streaming
+// stores, which skip reading every line of the target before it is
+// overwritten (the other modes read the target's lines anyway, as their
+// lower image or beside it).
+constexpr int64_t kStreamingBytes = 8 << 20;
+
+bool isNormal(MixOp mixOp)
+{
+    return mixOp == mixop::Normal || mixOp >= mixop::Count;
+}
+
+void streamPixels(uint32_t* out, const uint32_t* from, int64_t count)
+{
+    int64_t i = 0;
+    for (; i < count && reinterpret_cast<uintptr_t>(out + i) % 16 != 0; ++i)
+        out[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    for (; i < count; ++i)
+        out[i] = from[i];
+}
+
 }  // namespace
 
 void mixPixels(uint32_t* out, const uint32_t* lower, const uint32_t* upper, const uint8_t* mask, int64_t count,
@@ -706,6 +730,15 @@ void PixMapARGB32::mix(const PixMapARGB32& lower, const PixMapARGB32& upper, con
     top = std::max(top, 0);
     if (right <= left || bottom <= top)
         return;
+    if (!mask && lowerWeight(transparency) == 0 && isNormal(mixOp) && &upper != this &&
+        int64_t(right - left) * (bottom - top) * 4 >= kStreamingBytes) {
+        for (int y = top; y < bottom; ++y) {
+            const int64_t i = int64_t(y) * W + left;
+            streamPixels(argb() + i, upper.argb() + i, right - left);
+        }
+        _mm_sfence();
+        return;
+    }
     for (int y = top; y < bottom; ++y) {
         const int64_t i = int64_t(y) * W + left;
         mixPixels(argb() + i, lower.argb() + i, upper.argb() + i, mask ? mask + i : nullptr, right - left, mixOp,

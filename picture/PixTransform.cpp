@@ -276,12 +276,15 @@ void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
 // source lines kSourceAhead8 strips on, once for the four strips a line
 // feeds, and the destination lines kTargetAhead8 strips on, as lines about
 // to be written where the processor has that prefetch (a plain one else).
-// Taller bands (128 to the whole height), strips staged in a buffer and
-// copied out in whole lines with streaming stores, and AVX-512 byte
-// permutes (16 x 64 and 16 x 16 blocks) all measured slower or no faster:
-// reading the source in this order costs about as much as the whole turn,
-// and the block's arithmetic is not what the time goes to.
-constexpr int32_t kBand8 = 64;
+// Each band visits every page of the destination once, so tall bands save
+// address translations: 640 to 1000 rows measured a quarter faster than 64,
+// while a band of the whole height, whose source lines and pages no longer
+// stay in the caches between the strips that share them, is far slower.
+// Strips staged in a buffer and copied out in whole lines with streaming
+// stores, AVX-512 byte permutes (16 x 64 and 16 x 16 blocks) and 32 x 16
+// blocks with whole 32-byte runs measured no faster: the block's
+// arithmetic is not what the time goes to.
+constexpr int32_t kBand8 = 768;
 constexpr int32_t kSourceAhead8 = 8;
 constexpr int32_t kTargetAhead8 = 2;
 

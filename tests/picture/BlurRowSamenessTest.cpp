@@ -76,4 +76,39 @@ TEST(BlurRowSameness, VectorRowsGiveThePlainRowsBytes)
     }
 }
 
+// The four-row form at every start row that leaves room for four, including
+// the rows whose kernels reach past the top or the bottom, and widths that
+// leave every remainder of its column blocks.
+TEST(BlurRowSameness, FourRowsAtOnceGiveTheRowsBytes)
+{
+    if (!blurRowHasAvx2())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(22);
+    for (int round = 0; round < 200; ++round) {
+        const int w = 1 + int(random() % 70), h = kBlurRows + int(random() % 30);
+        const int radius = 1 + int(random() % (round % 4 == 0 ? 60 : 12));
+        std::vector<uint8_t> src(size_t(w) * h);
+        for (uint8_t& v : src)
+            v = round % 2 ? uint8_t(random()) : uint8_t(random() % 2 * 255);
+        const GaussTaps kernel = gaussTaps(radius);
+        const int64_t n = int64_t(kernel.taps.size());
+        std::vector<double> padded(size_t(n) + 2 * (kBlurRows - 1), 0.0);
+        std::copy(kernel.taps.begin(), kernel.taps.end(), padded.begin() + (kBlurRows - 1));
+        std::vector<double> columns(kBlurRows * (size_t(w) + 2 * size_t(radius)));
+        std::vector<uint8_t> want(static_cast<size_t>(w)), rows(kBlurRows * size_t(w));
+        for (int y = 0; y + kBlurRows <= h; ++y) {
+            uint8_t* out[kBlurRows];
+            for (int k = 0; k < kBlurRows; ++k)
+                out[k] = rows.data() + size_t(k) * w;
+            blurRowsAvx2(src.data(), w, h, y, padded.data() + (kBlurRows - 1), n, kernel.sum * kernel.sum,
+                         columns.data(), out);
+            for (int k = 0; k < kBlurRows; ++k) {
+                referenceRow(src.data(), w, h, y + k, kernel, want.data());
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), out[k]))
+                    << "round " << round << ", " << w << "x" << h << " radius " << radius << " row " << y + k;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -271,6 +271,35 @@ TEST(MixOp, LongRowsMixAsPixelsOneByOne)
                 }
 }
 
+// A Normal mix over a rectangle of a picture larger than the cache (which
+// takes its own path) against the same rows mixed one by one, in place over
+// the lower image and into a third map, for the codes that act as Normal,
+// with and without a transparency, on rows that start off a 16-byte line.
+TEST(MixOp, NormalMixOfALargePictureEqualsItsRows)
+{
+    constexpr int kW = 2051, kH = 1100;  // over 8 MB
+    std::vector<uint32_t> l(size_t(kW) * kH), u(l.size());
+    std::mt19937 random(31);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = uint32_t(random());
+        u[i] = uint32_t(random());
+    }
+    const PixMapARGB32 lower(l.data(), kW, kH), upper(u.data(), kW, kH);
+    for (MixOp op : {mixop::Normal, MixOp(19), MixOp(200)})
+        for (int transparency : {0, -5, 1, 37}) {
+            std::vector<uint32_t> want = l;
+            for (int y = 3; y < kH - 2; ++y)
+                mixPixels(want.data() + size_t(y) * kW + 1, l.data() + size_t(y) * kW + 1,
+                          u.data() + size_t(y) * kW + 1, nullptr, kW - 4, op, transparency);
+            PixMapARGB32 inPlace(l.data(), kW, kH);
+            inPlace.mix(inPlace, upper, nullptr, transparency, op, 1, 3, kW - 3, kH - 2);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), inPlace.argb())) << int(op) << " " << transparency;
+            PixMapARGB32 third(l.data(), kW, kH);
+            third.mix(lower, upper, nullptr, transparency, op, 1, 3, kW - 3, kH - 2);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), third.argb())) << int(op) << " " << transparency;
+        }
+}
+
 // The colour mixes over runs of every length, in place over either input or
 // into a third buffer, against the same mix one pixel at a time; the
 // transparencies include those outside 0..100 and the codes those past the
