@@ -339,8 +339,8 @@ std::string renameStep(TPicFrame* frame, const std::vector<std::string>& w)
             plat::takeModalDefault(loop);
             return;
         }
-        say("dialog \"" + std::string(dialog->getLabel()->GetCaption().c_str()) + "\" text=" +
-            dialog->getText().c_str());
+        say("dialog \"" + std::string(dialog->getCaption().c_str()) + "\" label=\"" +
+            dialog->getLabel()->GetCaption().c_str() + "\" text=" + dialog->getText().c_str());
         GcButton* button = dialog->getCancelButton();
         if (text != "cancel") {
             dialog->setText(GString(text.c_str()));

@@ -148,12 +148,6 @@ void TCustomForm::CreateParams(TCreateParams& p)
     p.WindowClass.style = CS_DBLCLKS;
 }
 
-void TCustomForm::CreateWnd()
-{
-    TWinControl::CreateWnd();
-    SetWindowTextA(GetHandle(), GetCaption().c_str());
-}
-
 void TCustomForm::SetClientWidth(int v)
 {
     const int frame = GetWidth() - GetClientRect().Width();

@@ -262,7 +262,6 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
-    void CreateWnd() override;
     void PaintWindow(HDC dc) override;
     virtual void DoShow();
     virtual void DoHide();

@@ -619,6 +619,7 @@ TEST_F(PicFrameInput, RenameStoresTheNameWithOkOnly)
             auto* dialog = dynamic_cast<TEditDlg*>(TWinControl::FindControl(loop.window));
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(std::string(dialog->getText().c_str()), "Ebene 1");
+            EXPECT_EQ(std::string(dialog->getCaption().c_str()), "Objekt umbenennen");
             EXPECT_EQ(std::string(dialog->getLabel()->GetCaption().c_str()), "Name:");
             dialog->setText("Himmel");
             GcButton* button = ok ? dialog->getOkButton() : dialog->getCancelButton();

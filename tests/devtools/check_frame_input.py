@@ -154,6 +154,10 @@ def check_menus(s):
     lines = run(s, "none", "context A 100,80 Unten; rename A Himmel; rename A cancel")
     renamed = [line for line in lines if line.startswith("layer ")]
     ghcheck.check(renamed == ["layer 1 Himmel", "layer 1 Himmel"], f"renamed with OK only: {renamed}")
+    dialogs = [line for line in lines if line.startswith("dialog ")]
+    ghcheck.check(dialogs == ['dialog "Objekt umbenennen" label="Name:" text=Unten',
+                              'dialog "Objekt umbenennen" label="Name:" text=Himmel'],
+                  f"the skinned rename dialog shows its caption, label and the name: {dialogs}")
 
 
 def check_drops(s):

@@ -324,6 +324,8 @@ TEST_F(DialogTest, EditDialogPlacesItsControlsAndKeepsFortyEightCharacters)
         typed += "äbß";
     d.setText("");
     Answers answers({[&] {
+        // The caption came before the window; the skinned frame keeps it.
+        EXPECT_EQ(std::string(d.getCaption().c_str()), "Objekt umbenennen");
         Input::type(typed);
         Input::clickComponent(d, *d.getOkButton());
     }});

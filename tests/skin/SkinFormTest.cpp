@@ -559,6 +559,35 @@ TEST_F(SkinFormTest, CaptionChangesRepaintOnlyTheTitleBar)
     EXPECT_EQ(windowPixel(d, 1, 45), RGB(1, 2, 3));
 }
 
+// The dialogs set their caption before their window exists; making the
+// window (and making it again) must neither empty it nor leave it undrawn.
+TEST_F(SkinFormTest, ACaptionSetBeforeTheWindowIsMadeStaysAndIsDrawn)
+{
+    const auto whiteTextIn = [this](SkinForm& f) {
+        int white = 0;
+        for (int x = 20; x < 80; ++x)
+            for (int y = kBt + 2; y < kBt + 16; ++y)
+                white += windowPixel(f, x, y) == RGB(255, 255, 255);
+        return white;
+    };
+    DialogSkinForm plain(nullptr);
+    showAt(plain, 100, 100, 160, 90);
+    plain.repaint();
+    EXPECT_EQ(whiteTextIn(plain), 0);
+
+    DialogSkinForm d(nullptr);
+    d.setCaption("Objekt umbenennen");
+    ASSERT_FALSE(d.HandleAllocated());
+    for (bool again : {false, true}) {
+        if (again)
+            d.RecreateWnd();
+        showAt(d, 100, 100, 160, 90);
+        d.repaint();
+        EXPECT_EQ(std::string(d.getCaption().c_str()), "Objekt umbenennen") << again;
+        EXPECT_GT(whiteTextIn(d), 10) << again;
+    }
+}
+
 // Deleted with the buttons while the window is destroyed.
 struct CaptionOnDelete : CbNcButton {
     explicit CaptionOnDelete(SkinForm* f) : form(f) {}

@@ -275,3 +275,43 @@ TEST(VclForm, FreeingTheFocusedControlClearsTheActiveControl)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the text messages on their way to the form's own procedure.
+struct SetTextCounter : TObject {
+    TWndMethod saved;
+    int count = 0;
+    void hook(TMessage& m)
+    {
+        count += m.Msg == WM_SETTEXT;
+        saved(m);
+    }
+};
+
+// The window is made, and made again, with the caption as its text and no
+// text message: a window procedure that keeps a text of its own does not
+// lose it to the window being made. Changing the caption sends one.
+TEST(VclForm, TheWindowIsMadeWithItsCaptionWithoutATextMessage)
+{
+    TForm form(nullptr);
+    form.SetCaption("Objekt umbenennen");
+    SetTextCounter counter;
+    counter.saved = form.GetWindowProc();
+    form.SetWindowProc(TWndMethod(&counter, &SetTextCounter::hook));
+    char text[64] = {};
+    form.HandleNeeded();
+    GetWindowTextA(form.GetHandle(), text, sizeof text);
+    EXPECT_STREQ(text, "Objekt umbenennen");
+    form.RecreateWnd();
+    GetWindowTextA(form.GetHandle(), text, sizeof text);
+    EXPECT_STREQ(text, "Objekt umbenennen");
+    EXPECT_EQ(counter.count, 0);
+    form.SetCaption("Neu");
+    GetWindowTextA(form.GetHandle(), text, sizeof text);
+    EXPECT_STREQ(text, "Neu");
+    EXPECT_EQ(counter.count, 1);
+    form.SetWindowProc(counter.saved);
+}
+
+}  // namespace
