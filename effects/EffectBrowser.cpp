@@ -8,6 +8,7 @@ FXBrowser::FXBrowser(TComponent* owner) : ScrollSkinForm(owner)
     hasBorder = false;
     hasTitleBar = false;
     refreshFrame();
+    setHeight(146);
 }
 
 FXBrowser::~FXBrowser() = default;
@@ -18,6 +19,8 @@ PicBrowser::PicBrowser(TComponent* owner) : ScrollSkinForm(owner)
     hasBorder = false;
     hasTitleBar = false;
     refreshFrame();
+    setHeight(100);
+    SetColor(TColor(RGB(218, 219, 224)));
 }
 
 PicBrowser::~PicBrowser() = default;

@@ -533,6 +533,19 @@ TEST_F(MainFormCommands, TheThumbnailStripsHaveNoFrameOfTheirOwn)
     }
 }
 
+// Docked, the strips keep their own heights; the picture strip has its own
+// light blue-grey, the effect strip the skin's colour.
+TEST_F(MainFormCommands, TheThumbnailStripsTakeTheirHeightsAndThePictureStripItsColour)
+{
+    ScrollSkinForm plain(nullptr);
+    FXBrowser effects(nullptr);
+    PicBrowser pictures(nullptr);
+    EXPECT_EQ(effects.GetHeight(), 146);
+    EXPECT_EQ(pictures.GetHeight(), 100);
+    EXPECT_EQ(pictures.GetColor(), TColor(RGB(218, 219, 224)));
+    EXPECT_EQ(effects.GetColor(), plain.GetColor());
+}
+
 // The picture model's replies and the upgrade offer carry the main window
 // as their sender, and new pictures take its running number.
 TEST_F(MainFormCommands, TheMainWindowIsThePictureModelsLinkWhileItLives)
