@@ -365,6 +365,7 @@ void TMainForm::buildComponentTree()
     toolParamsBar = new ToolParamsTb(nullptr);
     northPanel->add(toolParamsBar);
     toolParamsBar->setText(LoadRStr(50296));
+    toolParamsBar->setSkins(skinOr(&SkinSrv::toolParamsTbSkin), skinOr(&SkinSrv::toolsTbButtonsSkin));
 
     toolsPanel = new GcToolBarPanel(nullptr);
     toolsPanel->setLayoutRegion(brWest);
@@ -809,6 +810,12 @@ void TMainForm::Resize()
 bool TMainForm::clipboardIsEmpty() const
 {
     return !clipboard || clipboard->isEmpty();
+}
+
+void TMainForm::showToolPanel(ToolMode* tool)
+{
+    if (toolParamsBar)
+        toolParamsBar->setPanel(tool);
 }
 
 void TMainForm::repaintActiveWindow()

@@ -366,7 +366,7 @@ public:
     void setFullScreen(bool) override {}
     TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
     void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
-    void showToolPanel(ToolMode*) override {}
+    void showToolPanel(ToolMode* tool) override;
     void repaintActiveWindow() override;
 
     // --- PictureFrameHost ---

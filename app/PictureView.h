@@ -55,7 +55,7 @@ public:
     // down; the uncovered strips keep their old content. True.
     bool scrollBackBuffer(int dx, int dy);
 
-    void renderThumbnail(const RenderRequest& request);
+    void renderThumbnail(const RenderRequest& request) override;
     void renderFrame(const FrameRenderRequest& request);
     void renderSelection(const FrameRenderRequest& request);
     // The block walk, blocks aligned on the target rectangle's top-left

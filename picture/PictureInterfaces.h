@@ -12,6 +12,7 @@
 #include "GString.h"
 
 class Deformation;
+struct RenderRequest;
 
 namespace GH {
 class Picture;
@@ -53,6 +54,9 @@ public:
 class PictureView {
 public:
     virtual ~PictureView() = default;
+    // The picture scaled into the request's box (the browsers' thumbnails);
+    // a view that cannot draw leaves the canvas alone.
+    virtual void renderThumbnail(const RenderRequest&) {}
 };
 using PictureViewFactory = PictureView* (*)(GH::Picture* picture);
 // Installs the factory (null for none) and returns the previous one.

@@ -22,6 +22,7 @@
 #include "EffectBrowser.h"
 #include "CoreTestKit.h"
 #include "GByteOrder.h"
+#include "GCanvas.h"
 #include "GIniFile.h"
 #include "Layer.h"
 #include "MainForm.h"
@@ -557,6 +558,104 @@ TEST_F(MainFormCommands, TheThumbnailStripsHaveNoFrameOfTheirOwn)
         EXPECT_EQ(strip->getNonClientHeight(false), 0);
         EXPECT_EQ(strip->getNonClientWidth(false), 0);
     }
+}
+
+// Docked, the strips keep their own heights; the picture strip has its own
+// light blue-grey, the effect strip the skin's colour.
+TEST_F(MainFormCommands, TheThumbnailStripsTakeTheirHeightsAndThePictureStripItsColour)
+{
+    ScrollSkinForm plain(nullptr);
+    FXBrowser effects(nullptr);
+    PicBrowser pictures(nullptr);
+    EXPECT_EQ(effects.GetHeight(), 146);
+    EXPECT_EQ(pictures.GetHeight(), 100);
+    EXPECT_EQ(pictures.GetColor(), TColor(RGB(218, 219, 224)));
+    EXPECT_EQ(effects.GetColor(), plain.GetColor());
+}
+
+// The picture fitted into the item's room of 108 x 63 pixels.
+TEST_F(MainFormCommands, APicturesThumbnailFitsTheItemsRoom)
+{
+    struct Case {
+        int pw, ph, w, h;
+    };
+    for (const Case& c : {Case{4000, 1000, 108, 27}, Case{160, 120, 84, 63}, Case{100, 400, 15, 63},
+                          Case{108, 63, 108, 63}, Case{1, 10000, 1, 63}, Case{10000, 1, 108, 1}}) {
+        const GSize size = PicThumbBrowserItem::fittedSize(120, 90, c.pw, c.ph);
+        EXPECT_EQ(size.width, c.w) << c.pw << "x" << c.ph;
+        EXPECT_EQ(size.height, c.h) << c.pw << "x" << c.ph;
+    }
+}
+
+// A selected wide picture's item: background, the blue mark, the white frame
+// and the thumbnail inside it.
+TEST_F(MainFormCommands, APictureItemDrawsItsMarkFrameAndThumbnail)
+{
+    GH::Picture picture(GSize(400, 100));
+    PicThumbBrowserItem item(nullptr, &picture);
+    item.setSelected(true);
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(120, 90);
+    {
+        GCanvas canvas(target.GetCanvas()->GetHandle());
+        item.paint(canvas);
+    }
+    auto at = [&](int x, int y) { return static_cast<const uint32_t*>(target.GetScanLine(y))[x] & 0xFFFFFFu; };
+    const uint32_t background = 218u << 16 | 219u << 8 | 224u, mark = 67u << 16 | 120u << 8 | 251u;
+    // 108 x 27 at x = 0, y = (63 - 27) / 2 = 18: the mark spans 120 x 39.
+    EXPECT_EQ(at(0, 17), background);
+    EXPECT_EQ(at(0, 18), mark);
+    EXPECT_EQ(at(119, 56), mark);
+    EXPECT_EQ(at(119, 57), background);
+    EXPECT_EQ(at(3, 21), 0xFFFFFFu);
+    EXPECT_EQ(at(116, 53), 0xFFFFFFu);
+    bool drawn = false;
+    for (int y = 24; y < 24 + 27; ++y)
+        for (int x = 6; x < 6 + 108; ++x)
+            drawn = drawn || at(x, y) != 0xFFFFFFu;
+    EXPECT_TRUE(drawn);
+    item.setSelected(false);
+    {
+        GCanvas canvas(target.GetCanvas()->GetHandle());
+        item.paint(canvas);
+    }
+    EXPECT_EQ(at(0, 18), background);
+}
+
+// Items go in rows of the client width less 15 pixels; removing one lays
+// the rest out again; one item is selected at a time.
+TEST_F(MainFormCommands, ThePictureBrowserListsOneItemPerPictureInRows)
+{
+    PicBrowser browser(nullptr);
+    browser.setBounds(0, 0, 300, 100);
+    GH::Picture a(GSize(20, 10)), b(GSize(20, 10)), c(GSize(20, 10));
+    for (GH::Picture* p : {&a, &b, &c})
+        browser.addPicture(p);
+    browser.addPicture(&b);
+    ASSERT_EQ(browser.items().size(), 3u);
+    auto place = [&](size_t i) {
+        const PicThumbBrowserItem* item = browser.items()[i];
+        return GPoint(item->getLeft(), item->getTop());
+    };
+    EXPECT_EQ(place(0), GPoint(5, 5));
+    EXPECT_EQ(place(1), GPoint(135, 5));
+    EXPECT_EQ(place(2), GPoint(5, 105));
+    EXPECT_EQ(browser.selectedPicture(), &b);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(browser.items()[i]->isSelected(), i == 1) << i;
+    EXPECT_TRUE(browser.items()[2]->isVisible());
+
+    browser.removePicture(&b);
+    ASSERT_EQ(browser.items().size(), 2u);
+    EXPECT_EQ(browser.selectedPicture(), nullptr);
+    EXPECT_EQ(place(0), GPoint(5, 5));
+    EXPECT_EQ(place(1), GPoint(135, 5));
+    EXPECT_EQ(browser.items()[1]->picture(), &c);
+    for (PicThumbBrowserItem* item : browser.items())
+        EXPECT_FALSE(item->isSelected());
+    browser.removePicture(&b);
+    EXPECT_EQ(browser.items().size(), 2u);
 }
 
 // The picture model's replies and the upgrade offer carry the main window

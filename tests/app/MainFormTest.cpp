@@ -14,7 +14,9 @@
 #include "Config.h"
 #include "Core.h"
 #include "CoreTestKit.h"
+#include "GCanvas.h"
 #include "GIniFile.h"
+#include "GSkin.h"
 #include "GcButton.h"
 #include "GcPanel.h"
 #include "GcSimple.h"
@@ -28,6 +30,8 @@
 #include "PlatMessage.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
+#include "ToolMode.h"
+#include "ToolParamsTb.h"
 #include "VclApplication.h"
 
 namespace {
@@ -413,6 +417,68 @@ TEST_F(MainFormTest, ThePromotionPanelTakesThePictureAreaAndOpensTheManual)
     EXPECT_TRUE(m_form->isPromotionHidden());
     m_form->showPromotionDlg();
     EXPECT_FALSE(dlg->isVisible());
+}
+
+// The bar as the current tool leaves it, against the same bar composed from
+// its pieces: background (230, 233, 240), the tool's icon at x 1 centred in
+// the height, the divider 3 pixels right of the icon.
+TEST_F(MainFormTest, TheToolParameterBarShowsTheCurrentToolsIconAndTheDivider)
+{
+    open();
+    ToolParamsTb& bar = *m_form->toolParamsBar;
+    const SkinSrv& skins = *m_core->skinSrv;
+    const GBitmap* divider = skins.toolParamsTbSkin->getSnippet("HorzDivider");
+    ASSERT_NE(divider, nullptr);
+    bar.setSize(200, 33);
+    auto pixels = [](TBitmap& bitmap) {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < bitmap.GetHeight(); ++y)
+            for (int x = 0; x < bitmap.GetWidth(); ++x)
+                all.push_back(static_cast<const uint32_t*>(bitmap.GetScanLine(y))[x] & 0xFFFFFFu);
+        return all;
+    };
+    auto target = [] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetPixelFormat(pf32bit);
+        bitmap->SetSize(200, 33);
+        return bitmap;
+    };
+    struct Case {
+        int toolId;
+        const char* icon;  // none: the hand tool has no icon
+        int dividerX;
+    };
+    for (const Case& c : {Case{ToolZoom, "Zoom", 27 + 3}, Case{ToolHand, nullptr, 3}}) {
+        m_core->selectToolMode(c.toolId, false);
+        ASSERT_NE(bar.getTool(), nullptr);
+        EXPECT_EQ(int(bar.getTool()->id()), c.toolId);
+        auto shown = target();
+        {
+            GCanvas canvas(shown->GetCanvas()->GetHandle());
+            bar.paint(canvas);
+        }
+        auto expected = target();
+        {
+            GCanvas canvas(expected->GetCanvas()->GetHandle());
+            canvas.fillRect(GRect(0, 0, 200, 33), GColor(230, 233, 240, 255));
+            if (c.icon) {
+                const GBitmap* icon = skins.toolsTbButtonsSkin->getButtonPhases(c.icon)->normal;
+                ASSERT_EQ(icon->GetWidth(), 27);
+                canvas.drawBitmap(GPoint(1, (33 - icon->GetHeight()) / 2), *icon);
+            }
+            canvas.drawBitmap(GPoint(c.dividerX, 0), *divider);
+        }
+        EXPECT_EQ(pixels(*shown), pixels(*expected)) << c.toolId;
+    }
+}
+
+// The skinned title bar of the main window has no icon button.
+TEST_F(MainFormTest, TheTitleBarHasNoIcon)
+{
+    open();
+    ASSERT_TRUE(m_form->isSkinApplied());
+    EXPECT_EQ(m_form->getTitleIconButton(), nullptr);
+    EXPECT_NE(m_form->getTitleCloseButton(), nullptr);
 }
 
 }  // namespace
