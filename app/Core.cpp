@@ -320,6 +320,9 @@ Core::~Core()
 {
     shutdown();
     installHooks(false);
+    // The message sink init put in front goes with the core, so that none
+    // keeps forwarding to a sink that ended before it.
+    setMessageBoxApplication(nullptr);
 }
 
 void Core::note(const GString& event) const

@@ -187,6 +187,26 @@ TEST(Core, ABrushLibraryThatCannotServeEndsTheStartWithItsMessage)
     }
 }
 
+TEST(Core, ItsMessageBoxSinkLeavesWithIt)
+{
+    ProgramFolder folder;
+    plat::ScopedMessageRecorder outer;
+    {
+        Core first;
+        ASSERT_TRUE(first.init());
+    }
+    // A recorder made after a core has gone, and ended before the message.
+    auto inner = std::make_unique<plat::ScopedMessageRecorder>();
+    {
+        Core second;
+        ASSERT_TRUE(second.init());
+    }
+    inner.reset();
+    plat::showMessage("danach", "", plat::MessageIcon::Warning);
+    ASSERT_EQ(outer.messages().size(), 1u);
+    EXPECT_EQ(outer.messages()[0].text, "danach");
+}
+
 TEST(Core, TheStartCounterStaysAtTheTopOfItsRange)
 {
     ProgramFolder folder;
