@@ -106,22 +106,34 @@ void floorPass(const GH::Picture& picture, PixMapARGB32& back)
     benchmark::ClobberMemory();
 }
 
-void BM_ViewCompose(benchmark::State& state)
+// The scene's view with a back buffer of the zoomed picture's size, and the
+// request that composes all of it; none (the benchmark skipped) without one.
+GH::PictureView* prepareCompose(benchmark::State& state, FrameRenderRequest& r)
 {
     theConfig.gammaEnabled = false;
     Scene& s = scene();
     const double zoom = zoomOf(state);
     const GSize client = zoomedSize(zoom);
-    GH::PictureView& view = *GH::PictureView::of(s.picture.get());
-    if (!view.setBackBufferSize(client)) {
+    GH::PictureView* view = GH::PictureView::of(s.picture.get());
+    if (!view->setBackBufferSize(client)) {
         state.SkipWithError("no back buffer");
-        return;
+        return nullptr;
     }
-    FrameRenderRequest r;
     r.picture = s.picture.get();
     r.clipRect = GRect(client);
     r.clientSize = client;
     r.zoom = zoom;
+    return view;
+}
+
+void BM_ViewCompose(benchmark::State& state)
+{
+    FrameRenderRequest r;
+    GH::PictureView* prepared = prepareCompose(state, r);
+    if (!prepared)
+        return;
+    GH::PictureView& view = *prepared;
+    const GSize client = r.clientSize;
     // Fresh pages fault on their first touch: that belongs to the
     // allocation, not to the work.
     view.renderFrame(r);
@@ -150,23 +162,15 @@ void BM_ViewFloor(benchmark::State& state)
 // the loop are counted apart ("faults", "peak_MB").
 void BM_ViewPaired(benchmark::State& state)
 {
-    theConfig.gammaEnabled = false;
-    Scene& s = scene();
-    const double zoom = zoomOf(state);
-    const GSize client = zoomedSize(zoom);
-    GH::PictureView& view = *GH::PictureView::of(s.picture.get());
-    if (!view.setBackBufferSize(client)) {
-        state.SkipWithError("no back buffer");
-        return;
-    }
     FrameRenderRequest r;
-    r.picture = s.picture.get();
-    r.clipRect = GRect(client);
-    r.clientSize = client;
-    r.zoom = zoom;
+    GH::PictureView* prepared = prepareCompose(state, r);
+    if (!prepared)
+        return;
+    GH::PictureView& view = *prepared;
+    const GSize client = r.clientSize;
     PixMapARGB32 back(client);
     view.renderFrame(r);
-    floorPass(*s.picture, back);
+    floorPass(*r.picture, back);
     std::vector<double> ratios, composes, floors;
     for (std::vector<double>* v : {&ratios, &composes, &floors})
         v->reserve(size_t(state.max_iterations));
@@ -176,7 +180,7 @@ void BM_ViewPaired(benchmark::State& state)
         view.renderFrame(r);
         benchmark::ClobberMemory();
         const auto t1 = std::chrono::steady_clock::now();
-        floorPass(*s.picture, back);
+        floorPass(*r.picture, back);
         const auto t2 = std::chrono::steady_clock::now();
         const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
         const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();

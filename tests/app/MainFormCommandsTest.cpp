@@ -26,6 +26,7 @@
 #include "GIniFile.h"
 #include "Layer.h"
 #include "MainForm.h"
+#include "MainWindowTest.h"
 #include "MainWindowLink.h"
 #include "ObjectMgr.h"
 #include "PicFrame.h"
@@ -50,55 +51,10 @@
 
 namespace {
 
-using coretest::coreFormSkin;
-using coretest::ProgramFolder;
 using Bytes = std::vector<uint8_t>;
 
-class MainFormCommands : public ::testing::Test {
+class MainFormCommands : public coretest::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
-        theConfig = Config();
-        m_core = std::make_unique<Core>();
-        if (!m_core->init())
-            throw std::runtime_error("the core did not start");
-        theCore = m_core.get();
-        m_env = skinFormEnv();
-        skinFormEnv().formSkin = coreFormSkin;
-        form = new TMainForm(Application);
-        form->SetVisible(true);
-        form->setWindowState(SkinForm::StateNormal);
-        form->setBounds(0, 0, 1000, 800);
-        form->Resize();
-        if (!form->finishStartup())
-            throw std::runtime_error("the default session was refused");
-    }
-    void TearDown() override
-    {
-        for (TPicFrame* frame : form->framePanel->frames())
-            frame->getPicture()->setModified(false);
-        EXPECT_TRUE(form->canClose());
-        Application->ProcessMessages();
-        delete form;
-        Application->ProcessMessages();
-        skinFormEnv() = m_env;
-        delete theCore->updaterData;
-        theCore->updaterData = nullptr;
-        theCore = nullptr;
-        m_core.reset();
-        m_xdg.reset();
-    }
-
-    TPicFrame* openPicture(int w, int h)
-    {
-        auto* picture = new GH::Picture(GSize(w, h));
-        TPicFrame* frame = form->openPictureFrame(picture);
-        if (!frame)
-            delete picture;
-        return frame;
-    }
-
     int counter(const char* name) const { return theCore->userLogSrv->count(name); }
 
     bool recorded(GH::ControlID id) const
@@ -111,14 +67,8 @@ protected:
         return theCore && theCore->sessionSrv ? *theCore->sessionSrv : GH::SessionSrv::current();
     }
 
-    ProgramFolder m_folder;
-    plat::ScopedMessageRecorder m_messages;
-    std::unique_ptr<Core> m_core;
-    TMainForm* form = nullptr;
-    // What the test sessions write down; it outlives the windows' close.
+    // What the test sessions write down.
     std::vector<std::string> log;
-    SkinFormEnv m_env;
-    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 // A modal mode that writes down how it was ended; a question makes it ask

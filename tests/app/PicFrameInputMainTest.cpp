@@ -15,6 +15,7 @@
 #include "Config.h"
 #include "Core.h"
 #include "CoreTestKit.h"
+#include "MainWindowTest.h"
 #include "GcSimple.h"
 #include "Layer.h"
 #include "MainForm.h"
@@ -31,53 +32,8 @@
 
 namespace {
 
-using coretest::coreFormSkin;
-using coretest::ProgramFolder;
-
-class PicFrameInputOnTheMainWindow : public ::testing::Test {
+class PicFrameInputOnTheMainWindow : public coretest::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
-        theConfig = Config();
-        m_core = std::make_unique<Core>();
-        if (!m_core->init())
-            throw std::runtime_error("the core did not start");
-        theCore = m_core.get();
-        m_env = skinFormEnv();
-        skinFormEnv().formSkin = coreFormSkin;
-        form = new TMainForm(Application);
-        form->SetVisible(true);
-        form->setWindowState(SkinForm::StateNormal);
-        form->setBounds(0, 0, 1000, 800);
-        form->Resize();
-        if (!form->finishStartup())
-            throw std::runtime_error("the default session was refused");
-    }
-    void TearDown() override
-    {
-        for (TPicFrame* frame : form->framePanel->frames())
-            frame->getPicture()->setModified(false);
-        EXPECT_TRUE(form->canClose());
-        Application->ProcessMessages();
-        delete form;
-        Application->ProcessMessages();
-        skinFormEnv() = m_env;
-        delete theCore->updaterData;
-        theCore->updaterData = nullptr;
-        theCore = nullptr;
-        m_core.reset();
-        m_xdg.reset();
-    }
-
-    TPicFrame* openPicture(int w, int h)
-    {
-        auto* picture = new GH::Picture(GSize(w, h));
-        TPicFrame* frame = form->openPictureFrame(picture);
-        if (!frame)
-            delete picture;
-        return frame;
-    }
     // Opens the zoom menu and chooses the item with that index.
     void chooseZoomItem(TPicFrame* frame, int index)
     {
@@ -89,13 +45,6 @@ protected:
         Application->ProcessMessages();
         plat::setModalHook(std::move(previous));
     }
-
-    ProgramFolder m_folder;
-    plat::ScopedMessageRecorder m_messages;
-    std::unique_ptr<Core> m_core;
-    TMainForm* form = nullptr;
-    SkinFormEnv m_env;
-    std::optional<ghtest::ScopedEnv> m_xdg;
 };
 
 TEST_F(PicFrameInputOnTheMainWindow, TheZoomMenuRunsTheMainWindowsZoomCommands)
