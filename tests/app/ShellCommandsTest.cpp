@@ -773,6 +773,9 @@ TEST_F(TutorCommands, PageCommandsGiveBrushCopiesLassoKindsAndReportUnknownOnes)
 
 class AutoUpdateRecord : public ShellCommands {
 protected:
+    // The record has one name for every run of a session: a session of this
+    // process's own keeps the tests that ctest runs side by side apart.
+    ghtest::ScopedEnv m_session{"GLIMMERHAUS_SESSION", "autoupdate" + std::to_string(::getpid())};
     // A record left by a test goes with it, as the updater's answer takes it.
     void TearDown() override
     {
@@ -782,7 +785,9 @@ protected:
     void putUpdater(const std::string& script)
     {
         const std::string path = m_folder.path() + "Updater";
-        std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+        // Off the test's output, which the test runner reads until every
+        // writer has closed it: a waiting updater would hold the test up.
+        std::ofstream(path) << "#!/bin/sh\nexec >/dev/null 2>&1\n" << script << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
     std::string field(const uint8_t* payload, int offset) { return reinterpret_cast<const char*>(payload + offset); }
