@@ -16,6 +16,7 @@
 
 #include "BenchMemory.h"
 #include "BenchPaired.h"
+#include "MemSrv.h"
 #include "PixMapARGB32.h"
 #include "PixTransform.h"
 #include "VipsRef.h"
@@ -126,34 +127,62 @@ BENCHMARK(BM_Move)
     ->ArgNames({"memcpy0_left1_right2_flipH3_flipV4", "bpp"})
     ->Unit(benchmark::kMillisecond);
 
+// A block of the pixel maps' own allocator, as a map's storage gets it
+// (from 2 MB on, 2 MB-aligned and in huge pages where the kernel has them),
+// holding the first `bytes` of the picture: every page is touched here,
+// before any timing.
+std::unique_ptr<MemChunk> pixelBlock(int64_t bytes)
+{
+    std::unique_ptr<MemChunk> block(MemSrv::current().newChunk(int32_t(bytes), false));
+    if (block)
+        std::memcpy(block->data(), picture().data(), size_t(bytes));
+    return block;
+}
+
+// One turn and one memcpy of the same bytes, each timed on its own, from
+// and into the same two blocks.
+template <typename Move>
+void pairOnce(Move&& move, uint8_t* src, uint8_t* dst, std::vector<double>& turns, std::vector<double>& copies,
+              std::vector<double>& ratios, int64_t bytes)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    move();
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    std::memcpy(dst, src, size_t(bytes));
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    turns.push_back(a);
+    copies.push_back(b);
+    ratios.push_back(a / b);
+}
+
 // A turn and a memcpy of the same bytes in turns, each timed on its own:
 // the median of the per-iteration ratios, which the drifting load of a
-// shared machine moves far less than two benchmarks run apart.
+// shared machine moves far less than two benchmarks run apart. Both sides
+// read and write the same two blocks of the pixel maps' allocator, whose
+// pages were all touched before the loop, so both meet the same caches,
+// the same page sizes and no page faults.
 void BM_TurnPaired(benchmark::State& state)
 {
     const bool clockwise = state.range(0) != 0;
     const int bpp = int(state.range(1));
     const int64_t bytes = int64_t(kWidth) * kHeight * bpp;
-    std::vector<uint8_t> src(picture().begin(), picture().begin() + bytes);
-    // Both write the same block, as in BM_Move, so both meet the same
-    // caches.
-    std::vector<uint8_t> dst(src.size());
-    std::vector<double> ratios, turns, copies;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        turnQuarter(src.data(), kWidth, kHeight, dst.data(), bpp, clockwise);
-        benchmark::ClobberMemory();
-        const auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::ClobberMemory();
-        const auto t2 = std::chrono::steady_clock::now();
-        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        turns.push_back(a);
-        copies.push_back(b);
-        ratios.push_back(a / b);
+    const std::unique_ptr<MemChunk> src = pixelBlock(bytes);
+    const std::unique_ptr<MemChunk> dst = pixelBlock(bytes);
+    if (!src || !dst) {
+        state.SkipWithError("no memory");
+        return;
     }
-    benchmark::DoNotOptimize(dst.data());
+    uint8_t* from = src->data();
+    uint8_t* to = dst->data();
+    std::vector<double> ratios, turns, copies;
+    for (auto _ : state)
+        pairOnce([&] { turnQuarter(from, kWidth, kHeight, to, bpp, clockwise); }, from, to, turns, copies, ratios,
+                 bytes);
+    benchmark::DoNotOptimize(to);
     benchpaired::report(state, turns, copies, ratios);
 }
 BENCHMARK(BM_TurnPaired)
@@ -161,6 +190,69 @@ BENCHMARK(BM_TurnPaired)
     ->ArgNames({"clockwise", "bpp"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(101);
+
+// The same with both sides in blocks of the C heap (small pages, 16-byte
+// aligned), touched before the loop: what the turns do where the pixel
+// blocks get no huge pages.
+void BM_TurnPairedHeap(benchmark::State& state)
+{
+    const bool clockwise = state.range(0) != 0;
+    const int bpp = int(state.range(1));
+    const int64_t bytes = int64_t(kWidth) * kHeight * bpp;
+    std::vector<uint8_t> src(picture().begin(), picture().begin() + bytes);
+    std::vector<uint8_t> dst(src.size());
+    uint8_t* from = src.data();
+    uint8_t* to = dst.data();
+    std::vector<double> ratios, turns, copies;
+    for (auto _ : state)
+        pairOnce([&] { turnQuarter(from, kWidth, kHeight, to, bpp, clockwise); }, from, to, turns, copies, ratios,
+                 bytes);
+    benchmark::DoNotOptimize(to);
+    benchpaired::report(state, turns, copies, ratios);
+}
+BENCHMARK(BM_TurnPairedHeap)
+    ->ArgsProduct({{0, 1}, {4, 1}})
+    ->ArgNames({"clockwise", "bpp"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(101);
+
+// The floor of the 8-bit turn's memory pattern: the 16-byte moves of its
+// 16 x 16 blocks, band by band and strip by strip from and to the same
+// addresses as the counter-clockwise turn, but with no bytes rearranged,
+// beside a memcpy in the blocks of BM_TurnPaired. What this costs above
+// the memcpy no arrangement of the bytes inside a block can win back.
+void BM_Turn8PatternFloor(benchmark::State& state)
+{
+    const int64_t bytes = int64_t(kWidth) * kHeight;
+    const std::unique_ptr<MemChunk> src = pixelBlock(bytes);
+    const std::unique_ptr<MemChunk> dst = pixelBlock(bytes);
+    if (!src || !dst) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    uint8_t* from = src->data();
+    uint8_t* to = dst->data();
+    constexpr int32_t kBand = 768;
+    const auto moves = [&] {
+        const int32_t h0 = kHeight - kHeight % 16;
+        for (int32_t y = 0; y < h0; y += kBand) {
+            const int32_t yEnd = std::min(h0, y + kBand);
+            for (int32_t x = kWidth - kWidth % 16 - 16; x >= 0; x -= 16)
+                for (int32_t r = y; r < yEnd; r += 16)
+                    for (int32_t i = 0; i < 16; ++i) {
+                        uint8_t piece[16];
+                        std::memcpy(piece, from + int64_t(r + i) * kWidth + x, 16);
+                        std::memcpy(to + int64_t(kWidth - 1 - x - i) * kHeight + r, piece, 16);
+                    }
+        }
+    };
+    std::vector<double> ratios, floors, copies;
+    for (auto _ : state)
+        pairOnce(moves, from, to, floors, copies, ratios, bytes);
+    benchmark::DoNotOptimize(to);
+    benchpaired::report(state, floors, copies, ratios);
+}
+BENCHMARK(BM_Turn8PatternFloor)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 // What a turn through the maps pays besides the kernel: a fresh block of
 // the picture's size from the system, every page touched once.
