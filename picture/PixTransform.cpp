@@ -283,7 +283,16 @@ void turnTiled(const Pixel* src, int32_t w, int32_t h, Pixel* dst, bool clockwis
 // Strips staged in a buffer and copied out in whole lines with streaming
 // stores, AVX-512 byte permutes (16 x 64 and 16 x 16 blocks) and 32 x 16
 // blocks with whole 32-byte runs measured no faster: the block's
-// arithmetic is not what the time goes to.
+// arithmetic is not what the time goes to. Nor are the address
+// translations: in huge pages the turn gains as much as a memcpy does, bands
+// of 64 to 384 rows stay slower than 768, and columns 64 bytes wide taken
+// down the whole height (every line read and written whole at once) are
+// slower still. The 16-byte moves of the blocks alone, without the
+// shuffles, take as long as the whole turn; whole lines moved in the same
+// pattern, 32 bytes at a time, still take 1.7 to 2 times a memcpy, while
+// 32 x 16 blocks stored in 32-byte runs and 64 x 64 tiles turned into the
+// first-level cache and written out line by line measured no faster, the
+// tiles far slower.
 constexpr int32_t kBand8 = 768;
 constexpr int32_t kSourceAhead8 = 8;
 constexpr int32_t kTargetAhead8 = 2;

@@ -15,7 +15,8 @@ void* heapAlloc(std::size_t size, bool zeroFill);
 bool heapFree(void* block);
 
 // A private read-write mapping of whole pages, committed and zero-filled;
-// null when none is available.
+// null when none is available. From 2 MB on the block starts on a 2 MB
+// boundary and asks for transparent huge pages where the kernel has them.
 void* virtualAlloc(std::size_t size);
 // Unmaps a block of virtualAlloc; size is the size it was asked for.
 bool virtualFree(void* block, std::size_t size);
