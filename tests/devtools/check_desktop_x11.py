@@ -8,7 +8,7 @@ import os
 import shutil
 import subprocess
 import sys
-import time
+import tempfile
 
 import ghcheck
 from ghcheck import check
@@ -19,29 +19,16 @@ if not shutil.which("Xvfb"):
 
 IMPORT = "/usr/bin/import-im6.q16"
 COMPARE = "/usr/bin/compare-im6.q16"
-
-
-def free_display():
-    for n in range(57, 200):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return f":{n}"
-    raise RuntimeError("no free X display number")
+# What each server said, for the error of one that does not start.
+LOGS = tempfile.TemporaryDirectory(prefix="gh-xvfb-")
 
 
 class Xvfb:
     def __init__(self, *extra):
-        self.display = free_display()
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                         *extra], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 15
-        while time.time() < deadline:
-            if subprocess.run(["xdpyinfo", "-display", self.display], capture_output=True).returncode == 0:
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
-        self.close()
-        raise RuntimeError(f"Xvfb on {self.display} did not start")
+        self.log = os.path.join(LOGS.name, f"xvfb-{len(os.listdir(LOGS.name))}.txt")
+        self.process, self.display = ghcheck.start_xvfb(self.log, extra=extra)
+        if self.process is None:
+            raise RuntimeError(self.display)
 
     def close(self):
         if self.process.poll() is None:

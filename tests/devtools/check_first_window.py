@@ -14,7 +14,6 @@ import configparser
 import ctypes
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -172,31 +171,10 @@ class Xlib:
 
 def start_xvfb(s):
     """Xvfb on a display it finds free itself; (process, ":N")."""
-    xvfb = shutil.which("Xvfb")
-    if not check(xvfb is not None, "no Xvfb (setup.sh installs xvfb): the first window cannot be shown"):
+    server, display = ghcheck.start_xvfb(s("xvfb.txt"), SCREEN[0], SCREEN[1])
+    if not check(server is not None, f"the first window cannot be shown: {display}"):
         return None, None
-    read, write = os.pipe()
-    with open(s("xvfb.txt"), "w") as log:
-        server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                   "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=log, stderr=log)
-    os.close(write)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        if not select.select([read], [], [], max(0.0, deadline - time.monotonic()))[0]:
-            break
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.strip().isdigit():
-        server.kill()
-        server.wait()
-        with open(s("xvfb.txt"), errors="replace") as log:
-            check(False, f"Xvfb named no display: {log.read().strip()}")
-        return None, None
-    return server, f":{number.strip().decode()}"
+    return server, display
 
 
 def x_tool(display, *command):

@@ -256,13 +256,10 @@ def check_xvfb(root, folder):
     if not xvfb or not grab:
         print("skipped: no Xvfb or import to grab the X root")
         return
-    display = f":{(os.getpid() % 400) + 300}"
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, display = ghcheck.start_xvfb(os.path.join(root, "xvfb.txt"))
+    if not check(server is not None, f"no X server for the start under X: {display}"):
+        return
     try:
-        deadline = time.monotonic() + 20
-        while not os.path.exists(f"/tmp/.X11-unix/X{display[1:]}") and time.monotonic() < deadline:
-            time.sleep(0.1)
         shot = os.path.join(root, "x11.png")
         env = dict(ENV, DISPLAY=display, GLIMMERHAUS_DISPLAY="x11", GLIMMERHAUS_SHOT=shot, GLIMMERHAUS_QUIT_AFTER="3")
         program = subprocess.Popen([os.path.join(folder, "glimmerhaus")], env=env, stdout=subprocess.PIPE,

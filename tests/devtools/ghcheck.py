@@ -139,6 +139,39 @@ class Scratch(os.PathLike):
         return self.folder
 
 
+def start_xvfb(log_path, width=1280, height=1024, extra=()):
+    """Xvfb on a display it finds free itself (-displayfd), so that checks
+    running side by side never meet on one server: (process, ":N"), or
+    (None, why) when it cannot start. The caller ends the process."""
+    import select
+    import shutil
+    import time
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None, "no Xvfb (setup.sh installs xvfb)"
+    read, write = os.pipe()
+    with open(log_path, "w") as log:
+        server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                                   "-nolisten", "tcp", "-noreset", *extra], pass_fds=(write,), stdout=log, stderr=log)
+    os.close(write)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        if not select.select([read], [], [], max(0.0, deadline - time.monotonic()))[0]:
+            break
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        server.kill()
+        server.wait()
+        with open(log_path, errors="replace") as log:
+            return None, f"Xvfb named no display: {log.read().strip()}"
+    return server, f":{number.strip().decode()}"
+
+
 @contextlib.contextmanager
 def scratch(prefix="gh-check-"):
     """A Scratch folder, removed with everything in it at the end."""
