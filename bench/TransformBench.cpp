@@ -163,6 +163,17 @@ void pairOnce(Move&& move, uint8_t* src, uint8_t* dst, std::vector<double>& turn
     ratios.push_back(a / b);
 }
 
+// The loop of the paired turn benchmarks over two blocks of `bytes`.
+void turnsBesideMemcpy(benchmark::State& state, uint8_t* from, uint8_t* to, bool clockwise, int bpp, int64_t bytes)
+{
+    std::vector<double> ratios, turns, copies;
+    for (auto _ : state)
+        pairOnce([&] { turnQuarter(from, kWidth, kHeight, to, bpp, clockwise); }, from, to, turns, copies, ratios,
+                 bytes);
+    benchmark::DoNotOptimize(to);
+    benchpaired::report(state, turns, copies, ratios);
+}
+
 // A turn and a memcpy of the same bytes in turns, each timed on its own:
 // the median of the per-iteration ratios, which the drifting load of a
 // shared machine moves far less than two benchmarks run apart. Both sides
@@ -180,14 +191,7 @@ void BM_TurnPaired(benchmark::State& state)
         state.SkipWithError("no memory");
         return;
     }
-    uint8_t* from = src->data();
-    uint8_t* to = dst->data();
-    std::vector<double> ratios, turns, copies;
-    for (auto _ : state)
-        pairOnce([&] { turnQuarter(from, kWidth, kHeight, to, bpp, clockwise); }, from, to, turns, copies, ratios,
-                 bytes);
-    benchmark::DoNotOptimize(to);
-    benchpaired::report(state, turns, copies, ratios);
+    turnsBesideMemcpy(state, src->data(), dst->data(), clockwise, bpp, bytes);
 }
 BENCHMARK(BM_TurnPaired)
     ->ArgsProduct({{0, 1}, {4, 1}})
@@ -205,14 +209,7 @@ void BM_TurnPairedHeap(benchmark::State& state)
     const int64_t bytes = int64_t(kWidth) * kHeight * bpp;
     std::vector<uint8_t> src(picture().begin(), picture().begin() + bytes);
     std::vector<uint8_t> dst(src.size());
-    uint8_t* from = src.data();
-    uint8_t* to = dst.data();
-    std::vector<double> ratios, turns, copies;
-    for (auto _ : state)
-        pairOnce([&] { turnQuarter(from, kWidth, kHeight, to, bpp, clockwise); }, from, to, turns, copies, ratios,
-                 bytes);
-    benchmark::DoNotOptimize(to);
-    benchpaired::report(state, turns, copies, ratios);
+    turnsBesideMemcpy(state, src.data(), dst.data(), clockwise, bpp, bytes);
 }
 BENCHMARK(BM_TurnPairedHeap)
     ->ArgsProduct({{0, 1}, {4, 1}})

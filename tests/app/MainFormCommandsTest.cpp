@@ -644,30 +644,18 @@ TEST_F(MainFormCommands, ServiceItemsOpenOnlyAConfiguredWebAddressAndTheOverview
     }
     EXPECT_EQ(std::string(form->serviceAddress(8).c_str()), "");
 
-    const std::string log = m_folder.path() + "opened";
-    const std::string opener = m_folder.path() + "opener";
-    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> " << log << "\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
-    std::filesystem::remove(m_folder.dir() / "Install.cfg");
-    m_folder.dir().write("Install.cfg", "[Web]\nService1Link=https://dienste.example/a\nService2Link=/bin/sh\n");
-    for (const char* name : {"Service2MI", "Service3MI", "Service1MI"}) {
-        TMenuItem* item = Published<TMenuItem>(form, name);
-        ASSERT_NE(item, nullptr) << name;
-        form->ServiceMIClick(item);
+    {
+        const coretest::RecordingOpener opened(m_folder.path());
+        std::filesystem::remove(m_folder.dir() / "Install.cfg");
+        m_folder.dir().write("Install.cfg", "[Web]\nService1Link=https://dienste.example/a\nService2Link=/bin/sh\n");
+        for (const char* name : {"Service2MI", "Service3MI", "Service1MI"}) {
+            TMenuItem* item = Published<TMenuItem>(form, name);
+            ASSERT_NE(item, nullptr) << name;
+            form->ServiceMIClick(item);
+        }
+        EXPECT_EQ(opened.firstLine(), "https://dienste.example/a");
+        EXPECT_EQ(opened.all(), "https://dienste.example/a\n");
     }
-    std::string line;
-    for (int i = 0; i < 500 && line.empty(); ++i) {
-        std::ifstream in(log);
-        std::getline(in, line);
-        if (line.empty())
-            ::usleep(10000);
-    }
-    unsetenv("GLIMMERHAUS_SHELL_OPEN");
-    EXPECT_EQ(line, "https://dienste.example/a");
-    std::ifstream in(log);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "https://dienste.example/a\n");
 
     // The overview goes to the bridge the core loaded, if any, and never fails.
     form->ServicesOverviewMIClick(form);

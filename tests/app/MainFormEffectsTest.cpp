@@ -594,28 +594,14 @@ TEST_F(ViewCommands, TheOnlineWorkshopsTakeOnlyAWebAddress)
 
 TEST_F(ViewCommands, TheOnlineWorkshopsItemOpensOnlyAWebAddressThroughTheShell)
 {
-    const std::string log = m_folder.path() + "opened";
-    const std::string opener = m_folder.path() + "opener";
-    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> " << log << "\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    setenv("GLIMMERHAUS_SHELL_OPEN", opener.c_str(), 1);
+    const coretest::RecordingOpener opened(m_folder.path());
     for (const char* address : {"", "/bin/sh", "https://workshops.example/a"}) {
         std::filesystem::remove(m_folder.dir() / "Install.cfg");
         m_folder.dir().write("Install.cfg", std::string("[Web]\nOnlineWorkshops=") + address + "\n");
         m_form->OnOnlineWorkshopsClick(m_form);
     }
-    std::string line;
-    for (int i = 0; i < 500 && line.empty(); ++i) {
-        std::ifstream in(log);
-        std::getline(in, line);
-        if (line.empty())
-            ::usleep(10000);
-    }
-    unsetenv("GLIMMERHAUS_SHELL_OPEN");
-    EXPECT_EQ(line, "https://workshops.example/a");
-    std::ifstream in(log);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "https://workshops.example/a\n");
+    EXPECT_EQ(opened.firstLine(), "https://workshops.example/a");
+    EXPECT_EQ(opened.all(), "https://workshops.example/a\n");
 }
 
 TEST_F(ViewCommands, TheInternetExportAsksForObjectsAndWritesTheJpeg)

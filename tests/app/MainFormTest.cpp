@@ -73,10 +73,7 @@ protected:
 
     TMainForm& open()
     {
-        m_core = std::make_unique<Core>();
-        if (!m_core->init())
-            throw std::runtime_error("the core did not start");
-        theCore = m_core.get();
+        m_core = coretest::startCore();
         m_env = skinFormEnv();
         skinFormEnv().formSkin = coreFormSkin;
         m_form = new TMainForm(Application);

@@ -52,10 +52,7 @@ protected:
     {
         m_xdg.emplace("XDG_DATA_HOME", m_folder.path() + "xdg");
         theConfig = Config();
-        m_core = std::make_unique<Core>();
-        if (!m_core->init())
-            throw std::runtime_error("the core did not start");
-        theCore = m_core.get();
+        m_core = coretest::startCore();
         m_env = skinFormEnv();
         skinFormEnv().formSkin = coreFormSkin;
         form = new TMainForm(Application);

@@ -200,6 +200,17 @@ protected:
 
     // A 400 x 300 picture at zoom 2 in a 300 x 250 window, scrolled to
     // (100, 60), with the recording tool current.
+    // The window and the core open() made go, for a loop that opens again.
+    void closeWindow()
+    {
+        panel->removeFrame(frame);
+        delete frame;
+        frame = nullptr;
+        delete core->toolModeSrv;
+        core->toolModeSrv = nullptr;
+        theCore = nullptr;
+        core.reset();
+    }
     void open(const ToolSetup& setup)
     {
         g_setup = setup;
@@ -357,13 +368,7 @@ TEST_F(PicFrameInput, OnlyACapturingToolGetsTheMovesOutsideTheWindow)
         EXPECT_EQ(count("mouseMove " + pointText(outside)), capture ? 1 : 0) << capture;
         at(T::ButtonUp, outside);
         EXPECT_EQ(count("mouseUp"), capture ? 1 : 0) << capture;
-        panel->removeFrame(frame);
-        delete frame;
-        frame = nullptr;
-        delete core->toolModeSrv;
-        core->toolModeSrv = nullptr;
-        theCore = nullptr;
-        core.reset();
+        closeWindow();
     }
 }
 
@@ -442,13 +447,7 @@ TEST_F(PicFrameInput, ASprayingBrushRepeatsAfterItsIntervalAlsoAcrossAMinute)
         g_now += 1000;
         frame->brushRepeatTimer()->fire();
         EXPECT_EQ(count("mouseMove"), 0);
-        panel->removeFrame(frame);
-        delete frame;
-        frame = nullptr;
-        delete core->toolModeSrv;
-        core->toolModeSrv = nullptr;
-        theCore = nullptr;
-        core.reset();
+        closeWindow();
     }
 }
 

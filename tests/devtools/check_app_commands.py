@@ -35,19 +35,6 @@ def app_run(s, name, steps, *args, ini=None):
     return result.stdout, folder, xdg
 
 
-def blocks(out):
-    """The output of each step, by the step's text (the last one of a text wins
-    unless numbered by order)."""
-    parts, current = [], None
-    for line in out.splitlines():
-        if line.startswith("> "):
-            current = [line[2:], []]
-            parts.append(current)
-        elif current is not None:
-            current[1].append(line)
-    return parts
-
-
 def controls(lines):
     return {int(m.group(1)): (m.group(2), m.group(3))
             for m in (re.fullmatch(r"control (\d+) enabled=(\S+) visible=(\S+)", l) for l in lines) if m}
@@ -91,13 +78,13 @@ with ghcheck.scratch() as s:
     # --- the controls against the session stack ---
     out, _, _ = app_run(s, "controls", [
         "print controls", f"record 0 {s('plain.rec')}", "print controls", "effect 1", "print controls"])
-    steps = [lines for text, lines in blocks(out) if text == "print controls"]
+    steps = [lines for text, lines in ghcheck.step_blocks(out) if text == "print controls"]
     if check(steps, f"the controls printed without a picture: {out[-400:]}"):
         agree(controls(steps[0]), session(*START_HIDDEN), "without a picture")
     _, _, _ = app_run(s, "controls-record", [f"record 0 {s('plain.rec')}"], s("plain.png"))
     out, _, _ = app_run(s, "controls-picture", [
         "print controls", "effect 1", "print controls"], s("plain.png"))
-    steps = [lines for text, lines in blocks(out) if text == "print controls"]
+    steps = [lines for text, lines in ghcheck.step_blocks(out) if text == "print controls"]
     check(len(steps) == 2, f"two control dumps with a picture: {out[-400:]}")
     if len(steps) == 2 and os.path.exists(s("plain.rec")):
         agree(controls(steps[0]), session(*START_HIDDEN, "--picture", s("plain.rec")), "a plain picture")
@@ -112,7 +99,7 @@ with ghcheck.scratch() as s:
     # --- the Edit menu, undo and redo ---
     out, _, _ = app_run(s, "edit", [
         "menu EditMI", "print menu EditMI", "print buttons"], "--")
-    items = menu_lines(next(l for t, l in blocks(out) if t == "print menu EditMI"))
+    items = menu_lines(next(l for t, l in ghcheck.step_blocks(out) if t == "print menu EditMI"))
     check(items.get("EditMI/UndoItem", {}).get("caption") == '"Rückgängig"' and
           items["EditMI/UndoItem"].get("enabled") == "0" and
           items.get("EditMI/RedoItem", {}).get("caption") == '"Wiederherstellen"' and
@@ -122,7 +109,7 @@ with ghcheck.scratch() as s:
         "menu UndoItem", "print counters", "menu SelectAllMI", "menu EditMI", "print menu UndoItem",
         "print buttons", "menu UndoItem", "menu EditMI", "print menu EditMI", "print buttons", "menu UndoItem",
         "menu RedoItem", "print counters"], s("plain.png"))
-    parts = blocks(out)
+    parts = ghcheck.step_blocks(out)
     first = counters("\n".join(next(l for t, l in parts if t == "print counters")))
     check("EditUndos" not in first, f"Undo with nothing to undo counts nothing: {first.get('EditUndos')}")
     undo = menu_lines(next(l for t, l in parts if t == "print menu UndoItem")).get("UndoItem", {})
@@ -150,7 +137,7 @@ with ghcheck.scratch() as s:
         "menu WindowsMI", "print menu PicWinsMI", "menu ZoomToolBarMI", "menu WindowsMI", "print menu ZoomToolBarMI",
         "menu ZoomToolBarMI", "menu WindowsMI", "print menu ZoomToolBarMI", "menu ObjectManagerTwMI",
         "menu ObjectManagerTwMI", "print counters"], s("plain.png"), s("a&b.png"))
-    parts = blocks(out)
+    parts = ghcheck.step_blocks(out)
     listed = [l for l in next(l for t, l in parts if t == "print menu PicWinsMI") if l.startswith("menu PicWinsMI/")]
     captions = [re.search(r'caption="([^"]*)"', l).group(1) for l in listed]
     checked = [re.search(r"checked=(\d)", l).group(1) for l in listed]
@@ -169,7 +156,7 @@ with ghcheck.scratch() as s:
     c = counters(out)
     check(all(c.get(k) == "1" for k in ("HelpOpened", "PicInfo", "PicHistogram")),
           f"help, information and histogram count: {[c.get(k) for k in ('HelpOpened', 'PicInfo', 'PicHistogram')]}")
-    shown = [l for t, l in blocks(out) if t == "print recent"][0]
+    shown = [l for t, l in ghcheck.step_blocks(out) if t == "print recent"][0]
     check(len(shown) == 4, f"the recent-file menu keeps four: {shown}")
     ini = configparser.ConfigParser(interpolation=None, strict=False)
     ini.optionxform = str

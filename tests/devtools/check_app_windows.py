@@ -35,19 +35,8 @@ def app_run(s, name, steps, *args, extra_env=None, entries=ghcheck.PROGRAM_ENTRI
     return result.stdout
 
 
-def blocks(out):
-    parts, current = [], None
-    for line in out.splitlines():
-        if line.startswith("> "):
-            current = [line[2:], []]
-            parts.append(current)
-        elif current is not None:
-            current[1].append(line)
-    return parts
-
-
 def printed(out, step):
-    return [lines for text, lines in blocks(out) if text == step]
+    return [lines for text, lines in ghcheck.step_blocks(out) if text == step]
 
 
 def window_bounds(lines):

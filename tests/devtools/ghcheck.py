@@ -79,6 +79,19 @@ def run(*args, **options):
     return subprocess.run([GHTOOL, *map(str, args)], capture_output=True, **options)
 
 
+def step_blocks(out):
+    """The output of a stepped run (app-run and the like) as [step text, [lines]]
+    per `> STEP` line, in order; lines before the first step are left out."""
+    parts, current = [], None
+    for line in out.splitlines():
+        if line.startswith("> "):
+            current = [line[2:], []]
+            parts.append(current)
+        elif current is not None:
+            current[1].append(line)
+    return parts
+
+
 def run_text(*args, **options):
     """run() with the output as text and a minute at most, for calls that
     could hang (other processes, events)."""
