@@ -39,10 +39,11 @@ A recipe is steps joined by '+', drawn in order:
                                    centred
 
 C is a name of PALETTE or #RRGGBB. The disabled phase of a button is its
-normal face in grey at half the contrast. Every piece is packed on an 8-pixel grid
-with an empty 8 x 8 block around it, so no JPEG block holds two pieces; the
-image is written at quality 95 without chroma subsampling. Output depends on
-the art files only, and a file is rewritten only when its bytes change."""
+normal face in grey at half the contrast. Every piece is packed on an
+8-pixel grid with an empty 8 x 8 block around it, so no JPEG block holds two
+pieces; the image is written at quality 95 without chroma subsampling.
+Output depends on the art files, the icon table and the installed theme
+only, and a file is rewritten only when its bytes change."""
 import io
 import os
 import subprocess
