@@ -89,3 +89,12 @@ function(gh_folder_sources out)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# What the skins are drawn from besides their art files: the table of the
+# faces' pictures, and the installed icon theme the pictures come from
+# (breeze-icon-theme, rendered by librsvg2-bin's rsvg-convert), so that the
+# skins are drawn again when the theme is updated.
+set(GH_SKIN_ICONS ${PROJECT_SOURCE_DIR}/resources/skins/icons.txt)
+if(EXISTS /usr/share/icons/breeze/index.theme)
+  list(APPEND GH_SKIN_ICONS /usr/share/icons/breeze/index.theme)
+endif()
