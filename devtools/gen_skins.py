@@ -26,7 +26,8 @@ A recipe is steps joined by '+', drawn in order:
     fill C                         flat fill
     frame C [SIDES]                one-pixel frame, SIDES of "ltrb" (all by default)
     vramp C1 C2, hramp C1 C2       top-to-bottom or left-to-right ramp
-    glyph G C                      G one of GLYPHS, centred
+    glyph G C                      G one of GLYPHS, centred ("warning" fills
+                                   the piece)
     label XY C [S]                 two characters of a 3 x 5 pixel font, each
                                    pixel S x S (1, 2 or 3; 1 by default)
     text PX C WORDS                WORDS in Liberation Sans Bold of PX pixels,
@@ -58,7 +59,7 @@ PALETTE = {
 }
 
 GLYPHS = ("arrow-left", "arrow-right", "arrow-up", "arrow-down", "cross", "box", "double-box", "bar",
-          "check", "plus", "minus", "dot")
+          "check", "plus", "minus", "dot", "warning")
 
 # Built in: the art file's name, the resource suffix. The others: the art
 # file's name is the skin file's name.
@@ -129,7 +130,22 @@ def ramp(c1, c2, i, n):
     return tuple((a * (n - 1 - i) + b * i + (n - 1) // 2) // (n - 1) for a, b in zip(c1, c2))
 
 
+def warning_sign(draw, c, w, h):
+    """The warning sign over the whole piece: a triangle of colour c with an
+    ink edge, on its point an exclamation mark in ink."""
+    ink = PALETTE["ink"]
+    top, bottom = 1, h - 2
+    draw.polygon([(w / 2 - 0.5, top), (w - 1, bottom), (0, bottom)], fill=c, outline=ink)
+    bar = max(2, w // 10)
+    x0 = (w - bar) // 2
+    draw.rectangle([x0, top + h // 4, x0 + bar - 1, bottom - h // 4], fill=ink)
+    draw.rectangle([x0, bottom - h // 6, x0 + bar - 1, bottom - h // 6 + bar - 1], fill=ink)
+
+
 def glyph(draw, name, c, w, h):
+    if name == "warning":
+        warning_sign(draw, c, w, h)
+        return
     s = max(3, min(w, h) // 2 | 1)  # an odd size, so a glyph has a centre pixel
     x0, y0 = (w - s) // 2, (h - s) // 2
     x1, y1 = x0 + s - 1, y0 + s - 1

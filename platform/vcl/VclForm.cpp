@@ -148,16 +148,30 @@ void TCustomForm::CreateParams(TCreateParams& p)
     p.WindowClass.style = CS_DBLCLKS;
 }
 
+TSize TCustomForm::frameSize()
+{
+    TSize frame(GetWidth() - GetClientRect().Width(), GetHeight() - GetClientRect().Height());
+    if (HandleAllocated())
+        return frame;
+    // Before its window exists a form knows the frame the window layer will
+    // give its style, so that the client size set now is the one it gets.
+    TCreateParams params;
+    CreateParams(params);
+    RECT r{0, 0, 0, 0};
+    plat::adjustFrameRect(&r, params.Style);
+    frame.cx += r.right - r.left;
+    frame.cy += r.bottom - r.top;
+    return frame;
+}
+
 void TCustomForm::SetClientWidth(int v)
 {
-    const int frame = GetWidth() - GetClientRect().Width();
-    SetWidth(v + frame);
+    SetWidth(v + frameSize().cx);
 }
 
 void TCustomForm::SetClientHeight(int v)
 {
-    const int frame = GetHeight() - GetClientRect().Height();
-    SetHeight(v + frame);
+    SetHeight(v + frameSize().cy);
 }
 
 void TCustomForm::FocusControl(TWinControl* control)

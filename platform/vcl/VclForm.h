@@ -207,6 +207,8 @@ public:
 
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
+    // The width and height the frame adds to the client area.
+    TSize frameSize();
 
     // Drawing on the form in OnPaint.
     TCanvas* GetCanvas() const { return m_canvas; }
