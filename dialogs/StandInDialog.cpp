@@ -40,12 +40,14 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
     GetFont()->SetName("MS Sans Serif");
     SetCaption(layout.caption.c_str());
 
-    // Wide enough for the labels, the check boxes and the row of buttons
-    // in the dialog's font.
+    // Wide enough for the labels and check boxes shown and the row of
+    // buttons in the dialog's font.
     TFont* font = GetFont();
     int labelWidth = kLabelWidth;
     int checkWidth = 0;
     for (const StandInField& field : layout.fields) {
+        if (!field.visible)
+            continue;
         if (field.kind == StandInField::CheckBox)
             checkWidth = std::max(checkWidth, textWidth(font, field.label) + kCheckBoxRoom);
         else

@@ -3,7 +3,8 @@
 // modal loop print one "audit" line for its window (and, given a folder,
 // write a shot of the desktop there), "audit-boxes" shows every
 // kind of message box (button sets, icons, the help button, short and long
-// texts) and of the skinned message dialog; "promo-close" presses the
+// texts), of the skinned message dialog and the one-line edit dialog;
+// "promo-close" presses the
 // promotion panel's close button.
 //
 // A window passes when every visible control (native or windowless) lies
@@ -31,6 +32,7 @@
 #include "PlatPaint.h"
 #include "PlatWindow.h"
 #include "SkinForm.h"
+#include "TEditDlg.h"
 #include "StartShot.h"
 #include "VclControl.h"
 #include "VclStdCtrls.h"
@@ -241,6 +243,12 @@ bool stepAuditBoxes(const std::string& argument)
                     GcMessageDlg dialog(theMainForm, text.c_str(), remember ? id++ : 0, icon, buttons);
                     dialog.execute();
                 }
+    // The one-line edit dialog.
+    std::printf("edit\n");
+    {
+        TEditDlg edit(theMainForm, "Name:", "Objekt umbenennen");
+        edit.showModal();
+    }
     appRunModalWatcher() = previous;
     return true;
 }

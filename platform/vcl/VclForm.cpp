@@ -1,5 +1,6 @@
 #include "VclForm.h"
 
+#include <algorithm>
 #include <map>
 
 #include "PlatFrame.h"
@@ -148,30 +149,33 @@ void TCustomForm::CreateParams(TCreateParams& p)
     p.WindowClass.style = CS_DBLCLKS;
 }
 
-TSize TCustomForm::frameSize()
+TRect TCustomForm::GetClientRect()
 {
-    TSize frame(GetWidth() - GetClientRect().Width(), GetHeight() - GetClientRect().Height());
+    TRect client = TWinControl::GetClientRect();
     if (HandleAllocated())
-        return frame;
+        return client;
     // Before its window exists a form knows the frame the window layer will
-    // give its style, so that the client size set now is the one it gets.
+    // give its style, so that a client size set or read now is the one the
+    // window gets.
     TCreateParams params;
     CreateParams(params);
-    RECT r{0, 0, 0, 0};
-    plat::adjustFrameRect(&r, params.Style);
-    frame.cx += r.right - r.left;
-    frame.cy += r.bottom - r.top;
-    return frame;
+    RECT frame{0, 0, 0, 0};
+    plat::adjustFrameRect(&frame, params.Style);
+    client.Right = std::max<int>(client.Left, client.Right - (frame.right - frame.left));
+    client.Bottom = std::max<int>(client.Top, client.Bottom - (frame.bottom - frame.top));
+    return client;
 }
 
 void TCustomForm::SetClientWidth(int v)
 {
-    SetWidth(v + frameSize().cx);
+    const int frame = GetWidth() - GetClientRect().Width();
+    SetWidth(v + frame);
 }
 
 void TCustomForm::SetClientHeight(int v)
 {
-    SetHeight(v + frameSize().cy);
+    const int frame = GetHeight() - GetClientRect().Height();
+    SetHeight(v + frame);
 }
 
 void TCustomForm::FocusControl(TWinControl* control)

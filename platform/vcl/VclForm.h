@@ -207,8 +207,8 @@ public:
 
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
-    // The width and height the frame adds to the client area.
-    TSize frameSize();
+    // Also before the window exists: inside the frame its style will give.
+    TRect GetClientRect() override;
 
     // Drawing on the form in OnPaint.
     TCanvas* GetCanvas() const { return m_canvas; }

@@ -1,6 +1,7 @@
 """ghtool app-run over what the user sees of the program's boxes and forms:
 every kind of message box (button sets by icons, with and without help, a
-short and a long text) and of the skinned message dialog, and every form the
+short and a long text), of the skinned message dialog and the one-line edit
+dialog, and every form the
 menus, the warp button and an effect open, each with every control inside
 its window's client area and no control character in a caption; the New
 dialog's OK button by its caption; the titles of the four docked tool
@@ -45,9 +46,10 @@ with ghcheck.scratch() as s:
     out = app_run(s, "boxes", ["audit-boxes"])
     boxes = audits(out)
     # 7 button sets x 5 icons x help or not x 2 texts, and 4 x 2 x 2 x 2 dialogs.
-    kinds = re.findall(r"^(box|dialog) ", out, re.M)
-    check(kinds.count("box") == 140 and kinds.count("dialog") == 32, f"every kind shown: {len(kinds)}")
-    check(len(boxes) >= 172, f"every box audited: {len(boxes)}")
+    kinds = re.findall(r"^(box|dialog|edit)\b", out, re.M)
+    check(kinds.count("box") == 140 and kinds.count("dialog") == 32 and kinds.count("edit") == 1,
+          f"every kind shown: {len(kinds)}")
+    check(len(boxes) >= 173 and any(cls == "TEditDlg" for cls, _, _ in boxes), f"every box audited: {len(boxes)}")
     bad = [b for b in boxes if b[2] != "ok"]
     check(not bad, f"boxes with a control outside or a broken caption: {bad[:5]}")
     check(all(b[1] for b in boxes), "every box has a caption")

@@ -353,7 +353,7 @@ TEST(BmpLoaderTest, RunLengthRows)
     d = decode(kFormatBMP, wide.bytes());
     ASSERT_EQ(d.read, kResultOk);
     EXPECT_EQ(d.at(3, 2), entry(1));
-    EXPECT_EQ(d.at(0, 1), kBlack);
+    EXPECT_EQ(d.at(0, 1), 0u);  // after the end of the picture
     Bmp cut = b8;
     cut.data = std::string("\x02\x01", 2);
     EXPECT_EQ(decode(kFormatBMP, cut.bytes()).read, kResultIOError);
