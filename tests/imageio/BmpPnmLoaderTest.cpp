@@ -271,28 +271,6 @@ TEST(BmpLoaderTest, UncompressedRows)
     EXPECT_EQ(d.yResolution, 72u);
 }
 
-TEST(BmpLoaderTest, RowsAfterTheEndOfAPictureStayEmpty)
-{
-    // RLE8, 3 x 3, bottom-up: one run in the bottom row, the rest of that
-    // row black, then the end of the picture: the two rows above get no
-    // pixels at all.
-    Bmp b8;
-    b8.width = 3;
-    b8.height = 3;
-    b8.bitCount = 8;
-    b8.compression = 1;
-    b8.palette = palette(16);
-    b8.data = std::string("\x02\x04\x00\x01", 4);
-    Decoded d = decode(kFormatBMP, b8.bytes());
-    ASSERT_EQ(d.read, kResultOk);
-    EXPECT_EQ(d.at(0, 2), entry(4));
-    EXPECT_EQ(d.at(1, 2), entry(4));
-    EXPECT_EQ(d.at(2, 2), kBlack);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(d.at(x, y), 0u) << x << "," << y;
-}
-
 TEST(BmpLoaderTest, RunLengthRows)
 {
     // RLE8, 4 x 3, bottom-up: an absolute run of three 7s with its padding
@@ -347,13 +325,17 @@ TEST(BmpLoaderTest, RunLengthRows)
     EXPECT_EQ(d.at(3, 0), entry(6));
     EXPECT_EQ(d.at(4, 0), entry(6));
 
-    // Runs past the width are cut; data ending inside a row fail.
+    // Runs past the width are cut, then the picture ends; data ending inside
+    // a row fail.
     Bmp wide = b8;
     wide.data = std::string("\xff\x01\x00\x01", 4);
     d = decode(kFormatBMP, wide.bytes());
     ASSERT_EQ(d.read, kResultOk);
     EXPECT_EQ(d.at(3, 2), entry(1));
-    EXPECT_EQ(d.at(0, 1), 0u);  // after the end of the picture
+    // The rows after the end of the picture get no pixels: they stay empty.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(d.at(x, y), 0u) << x << "," << y;
     Bmp cut = b8;
     cut.data = std::string("\x02\x01", 2);
     EXPECT_EQ(decode(kFormatBMP, cut.bytes()).read, kResultIOError);
