@@ -1,11 +1,10 @@
 // The steps of ghtool app-run that look at every box and form the program
 // shows, as a person would look for cut-off buttons: "audit on" makes every
 // modal loop print one "audit" line for its window (and, given a folder,
-// write a shot of the desktop there), "audit-boxes" shows every
-// kind of message box (button sets, icons, the help button, short and long
-// texts), of the skinned message dialog and the one-line edit dialog;
-// "promo-close" presses the
-// promotion panel's close button.
+// write a shot of the desktop there); "audit-boxes" shows every kind of
+// message box (button sets, icons, the help button, short and long texts),
+// of the skinned message dialog and the one-line edit dialog; "promo-close"
+// presses the promotion panel's close button.
 //
 // A window passes when every visible control (native or windowless) lies
 // inside its parent's client area and when the window's caption and the
@@ -24,16 +23,16 @@
 #include "GcComponent.h"
 #include "GcMessageDlg.h"
 #include "MainForm.h"
-#include "Promotion.h"
 #include "PlatDialog.h"
 #include "PlatInput.h"
 #include "PlatMessageBox.h"
 #include "PlatModal.h"
 #include "PlatPaint.h"
 #include "PlatWindow.h"
+#include "Promotion.h"
 #include "SkinForm.h"
-#include "TEditDlg.h"
 #include "StartShot.h"
+#include "TEditDlg.h"
 #include "VclControl.h"
 #include "VclStdCtrls.h"
 
@@ -60,6 +59,13 @@ std::string className(HWND hwnd)
     char name[256] = {0};
     GetClassNameA(hwnd, name, int(sizeof name));
     return name;
+}
+
+// The caption of a top-level window; a skinned window draws its own.
+std::string captionOf(HWND top)
+{
+    auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(top));
+    return skinned ? std::string(skinned->getCaption().c_str()) : windowText(top);
 }
 
 // What a person reads as the caption of a control: buttons and check boxes
@@ -149,9 +155,7 @@ void auditChildren(HWND parent, std::vector<std::string>& problems)
 std::vector<std::string> auditWindow(HWND top)
 {
     std::vector<std::string> problems;
-    // A skinned window draws its own caption.
-    auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(top));
-    const std::string caption = skinned ? std::string(skinned->getCaption().c_str()) : windowText(top);
+    const std::string caption = captionOf(top);
     if (hasControlCharacter(caption))
         problems.push_back("caption " + appRunQuoted(caption) + " has a control character");
     auditChildren(top, problems);
@@ -161,9 +165,7 @@ std::vector<std::string> auditWindow(HWND top)
 void printAudit(HWND top, const std::string& kind)
 {
     const std::vector<std::string> problems = auditWindow(top);
-    auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(top));
-    const std::string caption = skinned ? std::string(skinned->getCaption().c_str()) : windowText(top);
-    std::string line = "audit " + kind + " " + appRunQuoted(caption) + ":";
+    std::string line = "audit " + kind + " " + appRunQuoted(captionOf(top)) + ":";
     if (problems.empty())
         line += " ok";
     for (std::size_t i = 0; i < problems.size(); ++i)
