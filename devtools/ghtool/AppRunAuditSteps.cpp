@@ -180,10 +180,11 @@ int g_shotCount = 0;
 
 void auditLoop(const plat::ModalLoop& loop)
 {
-    // Popup menus and drags have no form to look at.
-    if (!loop.window || loop.kind == plat::ModalKind::Menu || loop.kind == plat::ModalKind::Drag)
+    // Popup menus and drags have no form to look at; an open menu is shot.
+    if (!loop.window || loop.kind == plat::ModalKind::Drag)
         return;
-    printAudit(loop.window, className(loop.window));
+    if (loop.kind != plat::ModalKind::Menu)
+        printAudit(loop.window, className(loop.window));
     if (g_shots.empty())
         return;
     RedrawWindow(loop.window, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
