@@ -530,7 +530,18 @@ void TMainForm::FileExit1Execute(TObject*)
 
 bool TMainForm::canClose()
 {
-    return !framePanel || framePanel->canCloseAll();
+    if (!framePanel)
+        return true;
+    // Every picture is asked for first, so that a Cancel on any of them
+    // leaves all windows open; then they close without asking again.
+    const FrameVector order = framePanel->activationOrder();
+    for (TPicFrame* frame : order)
+        if (!askToClosePicture(frame))
+            return false;
+    pictureQuestionsAsked = true;
+    const bool closed = framePanel->canCloseAll();
+    pictureQuestionsAsked = false;
+    return closed;
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction& action)
@@ -751,19 +762,33 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
 {
     if (framePanel && frame)
         framePanel->activate(frame);
+    // Runs pictureWindowShown for the window.
     updateControlStates(frame, false);
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!theCore || !picture)
         return;
-    if (ToolMode* tool = theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
-        tool->activate(frame);
     if (theCore->pictureBrowser)
         theCore->pictureBrowser->selectPicture(picture);
+    // Read anew on every activation, also of the picture it shows already.
     if (theCore->objectManager)
         theCore->objectManager->setPicture(picture);
     // The template editor's caller follows which of its pictures is worked on.
     if (auto* editor = dynamic_cast<GH::TemplateEditorPicture*>(picture))
         editor->sendFileName();
+}
+
+void TMainForm::pictureWindowShown(TPicFrame* frame, bool closing)
+{
+    showZoom(frame);
+    // A closing window's picture has left the object manager already; the
+    // window that follows brings its own.
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (closing || !theCore || !picture)
+        return;
+    if (ToolMode* tool = theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
+        tool->activate(frame);
+    if (theCore->objectManager && theCore->objectManager->getPicture() != picture)
+        theCore->objectManager->setPicture(picture);
 }
 
 void TMainForm::viewAll() {}

@@ -136,6 +136,9 @@ public:
 
     // --- the program's own members, in their declaration order ---
     bool saveQuestionHasCancel = false;
+    // While the main window closes its pictures: every window was asked
+    // already, so the closes ask nothing.
+    bool pictureQuestionsAsked = false;
     TWndMethod oldWindowProc;
     GcPanel* rootPanel = nullptr;
     GcPictureFramePanel* framePanel = nullptr;
@@ -314,6 +317,10 @@ public:
     HWND templateEditorCaller() const;
     // The frame panel's activation callback.
     void pictureWindowActivated(TPicFrame* frame) override;
+    // What a picture window shows around it when it becomes the one worked
+    // on: the zoom box, the tool, the object manager; for a closing window
+    // only the zoom box.
+    void pictureWindowShown(TPicFrame* frame, bool closing);
     // --- command state by ControlID ---
     // Tool bars, buttons, panels and menus from the session stack's answers;
     // window is the active (or the closing) picture window, or none.
@@ -373,6 +380,9 @@ public:
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
     // The save question of a changed picture; false keeps the window.
     bool canClosePicture(TPicFrame* frame) override;
+    // The question alone: an open effect is ended, a changed picture saved
+    // or not; false keeps the window.
+    bool askToClosePicture(TPicFrame* frame);
     void pictureWindowClosing(TPicFrame* frame) override { updateControlStates(frame, true); }
     void frameCommand(TPicFrame* frame, FrameCommand command) override;
     void dropOnFrame(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point) override

@@ -380,7 +380,7 @@ void TMainForm::PicWallpaperCenterClick(TObject* sender)
         return;
     const GString file = wallpaperFileName();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
-    if (!loader || loader->savePicture(file, picture, GImageFormat(1), nullptr) != 0) {
+    if (!loader || loader->saveCopy(file, picture, GImageFormat(1), nullptr) != 0) {
         showErrorBox(LoadRStr(49495));
         return;
     }

@@ -404,7 +404,7 @@ void TMainForm::JPEGWizardItemClick(TObject*)
         const GFileName path = dialog.fileName();
         theConfig.defaultSaveFormat = format;
         theConfig.saveDir = path.getPath();
-        if (loader->savePicture(path, picture, format, nullptr) != 0)
+        if (loader->saveCopy(path, picture, format, nullptr) != 0)
             showErrorBox(LoadRStr(49495));
         else
             updateRecentFileList(path, false);

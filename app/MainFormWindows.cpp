@@ -89,6 +89,26 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return true;
+    if (!pictureQuestionsAsked && !askToClosePicture(frame))
+        return false;
+    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+        theCore->objectManager->setPicture(nullptr);
+    if (theCore && theCore->pictureBrowser)
+        theCore->pictureBrowser->removePicture(picture);
+    if (framePanel && framePanel->frameCount() == 1) {
+        closeTutor();
+        if (effectBrowserForm && effectBrowserForm->isVisible())
+            EffectBrowserTwMIClick(this);
+        showPromotionDlg();
+    }
+    return true;
+}
+
+bool TMainForm::askToClosePicture(TPicFrame* frame)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture)
+        return true;
     // The open effect's own question comes first; its Cancel keeps the window.
     if (theCore && theCore->isEffectSessionOpen()) {
         theCore->endEffectSession(2, false);
@@ -106,16 +126,6 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
         } else if (answer != msgResultNo) {
             return false;
         }
-    }
-    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
-        theCore->objectManager->setPicture(nullptr);
-    if (theCore && theCore->pictureBrowser)
-        theCore->pictureBrowser->removePicture(picture);
-    if (framePanel && framePanel->frameCount() == 1) {
-        closeTutor();
-        if (effectBrowserForm && effectBrowserForm->isVisible())
-            EffectBrowserTwMIClick(this);
-        showPromotionDlg();
     }
     return true;
 }

@@ -143,7 +143,8 @@ PixelFormat pixelFormatOf(uint16_t bitCount)
 // green, red, alpha). Run-length data are one stream over all rows: the
 // decoder keeps its position, so a delta that jumps rows ahead leaves the
 // rows between (and the rest of the row it leaves) opaque black, and the
-// row it lands on is taken up where it landed.
+// row it lands on is taken up where it landed. The rows after the end of
+// the picture stay empty.
 class RowDecoder {
 public:
     RowDecoder(const BmpHeader& header, bool decodeAlpha) : m_h(header), m_decodeAlpha(decodeAlpha) {}
@@ -246,6 +247,12 @@ private:
 
     bool nextRunLength(GStream& stream, uint8_t* out)
     {
+        // The rows after the end of the picture get no pixels: they stay
+        // empty (transparent), as a new layer's memory is.
+        if (m_ended) {
+            std::memset(out, 0, size_t(m_h.width) * 4);
+            return true;
+        }
         for (int64_t x = 0; x < m_h.width; ++x) {
             uint8_t* p = out + x * 4;
             p[0] = p[1] = p[2] = 0;

@@ -302,6 +302,17 @@ GImage* LoaderSrv::makeImage(const GString&, GH::Picture* picture, GImageFormat 
 int LoaderSrv::savePicture(const GString& path, GH::Picture* picture, GImageFormat format,
                            GParamSet* encodeParams)
 {
+    return save(path, picture, format, encodeParams, true);
+}
+
+int LoaderSrv::saveCopy(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams)
+{
+    return save(path, picture, format, encodeParams, false);
+}
+
+int LoaderSrv::save(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams,
+                    bool ofPicture)
+{
     GTmpWaitCursor waitCursor;
     if (!picture || !m_pool->hasFormat(format))
         return kFailed;
@@ -375,7 +386,9 @@ int LoaderSrv::savePicture(const GString& path, GH::Picture* picture, GImageForm
         if (code != kResultOk) {
             result = kFailed;
         } else {
-            picture->setModified(false);
+            // Only the picture's own file holds its edits now.
+            if (ofPicture)
+                picture->setModified(false);
             if (m_host->jpxSetting()) {
                 GFileName sidecar(path);
                 sidecar.setExtension("jpx");

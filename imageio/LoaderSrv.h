@@ -89,6 +89,9 @@ public:
     int loadPictureFromStream(GStream& stream, GImageFormat format, GH::Picture** out);
     bool readImageInfo(const GString& path, Thumbnail& info, bool withPreview, const GSize* box, unsigned* pixels);
     int savePicture(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams);
+    // The same file, written for another purpose (the wallpaper, the
+    // Internet export): the picture keeps its modified flag.
+    int saveCopy(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams);
     // A new image for saving; the caller deletes it.
     GImage* makeImage(const GString& path, GH::Picture* picture, GImageFormat format, bool backgroundOnly);
 
@@ -113,6 +116,8 @@ public:
     LoaderHost& host() const { return *m_host; }
 
 private:
+    int save(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams,
+             bool ofPicture);
     GH::Picture* buildPicture(GImage& image, PictureKind kind);
     static bool addObjects(GImage& image, GH::Picture& picture);
 

@@ -80,6 +80,12 @@ AppRunStepTable::AppRunStepTable(const AppRunStep* steps, std::size_t count)
     stepRegistry().insert(stepRegistry().end(), steps, steps + count);
 }
 
+AppRunModalWatcher& appRunModalWatcher()
+{
+    static AppRunModalWatcher watcher = nullptr;
+    return watcher;
+}
+
 std::string appRunQuoted(const std::string& text)
 {
     std::string out = "\"";
@@ -390,6 +396,8 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
 // default; a box prints its text and the answer it gets.
 void modalHook(plat::ModalLoop& loop)
 {
+    if (AppRunModalWatcher watcher = appRunModalWatcher())
+        watcher(loop);
     const bool box = loop.kind == plat::ModalKind::MessageBox;
     if (loop.window) {
         char className[256] = {0};

@@ -24,6 +24,7 @@
 #include "GcPanel.h"
 #include "GcSimple.h"
 #include "GcToolBar.h"
+#include "GcTrackBar.h"
 #include "MainForm.h"
 #include "ObjectMgr.h"
 #include "PicFrame.h"
@@ -193,6 +194,26 @@ TEST_F(CommandStateTest, ClosingOneOfTwoUpdatesTheMenusOnlyAndTheLastDisablesAtO
     EXPECT_FALSE(f->closeTimer.isRunning());
     Application->ProcessMessages();
     expectControlsFollowTheStack("after the last close");
+}
+
+TEST_F(CommandStateTest, TheGivenWindowShowsItsZoomAndPictureAndAClosingOneOnlyItsZoom)
+{
+    TPicFrame* a = addPicture("a.jpg");
+    TPicFrame* b = addPicture("b.jpg");
+    a->setZoomKeepCentre(2.0, false);
+    b->setZoomKeepCentre(0.5, false);
+    f->updateControlStates(a, false);
+    const int atA = f->zoomTrackBar->getPosition();
+    EXPECT_EQ(theCore->objectManager->getPicture(), a->getPicture());
+    f->updateControlStates(b, false);
+    const int atB = f->zoomTrackBar->getPosition();
+    EXPECT_GT(atA, atB);
+    EXPECT_EQ(theCore->objectManager->getPicture(), b->getPicture());
+    // Closing one of two: its zoom is shown, its picture is not taken up.
+    theCore->objectManager->setPicture(nullptr);
+    f->updateControlStates(a, true);
+    EXPECT_EQ(f->zoomTrackBar->getPosition(), atA);
+    EXPECT_EQ(theCore->objectManager->getPicture(), nullptr);
 }
 
 TEST_F(CommandStateTest, ClosingTheLastDvdLayoutWindowClosesTheMainWindowHalfASecondLater)

@@ -217,6 +217,23 @@ protected:
     plat::ScopedMessageRecorder messages;
 };
 
+TEST_F(LoaderSrvTest, ACopyWrittenForAnotherPurposeLeavesThePictureAsItWas)
+{
+    auto picture = layeredPicture();
+    picture->setFileName("/bilder/urlaub.tl");
+    picture->setFormat(kFormatQVI);
+    picture->setModified(true);
+    const std::string path = dir / "kopie.tl";
+    ASSERT_EQ(service.saveCopy(path.c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    EXPECT_TRUE(picture->isModified());
+    EXPECT_EQ(picture->fileName(), GString("/bilder/urlaub.tl"));
+    EXPECT_EQ(picture->format(), kFormatQVI);
+    GH::Picture* loaded = nullptr;
+    ASSERT_EQ(service.loadPicture(path.c_str(), &loaded, 0, false, false, nullptr), 0);
+    std::unique_ptr<GH::Picture> owner(loaded);
+    EXPECT_EQ(loaded->layerCount(), 2);
+}
+
 TEST_F(LoaderSrvTest, LayeredSaveAndLoadKeepObjectsAndSettings)
 {
     auto picture = layeredPicture();
