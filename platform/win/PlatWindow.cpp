@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "PlatDesktop.h"
+#include "PlatFocus.h"
 #include "PlatFrame.h"
 #include "PlatSystem.h"
 #include "PlatWin_p.h"
@@ -919,6 +920,10 @@ BOOL ShowWindow(HWND hwnd, int cmd)
                 }
             }
             sendSize(hwnd, SIZE_MINIMIZED);
+            // A minimised window gives up the activation; a press on its
+            // task-strip button brings it back.
+            if (GetActiveWindow() == hwnd)
+                activate(0, WA_INACTIVE);
         }
         break;
     case SW_MAXIMIZE:
@@ -949,6 +954,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
                     w->iconic = false;
                     w->style &= ~WS_MINIMIZE;
                     invalidateWholeLocked(*w, true);
+                    invalidateFrameLocked(*w);
                 }
             }
             sendSize(hwnd, zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED);
