@@ -766,7 +766,18 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
         editor->sendFileName();
 }
 
-void TMainForm::viewAll() {}
+void TMainForm::viewAll()
+{
+    TPicFrame* frame = getActivePictureFrame();
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel)
+        return;
+    // The fit takes the whole panel: a window that the panel's edge would
+    // cut moves to its corner first, so that all of the picture shows.
+    if (!frame->isMaximized() && (frame->getLeft() != 0 || frame->getTop() != 0))
+        frame->setPosition(GPoint(0, 0));
+    fitPictureWindow(frame, true);
+}
 
 TPicFrame* TMainForm::getActivePictureFrame() const
 {
@@ -805,6 +816,14 @@ void TMainForm::Resize()
     MainSkinForm::Resize();
     if (rootPanel)
         rootPanel->setBounds(0, 0, getClientWidth(), getClientHeight());
+}
+
+void TMainForm::setFullScreen(bool on)
+{
+    SkinForm::setFullScreen(on);
+    // The outer size may stay while the frame comes or goes: the client
+    // area's content follows it all the same.
+    Resize();
 }
 
 bool TMainForm::clipboardIsEmpty() const

@@ -363,7 +363,7 @@ public:
     bool clipboardIsEmpty() const override;
     uint8_t windowState() const override { return getWindowState(); }
     void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
-    void setFullScreen(bool) override {}
+    void setFullScreen(bool on) override;
     TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
     void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
     void showToolPanel(ToolMode* tool) override;

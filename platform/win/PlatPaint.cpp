@@ -321,6 +321,12 @@ void exposeParentLocked(Window& w, const RECT& oldRectInParent)
     invalidateLocked(*p, r, true, false, true);
     exposeChildrenLocked(*p, r, w.hwnd);
     DeleteObject(r);
+    // A child that reached out of its parent's client area (the parent's
+    // frame moved in) leaves pixels on the parent's frame.
+    const RECT inner = clientBox(*p);
+    if (oldRectInParent.left < inner.left || oldRectInParent.top < inner.top ||
+        oldRectInParent.right > inner.right || oldRectInParent.bottom > inner.bottom)
+        invalidateFrameLocked(*p);
 }
 
 void exposeSiblingsLocked(Window& w)
