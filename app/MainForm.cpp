@@ -177,7 +177,8 @@ std::unique_ptr<GIniFile> installCfg()
 TMainForm::TMainForm(TComponent* owner)
     : MainSkinForm(owner, "TMAINFORM"),
       nfcListener(this),
-      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500)
+      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500),
+      captureTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::endCaptureWait), 1000)
 {
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
@@ -725,6 +726,17 @@ void TMainForm::deleteEffectParamTimer()
 {
     delete effectParamTimer;
     effectParamTimer = nullptr;
+}
+
+void TMainForm::endCaptureWait(GTimer* timer)
+{
+    if (timer)
+        timer->stop();
+    captureTimer.stop();
+    if (!HandleAllocated() || !IsIconic(GetHandle()))
+        return;
+    Application->Restore();
+    Application->BringToFront();
 }
 
 void TMainForm::closeDeferred(GTimer* timer)

@@ -213,6 +213,9 @@ public:
     PImport* twainImport = nullptr;
     TTimer* effectParamTimer = nullptr;
     GTimer closeTimer;
+    // The screenshot's countdown: its end brings the minimised main window
+    // back.
+    GTimer captureTimer;
     bool autoShowObjectManager = false;
     bool startFinished = false;
     // Set by the commands that own them.
@@ -309,6 +312,8 @@ public:
     void deleteEffectParamTimer();
     // The close timer's tick: stops it and asks the window to close.
     void closeDeferred(GTimer* timer);
+    // The main window back from the capture: restored and in front.
+    void endCaptureWait(GTimer* timer);
     // The caller window of the first picture window (creation order) holding
     // a template-editor picture; none without one.
     HWND templateEditorCaller() const;

@@ -3,6 +3,7 @@
 // toggles, the selection and object commands that show a dialog, the
 // capture, the internet export and the online-workshops link.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -352,6 +353,13 @@ void TMainForm::FileCaptureItemClick(TObject*)
     // 3
     if (!repeat) {
         Application->Minimize();
+        // The capture's moment is the countdown's end (or the hot key):
+        // then the main window comes back. Its task-strip button brings it
+        // back before that.
+        if (!params.hotkeyMode) {
+            captureTimer.setInterval(std::max(1, int(params.seconds)) * 1000);
+            captureTimer.start();
+        }
         return;
     }
     // 4
