@@ -194,8 +194,13 @@ void TMainForm::showZoom(TPicFrame* frame)
 
 void TMainForm::AdaptWindowSizeMIClick(TObject*)
 {
-    if (theCore)
-        theCore->adaptWindowSize.set(!theCore->adaptWindowSize.get());
+    if (!theCore)
+        return;
+    theCore->adaptWindowSize.set(!theCore->adaptWindowSize.get());
+    // Switched on, the active window takes the size of its picture at once,
+    // as every zoom gives it from now on.
+    if (theCore->adaptWindowSize.get())
+        sizePictureWindow(getActivePictureFrame());
 }
 
 // --- tool windows and the browser ---
