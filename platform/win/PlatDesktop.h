@@ -9,8 +9,8 @@
 // kTaskStripHeight rows at the bottom of the screen with one button per
 // visible or minimised top-level window that has no owner (and is no tool
 // window), and one for the oldest such window of each hidden owner (a
-// program's main window under its application window), showing its text; a click on a button restores and activates its
-// window. Alpha is ignored. Only dirty rectangles are composed again: those a
+// program's main window under its application window), showing its text; a
+// click on a button restores and activates its window. Alpha is ignored. Only dirty rectangles are composed again: those a
 // window drew into (ReleaseDC, EndPaint, scrolling), those windows left or
 // entered (moves, sizes, showing, hiding, z-order, regions), the strip when
 // its buttons change, all of it when the wallpaper changes. Composing happens

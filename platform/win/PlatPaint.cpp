@@ -73,18 +73,16 @@ HRGN visibleOnSurface(Window& w, bool wholeWindow, bool clipChildren, POINT* win
         POINT pOff{curOff.x - cur->rect.left - p->client.left, curOff.y - cur->rect.top - p->client.top};
         // Higher siblings always cut the region: a window never draws over
         // one that lies above it.
-        {
-            for (HWND s : p->children) {
-                if (s == cur->hwnd)
-                    break;
-                Window* sw = find(s);
-                if (!sw || !(sw->style & WS_VISIBLE))
-                    continue;
-                POINT soff{pOff.x + p->client.left + sw->rect.left, pOff.y + p->client.top + sw->rect.top};
-                HRGN ss = shapeOnSurface(*sw, soff);
-                CombineRgn(vis, vis, ss, RGN_DIFF);
-                DeleteObject(ss);
-            }
+        for (HWND s : p->children) {
+            if (s == cur->hwnd)
+                break;
+            Window* sw = find(s);
+            if (!sw || !(sw->style & WS_VISIBLE))
+                continue;
+            POINT soff{pOff.x + p->client.left + sw->rect.left, pOff.y + p->client.top + sw->rect.top};
+            HRGN ss = shapeOnSurface(*sw, soff);
+            CombineRgn(vis, vis, ss, RGN_DIFF);
+            DeleteObject(ss);
         }
         HRGN pc = CreateRectRgn(pOff.x + p->client.left, pOff.y + p->client.top, pOff.x + p->client.right,
                                 pOff.y + p->client.bottom);
@@ -298,17 +296,6 @@ void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, b
 }
 
 void invalidateWholeLocked(Window& w, bool erase) { invalidateLocked(w, 0, erase, true, false); }
-
-void subtreeOf(HWND h, std::vector<HWND>& out)
-{
-    Window* w = find(h);
-    if (!w)
-        return;
-    out.push_back(h);
-    // Children bottom to top, so that higher ones paint last.
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-        subtreeOf(*it, out);
-}
 
 void exposeParentLocked(Window& w, const RECT& oldRectInParent)
 {
@@ -743,6 +730,22 @@ HBITMAP plat::windowSurface(HWND hwnd, POINT* clientOrigin)
     return top->surface;
 }
 
+namespace {
+
+// h and the windows below it, parents first and siblings bottom to top, so
+// that higher ones paint last.
+void paintOrder(HWND h, std::vector<HWND>& out)
+{
+    Window* w = find(h);
+    if (!w)
+        return;
+    out.push_back(h);
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        paintOrder(*it, out);
+}
+
+}  // namespace
+
 void plat::repaintAllWindows()
 {
     std::vector<HWND> order;
@@ -763,7 +766,7 @@ void plat::repaintAllWindows()
                 desktopDrawnLocked(*w);
             }
             std::vector<HWND> tree;
-            subtreeOf(top, tree);
+            paintOrder(top, tree);
             for (HWND h : tree) {
                 Window* t = find(h);
                 if (!t || !visibleChain(*t))

@@ -142,9 +142,6 @@ void freePaintState(Window& w);
 // window clips them or noChildren. Under the tree lock.
 void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, bool noChildren);
 void invalidateWholeLocked(Window& w, bool erase);
-// h and the windows below it in the tree, parents first, siblings bottom to
-// top.
-void subtreeOf(HWND h, std::vector<HWND>& out);
 // The part of the parent's client area w covered, made invalid in the
 // parent and in every other child of it there (frames included).
 void exposeParentLocked(Window& w, const RECT& oldRectInParent);
