@@ -6,9 +6,10 @@ window afresh, and `shot`):
 - the program run by `ghtool app-run` on X: after each arrangement of three
   picture windows (side by side, one below the other, overlapping), after a
   picture window dragged by its title with xdotool, after one maximised from
-  the side-by-side layout, and after F10, the wheel, F9 and Escape typed and
-  turned with xdotool, the X root equals the headless rendering: no stale
-  pixel anywhere; a started effect, a hidden layer and a vignette are on the
+  the side-by-side layout, and after the wheel, F10, F9 and Escape turned and
+  typed with xdotool, the X root equals the headless rendering: no stale
+  pixel anywhere (and each step changed the screen; Escape brings back the
+  screen from before F9); a started effect, a hidden layer and a vignette are on the
   X root at the first grab after the change (taken at once, well within
   100 ms of the change plus the grab's own time) without any other input;
   after Alles auswählen the selection outline shows and moves between two
@@ -134,8 +135,8 @@ def phases(s, pictures):
         ("maximised-from-tiled", ["menu TileFramesHorzMI"], ("click", TILED_MAXIMISE), "settled"),
     ]
     view = [
-        ("whole-picture", [], ("key", "F10"), "settled"),
         ("wheel", [], ("wheel", OVER_PICTURE, 1), "settled"),
+        ("whole-picture", [], ("key", "F10"), "settled"),
         ("full-screen", [], ("key", "F9"), "settled"),
         ("full-screen-ended", [], ("key", "Escape"), "settled"),
     ]
@@ -206,7 +207,7 @@ def run_headless(s, name, pictures, plan):
 def run_on_x(s, display, name, pictures, plan):
     """app-run on X: each phase's steps, then a long wait during which the
     X root is taken (after the phase's xdotool action)."""
-    steps = ["wait 2000"]
+    steps = ["wait %d" % (SETTLE_S * 1000 + 1500)]
     for phase, made, action, _ in plan:
         steps += made + ["wait %d" % (SETTLE_S * 1000 + 500)]
     steps += CLOSE_UNSAVED
@@ -226,6 +227,8 @@ def run_on_x(s, display, name, pictures, plan):
                 continue
             waits += 1
             if waits == 0:
+                time.sleep(0.5)
+                shots["start"] = settled(display, s(f"{name}-start-x.ppm"), time.monotonic() + SETTLE_S)
                 continue
             phase, _, action, how = plan[waits - 1]
             path = s(f"{name}-{phase}-x.ppm")
@@ -255,13 +258,22 @@ def run_on_x(s, display, name, pictures, plan):
 def compare_runs(s, display, name, pictures, plan):
     headless = run_headless(s, name, pictures, plan)
     shots = run_on_x(s, display, name, pictures, plan)
+    before = shots.get("start")
     for phase, *_ in plan:
+        # Every step shows something new: a comparison of two unchanged
+        # screens would prove nothing.
+        if before is not None and shots.get(phase) is not None:
+            check(differ(before, shots[phase])[0] != 0, f"{name}/{phase}: the screen did not change")
+        before = shots.get(phase)
         n, box = differ(shots.get(phase), headless.get(phase))
         check(n == 0, f"{name}/{phase}: the X root differs from the headless rendering of the same layout in {n} "
                       f"pixels within {box} (see {s(name + '-' + phase + '-x.ppm')})")
         if phase.startswith("minimised"):
             left = work_area_empty(shots[phase]) if shots.get(phase) is not None else -1
             check(left == 0, f"{name}/{phase}: {left} pixels of the work area still show a window")
+        if phase == "full-screen-ended":
+            n, box = differ(shots.get(phase), shots.get("whole-picture"))
+            check(n == 0, f"{name}: after Escape the screen is not as before F9 ({n} pixels within {box})")
         if phase + ":took" in shots:
             print(f"{name}/{phase}: the first grab took {shots[phase + ':took'] * 1000:.0f} ms")
 
