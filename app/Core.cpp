@@ -6,6 +6,7 @@
 #include "BrushDialog.h"
 #include "BrushSrv.h"
 #include "Config.h"
+#include "EffectBrowser.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
 #include "GFileStream.h"
@@ -18,6 +19,7 @@
 #include "Layer.h"
 #include "LoaderSrv.h"
 #include "MemSrv.h"
+#include "ObjectMgr.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
@@ -544,7 +546,26 @@ bool Core::beginEffectSession(GH::Layer* layer, bool paintMode, EffectId effectI
     if (!picture->beginModalSession(new GH::EffectModalSession(picture, layer, paintMode, effectId, preset)))
         return false;
     lastEffectId = effectId;
+    showPictureChanges();
     return true;
+}
+
+void Core::showPictureChanges()
+{
+    ShellWindow* window = shellWindow();
+    TPicFrame* frame = window ? window->activePictureFrame() : nullptr;
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture)
+        return;
+    const bool changed = !picture->dirtyRect().isEmpty();
+    frame->takePictureChanges();
+    if (!changed)
+        return;
+    // The thumbnails that show the picture follow it.
+    if (pictureBrowser)
+        pictureBrowser->updateName(picture);
+    if (objectManager && objectManager->getPicture() == picture)
+        objectManager->refresh();
 }
 
 bool Core::endEffectSession(int mode, bool offerKeepPaintLayer)
@@ -573,6 +594,7 @@ bool Core::endEffectSession(int mode, bool offerKeepPaintLayer)
     }
     session->setKeepMask(offerKeepPaintLayer && theConfig.keepPaintLayer);
     picture->endModalSession(apply ? 1 : 2);
+    showPictureChanges();
     return true;
 }
 

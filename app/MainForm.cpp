@@ -177,7 +177,8 @@ std::unique_ptr<GIniFile> installCfg()
 TMainForm::TMainForm(TComponent* owner)
     : MainSkinForm(owner, "TMAINFORM"),
       nfcListener(this),
-      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500)
+      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500),
+      captureTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::endCaptureWait), 1000)
 {
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
@@ -738,6 +739,17 @@ void TMainForm::deleteEffectParamTimer()
     effectParamTimer = nullptr;
 }
 
+void TMainForm::endCaptureWait(GTimer* timer)
+{
+    if (timer)
+        timer->stop();
+    captureTimer.stop();
+    if (!HandleAllocated() || !IsIconic(GetHandle()))
+        return;
+    Application->Restore();
+    Application->BringToFront();
+}
+
 void TMainForm::closeDeferred(GTimer* timer)
 {
     if (timer)
@@ -791,7 +803,18 @@ void TMainForm::pictureWindowShown(TPicFrame* frame, bool closing)
         theCore->objectManager->setPicture(picture);
 }
 
-void TMainForm::viewAll() {}
+void TMainForm::viewAll()
+{
+    TPicFrame* frame = getActivePictureFrame();
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel)
+        return;
+    // The fit takes the whole panel: a window that the panel's edge would
+    // cut moves to its corner first, so that all of the picture shows.
+    if (!frame->isMaximized() && (frame->getLeft() != 0 || frame->getTop() != 0))
+        frame->setPosition(GPoint(0, 0));
+    fitPictureWindow(frame, true);
+}
 
 TPicFrame* TMainForm::getActivePictureFrame() const
 {
@@ -830,6 +853,14 @@ void TMainForm::Resize()
     MainSkinForm::Resize();
     if (rootPanel)
         rootPanel->setBounds(0, 0, getClientWidth(), getClientHeight());
+}
+
+void TMainForm::setFullScreen(bool on)
+{
+    SkinForm::setFullScreen(on);
+    // The outer size may stay while the frame comes or goes: the client
+    // area's content follows it all the same.
+    Resize();
 }
 
 bool TMainForm::clipboardIsEmpty() const

@@ -216,6 +216,9 @@ public:
     PImport* twainImport = nullptr;
     TTimer* effectParamTimer = nullptr;
     GTimer closeTimer;
+    // The screenshot's countdown: its end brings the minimised main window
+    // back.
+    GTimer captureTimer;
     bool autoShowObjectManager = false;
     bool startFinished = false;
     // Set by the commands that own them.
@@ -312,6 +315,8 @@ public:
     void deleteEffectParamTimer();
     // The close timer's tick: stops it and asks the window to close.
     void closeDeferred(GTimer* timer);
+    // The main window back from the capture: restored and in front.
+    void endCaptureWait(GTimer* timer);
     // The caller window of the first picture window (creation order) holding
     // a template-editor picture; none without one.
     HWND templateEditorCaller() const;
@@ -370,7 +375,7 @@ public:
     bool clipboardIsEmpty() const override;
     uint8_t windowState() const override { return getWindowState(); }
     void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
-    void setFullScreen(bool) override {}
+    void setFullScreen(bool on) override;
     TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
     void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
     void showToolPanel(ToolMode* tool) override;

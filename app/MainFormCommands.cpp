@@ -319,7 +319,7 @@ void TMainForm::ViewAllItemClick(TObject*)
     if (!frame)
         return;
     viewAll();
-    frame->invalidateAll();
+    frame->SkinForm::invalidate();
     count("ViewFullPic");
 }
 

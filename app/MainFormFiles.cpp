@@ -182,13 +182,15 @@ TPicFrame* TMainForm::openPictureFrame(GH::Picture* picture)
     GH::ModalSession* session = picture->currentModalSession();
     const bool tutorial = session && (session->typeId() == GH::kSessionTutorMenu ||
                                       session->typeId() == GH::kSessionTutorPage);
-    if ((picBrowserForm && picBrowserForm->isVisible()) || tutorial)
-        frame->maximize();
-    // 10
+    const bool maximize = (picBrowserForm && picBrowserForm->isVisible()) || tutorial;
+    // 10, before the window is maximised: the fit gives the same zoom either
+    // way, and the size it gives the window is the one a restore brings back.
     if (theConfig.autoSize)
         fitPictureWindow(frame, false);
     else
         sizePictureWindow(frame);
+    if (maximize)
+        frame->maximize();
     // 11
     frame->show();
     return frame;

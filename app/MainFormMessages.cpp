@@ -107,6 +107,9 @@ void TMainForm::SubClassWndProc(TMessage& message)
         if (message.WParam == kCaptureHotKey) {
             if (theCaptureClass)
                 theCaptureClass->onHotKey();
+            // A single capture by hot key ends with it.
+            if (theCaptureClass && !theCaptureClass->repeats())
+                endCaptureWait(nullptr);
             return;
         }
         break;

@@ -335,8 +335,18 @@ void TMainForm::setLayerVisible(GH::Layer* layer, bool visible)
     if (!layer)
         return;
     layer->setVisible(visible);
-    if (TPicFrame* frame = getActivePictureFrame())
+    if (TPicFrame* frame = getActivePictureFrame()) {
         frame->invalidateAll();
+        // The layer's area composed anew and shown at once.
+        if (GH::Picture* picture = frame->getPicture()) {
+            picture->invalidate(layer->rect());
+            frame->takePictureChanges();
+            if (theCore && theCore->pictureBrowser)
+                theCore->pictureBrowser->updateName(picture);
+            if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+                theCore->objectManager->layerChanged(layer->index(), false);
+        }
+    }
 }
 
 void TMainForm::showPicture(GH::Picture* picture)
