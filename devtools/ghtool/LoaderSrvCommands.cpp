@@ -49,7 +49,9 @@ int cmdMaskSave(const Args& args)
         LoaderSrv service;
         GFileName path(args[1].c_str());
         if (!service.saveSelection(path, &picture))
-            return fail("the mask could not be saved to " + args[1]);
+            return fail("mask-save: " + std::string(service.lastError().isEmpty()
+                                                        ? "the mask could not be saved to " + args[1]
+                                                        : service.lastError().c_str()));
         path.setExtension("pam");
         std::cout << path.c_str() << "\n";
         return 0;
