@@ -35,7 +35,7 @@ def bmp_rle8():
 def jpeg(tmp, progressive):
     """A small JPEG whose frame header is made to say 16384 x 16384."""
     name = tmp("small-progressive.jpg" if progressive else "small.jpg")
-    ghcheck.convert("-size", "64x64", "plasma:fractal", "-seed", "3", "-quality", "60",
+    ghcheck.convert("-size", "160x160", "plasma:fractal", "-seed", "3", "-quality", "60",
                     *(["-interlace", "JPEG"] if progressive else []), name)
     data = bytearray(open(name, "rb").read())
     at = 2
