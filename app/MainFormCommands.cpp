@@ -385,7 +385,7 @@ void TMainForm::PicWallpaperCenterClick(TObject* sender)
     const GString file = wallpaperFileName();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
     if (!loader || loader->savePicture(file, picture, GImageFormat(1), nullptr) != 0) {
-        showErrorBox(LoadRStr(49495));
+        showSaveError();
         return;
     }
     // 2

@@ -405,7 +405,7 @@ void TMainForm::JPEGWizardItemClick(TObject*)
         theConfig.defaultSaveFormat = format;
         theConfig.saveDir = path.getPath();
         if (loader->savePicture(path, picture, format, nullptr) != 0)
-            showErrorBox(LoadRStr(49495));
+            showSaveError();
         else
             updateRecentFileList(path, false);
     }
