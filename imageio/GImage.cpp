@@ -213,6 +213,10 @@ uint8_t GImage::save(const GString& path)
         result = kResultIOError;
     }
     endProgress();
+    // A writer that went on past a failed write must not replace the old file
+    // with the part that got out.
+    if (result == kResultOk && plat::lastWriteError() != 0)
+        result = kResultIOError;
     if (result == kResultOk && !file.commit()) {
         result = kResultIOError;
         saveError = file.error();

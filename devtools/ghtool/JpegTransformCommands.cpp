@@ -49,9 +49,8 @@ int cmdRecode(const Args& args)
     } catch (const std::exception& e) {
         return fail(std::string("recode: ") + e.what());
     }
-    if (result != 0 && !service.lastError().isEmpty())
-        return fail("recode: " + std::string(service.lastError().c_str()));
-    return result == 0 ? 0 : fail("recode " + args[1] + ": the save failed, result=" + std::to_string(result));
+    const std::string reason = service.lastError().isEmpty() ? "" : std::string(": ") + service.lastError().c_str();
+    return result == 0 ? 0 : fail("recode " + args[1] + ": the save failed" + reason + ", result=" + std::to_string(result));
 }
 
 const Command kCommands[] = {

@@ -168,9 +168,9 @@ bool typeParams(const GParamSet* defaults, const std::vector<std::string>& assig
 // The service's own reason when it has one, else its result.
 int serviceFailed(const char* command, const std::string& path, int result, const LoaderSrv& service)
 {
-    if (!service.lastError().isEmpty())
-        return fail(std::string(command) + ": " + path + ": " + service.lastError().c_str());
-    return fail(std::string(command) + " " + path + ": the loader service failed, result=" + std::to_string(result));
+    const std::string reason = service.lastError().isEmpty() ? "" : std::string(": ") + service.lastError().c_str();
+    return fail(std::string(command) + " " + path + ": the loader service failed" + reason +
+                ", result=" + std::to_string(result));
 }
 
 int cmdDecode(const Args& args)

@@ -195,7 +195,9 @@ bool closeFile(FileHandle file)
 {
     // Linux releases the descriptor even when close reports an error; EBADF is the one
     // failure after which nothing was closed.
-    return noteWrite(file >= 0 && (::close(file) == 0 || errno == EINTR));
+    if (file < 0)
+        return false;
+    return noteWrite(::close(file) == 0 || errno == EINTR);
 }
 
 int64_t readFile(FileHandle file, void* buffer, int64_t n)
@@ -263,7 +265,12 @@ bool truncateFile(FileHandle file, int64_t size)
 
 bool flushFile(FileHandle file)
 {
-    return noteWrite(::fdatasync(file) == 0);
+    if (::fdatasync(file) == 0)
+        return true;
+    // A file that cannot be synchronised (a pipe, a device) lost nothing.
+    if (errno != EINVAL)
+        noteWrite(false);
+    return false;
 }
 
 bool deleteOpenFile(FileHandle file, const std::string& path)
