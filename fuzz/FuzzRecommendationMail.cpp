@@ -4,47 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "GString.h"
 #include "MainForm.h"
-
-namespace {
-
-std::string g_path;
-
-void removeFile()
-{
-    std::remove(g_path.c_str());
-}
-
-const std::string& bodyPath()
-{
-    if (g_path.empty()) {
-        char templ[] = "/tmp/gh-fuzz-mail-body-XXXXXX";
-        const int fd = mkstemp(templ);
-        if (fd < 0)
-            __builtin_trap();
-        close(fd);
-        g_path = templ;
-        std::atexit(removeFile);
-    }
-    return g_path;
-}
-
-}  // namespace
+#include "ScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(bodyPath().c_str(), "wb");
-    if (!f || (size && std::fwrite(data, 1, size, f) != size))
-        __builtin_trap();
-    std::fclose(f);
+    const std::string path = fuzzscratch::writeFile("body.txt", data, size);
     GString body;
-    if (!loadRecommendationBody(GString(bodyPath().c_str()), body)) {
+    if (!loadRecommendationBody(GString(path.c_str()), body)) {
         // Only an empty file is no body.
         if (size != 0)
             __builtin_trap();

@@ -8,41 +8,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "GIniFile.h"
 #include "GString.h"
 #include "MainFormMenu.h"
+#include "ScratchFolder.h"
 #include "UpgradeOffer.h"
 #include "UserLogSrv.h"
 
 namespace {
-
-std::string g_folder;
-
-void removeFolder()
-{
-    std::remove((g_folder + "crm.ini").c_str());
-    rmdir(g_folder.c_str());
-}
-
-const std::string& folder()
-{
-    if (g_folder.empty()) {
-        char templ[] = "/tmp/gh-fuzz-service-settings-XXXXXX";
-        if (!mkdtemp(templ))
-            __builtin_trap();
-        g_folder = std::string(templ) + "/";
-        std::atexit(removeFolder);
-    }
-    return g_folder;
-}
 
 bool startsWebAddress(const GString& text)
 {
@@ -62,11 +41,7 @@ void checkAddress(const GIniFile& ini, const char* section, const GString& key)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The usage log's name; the same file serves as the other two.
-    const std::string path = folder() + "crm.ini";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || (size && std::fwrite(data, 1, size, f) != size))
-        __builtin_trap();
-    std::fclose(f);
+    const std::string path = fuzzscratch::writeFile("crm.ini", data, size);
     const GIniFile ini(GString(path.c_str()));
 
     // The upgrade offer's gate: an offer only on a start after the delay.
@@ -108,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum += uint32_t(ini.readInt("Counters", name, 0));
         expected.push_back(int32_t(sum));
     }
-    UserLogSrv log(GFileName(folder().c_str()));
+    UserLogSrv log(GFileName(fuzzscratch::folder().c_str()));
     if (!log.beginSession())
         __builtin_trap();
     for (int i = 0; i < names.count(); ++i)
