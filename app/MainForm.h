@@ -114,6 +114,10 @@ using PicVector = GVector<GH::Picture*>;
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
 
+// The recommendation mail's text: the body file Install.cfg names, its
+// escaped line breaks ("\\n") made real; false when the file cannot be read.
+bool loadRecommendationBody(const GString& path, GString& body);
+
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost, public MainWindowLink {
     VCL_CLASS(TMainForm, MainSkinForm)
 

@@ -359,8 +359,12 @@ void TMainForm::MaskSaveItemClick(TObject*)
     theConfig.maskSaveDir = folderOf(path);
     dropOneMouseMessage();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
-    if (!loader || !loader->saveSelection(GFileName(GString(path.c_str())), picture))
-        showErrorBox(LoadRStr(49494));
+    if (!loader || !loader->saveSelection(GFileName(GString(path.c_str())), picture)) {
+        GString text = LoadRStr(49494);
+        if (loader && !loader->lastError().isEmpty())
+            text += GString("\n") + loader->lastError();
+        showErrorBox(text);
+    }
     count("SelSave");
 }
 
@@ -381,7 +385,7 @@ void TMainForm::PicWallpaperCenterClick(TObject* sender)
     const GString file = wallpaperFileName();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
     if (!loader || loader->saveCopy(file, picture, GImageFormat(1), nullptr) != 0) {
-        showErrorBox(LoadRStr(49495));
+        showSaveError();
         return;
     }
     // 2

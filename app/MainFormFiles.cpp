@@ -404,7 +404,13 @@ int TMainForm::saveWithDialog(GH::Picture* picture)
 
 void TMainForm::showSaveError()
 {
-    showErrorBox(LoadRStr(kSaveError));
+    // The message, and on a line of its own what the file system said.
+    GString text = LoadRStr(kSaveError);
+    if (theCore && theCore->loaderSrv && !theCore->loaderSrv->lastError().isEmpty()) {
+        text += "\n";
+        text += theCore->loaderSrv->lastError();
+    }
+    showErrorBox(text);
 }
 
 // --- the File menu ---

@@ -418,7 +418,7 @@ void TMainForm::JPEGWizardItemClick(TObject*)
         theConfig.defaultSaveFormat = format;
         theConfig.saveDir = path.getPath();
         if (loader->saveCopy(path, picture, format, nullptr) != 0)
-            showErrorBox(LoadRStr(49495));
+            showSaveError();
         else
             updateRecentFileList(path, false);
     }

@@ -126,7 +126,9 @@ uint8_t readHeaders(GStream& stream, BmpHeader& h)
     const int64_t data = h.start + int64_t(h.dataOffset);
     if (data > INT32_MAX || !stream.seek(int32_t(data), GStream::OriginBegin))
         return kResultIOError;
-    return kResultOk;
+    // Plain rows are stored whole: a size the rest of the file cannot fill
+    // is refused before a row is allocated for it.
+    return h.runLength() ? uint8_t(kResultOk) : gloader::checkBytesLeft(stream, h.storedRowSize() * h.height);
 }
 
 PixelFormat pixelFormatOf(uint16_t bitCount)

@@ -492,7 +492,11 @@ TEST_F(HistoryCommands, AFailedWallpaperSaveShowsItsMessageAndLeavesTheRegistry)
     std::filesystem::create_directories(f->wallpaperFileName().c_str());
     f->PicWallpaperCenterClick(item("PicWallpaperTile"));
     ASSERT_EQ(m_messages.messages().size(), 1u);
-    EXPECT_EQ(m_messages.messages()[0].text, "Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    // The German message first, the file and the reason on the line below it.
+    const std::string text = m_messages.messages()[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    EXPECT_NE(text.find("\ncannot write "), std::string::npos) << text;
+    EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
     TRegIniFile desktop("Control Panel");
     EXPECT_EQ(std::string(desktop.ReadString("desktop", "TileWallpaper", "none").c_str()), "none");
     EXPECT_EQ(std::string(desktop.ReadString("desktop", "WallpaperStyle", "none").c_str()), "none");

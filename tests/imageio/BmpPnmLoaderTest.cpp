@@ -188,11 +188,12 @@ TEST(BmpLoaderTest, HeaderVariantsAndRefusals)
     many.bitCount = 8;
     many.palette = palette(257);
     EXPECT_EQ(decode(kFormatBMP, many.bytes()).open, kResultBadHeader);
-    // Rows missing after a valid header.
+    // Rows missing after a valid header: the file cannot hold the size it
+    // declares, refused before a row is allocated.
     Bmp shortRows;
     shortRows.height = 3;
     shortRows.data = std::string(8, '\0');
-    EXPECT_EQ(decode(kFormatBMP, shortRows.bytes()).read, kResultIOError);
+    EXPECT_EQ(decode(kFormatBMP, shortRows.bytes()).open, kResultBadHeader);
 }
 
 TEST(BmpLoaderTest, UncompressedRows)
