@@ -25,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 import numpy as np
 from PIL import Image
@@ -206,6 +207,49 @@ def check_layer_block(s, display):
         check(np.array_equal(got[..., :3], pixels[..., 2::-1]), "the pasted layer's pixels differ")
 
 
+def xclip_out(display, target):
+    return subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True, timeout=30,
+                          env=dict(os.environ, DISPLAY=display))
+
+
+def check_end(s, display):
+    """At its end the program hands its clipboard to a clipboard manager;
+    without one the clipboard is empty once it has gone."""
+    rng = np.random.default_rng(1162)
+    small = rng.integers(0, 256, (9, 11, 3), dtype=np.uint8)
+    save_png(s("small-end.png"), small)
+    app_run(s, "alone", display, ["menu CopyItem", clip_out("TARGETS", s("alone.txt"))], s("small-end.png"))
+    gone = xclip_out(display, "TARGETS")
+    with open(s("alone.txt")) as f:
+        served = f.read().split()
+    check("image/png" in served and gone.returncode != 0,
+          f"without a manager the clipboard is served while the program runs ({served}) and empty after it "
+          f"(xclip: {gone.returncode}, {gone.stdout[:80]!r})")
+
+    env = dict(os.environ, DISPLAY=display)
+    with open(s("keeper.txt"), "w") as out:
+        keeper = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "clipboard_keeper.py"), s("keeper.ready")],
+                                  env=env, stdout=out, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.monotonic() + 10
+        while not os.path.exists(s("keeper.ready")) and time.monotonic() < deadline and keeper.poll() is None:
+            time.sleep(0.05)
+        began = time.monotonic()
+        app_run(s, "kept", display, ["menu CopyItem"], s("small-end.png"))
+        took = time.monotonic() - began
+        got = xclip_out(display, "image/png")
+        kept = np.asarray(Image.open(io.BytesIO(got.stdout)).convert("RGB")) if got.returncode == 0 else None
+        check(kept is not None and np.array_equal(kept, small),
+              f"the clipboard manager keeps the picture copied before the program ended (xclip: {got.returncode})")
+        with open(s("keeper.txt")) as f:
+            said = f.read()
+        check("saved Glimmerhaus Layer 1.0 image/bmp image/png" in said, f"what the manager saved: {said!r}")
+        print(f"the run that handed its clipboard to the manager took {took:.1f} s")
+    finally:
+        keeper.kill()
+        keeper.wait()
+
+
 def check_big(s, display):
     """24 megapixels each way: far beyond one request, so through INCR."""
     rng = np.random.default_rng(24)
@@ -314,6 +358,7 @@ def main():
             check_clipboard(s, display)
             check_layer_block(s, display)
             check_drops(s, display)
+            check_end(s, display)
             check_big(s, display)
         finally:
             server.kill()
