@@ -1,8 +1,9 @@
 // The X11 display: one X window shows the desktop image, presented from a
 // shared ZPixmap (MIT-SHM) or with XPutImage where the server has no shared
-// memory; X events become the desktop's input. The only file that includes
-// Xlib, and it includes none of the windowing declarations, whose names Xlib
-// also uses.
+// memory; X events become the desktop's input, drops of other programs'
+// files included (PlatX11Dnd). The X files (this one, PlatX11Dnd and
+// PlatX11Selection) include none of the windowing declarations, whose names
+// Xlib also uses.
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -270,9 +271,10 @@ private:
         applyCursor();
         // Files dropped by other programs reach the desktop at the point in
         // its pixels.
-        m_drops = std::make_unique<x11::DropTarget>(m_dpy, m_window, [this](int x, int y, const std::vector<std::string>& files) {
-            desktopFilesDropped(x + m_area.left, y + m_area.top, files);
-        });
+        m_drops = std::make_unique<x11::DropTarget>(
+            m_dpy, m_window, [this](int x, int y, const std::vector<std::string>& files) {
+                desktopFilesDropped(x + m_area.left, y + m_area.top, files);
+            });
         XMapWindow(m_dpy, m_window);
         // Pixels put before the window is viewable would be lost.
         XEvent ev;

@@ -9,7 +9,7 @@
 // and another program's data comes in as the registered format of a target
 // with a registered name, CF_DIB from "image/png", else "image/bmp", else
 // "image/jpeg" (CF_BITMAP made from it), and CF_TEXT from "UTF8_STRING",
-// "text/plain;charset=utf-8", "STRING" or "TEXT". The program serves the
+// "text/plain;charset=utf-8" or "STRING" (Latin-1). The program serves the
 // selection until another client takes it and hands it to a clipboard
 // manager when it empties its clipboard or ends.
 
