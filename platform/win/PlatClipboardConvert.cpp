@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PlatBitmap.h"
+
 namespace plat::clipconvert {
 namespace {
 
@@ -20,11 +22,6 @@ constexpr std::size_t kFileHeader = 14;
 uint32_t get32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t get16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
 }
 
 void put32(uint8_t* p, uint32_t v)
@@ -73,45 +70,27 @@ struct DibRows {
 
 bool readDibRows(const uint8_t* dib, std::size_t size, DibRows& rows)
 {
-    if (!dib || size < kDibHeader)
+    PackedDib packed;
+    if (!dib || !readPackedDib(dib, size, packed) || (packed.bitCount != 24 && packed.bitCount != 32))
         return false;
-    const uint32_t header = get32(dib);
-    const int32_t width = int32_t(get32(dib + 4));
-    const int32_t height = int32_t(get32(dib + 8));
-    const uint16_t planes = get16(dib + 12);
-    const uint16_t bitCount = get16(dib + 14);
-    const uint32_t compression = get32(dib + 16);
-    const uint32_t coloursUsed = get32(dib + 32);
-    if (header < kDibHeader || header > size || width < 1 || height == 0 || height == INT32_MIN || planes != 1)
-        return false;
-    if (bitCount != 24 && bitCount != 32)
-        return false;
-    uint64_t bitsAt = uint64_t(header) + uint64_t(coloursUsed) * 4;
-    if (compression == 3) {
+    const BITMAPINFOHEADER& header = packed.info->bmiHeader;
+    if (header.biCompression == BI_BITFIELDS) {
         // Only the masks that say what the uncompressed bytes say.
-        if (bitCount != 32 || size < kDibHeader + 12)
-            return false;
         const uint8_t* masks = dib + kDibHeader;
         if (get32(masks) != 0x00FF0000 || get32(masks + 4) != 0x0000FF00 || get32(masks + 8) != 0x000000FF)
             return false;
-        if (header == kDibHeader)
-            bitsAt += 12;
-    } else if (compression != 0) {
+    } else if (header.biCompression != BI_RGB) {
         return false;
     }
-    const int64_t h = height < 0 ? -int64_t(height) : int64_t(height);
-    if (int64_t(width) * h > kMaxPixels)
-        return false;
-    const uint64_t stride = (uint64_t(width) * bitCount + 31) / 32 * 4;
-    if (bitsAt + stride * uint64_t(h) > size)
-        return false;
-    rows.width = width;
-    rows.height = int32_t(h);
-    rows.topDown = height < 0;
-    rows.bitCount = bitCount;
-    rows.bits = dib + bitsAt;
-    rows.stride = std::size_t(stride);
-    return true;
+    rows.width = packed.width;
+    rows.height = packed.height;
+    rows.topDown = packed.topDown;
+    rows.bitCount = packed.bitCount;
+    rows.bits = packed.bits;
+    rows.stride = std::size_t((int64_t(packed.width) * packed.bitCount + 31) / 32 * 4);
+    // The drawing layer checked the rows against the bytes; so does this.
+    return uint64_t(packed.bits - dib) + uint64_t(rows.stride) * uint64_t(rows.height) <= size &&
+           int64_t(rows.width) * rows.height <= kMaxPixels;
 }
 
 // --- JPEG, behind a jump back from the library's errors -----------------------

@@ -127,40 +127,34 @@ bool DropTarget::handle(const XEvent& ev)
 
 void DropTarget::status(bool accept)
 {
-    XEvent ev{};
-    XClientMessageEvent& m = ev.xclient;
-    m.type = ClientMessage;
-    m.display = m_dpy;
-    m.window = m_source;
-    m.message_type = m_statusAtom;
-    m.format = 32;
-    m.data.l[0] = long(m_window);
     // Bit 1: positions are wanted everywhere (the rectangle is empty).
-    m.data.l[1] = (accept ? 1 : 0) | 2;
-    m.data.l[2] = 0;
-    m.data.l[3] = 0;
-    m.data.l[4] = accept ? long(m_actionCopy) : long(None);
-    XSendEvent(m_dpy, m_source, False, NoEventMask, &ev);
-    XFlush(m_dpy);
+    tell(m_statusAtom, (accept ? 1 : 0) | 2, 0, 0, accept ? long(m_actionCopy) : long(None));
 }
 
 void DropTarget::finished(bool accepted)
 {
     if (!m_source)
         return;
+    tell(m_finishedAtom, accepted ? 1 : 0, accepted ? long(m_actionCopy) : long(None), 0, 0);
+    m_source = 0;
+}
+
+void DropTarget::tell(Atom message, long l1, long l2, long l3, long l4)
+{
     XEvent ev{};
     XClientMessageEvent& m = ev.xclient;
     m.type = ClientMessage;
     m.display = m_dpy;
     m.window = m_source;
-    m.message_type = m_finishedAtom;
+    m.message_type = message;
     m.format = 32;
     m.data.l[0] = long(m_window);
-    m.data.l[1] = accepted ? 1 : 0;
-    m.data.l[2] = accepted ? long(m_actionCopy) : long(None);
+    m.data.l[1] = l1;
+    m.data.l[2] = l2;
+    m.data.l[3] = l3;
+    m.data.l[4] = l4;
     XSendEvent(m_dpy, m_source, False, NoEventMask, &ev);
     XFlush(m_dpy);
-    m_source = 0;
 }
 
 }  // namespace plat::x11

@@ -26,6 +26,8 @@ public:
 private:
     void status(bool accept);
     void finished(bool accepted);
+    // A client message to the drag's source: our window, then the four values.
+    void tell(Atom message, long l1, long l2, long l3, long l4);
 
     Display* m_dpy;
     Window m_window;
