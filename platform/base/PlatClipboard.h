@@ -84,7 +84,8 @@ struct ClipboardItem {
 };
 
 // A clipboard shared with other programs. The clipboard calls it on the
-// thread that uses the clipboard, never with its own lock held.
+// thread that uses the clipboard: publish and foreignFormats without its own
+// lock, fetch with it held (so fetch must not use the clipboard).
 class ClipboardShare {
 public:
     virtual ~ClipboardShare() = default;
