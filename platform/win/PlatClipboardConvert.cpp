@@ -73,13 +73,14 @@ bool readDibRows(const uint8_t* dib, std::size_t size, DibRows& rows)
     PackedDib packed;
     if (!dib || !readPackedDib(dib, size, packed) || (packed.bitCount != 24 && packed.bitCount != 32))
         return false;
-    const BITMAPINFOHEADER& header = packed.info->bmiHeader;
-    if (header.biCompression == BI_BITFIELDS) {
+    // Read from the bytes: a DIB behind a BMP file's header lies unaligned.
+    const uint32_t compression = get32(dib + 16);
+    if (compression == BI_BITFIELDS) {
         // Only the masks that say what the uncompressed bytes say.
         const uint8_t* masks = dib + kDibHeader;
         if (get32(masks) != 0x00FF0000 || get32(masks + 4) != 0x0000FF00 || get32(masks + 8) != 0x000000FF)
             return false;
-    } else if (header.biCompression != BI_RGB) {
+    } else if (compression != BI_RGB) {
         return false;
     }
     rows.width = packed.width;
