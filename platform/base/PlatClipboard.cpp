@@ -100,6 +100,8 @@ struct Clipboard {
     bool exitHandlerAfterBitmap = false;
     plat::ClipboardShare* share = nullptr;
     bool changed = false;  // emptied or set since it was opened
+    // The entries are another program's data of this identity (0: none).
+    uint64_t foreignIdentity = 0;
 };
 
 Clipboard& clipboard()
@@ -242,14 +244,17 @@ BOOL OpenClipboard(HWND window)
     }
     // Asked before the lock is taken: the other program may take a while.
     std::vector<UINT> foreign;
-    const bool isForeign = share && share->foreignFormats(foreign);
+    uint64_t identity = 0;
+    const bool isForeign = share && share->foreignFormats(foreign, identity);
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.holds > 0 || (c.open && c.opener != window))
         return FALSE;
     c.open = true;
     c.opener = window;
     c.changed = false;
-    if (isForeign && c.share == share) {
+    // The same data as at the last opening keeps what was fetched of it.
+    if (isForeign && c.share == share && !(identity && identity == c.foreignIdentity)) {
+        c.foreignIdentity = identity;
         // What the process held has been replaced by another program's data.
         emptyLocked(c);
         c.owner = 0;
@@ -310,6 +315,7 @@ BOOL EmptyClipboard()
     emptyLocked(c);
     c.owner = c.opener;
     c.changed = true;
+    c.foreignIdentity = 0;
     return TRUE;
 }
 
@@ -321,6 +327,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         return 0;
     registerExitHandler(c, format);
     c.changed = true;
+    c.foreignIdentity = 0;
     if (Entry* e = findEntry(c, format)) {
         if (e->data != data)
             freeData(c, format, e->data);

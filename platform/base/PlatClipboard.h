@@ -93,9 +93,10 @@ public:
     // in the order set; empty when it emptied the clipboard and set nothing.
     virtual void publish(std::vector<ClipboardItem> items) = 0;
     // True while another program's data (or nobody's) is on the shared
-    // clipboard, with the formats it can be had in; false while the process's
-    // own data is.
-    virtual bool foreignFormats(std::vector<UINT>& formats) = 0;
+    // clipboard, with the formats it can be had in and what tells this data
+    // from the next (0 when nothing does: it is fetched anew each time);
+    // false while the process's own data is.
+    virtual bool foreignFormats(std::vector<UINT>& formats, uint64_t& identity) = 0;
     // Another program's data in one of those formats; false when it cannot be
     // had (the program went, answered nothing in time, sent no such data).
     virtual bool fetch(UINT format, std::vector<uint8_t>& bytes) = 0;

@@ -118,16 +118,19 @@ public:
             m_service->offer(std::move(offer));
     }
 
-    bool foreignFormats(std::vector<UINT>& formats) override
+    bool foreignFormats(std::vector<UINT>& formats, uint64_t& identity) override
     {
         formats.clear();
+        identity = 0;
         if (m_service->owned())
             return false;
         std::vector<std::string> names;
-        uint64_t identity = 0;
         const bool someone = m_service->targets(names, identity);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (identity != m_identity || !someone) {
+        // An owner that names no time for its data may have new data each time.
+        if (!someone || !(identity & 0xFFFFFFFFu))
+            identity = 0;
+        if (identity != m_identity || !identity) {
             m_cache.clear();
             m_identity = identity;
         }

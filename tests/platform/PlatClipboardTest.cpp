@@ -243,10 +243,11 @@ namespace {
 class FakeShare : public plat::ClipboardShare {
 public:
     void publish(std::vector<plat::ClipboardItem> items) override { published.push_back(std::move(items)); }
-    bool foreignFormats(std::vector<UINT>& list) override
+    bool foreignFormats(std::vector<UINT>& list, uint64_t& id) override
     {
         ++asked;
         list = offered;
+        id = identity;
         return foreign;
     }
     bool fetch(UINT format, std::vector<uint8_t>& bytes) override
@@ -265,6 +266,7 @@ public:
     std::map<UINT, std::vector<uint8_t>> data;
     std::vector<UINT> fetched;
     int asked = 0;
+    uint64_t identity = 0;
 };
 
 struct SharedClipboard {
@@ -364,6 +366,26 @@ TEST(PlatClipboardShare, AnotherProgramsDataIsFetchedWhenFirstAskedFor)
     EXPECT_EQ(share.fetched, (std::vector<UINT>{CF_DIB, CF_TEXT})) << "each fetched once";
     CloseClipboard();
     EXPECT_EQ(share.published.size(), 1u) << "reading their data publishes nothing";
+
+    // Data that tells itself from the next is fetched once over openings;
+    // without that, anew at each one.
+    share.fetched.clear();
+    share.identity = 7;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("theirs"));
+        CloseClipboard();
+    }
+    share.identity = 8;
+    share.data[CF_TEXT] = textBytes("newer");
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("newer"));
+    CloseClipboard();
+    share.identity = 0;
+    ASSERT_TRUE(OpenClipboard(0));
+    GetClipboardData(CF_TEXT);
+    CloseClipboard();
+    EXPECT_EQ(share.fetched, (std::vector<UINT>{CF_TEXT, CF_TEXT, CF_TEXT}));
 
     // Data the other program cannot give, or nobody's at all.
     share.data.erase(CF_TEXT);
