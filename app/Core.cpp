@@ -9,6 +9,7 @@
 #include "EffectBrowser.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
+#include "PlatSystem.h"
 #include "GFileStream.h"
 #include "GIniFile.h"
 #include "GImageLoaderPool.h"
@@ -170,7 +171,7 @@ bool destroySessionSrv(Core& core)
 
 bool createUserLogSrv(Core& core)
 {
-    core.userLogSrv = new UserLogSrv(core.programFolder());
+    core.userLogSrv = new UserLogSrv(core.writableFolder());
     return true;
 }
 
@@ -640,7 +641,19 @@ GIniFile* Core::openProgramIni() const
 {
     GFileName path = getModuleFileName();
     path.setExtension("ini");
+    // Named after the program file, in the folder it may write to.
+    const GString folder = writableFolder();
+    if (folder != programFolder())
+        path = GFileName(folder + path.getName());
     return new GIniFile(path);
+}
+
+GFileName Core::writableFolder() const
+{
+    const std::string folder = plat::writableProgramFolder();
+    if (folder.empty() || folder + "/" == std::string(programFolder().c_str()))
+        return programFolder();
+    return GFileName(GString(folder.c_str()) + "/");
 }
 
 GString Core::getInstallProgName() const

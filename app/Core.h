@@ -129,6 +129,9 @@ public:
     GIniFile* openInstallCfg() const;
     GIniFile* openProgramIni() const;
     GFileName programFolder() const { return *this; }
+    // Where the settings and the usage log are written: the program folder,
+    // or for an installed program the user's own folder (trailing '/').
+    GFileName writableFolder() const;
     // [Web] ProgName of Install.cfg; empty by default.
     GString getInstallProgName() const;
     void incrementStartCount();

@@ -478,6 +478,12 @@ public:
     void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);
     // The same for the picture's window, centred on the picture.
     void dropLayerOnPicture(GH::Picture* picture, int format, const void* data, std::size_t size);
+    // The picture window under a point of the screen, or none.
+    TPicFrame* pictureFrameAt(const GPoint& screenPoint);
+    // Files dropped on a picture window: each one that loads becomes the
+    // window's new top layer (its picture flattened, opaque), centred on the
+    // point, as a dropped bitmap would.
+    void dropFilesOnFrame(TPicFrame* frame, const std::vector<GString>& paths, const GPoint& screenPoint);
     void setLayerVisible(GH::Layer* layer, bool visible);
     // The picture browser's click: the picture's window comes to the front.
     void showPicture(GH::Picture* picture);

@@ -33,6 +33,9 @@
 #include "UpgradeOffer.h"
 #include "UserLogSrv.h"
 #include "Layer.h"
+#include "LoaderSrv.h"
+#include "PixMapARGB32.h"
+#include "PlatInput.h"
 #include "VclApplication.h"
 
 namespace {
@@ -405,6 +408,43 @@ void TMainForm::dropLayerOnPicture(GH::Picture* picture, int format, const void*
     framePanel->activate(frame);
     addDroppedLayer(picture, layer,
                     GPoint((picture->width() - layer->width()) / 2, (picture->height() - layer->height()) / 2));
+}
+
+TPicFrame* TMainForm::pictureFrameAt(const GPoint& screenPoint)
+{
+    if (!framePanel)
+        return nullptr;
+    for (HWND w = ::WindowFromPoint(POINT{screenPoint.x, screenPoint.y}); w; w = ::GetParent(w))
+        for (TPicFrame* frame : framePanel->frames())
+            if (frame && frame->HandleAllocated() && frame->GetHandle() == w)
+                return frame;
+    return nullptr;
+}
+
+void TMainForm::dropFilesOnFrame(TPicFrame* frame, const std::vector<GString>& paths, const GPoint& screenPoint)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel || !clipboard || !theCore || !theCore->loaderSrv)
+        return;
+    const GPoint point = frame->clientToPicture(frame->screenToClient(screenPoint));
+    for (const GString& path : paths) {
+        GH::Picture* loaded = nullptr;
+        if (theCore->loaderSrv->loadPicture(path, &loaded, PictureKind(0), false, true, nullptr) != loadersrv::kOk) {
+            delete loaded;
+            continue;
+        }
+        std::unique_ptr<GH::Picture> source(loaded);
+        source->flatten();
+        const GH::Layer* background = source->background();
+        const PixMapARGB32* image = background ? background->image() : nullptr;
+        GH::Object* layer =
+            image ? clipboard->layerFromPixels(picture, image->pixels(), image->width(), image->height(), false)
+                  : nullptr;
+        if (!layer)
+            continue;
+        framePanel->activate(frame);
+        addDroppedLayer(picture, layer, GPoint(point.x - layer->width() / 2, point.y - layer->height() / 2));
+    }
 }
 
 // --- the tutorial page's window and the tool-options bar ---

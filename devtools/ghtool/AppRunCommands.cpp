@@ -540,9 +540,9 @@ bool stepDrop(const std::string& paths)
     const std::vector<std::string> names = words(paths);
     if (names.empty())
         return false;
-    RECT client{};
-    GetClientRect(theMainForm->GetHandle(), &client);
-    const POINT at{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    // Beside the picture windows (the main window's top-left corner): files
+    // dropped on a picture window become its layers instead.
+    const POINT at{1, 1};
     if (!plat::dropFiles(theMainForm->GetHandle(), names, at))
         std::printf("drop refused\n");
     return true;

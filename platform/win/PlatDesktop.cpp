@@ -21,6 +21,7 @@
 #include "PlatRegistry.h"
 #include "PlatSystem.h"
 #include "PlatText.h"
+#include "PlatX11Clipboard.h"
 #include "PlatInput_p.h"
 #include "PlatMessageBox.h"
 #include "PlatWin_p.h"
@@ -738,6 +739,8 @@ void plat::startDesktop()
         // messages are shown as boxes instead of lines on stderr.
         d.person = true;
         plat::installMessageBoxSink();
+        // The clipboard is the X display's, shared with the other programs.
+        plat::startX11Clipboard();
     }
 }
 
