@@ -8,6 +8,7 @@
 #include "DisplayGamma.h"
 #include "EffectEnv.h"
 #include "GIniFile.h"
+#include "GParallel.h"
 #include "Gradients.h"
 #include "PlatSystem.h"
 #include "PreviewBox.h"
@@ -429,6 +430,9 @@ std::vector<const MainFormSettingKey*> mainFormCloseKeys(bool maximized, bool ha
 void readStartSettings(const GIniFile& ini, Config& config, MainFormSettings& form)
 {
     readPhase(ini, config, form, Key::AtConstruction);
+    // The cap on the threads of the pixel work, set by hand in the file
+    // (0 or missing: every core); the close leaves it as it is.
+    gh::setThreadLimit(ini.readInt("Misc", "Threads", 0));
 }
 
 void readFormSettings(const GIniFile& ini, MainFormSettings& form)

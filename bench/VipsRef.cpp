@@ -20,6 +20,11 @@ void stop()
     vips_shutdown();
 }
 
+void setThreads(int threads)
+{
+    vips_concurrency_set(threads);
+}
+
 Image::Image(const uint8_t* pixels, int width, int height, int bands)
     : m_image(vips_image_new_from_memory(pixels, size_t(width) * size_t(height) * size_t(bands), width, height, bands,
                                          VIPS_FORMAT_UCHAR))
@@ -112,6 +117,40 @@ bool Image::conv(const int* weights, int n, int scale, int offset, std::string& 
     const bool failed = !m_image || vips_conv(static_cast<VipsImage*>(m_image), &out, mask, "precision",
                                               VIPS_PRECISION_INTEGER, nullptr);
     g_object_unref(mask);
+    if (failed) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::sharpen(double sigma, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_sharpen(static_cast<VipsImage*>(m_image), &out, "sigma", sigma, nullptr)) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::linear(double a, double b, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_linear1(static_cast<VipsImage*>(m_image), &out, a, b, "uchar", TRUE, nullptr)) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::maplut(const uint8_t* table, std::string& error) const
+{
+    VipsImage* lut = vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    const bool failed = !m_image || !lut || vips_maplut(static_cast<VipsImage*>(m_image), &out, lut, nullptr);
+    if (lut)
+        g_object_unref(lut);
     if (failed) {
         error = vips_error_buffer();
         return false;

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "EffectModel.h"
+#include "GParallel.h"
 #include "EffectParamTable.h"
 #include "GResString.h"
 #include "PixChannel.h"
@@ -74,6 +75,14 @@ public:
         if (m_on)
             m_effect.stepProgress(y - m_top);
     }
+    // Before a row, with the rows finished so far (on the calling thread of
+    // a run over bands): false when the environment asks to stop.
+    bool done(int rows)
+    {
+        if (m_on)
+            m_effect.stepProgress(rows);
+        return !m_effect.env.isAborted();
+    }
 
 private:
     GH::Effect& m_effect;
@@ -81,25 +90,50 @@ private:
     bool m_on;
 };
 
-// For each pixel of the area: a selected one (no mask, or a mask byte not 0)
-// gets colour(source 0x00RRGGBB) as its blue, green and red, an unselected
-// one the source's colour; the target's alpha byte stays. Each pixel is read
-// before it is written, so target and source may be one map.
+// row(y) for every row of the area, the rows shared out over the cores:
+// row(y) writes row y of the target only. Progress as RowProgress::row, from
+// the calling thread; false when the run was stopped.
+template <class Row>
+bool forAreaRows(const ClipRect& area, RowProgress& progress, Row&& row)
+{
+    return gh::forRows(area.top, area.bottom, row, [&progress](int rows) { return progress.done(rows); });
+}
+
+// band(y0, y1, gate) over bands of the area's rows (see gh::forBands): for
+// kernels that set up working memory once a band.
+template <class Band>
+bool forAreaBands(const ClipRect& area, RowProgress& progress, Band&& band, int minRows = 1)
+{
+    return gh::forBands(
+        area.top, area.bottom, band, [&progress](int rows) { return progress.done(rows); }, minRows);
+}
+
+// For each pixel of row y of the area: a selected one (no mask, or a mask
+// byte not 0) gets colour(source 0x00RRGGBB) as its blue, green and red, an
+// unselected one the source's colour; the target's alpha byte stays. Each
+// pixel is read before it is written, so target and source may be one map.
+template <class Colour>
+void mapColourRow(const ClipRect& area, int y, PixMapARGB32& target, const PixMapARGB32& source,
+                  const PixChannel* mask, Colour& colour)
+{
+    const int64_t w = target.width();
+    const uint32_t* in = source.argb() + y * w;
+    uint32_t* out = target.argb() + y * w;
+    const uint8_t* m = mask ? mask->pixels() + y * w : nullptr;
+    for (int x = area.left; x < area.right; ++x) {
+        const uint32_t c = in[x] & 0xFFFFFFu;
+        const uint32_t rgb = !m || m[x] ? colour(c) & 0xFFFFFFu : c;
+        out[x] = (out[x] & 0xFF000000u) | rgb;
+    }
+}
+
+// mapColourRow over every row of the area, the rows shared out over the
+// cores (colour is called from every thread).
 template <class Colour>
 void mapColours(const ClipRect& area, PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask,
                 Colour colour)
 {
-    const int64_t w = target.width();
-    for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* in = source.argb() + y * w;
-        uint32_t* out = target.argb() + y * w;
-        const uint8_t* m = mask ? mask->pixels() + y * w : nullptr;
-        for (int x = area.left; x < area.right; ++x) {
-            const uint32_t c = in[x] & 0xFFFFFFu;
-            const uint32_t rgb = !m || m[x] ? colour(c) & 0xFFFFFFu : c;
-            out[x] = (out[x] & 0xFF000000u) | rgb;
-        }
-    }
+    gh::forRows(area.top, area.bottom, [&](int y) { mapColourRow(area, y, target, source, mask, colour); });
 }
 
 // The members every parameterless effect of the library shares: its id,

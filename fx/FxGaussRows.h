@@ -4,11 +4,9 @@
 // repeated, column sums added top to bottom and the row sum left to right,
 // all in doubles, so the result is fixed to the bit.
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -38,24 +36,21 @@ inline GaussTaps gaussTapsFor(int f)
     return one;
 }
 
-// dst[i] += t * src[i] for i < count, two doubles at a time: each element
-// is one product and one sum as written (no contraction), so the result is
-// that of the plain loop.
-inline void addScaled(double* dst, const double* src, double t, int count)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d tt = _mm_set1_pd(t);
-    for (; i + 2 <= count; i += 2)
-        _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(tt, _mm_loadu_pd(src + i))));
-#endif
-    for (; i < count; ++i)
-        dst[i] += t * src[i];
-}
+// The two passes of one output row, vectorised for the processor at hand
+// (chosen once at run time), every element computed as the plain loops
+// compute it: no contraction, the same order of products and sums.
+//
+// Column pass: out[i] = 0 + t[0] * planes[0][i] + t[1] * planes[1][i] + ...
+// over n rows of bytes.
+void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count);
+// Row pass: out[x] = 0 + t[0] * in[x] + t[1] * in[x + 1] + ... over n taps.
+void gaussRowPass(const double* in, const double* t, int n, double* out, int count);
 
-// Steps progress at each row and calls pixel(x, y, blurred[3]) for every pixel of the area with the
-// channel sums (blue, green, red) before the division by S^2. false when the
-// working memory is missing.
+// Calls pixel(x, y, blurred[3]) for every pixel of the area with the channel
+// sums (blue, green, red) before the division by S^2, the rows shared out
+// over the cores (pixel runs on every thread and writes only its own pixel),
+// with the library's progress. false when the working memory is missing or
+// the run was stopped.
 template <class Pixel>
 bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps& kernel, int f,
                RowProgress& progress, Pixel pixel)
@@ -66,62 +61,64 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         return false;
     const int w = source.width(), h = source.height();
     const int span = area.right - area.left + 2 * f;  // columns left - f .. right - 1 + f
+    const int cnt = area.right - area.left;
     const double* t = kernel.taps.data();
     const int n = 2 * f + 1;
-    // The window rows as planes of doubles (blue, green, red) over the span,
-    // columns clamped, in a ring of n rows: each source row is converted
-    // once, and the column pass runs over contiguous doubles.
-    std::vector<double> cs, row, ring;
-    try {
-        cs.resize(std::size_t(span) * 3);
-        row.resize(std::size_t(area.right - area.left) * 3);
-        ring.resize(std::size_t(span) * 3 * std::size_t(n));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const int first = area.top - f;  // the window position of ring slot 0
-    auto convert = [&](int r) {
-        const uint8_t* p = source.pixels() + int64_t(std::clamp(r, 0, h - 1)) * w * 4;
-        double* plane = ring.data() + std::size_t((r - first) % n) * 3 * std::size_t(span);
-        for (int i = 0; i < span; ++i) {
-            const uint8_t* q = p + std::clamp(area.left - f + i, 0, w - 1) * 4;
-            plane[i] = double(q[0]);
-            plane[span + i] = double(q[1]);
-            plane[2 * span + i] = double(q[2]);
+    std::atomic<bool> failed{false};
+    const bool ran = forAreaBands(area, progress, [&](int y0, int y1, gh::RowGate& gate) {
+        // The window rows as planes of bytes (blue, green, red) over the
+        // span, columns clamped, in a ring of n rows: each source row is
+        // split once a band, and the column pass reads contiguous bytes.
+        std::vector<double> cs, row;
+        std::vector<uint8_t> ring;
+        try {
+            cs.resize(std::size_t(span) * 3);
+            row.resize(std::size_t(cnt) * 3);
+            ring.resize(std::size_t(span) * 3 * std::size_t(n));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
         }
-    };
-    for (int r = first; r < area.top + f; ++r)
-        convert(r);
-    double* csB = cs.data();
-    double* csG = csB + span;
-    double* csR = csG + span;
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        convert(y + f);
-        // Column sums, rows of the window top to bottom.
-        std::fill(cs.begin(), cs.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            const double* plane = ring.data() + std::size_t((y - f + j - first) % n) * 3 * std::size_t(span);
-            const double tj = t[j];
-            addScaled(csB, plane, tj, 3 * span);
-        }
-        // Row sums, columns of the window left to right.
-        const int cnt = area.right - area.left;
+        const int first = y0 - f;  // the window position of ring slot 0
+        auto plane = [&](int r) { return ring.data() + std::size_t((r - first) % n) * 3 * std::size_t(span); };
+        auto convert = [&](int r) {
+            const uint8_t* p = source.pixels() + int64_t(std::clamp(r, 0, h - 1)) * w * 4;
+            uint8_t* q = plane(r);
+            for (int i = 0; i < span; ++i) {
+                const uint8_t* c = p + std::clamp(area.left - f + i, 0, w - 1) * 4;
+                q[i] = c[0];
+                q[span + i] = c[1];
+                q[2 * span + i] = c[2];
+            }
+        };
+        for (int r = first; r < y0 + f; ++r)
+            convert(r);
+        std::vector<const uint8_t*> planes(static_cast<std::size_t>(n), nullptr);
+        double* csB = cs.data();
+        double* csG = csB + span;
+        double* csR = csG + span;
         double* rB = row.data();
         double* rG = rB + cnt;
         double* rR = rG + cnt;
-        std::fill(row.begin(), row.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-            addScaled(rB, csB + i, t[i], cnt);
-            addScaled(rG, csG + i, t[i], cnt);
-            addScaled(rR, csR + i, t[i], cnt);
+        for (int y = y0; y < y1; ++y) {
+            if (!gate.next())
+                return;
+            convert(y + f);
+            // Column sums, rows of the window top to bottom.
+            for (int j = 0; j < n; ++j)
+                planes[std::size_t(j)] = plane(y - f + j);
+            gaussColumnPass(planes.data(), t, n, csB, 3 * span);
+            // Row sums, columns of the window left to right.
+            gaussRowPass(csB, t, n, rB, cnt);
+            gaussRowPass(csG, t, n, rG, cnt);
+            gaussRowPass(csR, t, n, rR, cnt);
+            for (int x = 0; x < cnt; ++x) {
+                const double b[3] = {rB[x], rG[x], rR[x]};
+                pixel(area.left + x, y, b);
+            }
         }
-        for (int x = 0; x < cnt; ++x) {
-            const double b[3] = {rB[x], rG[x], rR[x]};
-            pixel(area.left + x, y, b);
-        }
-    }
-    return true;
+    });
+    return ran && !failed;
 }
 
 }  // namespace fx

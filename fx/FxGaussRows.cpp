@@ -1,0 +1,145 @@
+#include "FxGaussRows.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace fx {
+
+namespace {
+
+void columnPlain(const uint8_t* const* planes, const double* t, int n, double* out, int count, int from)
+{
+    for (int i = from; i < count; ++i) {
+        double acc = 0.0;
+        for (int j = 0; j < n; ++j)
+            acc += t[j] * double(planes[j][i]);
+        out[i] = acc;
+    }
+}
+
+void rowPlain(const double* in, const double* t, int n, double* out, int count, int from)
+{
+    for (int x = from; x < count; ++x) {
+        double acc = 0.0;
+        for (int i = 0; i < n; ++i)
+            acc += t[i] * in[x + i];
+        out[x] = acc;
+    }
+}
+
+#if defined(__x86_64__)
+
+// Eight doubles a step (two registers), then the plain loop for the rest.
+void columnSse2(const uint8_t* const* planes, const double* t, int n, double* out, int count, int from)
+{
+    int i = from;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd();
+        for (int j = 0; j < n; ++j) {
+            int v;
+            __builtin_memcpy(&v, planes[j] + i, 4);
+            const __m128i d = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+            const __m128d tt = _mm_set1_pd(t[j]);
+            a0 = _mm_add_pd(a0, _mm_mul_pd(tt, _mm_cvtepi32_pd(d)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(tt, _mm_cvtepi32_pd(_mm_srli_si128(d, 8))));
+        }
+        _mm_storeu_pd(out + i, a0);
+        _mm_storeu_pd(out + i + 2, a1);
+    }
+    columnPlain(planes, t, n, out, count, i);
+}
+
+void rowSse2(const double* in, const double* t, int n, double* out, int count, int from)
+{
+    int x = from;
+    for (; x + 4 <= count; x += 4) {
+        __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd();
+        for (int i = 0; i < n; ++i) {
+            const __m128d tt = _mm_set1_pd(t[i]);
+            a0 = _mm_add_pd(a0, _mm_mul_pd(tt, _mm_loadu_pd(in + x + i)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(tt, _mm_loadu_pd(in + x + i + 2)));
+        }
+        _mm_storeu_pd(out + x, a0);
+        _mm_storeu_pd(out + x + 2, a1);
+    }
+    rowPlain(in, t, n, out, count, x);
+}
+
+// Sixteen doubles a step (four registers of four): multiplies and adds kept
+// apart, as the plain loop has them.
+__attribute__((target("avx2"))) void columnAvx2(const uint8_t* const* planes, const double* t, int n, double* out,
+                                                int count)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
+                a3 = _mm256_setzero_pd();
+        for (int j = 0; j < n; ++j) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[j] + i));
+            const __m256d tt = _mm256_set1_pd(t[j]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(tt, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(b))));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(tt, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4)))));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(tt, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 8)))));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(tt, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(b, 12)))));
+        }
+        _mm256_storeu_pd(out + i, a0);
+        _mm256_storeu_pd(out + i + 4, a1);
+        _mm256_storeu_pd(out + i + 8, a2);
+        _mm256_storeu_pd(out + i + 12, a3);
+    }
+    columnSse2(planes, t, n, out, count, i);
+}
+
+__attribute__((target("avx2"))) void rowAvx2(const double* in, const double* t, int n, double* out, int count)
+{
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
+                a3 = _mm256_setzero_pd();
+        const double* p = in + x;
+        for (int i = 0; i < n; ++i) {
+            const __m256d tt = _mm256_set1_pd(t[i]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(tt, _mm256_loadu_pd(p + i)));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(tt, _mm256_loadu_pd(p + i + 4)));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(tt, _mm256_loadu_pd(p + i + 8)));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(tt, _mm256_loadu_pd(p + i + 12)));
+        }
+        _mm256_storeu_pd(out + x, a0);
+        _mm256_storeu_pd(out + x + 4, a1);
+        _mm256_storeu_pd(out + x + 8, a2);
+        _mm256_storeu_pd(out + x + 12, a3);
+    }
+    rowSse2(in, t, n, out, count, x);
+}
+
+#endif
+
+}  // namespace
+
+void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return columnAvx2(planes, t, n, out, count);
+    return columnSse2(planes, t, n, out, count, 0);
+#else
+    columnPlain(planes, t, n, out, count, 0);
+#endif
+}
+
+void gaussRowPass(const double* in, const double* t, int n, double* out, int count)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return rowAvx2(in, t, n, out, count);
+    return rowSse2(in, t, n, out, count, 0);
+#else
+    rowPlain(in, t, n, out, count, 0);
+#endif
+}
+
+}  // namespace fx

@@ -1,0 +1,125 @@
+// The bands of rows: every row once on any number of threads, progress only
+// on the calling thread and never backwards, a stop that ends the run at the
+// bands' next rows, and the caps on the thread count.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "GParallel.h"
+
+namespace {
+
+TEST(GParallel, EveryRowOnceOnAnyNumberOfThreads)
+{
+    for (int threads : {1, 2, 3, 8, 40}) {
+        gh::ScopedThreadCount scoped(threads);
+        for (int rows : {0, 1, 2, 7, 100}) {
+            std::vector<std::atomic<int>> seen(std::size_t(rows) + 10);
+            EXPECT_TRUE(gh::forRows(5, 5 + rows, [&](int y) { seen[std::size_t(y)]++; }));
+            for (int y = 0; y < int(seen.size()); ++y)
+                EXPECT_EQ(seen[std::size_t(y)].load(), y >= 5 && y < 5 + rows ? 1 : 0)
+                    << threads << " threads, " << rows << " rows, row " << y;
+        }
+    }
+}
+
+TEST(GParallel, BandsCoverTheRangeInOrderWithinEachBand)
+{
+    gh::ScopedThreadCount scoped(3);
+    std::vector<std::atomic<int>> seen(50);
+    std::atomic<int> bands{0};
+    gh::forBands(0, 50, [&](int y0, int y1, gh::RowGate& gate) {
+        ++bands;
+        for (int y = y0; y < y1; ++y) {
+            ASSERT_TRUE(gate.next());
+            seen[std::size_t(y)]++;
+        }
+    });
+    for (auto& s : seen)
+        EXPECT_EQ(s.load(), 1);
+    EXPECT_GE(bands.load(), 3);
+}
+
+TEST(GParallel, ProgressOnTheCallingThreadOnly)
+{
+    for (int threads : {1, 4}) {
+        gh::ScopedThreadCount scoped(threads);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> reports;
+        bool elsewhere = false;
+        gh::forRows(
+            10, 410, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(50)); },
+            [&](int done) {
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                reports.push_back(done);
+                return true;
+            });
+        EXPECT_FALSE(elsewhere);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), 0);
+        for (std::size_t i = 1; i < reports.size(); ++i)
+            EXPECT_LT(reports[i - 1], reports[i]);
+        EXPECT_LT(reports.back(), 400);
+        if (threads == 1) {
+            // One thread: before each row, the rows before it.
+            ASSERT_EQ(reports.size(), 400u);
+            EXPECT_EQ(reports[399], 399);
+        }
+    }
+}
+
+TEST(GParallel, AStopEndsTheBandsAtTheirNextRow)
+{
+    for (int threads : {1, 2, 8}) {
+        gh::ScopedThreadCount scoped(threads);
+        std::atomic<int> rows{0};
+        int stoppedAt = -1;
+        const bool finished = gh::forRows(
+            0, 4000,
+            [&](int) {
+                ++rows;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            },
+            [&](int done) {
+                stoppedAt = done;
+                return done < 50;
+            });
+        EXPECT_FALSE(finished);
+        // The rows finished by the time of the stop, and at most one more a
+        // thread (the rows they were in).
+        EXPECT_GE(stoppedAt, 50);
+        EXPECT_GE(rows.load(), stoppedAt);
+        EXPECT_LE(rows.load(), stoppedAt + threads) << threads << " threads";
+        if (threads == 1) {
+            EXPECT_EQ(rows.load(), 50);
+        }
+    }
+}
+
+TEST(GParallel, CapsAndForcedCounts)
+{
+    const int all = gh::threadCount();
+    EXPECT_GE(all, 1);
+    gh::setThreadLimit(1);
+    EXPECT_EQ(gh::threadCount(), 1);
+    {
+        gh::ScopedThreadCount scoped(6);
+        EXPECT_EQ(gh::threadCount(), 6);
+    }
+    EXPECT_EQ(gh::threadCount(), 1);
+    gh::setThreadLimit(0);
+    EXPECT_EQ(gh::threadCount(), all);
+
+    EXPECT_EQ(gh::threadCapOf("4"), 4);
+    EXPECT_EQ(gh::threadCapOf("1"), 1);
+    EXPECT_EQ(gh::threadCapOf("5000"), 1024);
+    for (const char* bad : {"", "0", "-2", "x", "3x", " 3", "99999999999999999999"})
+        EXPECT_EQ(gh::threadCapOf(bad), 0) << "'" << bad << "'";
+    EXPECT_EQ(gh::threadCapOf(nullptr), 0);
+}
+
+}  // namespace
