@@ -67,6 +67,8 @@ bool FxBlur::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB3
             const int rows = bottom - top + 1;
             int32_t sum[3] = {0, 0, 0};
             int count = 0;
+            int divided = 1;
+            fx::Quotient32 quotient(1);
             auto column = [&](int c, int sign) {
                 const int32_t* v = &cs[std::size_t(c - c0) * 3];
                 for (int k = 0; k < 3; ++k)
@@ -85,8 +87,15 @@ bool FxBlur::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB3
                         column(x + rx, 1);
                 }
                 uint32_t c = source.argb()[base + x] & 0xFFFFFFu;
-                if (!mask || mask->pixels()[base + x])
-                    c = uint32_t(sum[0] / count) | uint32_t(sum[1] / count) << 8 | uint32_t(sum[2] / count) << 16;
+                if (!mask || mask->pixels()[base + x]) {
+                    // The count stays the same away from the picture's edges.
+                    if (count != divided) {
+                        divided = count;
+                        quotient = fx::Quotient32(count);
+                    }
+                    c = uint32_t(quotient(sum[0])) | uint32_t(quotient(sum[1])) << 8 |
+                        uint32_t(quotient(sum[2])) << 16;
+                }
                 target.argb()[base + x] = (target.argb()[base + x] & 0xFF000000u) | c;
             }
         }

@@ -48,37 +48,6 @@ struct Rows {
     }
 };
 
-// Division truncating toward zero by a divisor fixed for the run.
-// Quotient32 takes sums of magnitude below 2^31 and replaces the division by
-// a multiplication and a shift: with l = ceil(log2 |d|) and m = ceil(2^(31 +
-// l) / |d|), m |d| lies in [2^(31 + l), 2^(31 + l) + 2^l], so (n m) >> (31 +
-// l) is floor(n / |d|) for every n below 2^31 (Granlund and Montgomery,
-// "Division by invariant integers using multiplication", theorem 4.2); m is
-// at most 2^32, so n m fits 64 bits.
-class Quotient32 {
-public:
-    explicit Quotient32(int64_t divisor) : m_negative(divisor < 0)
-    {
-        const uint64_t d = uint64_t(divisor < 0 ? -divisor : divisor);
-        int l = 0;
-        while ((uint64_t(1) << l) < d)
-            ++l;
-        m_shift = 31 + l;
-        m_multiplier = ((uint64_t(1) << m_shift) + d - 1) / d;
-    }
-    int64_t operator()(int32_t sum) const
-    {
-        const uint64_t n = uint64_t(sum < 0 ? -int64_t(sum) : int64_t(sum));
-        const int64_t q = int64_t((n * m_multiplier) >> m_shift);
-        return (sum < 0) != m_negative ? -q : q;
-    }
-
-private:
-    bool m_negative;
-    int m_shift = 31;
-    uint64_t m_multiplier = 0;
-};
-
 // For the 64-bit sums of any 32-bit weights (at most 25 * 2^31 * 255 in
 // magnitude, so the division cannot trap).
 class Quotient64 {

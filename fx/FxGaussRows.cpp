@@ -28,7 +28,36 @@ void rowPlain(const double* in, const double* t, int n, double* out, int count, 
     }
 }
 
+void quotientsPlain(const double* blue, const double* green, const double* red, double s2, uint32_t* out,
+                    int count, int from)
+{
+    for (int x = from; x < count; ++x)
+        out[x] = uint32_t(toInt32(blue[x] / s2, 0, 255)) | uint32_t(toInt32(green[x] / s2, 0, 255)) << 8 |
+                 uint32_t(toInt32(red[x] / s2, 0, 255)) << 16;
+}
+
 #if defined(__x86_64__)
+
+// Four quotients truncated into 0..255 as toInt32 does: the maximum with 0
+// first, which also takes a NaN to 0.
+__attribute__((target("avx2"))) inline __m128i quotients4(const double* sums, __m256d s2)
+{
+    const __m256d v = _mm256_div_pd(_mm256_loadu_pd(sums), s2);
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
+}
+
+__attribute__((target("avx2"))) void quotientsAvx2(const double* blue, const double* green, const double* red,
+                                                   double s2, uint32_t* out, int count)
+{
+    const __m256d d = _mm256_set1_pd(s2);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i b = quotients4(blue + x, d), g = quotients4(green + x, d), r = quotients4(red + x, d);
+        const __m128i c = _mm_or_si128(b, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(r, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), c);
+    }
+    quotientsPlain(blue, green, red, s2, out, count, x);
+}
 
 // Eight doubles a step (two registers), then the plain loop for the rest.
 void columnSse2(const uint8_t* const* planes, const double* t, int n, double* out, int count, int from)
@@ -117,6 +146,21 @@ __attribute__((target("avx2"))) void rowAvx2(const double* in, const double* t, 
 #endif
 
 }  // namespace
+
+void gaussQuotients(const double* blue, const double* green, const double* red, double s2, uint32_t* out,
+                    int count)
+{
+    if (!(s2 > 0.001)) {
+        std::fill(out, out + count, 0u);
+        return;
+    }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return quotientsAvx2(blue, green, red, s2, out, count);
+#endif
+    quotientsPlain(blue, green, red, s2, out, count, 0);
+}
 
 void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count)
 {

@@ -45,12 +45,17 @@ inline GaussTaps gaussTapsFor(int f)
 void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count);
 // Row pass: out[x] = 0 + t[0] * in[x] + t[1] * in[x + 1] + ... over n taps.
 void gaussRowPass(const double* in, const double* t, int n, double* out, int count);
+// out[x] = 0x00RRGGBB of the channel sums divided by s2, each
+// toInt32(sum / s2, 0, 255); all 0 when s2 is not above 0.001.
+void gaussQuotients(const double* blue, const double* green, const double* red, double s2, uint32_t* out,
+                    int count);
 
-// Calls pixel(x, y, blurred[3]) for every pixel of the area with the channel
-// sums (blue, green, red) before the division by S^2, the rows shared out
-// over the cores (pixel runs on every thread and writes only its own pixel),
-// with the library's progress. false when the working memory is missing or
-// the run was stopped.
+// Calls pixel(x, y, blurred) for every pixel of the area with the blurred
+// colour 0x00RRGGBB (each channel sum divided by S^2 and truncated into
+// 0..255; black when S^2 is not above 0.001), the rows shared out over the
+// cores (pixel runs on every thread and writes only its own pixel), with the
+// library's progress. false when the working memory is missing or the run
+// was stopped.
 template <class Pixel>
 bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps& kernel, int f,
                RowProgress& progress, Pixel pixel)
@@ -64,6 +69,7 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
     const int cnt = area.right - area.left;
     const double* t = kernel.taps.data();
     const int n = 2 * f + 1;
+    const double s2 = kernel.sum * kernel.sum;
     std::atomic<bool> failed{false};
     const bool ran = forAreaBands(area, progress, [&](int y0, int y1, gh::RowGate& gate) {
         // The window rows as planes of bytes (blue, green, red) over the
@@ -71,9 +77,11 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         // split once a band, and the column pass reads contiguous bytes.
         std::vector<double> cs, row;
         std::vector<uint8_t> ring;
+        std::vector<uint32_t> blurred;
         try {
             cs.resize(std::size_t(span) * 3);
             row.resize(std::size_t(cnt) * 3);
+            blurred.resize(std::size_t(cnt));
             ring.resize(std::size_t(span) * 3 * std::size_t(n));
         } catch (const std::bad_alloc&) {
             failed = true;
@@ -81,15 +89,21 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         }
         const int first = y0 - f;  // the window position of ring slot 0
         auto plane = [&](int r) { return ring.data() + std::size_t((r - first) % n) * 3 * std::size_t(span); };
+        // The span's columns inside the picture: i0 .. i1 - 1.
+        const int i0 = std::clamp(f - area.left, 0, span), i1 = std::clamp(w - area.left + f, i0, span);
         auto convert = [&](int r) {
             const uint8_t* p = source.pixels() + int64_t(std::clamp(r, 0, h - 1)) * w * 4;
-            uint8_t* q = plane(r);
-            for (int i = 0; i < span; ++i) {
-                const uint8_t* c = p + std::clamp(area.left - f + i, 0, w - 1) * 4;
-                q[i] = c[0];
-                q[span + i] = c[1];
-                q[2 * span + i] = c[2];
-            }
+            uint8_t* qB = plane(r);
+            uint8_t* qG = qB + span;
+            uint8_t* qR = qG + span;
+            for (int i = 0; i < i0; ++i)
+                qB[i] = p[0], qG[i] = p[1], qR[i] = p[2];
+            const uint8_t* c = p + int64_t(area.left - f + i0) * 4;
+            for (int i = i0; i < i1; ++i, c += 4)
+                qB[i] = c[0], qG[i] = c[1], qR[i] = c[2];
+            const uint8_t* last = p + int64_t(w - 1) * 4;
+            for (int i = i1; i < span; ++i)
+                qB[i] = last[0], qG[i] = last[1], qR[i] = last[2];
         };
         for (int r = first; r < y0 + f; ++r)
             convert(r);
@@ -112,10 +126,9 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
             gaussRowPass(csB, t, n, rB, cnt);
             gaussRowPass(csG, t, n, rG, cnt);
             gaussRowPass(csR, t, n, rR, cnt);
-            for (int x = 0; x < cnt; ++x) {
-                const double b[3] = {rB[x], rG[x], rR[x]};
-                pixel(area.left + x, y, b);
-            }
+            gaussQuotients(rB, rG, rR, s2, blurred.data(), cnt);
+            for (int x = 0; x < cnt; ++x)
+                pixel(area.left + x, y, blurred[std::size_t(x)]);
         }
     });
     return ran && !failed;
