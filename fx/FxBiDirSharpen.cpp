@@ -76,9 +76,12 @@ bool FxBiDirSharpen::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
     if (progress)
         beginProgress(h - 1);
     const uint32_t* in = copy->argb();
-    for (int y = area.top; y < area.bottom; ++y) {
+    auto report = [&](int done) {
         if (progress)
-            stepProgress(y);
+            stepProgress(area.top + done);
+        return !env.isAborted();
+    };
+    return gh::forRows(area.top, area.bottom, [&](int y) {
         const int64_t base = int64_t(y) * w;
         for (int x = area.left; x < area.right; ++x) {
             uint32_t c = in[base + x] & 0xFFFFFFu;
@@ -106,8 +109,7 @@ bool FxBiDirSharpen::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
             }
             target.argb()[base + x] = (target.argb()[base + x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    }, report);
 }
 
 void FxBiDirSharpen::exportParams(GParamSet& params) const

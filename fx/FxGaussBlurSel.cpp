@@ -41,9 +41,13 @@ bool FxGaussBlurSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
         beginProgress(int(rows));
     const int w = target.width(), h = target.height();
     const uint32_t* src = source.argb();
-    for (int y = area.top; y < area.bottom; ++y) {
+    // The rows over every core; progress from the calling thread.
+    auto report = [&](int done) {
         if (progress)
-            stepProgress(y - area.top);
+            stepProgress(done);
+        return !env.isAborted();
+    };
+    return gh::forRows(area.top, area.bottom, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const uint32_t centre = src[i] & 0xFFFFFFu;
@@ -81,8 +85,7 @@ bool FxGaussBlurSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    }, report);
 }
 
 EffectParamTable* FxGaussBlurSel::paramTable()
