@@ -2,6 +2,8 @@
 
 #include <vips/vips.h>
 
+#include <cstdlib>
+
 namespace vipsref {
 
 bool start(const char* argv0)
@@ -22,6 +24,14 @@ void stop()
 
 void setThreads(int threads)
 {
+    // vips takes 0 for "keep what is set": its default is worked out here as
+    // it does at its start, from VIPS_CONCURRENCY or the processor count.
+    if (threads < 1) {
+        const char* text = g_getenv("VIPS_CONCURRENCY");
+        threads = text ? std::atoi(text) : 0;
+        if (threads < 1)
+            threads = int(g_get_num_processors());
+    }
     vips_concurrency_set(threads);
 }
 

@@ -12,8 +12,8 @@ namespace vipsref {
 // Once, before any other call; false when libvips cannot start.
 bool start(const char* argv0);
 void stop();
-// The threads vips computes an image with; 0 for its own default (every
-// core, or VIPS_CONCURRENCY). start sets 1.
+// The threads vips computes an image with; 0 for what its own default would
+// be (VIPS_CONCURRENCY, else every core). start sets 1.
 void setThreads(int threads);
 
 // An image over memory the caller keeps (bands bytes a pixel, rows without

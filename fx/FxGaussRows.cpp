@@ -121,6 +121,51 @@ __attribute__((target("avx2"))) void columnAvx2(const uint8_t* const* planes, co
     columnSse2(planes, t, n, out, count, i);
 }
 
+// Sixteen doubles of both rows a step: each plane's bytes converted once,
+// added into the first row's sums with tap k and the second's with k - 1.
+__attribute__((target("avx2"))) void column2Avx2(const uint8_t* const* planes, const double* t, int n,
+                                                 double* out0, double* out1, int count)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
+                a3 = _mm256_setzero_pd();
+        __m256d b0 = _mm256_setzero_pd(), b1 = _mm256_setzero_pd(), b2 = _mm256_setzero_pd(),
+                b3 = _mm256_setzero_pd();
+        for (int k = 0; k <= n; ++k) {
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[k] + i));
+            const __m256d v0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(q));
+            const __m256d v1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(q, 4)));
+            const __m256d v2 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(q, 8)));
+            const __m256d v3 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(q, 12)));
+            if (k < n) {
+                const __m256d tt = _mm256_set1_pd(t[k]);
+                a0 = _mm256_add_pd(a0, _mm256_mul_pd(tt, v0));
+                a1 = _mm256_add_pd(a1, _mm256_mul_pd(tt, v1));
+                a2 = _mm256_add_pd(a2, _mm256_mul_pd(tt, v2));
+                a3 = _mm256_add_pd(a3, _mm256_mul_pd(tt, v3));
+            }
+            if (k > 0) {
+                const __m256d tt = _mm256_set1_pd(t[k - 1]);
+                b0 = _mm256_add_pd(b0, _mm256_mul_pd(tt, v0));
+                b1 = _mm256_add_pd(b1, _mm256_mul_pd(tt, v1));
+                b2 = _mm256_add_pd(b2, _mm256_mul_pd(tt, v2));
+                b3 = _mm256_add_pd(b3, _mm256_mul_pd(tt, v3));
+            }
+        }
+        _mm256_storeu_pd(out0 + i, a0);
+        _mm256_storeu_pd(out0 + i + 4, a1);
+        _mm256_storeu_pd(out0 + i + 8, a2);
+        _mm256_storeu_pd(out0 + i + 12, a3);
+        _mm256_storeu_pd(out1 + i, b0);
+        _mm256_storeu_pd(out1 + i + 4, b1);
+        _mm256_storeu_pd(out1 + i + 8, b2);
+        _mm256_storeu_pd(out1 + i + 12, b3);
+    }
+    columnSse2(planes, t, n, out0, count, i);
+    columnSse2(planes + 1, t, n, out1, count, i);
+}
+
 __attribute__((target("avx2"))) void rowAvx2(const double* in, const double* t, int n, double* out, int count)
 {
     int x = 0;
@@ -171,6 +216,20 @@ void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, doubl
     return columnSse2(planes, t, n, out, count, 0);
 #else
     columnPlain(planes, t, n, out, count, 0);
+#endif
+}
+
+void gaussColumnPass2(const uint8_t* const* planes, const double* t, int n, double* out0, double* out1, int count)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return column2Avx2(planes, t, n, out0, out1, count);
+    columnSse2(planes, t, n, out0, count, 0);
+    columnSse2(planes + 1, t, n, out1, count, 0);
+#else
+    columnPlain(planes, t, n, out0, count, 0);
+    columnPlain(planes + 1, t, n, out1, count, 0);
 #endif
 }
 

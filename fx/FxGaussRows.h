@@ -43,6 +43,9 @@ inline GaussTaps gaussTapsFor(int f)
 // Column pass: out[i] = 0 + t[0] * planes[0][i] + t[1] * planes[1][i] + ...
 // over n rows of bytes.
 void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count);
+// The column pass of two neighbouring rows over n + 1 planes: out0 of
+// planes 0 .. n - 1, out1 of planes 1 .. n, each plane read once.
+void gaussColumnPass2(const uint8_t* const* planes, const double* t, int n, double* out0, double* out1, int count);
 // Row pass: out[x] = 0 + t[0] * in[x] + t[1] * in[x + 1] + ... over n taps.
 void gaussRowPass(const double* in, const double* t, int n, double* out, int count);
 // out[x] = 0x00RRGGBB of the channel sums divided by s2, each
@@ -78,17 +81,18 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         std::vector<double> cs, row;
         std::vector<uint8_t> ring;
         std::vector<uint32_t> blurred;
+        const int slots = n + 1;
         try {
-            cs.resize(std::size_t(span) * 3);
+            cs.resize(std::size_t(span) * 6);
             row.resize(std::size_t(cnt) * 3);
             blurred.resize(std::size_t(cnt));
-            ring.resize(std::size_t(span) * 3 * std::size_t(n));
+            ring.resize(std::size_t(span) * 3 * std::size_t(slots));
         } catch (const std::bad_alloc&) {
             failed = true;
             return;
         }
         const int first = y0 - f;  // the window position of ring slot 0
-        auto plane = [&](int r) { return ring.data() + std::size_t((r - first) % n) * 3 * std::size_t(span); };
+        auto plane = [&](int r) { return ring.data() + std::size_t((r - first) % slots) * 3 * std::size_t(span); };
         // The span's columns inside the picture: i0 .. i1 - 1.
         const int i0 = std::clamp(f - area.left, 0, span), i1 = std::clamp(w - area.left + f, i0, span);
         auto convert = [&](int r) {
@@ -107,28 +111,41 @@ bool gaussRows(const ClipRect& area, const PixMapARGB32& source, const GaussTaps
         };
         for (int r = first; r < y0 + f; ++r)
             convert(r);
-        std::vector<const uint8_t*> planes(static_cast<std::size_t>(n), nullptr);
-        double* csB = cs.data();
-        double* csG = csB + span;
-        double* csR = csG + span;
+        std::vector<const uint8_t*> planes(static_cast<std::size_t>(slots), nullptr);
         double* rB = row.data();
         double* rG = rB + cnt;
         double* rR = rG + cnt;
-        for (int y = y0; y < y1; ++y) {
-            if (!gate.next())
-                return;
-            convert(y + f);
-            // Column sums, rows of the window top to bottom.
-            for (int j = 0; j < n; ++j)
-                planes[std::size_t(j)] = plane(y - f + j);
-            gaussColumnPass(planes.data(), t, n, csB, 3 * span);
-            // Row sums, columns of the window left to right.
-            gaussRowPass(csB, t, n, rB, cnt);
-            gaussRowPass(csG, t, n, rG, cnt);
-            gaussRowPass(csR, t, n, rR, cnt);
+        // Row sums, columns of the window left to right, and the pixels.
+        auto finishRow = [&](int y, const double* columnSums) {
+            gaussRowPass(columnSums, t, n, rB, cnt);
+            gaussRowPass(columnSums + span, t, n, rG, cnt);
+            gaussRowPass(columnSums + 2 * span, t, n, rR, cnt);
             gaussQuotients(rB, rG, rR, s2, blurred.data(), cnt);
             for (int x = 0; x < cnt; ++x)
                 pixel(area.left + x, y, blurred[std::size_t(x)]);
+        };
+        // Two rows at a time where the band has them: their windows share
+        // all planes but one, so each is read once for both. The column
+        // sums, rows of the window top to bottom.
+        for (int y = y0; y < y1; y += 2) {
+            if (!gate.next())
+                return;
+            convert(y + f);
+            for (int j = 0; j < n; ++j)
+                planes[std::size_t(j)] = plane(y - f + j);
+            if (y + 1 == y1) {
+                gaussColumnPass(planes.data(), t, n, cs.data(), 3 * span);
+                finishRow(y, cs.data());
+                break;
+            }
+            convert(y + 1 + f);
+            planes[std::size_t(n)] = plane(y + 1 + f);
+            double* second = cs.data() + std::size_t(span) * 3;
+            gaussColumnPass2(planes.data(), t, n, cs.data(), second, 3 * span);
+            finishRow(y, cs.data());
+            if (!gate.next())
+                return;
+            finishRow(y + 1, second);
         }
     });
     return ran && !failed;
