@@ -14,16 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchPaired.h"
+#include "BenchPictures.h"
 #include "FxBlur.h"
 #include "FxBrightContrast.h"
 #include "FxGaussBlur.h"
@@ -43,33 +42,13 @@ constexpr int kHeight = 4000;
 // A smooth picture with noise, so that histograms and sums see real work.
 const PixMapARGB32& picture()
 {
-    static const std::unique_ptr<PixMapARGB32> map = [] {
-        auto m = std::make_unique<PixMapARGB32>(GSize(kWidth, kHeight));
-        std::mt19937 random(115);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t n = random();
-                const uint32_t r = (uint32_t(x / 24) + (n & 31)) & 255, g = (uint32_t(y / 16) + (n >> 8 & 31)) & 255,
-                               b = (uint32_t((x + y) / 40) + (n >> 16 & 31)) & 255;
-                m->argb()[int64_t(y) * kWidth + x] = 0xFF000000u | r << 16 | g << 8 | b;
-            }
-        return m;
-    }();
+    static const std::unique_ptr<PixMapARGB32> map = benchpictures::smoothNoise(kWidth, kHeight, 115);
     return *map;
 }
 
 const std::vector<uint8_t>& rgb()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(size_t(kWidth) * kHeight * 3);
-        const uint32_t* p = picture().argb();
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
-            b[3 * i] = uint8_t(p[i] >> 16);
-            b[3 * i + 1] = uint8_t(p[i] >> 8);
-            b[3 * i + 2] = uint8_t(p[i]);
-        }
-        return b;
-    }();
+    static const std::vector<uint8_t> bytes = benchpictures::rgbBands(picture());
     return bytes;
 }
 
@@ -108,25 +87,20 @@ void paired(benchmark::State& state, const Ours& ours, const Reference& referenc
     const gh::ScopedThreadCount scoped(threads);
     vipsref::setThreads(threads);
     std::string error;
-    std::vector<double> oursMs, referenceMs, ratios;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!ours(target))
-            state.SkipWithError("apply failed");
-        benchmark::DoNotOptimize(target.pixels());
-        const auto t1 = Clock::now();
-        if (!reference(image, error))
-            state.SkipWithError(error.c_str());
-        const auto t2 = Clock::now();
-        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        oursMs.push_back(a);
-        referenceMs.push_back(b);
-        ratios.push_back(a / b);
-    }
+    benchpaired::Turns turns;
+    for (auto _ : state)
+        turns.run(
+            [&] {
+                if (!ours(target))
+                    state.SkipWithError("apply failed");
+                benchmark::DoNotOptimize(target.pixels());
+            },
+            [&] {
+                if (!reference(image, error))
+                    state.SkipWithError(error.c_str());
+            });
     vipsref::setThreads(1);
-    benchpaired::report(state, oursMs, referenceMs, ratios);
+    turns.report(state);
 }
 
 struct Pair {

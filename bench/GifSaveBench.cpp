@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -76,35 +75,30 @@ void BM_GifSavePaired(benchmark::State& state)
                                 " -colors 256 -dither FloydSteinberg " + theirs;
     GImageLoaderPool pool;
     const gh::ScopedThreadCount one(1);
-    std::vector<double> oursMs, referenceMs, ratios;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        std::unique_ptr<GImage> image(pool.newImage());
-        image->setFormat(kFormatGIF);
-        GLayerDesc layer;
-        layer.width = kWidth;
-        layer.height = kHeight;
-        layer.pixels = pixels().data();
-        layer.pixelFormat = 32;
-        image->addLayer(layer);
-        if (image->save(ours.c_str()) != kResultOk)
-            state.SkipWithError("our save failed");
-        const auto t1 = Clock::now();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("convert failed");
-        const auto t2 = Clock::now();
-        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        oursMs.push_back(a);
-        referenceMs.push_back(b);
-        ratios.push_back(a / b);
-    }
+    benchpaired::Turns turns;
+    for (auto _ : state)
+        turns.run(
+            [&] {
+                std::unique_ptr<GImage> image(pool.newImage());
+                image->setFormat(kFormatGIF);
+                GLayerDesc layer;
+                layer.width = kWidth;
+                layer.height = kHeight;
+                layer.pixels = pixels().data();
+                layer.pixelFormat = 32;
+                image->addLayer(layer);
+                if (image->save(ours.c_str()) != kResultOk)
+                    state.SkipWithError("our save failed");
+            },
+            [&] {
+                if (std::system(command.c_str()) != 0)
+                    state.SkipWithError("convert failed");
+            });
     std::remove(ppm.c_str());
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
     rmdir(folder);
-    benchpaired::report(state, oursMs, referenceMs, ratios);
+    turns.report(state);
 }
 BENCHMARK(BM_GifSavePaired)->Name("gif_save/ours-vs-convert")->Iterations(3)->Unit(benchmark::kMillisecond);
 

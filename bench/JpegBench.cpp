@@ -13,7 +13,6 @@
 
 #include <turbojpeg.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -174,31 +173,26 @@ void BM_OpenPaired(benchmark::State& state)
     std::vector<uint8_t>& jpeg = testJpeg();
     LoaderSrv loader;
     tjhandle handle = tjInitDecompress();
-    std::vector<double> oursMs, referenceMs, ratios;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        GMemStream in(jpeg.data(), int(jpeg.size()), GStream::AccessRead);
-        GH::Picture* picture = nullptr;
-        if (loader.loadPictureFromStream(in, kFormatJPG, &picture) != 0 || !picture)
-            state.SkipWithError("open failed");
-        benchmark::DoNotOptimize(picture);
-        delete picture;
-        const auto t1 = Clock::now();
-        std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(kWidth) * kHeight * 4]);
-        if (tjDecompress2(handle, jpeg.data(), jpeg.size(), out.get(), kWidth, 0, kHeight, TJPF_BGRA, 0) != 0)
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.get());
-        out.reset();
-        const auto t2 = Clock::now();
-        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        oursMs.push_back(a);
-        referenceMs.push_back(b);
-        ratios.push_back(a / b);
-    }
+    benchpaired::Turns turns;
+    for (auto _ : state)
+        turns.run(
+            [&] {
+                GMemStream in(jpeg.data(), int(jpeg.size()), GStream::AccessRead);
+                GH::Picture* picture = nullptr;
+                if (loader.loadPictureFromStream(in, kFormatJPG, &picture) != 0 || !picture)
+                    state.SkipWithError("open failed");
+                benchmark::DoNotOptimize(picture);
+                delete picture;
+            },
+            [&] {
+                std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(kWidth) * kHeight * 4]);
+                if (tjDecompress2(handle, jpeg.data(), jpeg.size(), out.get(), kWidth, 0, kHeight, TJPF_BGRA, 0) !=
+                    0)
+                    state.SkipWithError("decode failed");
+                benchmark::DoNotOptimize(out.get());
+            });
     tjDestroy(handle);
-    benchpaired::report(state, oursMs, referenceMs, ratios);
+    turns.report(state);
 }
 BENCHMARK(BM_OpenPaired)->Name("jpeg_open/LoaderSrv-vs-tjDecompress2")->Iterations(9)->Unit(benchmark::kMillisecond);
 

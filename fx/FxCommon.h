@@ -26,8 +26,8 @@
 #include <cstdint>
 
 #include "EffectModel.h"
-#include "GParallel.h"
 #include "EffectParamTable.h"
+#include "GParallel.h"
 #include "GResString.h"
 #include "PixChannel.h"
 #include "PixMapARGB32.h"
@@ -128,6 +128,18 @@ template <class Row>
 bool forAreaRows(const ClipRect& area, RowProgress& progress, Row&& row)
 {
     return gh::forRows(area.top, area.bottom, row, [&progress](int rows) { return progress.done(rows); });
+}
+
+// forAreaRows for an effect with a progress rule of its own (its run opened
+// already): with progress on, stepProgress(offset + rows done so far).
+template <class Row>
+bool forEffectRows(GH::Effect& effect, const ClipRect& area, bool progress, int offset, Row&& row)
+{
+    return gh::forRows(area.top, area.bottom, row, [&](int rows) {
+        if (progress)
+            effect.stepProgress(offset + rows);
+        return !effect.env.isAborted();
+    });
 }
 
 // band(y0, y1, gate) over bands of the area's rows (see gh::forBands): for

@@ -38,6 +38,13 @@ void quotientsPlain(const double* blue, const double* green, const double* red, 
 
 #if defined(__x86_64__)
 
+// Whether the processor runs the AVX2 loops; asked once.
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
 // Four quotients truncated into 0..255 as toInt32 does: the maximum with 0
 // first, which also takes a NaN to 0.
 __attribute__((target("avx2"))) inline __m128i quotients4(const double* sums, __m256d s2)
@@ -200,8 +207,7 @@ void gaussQuotients(const double* blue, const double* green, const double* red, 
         return;
     }
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (hasAvx2())
         return quotientsAvx2(blue, green, red, s2, out, count);
 #endif
     quotientsPlain(blue, green, red, s2, out, count, 0);
@@ -210,8 +216,7 @@ void gaussQuotients(const double* blue, const double* green, const double* red, 
 void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, double* out, int count)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (hasAvx2())
         return columnAvx2(planes, t, n, out, count);
     return columnSse2(planes, t, n, out, count, 0);
 #else
@@ -222,8 +227,7 @@ void gaussColumnPass(const uint8_t* const* planes, const double* t, int n, doubl
 void gaussColumnPass2(const uint8_t* const* planes, const double* t, int n, double* out0, double* out1, int count)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (hasAvx2())
         return column2Avx2(planes, t, n, out0, out1, count);
     columnSse2(planes, t, n, out0, count, 0);
     columnSse2(planes + 1, t, n, out1, count, 0);
@@ -236,8 +240,7 @@ void gaussColumnPass2(const uint8_t* const* planes, const double* t, int n, doub
 void gaussRowPass(const double* in, const double* t, int n, double* out, int count)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (hasAvx2())
         return rowAvx2(in, t, n, out, count);
     return rowSse2(in, t, n, out, count, 0);
 #else
