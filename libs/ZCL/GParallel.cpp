@@ -126,19 +126,28 @@ bool runBands(int begin, int end, int minRows, BandFn band, void* bandContext, R
         return !stop.load(std::memory_order_relaxed);
     }
     // A few bands a thread, so that a thread slowed by other work on the
-    // machine leaves its share to the others.
+    // machine leaves its share to the others. The calling thread takes the
+    // first band, so it reports from the start of every run, then takes
+    // bands as the others do.
     const int bands = std::min(rows, std::clamp(rows / std::max(minRows, 1), threads, threads * 4));
+    std::atomic<int> next{1};
+    auto runBand = [&](int i, RowGate& gate) {
+        const int y0 = begin + int(int64_t(rows) * i / bands);
+        const int y1 = begin + int(int64_t(rows) * (i + 1) / bands);
+        band(bandContext, y0, y1, gate);
+        gate.finish();
+    };
 #pragma omp parallel num_threads(threads)
     {
-        RowGate gate(finished, stop, omp_get_thread_num() == 0, report, reportContext);
-#pragma omp for schedule(dynamic, 1)
-        for (int i = 0; i < bands; ++i) {
-            if (stop.load(std::memory_order_relaxed))
-                continue;
-            const int y0 = begin + int(int64_t(rows) * i / bands);
-            const int y1 = begin + int(int64_t(rows) * (i + 1) / bands);
-            band(bandContext, y0, y1, gate);
-            gate.finish();
+        const bool caller = omp_get_thread_num() == 0;
+        RowGate gate(finished, stop, caller, report, reportContext);
+        if (caller)
+            runBand(0, gate);
+        for (;;) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= bands || stop.load(std::memory_order_relaxed))
+                break;
+            runBand(i, gate);
         }
     }
     return !stop.load(std::memory_order_relaxed);

@@ -1,19 +1,32 @@
 #pragma once
-// What some effects read besides the source, set up for the tests that run
-// every effect: the clone effect's source layer and the painterly effect's
-// brush and paper maps (the factory's program folder holds none).
+// For the tests that run every effect: the ids the factory makes, and what
+// some effects read besides the source: the clone effect's source layer and
+// the painterly effect's brush and paper maps (the factory's program folder
+// holds none).
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "CharMap.h"
 #include "EffectModel.h"
+#include "EffectSrv.h"
 #include "FxClone.h"
 #include "FxVelvano.h"
 #include "Layer.h"
 #include "PixMapARGB32.h"
 
 namespace fxtest {
+
+// The ids the factory makes an effect for, in order.
+inline std::vector<int> madeIds(GH::EffectSrv& srv)
+{
+    std::vector<int> ids;
+    for (int id = 0; id < 256; ++id)
+        if (std::unique_ptr<GH::Effect>(srv.createEffect(EffectId(id), -1)))
+            ids.push_back(id);
+    return ids;
+}
 
 // A layer of another picture, displaced so that part of a target of the
 // picture's size lies outside it.

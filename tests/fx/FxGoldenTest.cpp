@@ -74,13 +74,10 @@ TEST(FxGolden, EveryEffectMatchesItsRows)
     CloneSource cloneSource(*otherPicture());
     auto src = picture();
     auto m = mask();
-    int effects = 0;
+    const std::vector<int> ids = madeIds(srv);
 
-    for (int id = 0; id < 256; ++id) {
+    for (int id : ids) {
         std::unique_ptr<GH::Effect> probe(srv.createEffect(EffectId(id), -1));
-        if (!probe)
-            continue;
-        ++effects;
         // Preset 0 counts where it gives parameters other than the defaults.
         bool hasPreset = false;
         {
@@ -123,7 +120,7 @@ TEST(FxGolden, EveryEffectMatchesItsRows)
             }
         }
     }
-    EXPECT_GE(effects, 9);
+    EXPECT_GE(ids.size(), 9u);
 }
 
 TEST(FxGolden, Sha256OfKnownTexts)

@@ -59,13 +59,9 @@ TEST(FxThreads, EveryEffectGivesTheSameBytesOnAnyNumberOfThreads)
     auto other = tallPicture(0x303030u);
     CloneSource cloneSource(*other);
     auto m = tallMask();
-    int effects = 0;
+    const std::vector<int> ids = madeIds(srv);
 
-    for (int id = 0; id < 256; ++id) {
-        std::unique_ptr<GH::Effect> probe(srv.createEffect(EffectId(id), -1));
-        if (!probe)
-            continue;
-        ++effects;
+    for (int id : ids) {
         struct Case {
             const char* name;
             int preset;
@@ -101,7 +97,7 @@ TEST(FxThreads, EveryEffectGivesTheSameBytesOnAnyNumberOfThreads)
             }
         }
     }
-    EXPECT_GE(effects, 9);
+    EXPECT_GE(ids.size(), 9u);
 }
 
 }  // namespace

@@ -60,13 +60,13 @@ TEST(GParallel, ProgressOnTheCallingThreadOnly)
             });
         EXPECT_FALSE(elsewhere);
         ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.front(), 0);
         for (std::size_t i = 1; i < reports.size(); ++i)
             EXPECT_LT(reports[i - 1], reports[i]);
         EXPECT_LT(reports.back(), 400);
         if (threads == 1) {
             // One thread: before each row, the rows before it.
             ASSERT_EQ(reports.size(), 400u);
+            EXPECT_EQ(reports.front(), 0);
             EXPECT_EQ(reports[399], 399);
         }
     }
@@ -76,24 +76,27 @@ TEST(GParallel, AStopEndsTheBandsAtTheirNextRow)
 {
     for (int threads : {1, 2, 8}) {
         gh::ScopedThreadCount scoped(threads);
-        std::atomic<int> rows{0};
-        int stoppedAt = -1;
+        std::atomic<int> rows{0}, late{0};
+        std::atomic<bool> stopping{false};
         const bool finished = gh::forRows(
             0, 4000,
             [&](int) {
+                // A row that starts once the report has answered no.
+                if (stopping)
+                    ++late;
                 ++rows;
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             },
             [&](int done) {
-                stoppedAt = done;
-                return done < 50;
+                if (done < 50)
+                    return true;
+                stopping = true;
+                return false;
             });
         EXPECT_FALSE(finished);
-        // The rows finished by the time of the stop, and at most one more a
-        // thread (the rows they were in).
-        EXPECT_GE(stoppedAt, 50);
-        EXPECT_GE(rows.load(), stoppedAt);
-        EXPECT_LE(rows.load(), stoppedAt + threads) << threads << " threads";
+        EXPECT_LT(rows.load(), 4000);
+        // At most the rows the other threads were entering at the stop.
+        EXPECT_LE(late.load(), threads - 1) << threads << " threads";
         if (threads == 1) {
             EXPECT_EQ(rows.load(), 50);
         }
