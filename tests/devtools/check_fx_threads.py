@@ -3,7 +3,9 @@ and on every core: the same bytes for the effects that share their rows out,
 on a picture tall enough for bands of many rows, through a rectangle and a
 mask; the Gaussian and the box blur also against their numpy transcriptions
 (check_fx_blur), so that the bands are checked against work done apart. A
-cap that is no positive number caps nothing."""
+cap that is no positive number caps nothing. Then the program itself: a
+Gaussian applied in the running program with GLIMMERHAUS_THREADS=3 and the
+settings' Misc/Threads=2 against ghtool fx on one thread."""
 import os
 
 import numpy as np
@@ -58,7 +60,32 @@ def main():
                       f"Gaussian {sigma} on 7 threads against numpy")
             if fx_id == 15:
                 check(np.array_equal(results["7"], frame(a, t, rect, mask, box(a, 2, 2))), "box on 7 threads")
+        app_check(tmp, a)
     ghcheck.finish()
+
+
+def app_check(tmp, a):
+    app = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL))), "app")
+    folder = tmp("program")
+    os.mkdir(folder)
+    for entry in ["skins", "fx", "gradients", "Install.cfg", "Brushes", "Bridge.dll", "KVNFCHost.dll"]:
+        os.symlink(os.path.join(app, entry), os.path.join(folder, entry))
+    with open(os.path.join(folder, "glimmerhaus.ini"), "w") as f:
+        f.write("[Misc]\nThreads=2\n")
+    picture = tmp("photo.ppm")
+    with open(picture, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (a.shape[1], a.shape[0]) + a[..., :3].tobytes())
+    env = dict(os.environ, TMPDIR=os.path.dirname(folder), XDG_DATA_HOME=tmp("xdg"), GLIMMERHAUS_THREADS="3",
+               GLIMMERHAUS_SESSION="fxthreads%d" % os.getpid())
+    shot = tmp("fx-threads.png")
+    steps = ["effect-item 33", "param Sigma=5", "apply-effect", f"record 0 {tmp('fx.qvi')}", f"shot {shot}"]
+    ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    one = dict(os.environ, GLIMMERHAUS_THREADS="1")
+    ghcheck.tool(ghcheck.GHTOOL, "fx", "33", picture, tmp("ref.pam"), "Sigma=5", env=one)
+    ours = ghcheck.picture_export(tmp, None, tmp("fx.qvi"), "ours.pam", "--layer", "0")
+    ref = read_pnm(tmp("ref.pam"))
+    check(np.array_equal(ours[..., :3], ref[..., :3]), "the program's Gaussian on 3 threads differs from one thread")
+    check(os.path.getsize(shot) > 0, "no screen shot")
 
 
 if __name__ == "__main__":
