@@ -21,6 +21,14 @@
 //   RowProgress does exactly that.
 // - The area is the rectangle clipped to the maps (applyArea); target,
 //   source and mask of different sizes make apply answer false.
+// - Threads: apply shares the area's rows out over the cores (forAreaRows,
+//   forAreaBands, forEffectRows, gh::forRows). Each row is computed exactly
+//   as on one thread, writes only its own part of the target and keeps its
+//   scratch memory to itself, so the bytes are the same on any number of
+//   threads; progress and the abort query stay on the calling thread. The
+//   painterly strokes (laid one over another in order), the clone stroke
+//   (which may read the target it writes) and the bevel's passes run on
+//   one thread.
 
 #include <cmath>
 #include <cstdint>
