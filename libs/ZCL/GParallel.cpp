@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace gh {
@@ -131,10 +133,21 @@ bool runBands(int begin, int end, int minRows, BandFn band, void* bandContext, R
     // bands as the others do.
     const int bands = std::min(rows, std::clamp(rows / std::max(minRows, 1), threads, threads * 4));
     std::atomic<int> next{1};
+    // An exception may not leave a thread of the team: the first one ends
+    // the run and is thrown again on the calling thread.
+    std::exception_ptr error;
+    std::mutex errorLock;
     auto runBand = [&](int i, RowGate& gate) {
         const int y0 = begin + int(int64_t(rows) * i / bands);
         const int y1 = begin + int(int64_t(rows) * (i + 1) / bands);
-        band(bandContext, y0, y1, gate);
+        try {
+            band(bandContext, y0, y1, gate);
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(errorLock);
+            if (!error)
+                error = std::current_exception();
+            stop.store(true, std::memory_order_relaxed);
+        }
         gate.finish();
     };
 #pragma omp parallel num_threads(threads)
@@ -150,6 +163,8 @@ bool runBands(int begin, int end, int minRows, BandFn band, void* bandContext, R
             runBand(i, gate);
         }
     }
+    if (error)
+        std::rethrow_exception(error);
     return !stop.load(std::memory_order_relaxed);
 }
 

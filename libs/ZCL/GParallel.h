@@ -7,6 +7,8 @@
 // The calling thread works on bands too; it alone reports progress (the
 // number of rows finished so far, before each of its rows) and asks whether
 // to stop. Once a report answers false, no band starts another row.
+// An exception thrown by a band ends the run and leaves it on the calling
+// thread, as it would from a loop on one thread.
 //
 // Threads: every core, capped by the environment variable
 // GLIMMERHAUS_THREADS and by the settings' limit (setThreadLimit), the

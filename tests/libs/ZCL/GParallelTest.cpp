@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,22 @@ TEST(GParallel, AStopEndsTheBandsAtTheirNextRow)
         if (threads == 1) {
             EXPECT_EQ(rows.load(), 50);
         }
+    }
+}
+
+TEST(GParallel, AnExceptionOfABandLeavesOnTheCallingThread)
+{
+    for (int threads : {1, 4}) {
+        gh::ScopedThreadCount scoped(threads);
+        std::atomic<int> rows{0};
+        EXPECT_THROW(gh::forRows(0, 1000,
+                                 [&](int y) {
+                                     ++rows;
+                                     if (y == 700)
+                                         throw std::bad_alloc();
+                                 }),
+                     std::bad_alloc);
+        EXPECT_LE(rows.load(), 1000);
     }
 }
 
