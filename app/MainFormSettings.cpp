@@ -9,6 +9,7 @@
 #include "EffectEnv.h"
 #include "GImage.h"
 #include "GIniFile.h"
+#include "GParallel.h"
 #include "Gradients.h"
 #include "PlatSystem.h"
 #include "PreviewBox.h"
@@ -436,6 +437,9 @@ std::vector<const MainFormSettingKey*> mainFormCloseKeys(bool maximized, bool ha
 void readStartSettings(const GIniFile& ini, Config& config, MainFormSettings& form)
 {
     readPhase(ini, config, form, Key::AtConstruction);
+    // The cap on the threads of the pixel work, set by hand in the file
+    // (0 or missing: every core); the close leaves it as it is.
+    gh::setThreadLimit(ini.readInt("Misc", "Threads", 0));
 }
 
 void readFormSettings(const GIniFile& ini, MainFormSettings& form)

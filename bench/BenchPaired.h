@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -26,5 +27,30 @@ inline void report(benchmark::State& state, const std::vector<double>& oursMs, c
     state.counters["ours_ms"] = median(oursMs);
     state.counters["reference_ms"] = median(referenceMs);
 }
+
+// The turns of an alternating benchmark: each iteration times ours, then
+// the reference, and keeps both times and their ratio.
+class Turns {
+public:
+    template <class Ours, class Reference>
+    void run(Ours&& ours, Reference&& reference)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        reference();
+        const auto t2 = Clock::now();
+        const double a = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double b = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        m_ours.push_back(a);
+        m_reference.push_back(b);
+        m_ratios.push_back(a / b);
+    }
+    void report(benchmark::State& state) const { benchpaired::report(state, m_ours, m_reference, m_ratios); }
+
+private:
+    std::vector<double> m_ours, m_reference, m_ratios;
+};
 
 }  // namespace benchpaired

@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "BenchMemory.h"
+#include "BenchPaired.h"
 #include "GImage.h"
 #include "GImageLoaderJPG.h"
 #include "GImageLoaderPool.h"
 #include "GStream.h"
+#include "LoaderSrv.h"
+#include "Picture.h"
 
 namespace {
 
@@ -161,6 +164,37 @@ void BM_EncodeTurbo(benchmark::State& state)
 }
 
 }  // namespace
+
+// The open the program does: the loader service reads the JPEG from memory
+// into a new picture (its layer made and filled), beside TurboJPEG decoding
+// it into new memory; alternating, the median of the per-iteration ratios.
+void BM_OpenPaired(benchmark::State& state)
+{
+    std::vector<uint8_t>& jpeg = testJpeg();
+    LoaderSrv loader;
+    tjhandle handle = tjInitDecompress();
+    benchpaired::Turns turns;
+    for (auto _ : state)
+        turns.run(
+            [&] {
+                GMemStream in(jpeg.data(), int(jpeg.size()), GStream::AccessRead);
+                GH::Picture* picture = nullptr;
+                if (loader.loadPictureFromStream(in, kFormatJPG, &picture) != 0 || !picture)
+                    state.SkipWithError("open failed");
+                benchmark::DoNotOptimize(picture);
+                delete picture;
+            },
+            [&] {
+                std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(kWidth) * kHeight * 4]);
+                if (tjDecompress2(handle, jpeg.data(), jpeg.size(), out.get(), kWidth, 0, kHeight, TJPF_BGRA, 0) !=
+                    0)
+                    state.SkipWithError("decode failed");
+                benchmark::DoNotOptimize(out.get());
+            });
+    tjDestroy(handle);
+    turns.report(state);
+}
+BENCHMARK(BM_OpenPaired)->Name("jpeg_open/LoaderSrv-vs-tjDecompress2")->Iterations(9)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DecodeOurs)->Name("jpeg_decode/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTurbo)->Name("jpeg_decode/tjDecompress2")->Unit(benchmark::kMillisecond);

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchMemory.h"
+#include "BenchPictures.h"
 #include "FxMaximum.h"
 #include "FxMedian.h"
 #include "FxMinimum.h"
@@ -26,33 +26,13 @@ constexpr int kHeight = 3000;
 // A smooth picture with noise, so the histograms are neither flat nor one spike.
 const PixMapARGB32& picture()
 {
-    static const std::unique_ptr<PixMapARGB32> map = [] {
-        auto m = std::make_unique<PixMapARGB32>(GSize(kWidth, kHeight));
-        std::mt19937 random(76);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t n = random();
-                const uint32_t r = (uint32_t(x / 16) + (n & 31)) & 255, g = (uint32_t(y / 12) + (n >> 8 & 31)) & 255,
-                               b = (uint32_t((x + y) / 28) + (n >> 16 & 31)) & 255;
-                m->argb()[int64_t(y) * kWidth + x] = 0xFF000000u | r << 16 | g << 8 | b;
-            }
-        return m;
-    }();
+    static const std::unique_ptr<PixMapARGB32> map = benchpictures::smoothNoise(kWidth, kHeight, 76);
     return *map;
 }
 
 const std::vector<uint8_t>& rgb()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(size_t(kWidth) * kHeight * 3);
-        const uint32_t* p = picture().argb();
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
-            b[3 * i] = uint8_t(p[i] >> 16);
-            b[3 * i + 1] = uint8_t(p[i] >> 8);
-            b[3 * i + 2] = uint8_t(p[i]);
-        }
-        return b;
-    }();
+    static const std::vector<uint8_t> bytes = benchpictures::rgbBands(picture());
     return bytes;
 }
 

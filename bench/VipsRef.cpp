@@ -2,6 +2,8 @@
 
 #include <vips/vips.h>
 
+#include <cstdlib>
+
 namespace vipsref {
 
 bool start(const char* argv0)
@@ -18,6 +20,19 @@ bool start(const char* argv0)
 void stop()
 {
     vips_shutdown();
+}
+
+void setThreads(int threads)
+{
+    // vips takes 0 for "keep what is set": its default is worked out here as
+    // it does at its start, from VIPS_CONCURRENCY or the processor count.
+    if (threads < 1) {
+        const char* text = g_getenv("VIPS_CONCURRENCY");
+        threads = text ? std::atoi(text) : 0;
+        if (threads < 1)
+            threads = int(g_get_num_processors());
+    }
+    vips_concurrency_set(threads);
 }
 
 Image::Image(const uint8_t* pixels, int width, int height, int bands)
@@ -112,6 +127,40 @@ bool Image::conv(const int* weights, int n, int scale, int offset, std::string& 
     const bool failed = !m_image || vips_conv(static_cast<VipsImage*>(m_image), &out, mask, "precision",
                                               VIPS_PRECISION_INTEGER, nullptr);
     g_object_unref(mask);
+    if (failed) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::sharpen(double sigma, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_sharpen(static_cast<VipsImage*>(m_image), &out, "sigma", sigma, nullptr)) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::linear(double a, double b, std::string& error) const
+{
+    VipsImage* out = nullptr;
+    if (!m_image || vips_linear1(static_cast<VipsImage*>(m_image), &out, a, b, "uchar", TRUE, nullptr)) {
+        error = vips_error_buffer();
+        return false;
+    }
+    return compute(out, error);
+}
+
+bool Image::maplut(const uint8_t* table, std::string& error) const
+{
+    VipsImage* lut = vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    const bool failed = !m_image || !lut || vips_maplut(static_cast<VipsImage*>(m_image), &out, lut, nullptr);
+    if (lut)
+        g_object_unref(lut);
     if (failed) {
         error = vips_error_buffer();
         return false;

@@ -12,6 +12,9 @@ namespace vipsref {
 // Once, before any other call; false when libvips cannot start.
 bool start(const char* argv0);
 void stop();
+// The threads vips computes an image with; 0 for what its own default would
+// be (VIPS_CONCURRENCY, else every core). start sets 1.
+void setThreads(int threads);
 
 // An image over memory the caller keeps (bands bytes a pixel, rows without
 // gaps) that the operations below read.
@@ -41,6 +44,16 @@ public:
     // divided by scale and offset added (vips_conv at integer precision),
     // into memory.
     bool conv(const int* mask, int n, int scale, int offset, std::string& error) const;
+
+    // Unsharp mask of the given sigma (vips_sharpen, its other settings
+    // at their defaults), into memory.
+    bool sharpen(double sigma, std::string& error) const;
+    // a * v + b for every band value, cast back to bytes (vips_linear with
+    // uchar output), into memory.
+    bool linear(double a, double b, std::string& error) const;
+    // Every band value through one table of 256 bytes (vips_maplut), into
+    // memory.
+    bool maplut(const uint8_t* table, std::string& error) const;
 
 private:
     void* m_image;

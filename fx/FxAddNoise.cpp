@@ -38,8 +38,7 @@ bool FxAddNoise::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
     const GSeededNoise noise(kSeed);
     const int64_t w = target.width();
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         const uint32_t* in = source.argb() + y * w;
         uint32_t* out = target.argb() + y * w;
         const uint8_t* m = mask ? mask->pixels() + y * w : nullptr;
@@ -61,8 +60,7 @@ bool FxAddNoise::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
             }
             out[x] = (out[x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxAddNoise::paramTable()

@@ -38,8 +38,7 @@ bool FxBarrelPin::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
         bigR = 1;
     const uint32_t p = (uint32_t(color) & 0xFFFFFFu) | 0xFF000000u;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             if (mask && mask->pixels()[i] == 0) {
@@ -52,8 +51,7 @@ bool FxBarrelPin::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
             const double r2 = bigR * rho * ((1 - f) + f * (rho * rho));
             target.argb()[i] = fx::backgroundBilinear(source, cx + r2 * ux, cy + r2 * uy, p);
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxBarrelPin::paramTable()

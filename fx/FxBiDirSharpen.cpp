@@ -76,9 +76,7 @@ bool FxBiDirSharpen::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
     if (progress)
         beginProgress(h - 1);
     const uint32_t* in = copy->argb();
-    for (int y = area.top; y < area.bottom; ++y) {
-        if (progress)
-            stepProgress(y);
+    return fx::forEffectRows(*this, area, progress, area.top, [&](int y) {
         const int64_t base = int64_t(y) * w;
         for (int x = area.left; x < area.right; ++x) {
             uint32_t c = in[base + x] & 0xFFFFFFu;
@@ -106,8 +104,7 @@ bool FxBiDirSharpen::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
             }
             target.argb()[base + x] = (target.argb()[base + x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 void FxBiDirSharpen::exportParams(GParamSet& params) const

@@ -42,8 +42,7 @@ bool FxChromAbber::apply(const ClipRect& rect, PixMapARGB32& target, const PixMa
     const int w = target.width(), h = target.height();
     const double cx = w * 0.5, cy = h * 0.5, bigR = std::min(w, h) * 0.5;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             uint32_t colour = source.argb()[i] & 0xFFFFFFu;
@@ -60,8 +59,7 @@ bool FxChromAbber::apply(const ClipRect& rect, PixMapARGB32& target, const PixMa
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | colour;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxChromAbber::paramTable()

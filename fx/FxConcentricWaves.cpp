@@ -38,8 +38,7 @@ bool FxConcentricWaves::apply(const ClipRect& rect, PixMapARGB32& target, const 
     const int cxi = w / 2, cyi = h / 2;
     const double cx = w * 0.5, cy = h * 0.5;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const int m = mask ? mask->pixels()[i] : 255;
@@ -59,8 +58,7 @@ bool FxConcentricWaves::apply(const ClipRect& rect, PixMapARGB32& target, const 
             int xi = 0, yi = 0;
             out = fx::nearestSample(sx, sy, w, h, xi, yi) ? source.argb()[int64_t(yi) * w + xi] : source.argb()[i];
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxConcentricWaves::paramTable()

@@ -1,7 +1,9 @@
 #include "FxConvolution.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -46,37 +48,6 @@ struct Rows {
     }
 };
 
-// Division truncating toward zero by a divisor fixed for the run.
-// Quotient32 takes sums of magnitude below 2^31 and replaces the division by
-// a multiplication and a shift: with l = ceil(log2 |d|) and m = ceil(2^(31 +
-// l) / |d|), m |d| lies in [2^(31 + l), 2^(31 + l) + 2^l], so (n m) >> (31 +
-// l) is floor(n / |d|) for every n below 2^31 (Granlund and Montgomery,
-// "Division by invariant integers using multiplication", theorem 4.2); m is
-// at most 2^32, so n m fits 64 bits.
-class Quotient32 {
-public:
-    explicit Quotient32(int64_t divisor) : m_negative(divisor < 0)
-    {
-        const uint64_t d = uint64_t(divisor < 0 ? -divisor : divisor);
-        int l = 0;
-        while ((uint64_t(1) << l) < d)
-            ++l;
-        m_shift = 31 + l;
-        m_multiplier = ((uint64_t(1) << m_shift) + d - 1) / d;
-    }
-    int64_t operator()(int32_t sum) const
-    {
-        const uint64_t n = uint64_t(sum < 0 ? -int64_t(sum) : int64_t(sum));
-        const int64_t q = int64_t((n * m_multiplier) >> m_shift);
-        return (sum < 0) != m_negative ? -q : q;
-    }
-
-private:
-    bool m_negative;
-    int m_shift = 31;
-    uint64_t m_multiplier = 0;
-};
-
 // For the 64-bit sums of any 32-bit weights (at most 25 * 2^31 * 255 in
 // magnitude, so the division cannot trap).
 class Quotient64 {
@@ -95,16 +66,17 @@ constexpr std::size_t kPieceLanes = 3 * 256;
 // narrowest such type).
 template <typename Acc, typename Quotient>
 void convolve(int n, const std::vector<Tap>& taps, const Quotient& quotient, int64_t bias, const ClipRect& area,
-              PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask, RowProgress& progress,
-              Rows<Acc>& rows)
+              int y0, int y1, PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask,
+              gh::RowGate& gate, Rows<Acc>& rows)
 {
     const int r = n / 2;
     const int w = source.width(), h = source.height();
     const int span = area.right - area.left;
     const std::size_t lanes = std::size_t(span) * 3;
     const uint8_t* kernelRows[64] = {};
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    for (int y = y0; y < y1; ++y) {
+        if (!gate.next())
+            return;
         for (int i = 0; i < n; ++i)
             kernelRows[i] = rows.row(source, std::clamp(y + i - r, 0, h - 1), area.left - r);
         Acc* sums = rows.sums.data();
@@ -143,13 +115,18 @@ template <typename Acc, typename Quotient>
 bool run(int n, const std::vector<Tap>& taps, int64_t divisor, int64_t bias, const ClipRect& area,
          PixMapARGB32& target, const PixMapARGB32& source, const PixChannel* mask, RowProgress& progress)
 {
-    try {
-        Rows<Acc> rows(n, area.right - area.left);
-        convolve(n, taps, Quotient(divisor), bias, area, target, source, mask, progress, rows);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    const Quotient quotient(divisor);
+    std::atomic<bool> failed{false};
+    // Each band keeps its own row copies.
+    const bool ran = forAreaBands(area, progress, [&](int y0, int y1, gh::RowGate& gate) {
+        try {
+            Rows<Acc> rows(n, area.right - area.left);
+            convolve(n, taps, quotient, bias, area, y0, y1, target, source, mask, gate, rows);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    });
+    return ran && !failed;
 }
 
 }  // namespace
@@ -180,11 +157,24 @@ bool applyConvolution(int n, const int32_t* kernel, int32_t divisor, int32_t bia
     if (area.right <= area.left || area.bottom <= area.top)
         return true;
     const int64_t d = divisor == 0 ? 1 : divisor;
+    // The bands read rows their neighbours write: a target that is the
+    // source works from a copy.
+    std::unique_ptr<PixMapARGB32> copy;
+    if (target.pixels() == source.pixels()) {
+        try {
+            copy = std::make_unique<PixMapARGB32>(source);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (copy->pixels() == nullptr)
+            return false;
+    }
+    const PixMapARGB32& from = copy ? *copy : source;
     // 32-bit sums where they cannot overflow (the panel's weights of at most
     // 255 always); 64 bits for any weights a file or parameter set carries.
     if (bound <= INT32_MAX)
-        return run<int32_t, Quotient32>(n, taps, d, bias, area, target, source, mask, progress);
-    return run<int64_t, Quotient64>(n, taps, d, bias, area, target, source, mask, progress);
+        return run<int32_t, Quotient32>(n, taps, d, bias, area, target, from, mask, progress);
+    return run<int64_t, Quotient64>(n, taps, d, bias, area, target, from, mask, progress);
 }
 
 }  // namespace fx

@@ -34,8 +34,7 @@ bool FxDeinterlace::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
     const int64_t w = target.width();
     const int h = target.height();
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         // The rows this row is made of: none (kept), one, or the mean of two.
         const uint32_t* from = nullptr;
         const uint32_t* second = nullptr;
@@ -59,8 +58,7 @@ bool FxDeinterlace::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
                 c = (second ? mean(from[x], second[x]) : from[x]) & 0xFFFFFFu;
             out[x] = (out[x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxDeinterlace::paramTable()

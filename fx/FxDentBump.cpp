@@ -37,8 +37,7 @@ bool FxDentBump::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
     const double cx = w * 0.5, cy = h * 0.5, bigR = std::min(w, h) * 0.5;
     const double pi = 3.14159265358979323846;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const int m = mask ? mask->pixels()[i] : 255;
@@ -73,8 +72,7 @@ bool FxDentBump::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
             else
                 out = source.argb()[int64_t(yi) * w + xi];
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxDentBump::paramTable()

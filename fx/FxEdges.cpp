@@ -47,12 +47,11 @@ bool FxEdges::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB
 
     const int w = source.width(), h = source.height();
     const uint8_t* src = source.pixels();
-    // The minimum of each window column over the window rows, per channel,
-    // at index column mod 16; the window spans at most 15 columns.
-    uint8_t ring[16][3] = {};
-    for (int y = area.top; y < area.bottom; ++y) {
-        if (progress)
-            stepProgress(y - area.top);
+    return fx::forEffectRows(*this, area, progress, 0, [&](int y) {
+        // The minimum of each window column over the window rows, per
+        // channel, at index column mod 16; the window spans at most 15
+        // columns. Each row fills its own.
+        uint8_t ring[16][3] = {};
         const int y0 = std::max(y - ry, 0), y1 = std::min(y + ry, h - 1);
         auto columnMinimum = [&](int c) {
             uint8_t* m = ring[c & 15];
@@ -86,8 +85,7 @@ bool FxEdges::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB
             }
             target.argb()[base + x] = (target.argb()[base + x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxEdges::paramTable()

@@ -70,8 +70,7 @@ bool FxEmboss::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARG
     };
 
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const uint32_t p = src[i];
@@ -92,8 +91,7 @@ bool FxEmboss::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARG
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | colour;
         }
-    }
-    return true;
+    });
 }
 
 void FxEmboss::exportParams(GParamSet& params) const

@@ -141,8 +141,7 @@ bool FxFlipPage::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
         corner = 3 - corner;
 
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             uint32_t colour = source.argb()[i] & 0xFFFFFFu;
@@ -154,8 +153,7 @@ bool FxFlipPage::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | colour;
         }
-    }
-    return true;
+    });
 }
 
 void FxFlipPage::exportParams(GParamSet& params) const

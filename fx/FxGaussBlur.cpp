@@ -25,18 +25,11 @@ bool FxGaussBlur::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
         return false;
     const int f = fx::gaussRadius(sigma);
     const GaussTaps kernel = fx::gaussTapsFor(f);
-    const double s2 = kernel.sum * kernel.sum;
     const int64_t w = target.width();
     fx::RowProgress progress(*this, area);
-    return fx::gaussRows(area, source, kernel, f, progress, [&](int x, int y, const double* b) {
+    return fx::gaussRows(area, source, kernel, f, progress, [&](int x, int y, uint32_t blurred) {
         const int64_t i = y * w + x;
-        uint32_t c = source.argb()[i] & 0xFFFFFFu;
-        if (!mask || mask->pixels()[i]) {
-            c = 0;
-            if (s2 > 0.001)
-                for (int k = 0; k < 3; ++k)
-                    c |= uint32_t(fx::toInt32(b[k] / s2, 0, 255)) << (8 * k);
-        }
+        const uint32_t c = !mask || mask->pixels()[i] ? blurred : source.argb()[i] & 0xFFFFFFu;
         target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
     });
 }

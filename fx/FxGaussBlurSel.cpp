@@ -41,9 +41,7 @@ bool FxGaussBlurSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
         beginProgress(int(rows));
     const int w = target.width(), h = target.height();
     const uint32_t* src = source.argb();
-    for (int y = area.top; y < area.bottom; ++y) {
-        if (progress)
-            stepProgress(y - area.top);
+    return fx::forEffectRows(*this, area, progress, 0, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const uint32_t centre = src[i] & 0xFFFFFFu;
@@ -81,8 +79,7 @@ bool FxGaussBlurSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxGaussBlurSel::paramTable()

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "FxToneTables.h"
+
 FxLevelBalance::FxLevelBalance()
 {
     // The identity, so that a gamma that keeps a table never shows
@@ -100,14 +102,9 @@ bool FxLevelBalance::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
     std::memcpy(g, m_tables[1], 256);
     std::memcpy(b, m_tables[2], 256);
     std::memcpy(m, m_tables[3], 256);
-    fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        fx::mapColours(ClipRect(area.left, y, area.right, y + 1), target, source, mask, [&](uint32_t c) {
-            return uint32_t(m[r[c >> 16 & 255]]) << 16 | uint32_t(m[g[c >> 8 & 255]]) << 8 | m[b[c & 255]];
-        });
-    }
-    return true;
+    return fx::mapColoursWithProgress(*this, area, target, source, mask, [&](uint32_t c) {
+        return uint32_t(m[r[c >> 16 & 255]]) << 16 | uint32_t(m[g[c >> 8 & 255]]) << 8 | m[b[c & 255]];
+    });
 }
 
 void FxLevelBalance::setWhitePoint(const GColor& colour)

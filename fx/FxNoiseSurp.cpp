@@ -43,10 +43,9 @@ bool FxNoiseSurp::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
         copy.assign(src, src + int64_t(w) * h);
         src = copy.data();
     }
-    uint8_t red[9], green[9], blue[9];
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
+        uint8_t red[9], green[9], blue[9];
         uint32_t* out = target.argb() + int64_t(y) * w;
         const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
         for (int x = area.left; x < area.right; ++x) {
@@ -75,8 +74,7 @@ bool FxNoiseSurp::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
             }
             out[x] = (out[x] & 0xFF000000u) | rgb;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxNoiseSurp::paramTable()

@@ -50,10 +50,9 @@ bool FxNoiseSurpSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
         copy.assign(src, src + int64_t(w) * h);
         src = copy.data();
     }
-    uint8_t red[25], green[25], blue[25];
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
+        uint8_t red[25], green[25], blue[25];
         uint32_t* out = target.argb() + int64_t(y) * w;
         const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
         for (int x = area.left; x < area.right; ++x) {
@@ -79,8 +78,7 @@ bool FxNoiseSurpSel::apply(const ClipRect& rect, PixMapARGB32& target, const Pix
             }
             out[x] = (out[x] & 0xFF000000u) | rgb;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxNoiseSurpSel::paramTable()

@@ -25,8 +25,7 @@ bool FxPixelize::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
     const int cy = cellHeight < 1 ? 1 : cellHeight;
     const int64_t w = target.width();
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         const uint32_t* cell = source.argb() + (y - y % cy) * w;
         const uint32_t* in = source.argb() + y * w;
         uint32_t* out = target.argb() + y * w;
@@ -35,8 +34,7 @@ bool FxPixelize::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapA
             const uint32_t c = (!m || m[x] ? cell[x - x % cx] : in[x]) & 0xFFFFFFu;
             out[x] = (out[x] & 0xFF000000u) | c;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxPixelize::paramTable()

@@ -52,8 +52,7 @@ bool FxPlanarWaves::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
     const bool hq = highQuality;
     const uint32_t* in = source.argb();
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         const double rowShift = std::sin(y * degX * pi / 180 + px) / quarter * ax;
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
@@ -95,8 +94,7 @@ bool FxPlanarWaves::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
             }
             out = (out & 0xFF000000u) | colour;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxPlanarWaves::paramTable()

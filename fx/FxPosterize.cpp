@@ -1,5 +1,7 @@
 #include "FxPosterize.h"
 
+#include "FxToneTables.h"
+
 namespace {
 
 EffectParamTable& descriptorTable()
@@ -40,16 +42,10 @@ bool FxPosterize::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
         return false;
     uint8_t table[256];
     buildTable(levels, table);
-    fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        const ClipRect row(area.left, y, area.right, y + 1);
-        fx::mapColours(row, target, source, mask, [&](uint32_t c) {
-            return uint32_t(table[c & 0xFF]) | uint32_t(table[(c >> 8) & 0xFF]) << 8 |
-                   uint32_t(table[(c >> 16) & 0xFF]) << 16;
-        });
-    }
-    return true;
+    return fx::mapColoursWithProgress(*this, area, target, source, mask, [&](uint32_t c) {
+        return uint32_t(table[c & 0xFF]) | uint32_t(table[(c >> 8) & 0xFF]) << 8 |
+               uint32_t(table[(c >> 16) & 0xFF]) << 16;
+    });
 }
 
 EffectParamTable* FxPosterize::paramTable()

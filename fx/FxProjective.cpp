@@ -50,8 +50,7 @@ bool FxPerspective::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
     const Vec3 ra = cross(p1, v), rb = cross(u, p1), rc = cross(v, u);
 
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         const double yy = y - cy;
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
@@ -70,8 +69,7 @@ bool FxPerspective::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
             }
             target.argb()[i] = fx::backgroundBilinear(source, s, t, background);
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxPerspective::paramTable()

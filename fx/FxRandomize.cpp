@@ -49,8 +49,7 @@ bool FxRandomize::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
         src = copy.data();
     }
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         uint32_t* out = target.argb() + int64_t(y) * w;
         const uint8_t* m = mask ? mask->pixels() + int64_t(y) * w : nullptr;
         for (int x = area.left; x < area.right; ++x) {
@@ -64,8 +63,7 @@ bool FxRandomize::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
             const int dy = int(noise.value(unsigned(2 * sY + 1), p)) - sY;
             out[x] = src[int64_t(mirror(y, dy, h)) * w + mirror(x, dx, w)];
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxRandomize::paramTable()

@@ -9,7 +9,7 @@ bool FxRedEyesRemoval::apply(const ClipRect& rect, PixMapARGB32& target, const P
     if (!fx::applyArea(rect, target, source, mask, area))
         return false;
     const int64_t w = target.width();
-    for (int y = area.top; y < area.bottom; ++y) {
+    gh::forRows(area.top, area.bottom, [&](int y) {
         // Bytes blue, green, red, alpha.
         const uint8_t* in = source.pixels() + y * w * 4;
         uint8_t* out = target.pixels() + y * w * 4;
@@ -19,6 +19,6 @@ bool FxRedEyesRemoval::apply(const ClipRect& rect, PixMapARGB32& target, const P
             const bool red = (!m || m[x]) && r > g && r > b;
             out[4 * x + 2] = red ? std::max(g, b) : r;
         }
-    }
+    });
     return true;
 }

@@ -43,14 +43,13 @@ void samplePixels(const ClipRect& area, PixMapARGB32& target, const PixMapARGB32
                   RowProgress& progress, Value value)
 {
     const int64_t w = target.width();
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = y * w + x;
             const uint32_t c = !mask || mask->pixels()[i] ? value(x, y) & 0xFFFFFFu : source.argb()[i] & 0xFFFFFFu;
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
         }
-    }
+    });
 }
 
 }  // namespace fx

@@ -1,5 +1,7 @@
 #include "FxThreshold.h"
 
+#include "FxToneTables.h"
+
 FxThreshold::FxThreshold()
 {
     initParams();
@@ -21,16 +23,10 @@ bool FxThreshold::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
     const int t = threshold;
     const uint32_t upGrey = up * 0x010101u;
     const uint32_t lowGrey = low * 0x010101u;
-    fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        const ClipRect row(area.left, y, area.right, y + 1);
-        fx::mapColours(row, target, source, mask, [&](uint32_t c) {
-            const int average = int((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3;
-            return average < t ? lowGrey : upGrey;
-        });
-    }
-    return true;
+    return fx::mapColoursWithProgress(*this, area, target, source, mask, [&](uint32_t c) {
+        const int average = int((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3;
+        return average < t ? lowGrey : upGrey;
+    });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FxToneTables.h"
 #include "GStream.h"
 
 FxToneCurve::FxToneCurve()
@@ -60,14 +61,9 @@ bool FxToneCurve::apply(const ClipRect& rect, PixMapARGB32& target, const PixMap
     std::memcpy(r, red.table, 256);
     std::memcpy(g, green.table, 256);
     std::memcpy(b, blue.table, 256);
-    fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        fx::mapColours(ClipRect(area.left, y, area.right, y + 1), target, source, mask, [&](uint32_t c) {
-            return uint32_t(m[r[c >> 16 & 255]]) << 16 | uint32_t(m[g[c >> 8 & 255]]) << 8 | m[b[c & 255]];
-        });
-    }
-    return true;
+    return fx::mapColoursWithProgress(*this, area, target, source, mask, [&](uint32_t c) {
+        return uint32_t(m[r[c >> 16 & 255]]) << 16 | uint32_t(m[g[c >> 8 & 255]]) << 8 | m[b[c & 255]];
+    });
 }
 
 void FxToneCurve::setWhitePoint(const GColor& colour)

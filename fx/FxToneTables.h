@@ -38,14 +38,11 @@ inline void fillGammaTable(int32_t* table, float gamma)
 
 // mapColours row by row with the library's progress rule.
 template <class Colour>
-void mapColoursWithProgress(GH::Effect& effect, const ClipRect& area, PixMapARGB32& target,
+bool mapColoursWithProgress(GH::Effect& effect, const ClipRect& area, PixMapARGB32& target,
                             const PixMapARGB32& source, const PixChannel* mask, Colour colour)
 {
     RowProgress progress(effect, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        mapColours(ClipRect(area.left, y, area.right, y + 1), target, source, mask, colour);
-    }
+    return forAreaRows(area, progress, [&](int y) { mapColourRow(area, y, target, source, mask, colour); });
 }
 
 // Applies a per-channel byte table (blue, green, red) to a 0x00RRGGBB colour.

@@ -33,8 +33,7 @@ bool FxTwirl::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB
     const int cx = w / 2, cy = h / 2, rm = std::min(cx, cy);
     const double pi = 3.14159265358979323846;
     fx::RowProgress progress(*this, area);
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
+    return fx::forAreaRows(area, progress, [&](int y) {
         for (int x = area.left; x < area.right; ++x) {
             const int64_t i = int64_t(y) * w + x;
             const int m = mask ? mask->pixels()[i] : 255;
@@ -61,8 +60,7 @@ bool FxTwirl::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB
             }
             target.argb()[i] = (target.argb()[i] & 0xFF000000u) | colour;
         }
-    }
-    return true;
+    });
 }
 
 EffectParamTable* FxTwirl::paramTable()

@@ -37,19 +37,16 @@ bool FxUnsharpMask::apply(const ClipRect& rect, PixMapARGB32& target, const PixM
     const int f = fx::gaussRadius(sigma);
     const int64_t t = threshold;
     const GaussTaps kernel = fx::gaussTapsFor(f);
-    const double s2 = kernel.sum * kernel.sum;
     const int64_t w = target.width();
     fx::RowProgress progress(*this, area);
-    return fx::gaussRows(area, source, kernel, f, progress, [&](int x, int y, const double* b) {
+    return fx::gaussRows(area, source, kernel, f, progress, [&](int x, int y, uint32_t blurred) {
         const int64_t i = y * w + x;
         uint32_t c = source.argb()[i] & 0xFFFFFFu;
         if (!mask || mask->pixels()[i]) {
             const uint32_t s = c;
             c = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int blurred = s2 > 0.001 ? fx::toInt32(b[k] / s2, 0, 255) : 0;
-                c |= sharpened(int((s >> (8 * k)) & 0xFF), blurred, t) << (8 * k);
-            }
+            for (int k = 0; k < 3; ++k)
+                c |= sharpened(int((s >> (8 * k)) & 0xFF), int((blurred >> (8 * k)) & 0xFF), t) << (8 * k);
         }
         target.argb()[i] = (target.argb()[i] & 0xFF000000u) | c;
     });

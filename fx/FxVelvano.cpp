@@ -467,7 +467,8 @@ bool FxVelvano::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapAR
     // The paper pass, blended with the source through the mask.
     const CharMap& paperMap = *m_workPaper;
     const bool pressPaper = !paperMap.isEmpty() && (p.paperRelief != 0 || p.paperThreshold != 0);
-    for (int y = top; y <= bottom; ++y)
+    // Each pixel on its own: the rows over every core.
+    gh::forRows(top, bottom + 1, [&](int y) {
         for (int x = left; x <= right; ++x) {
             const int64_t i = int64_t(y) * W + x;
             const int g = m ? m[i] : 255;
@@ -487,6 +488,7 @@ bool FxVelvano::apply(const ClipRect& rect, PixMapARGB32& target, const PixMapAR
             for (int k = 0; k < 3; ++k)
                 d[k] = uint8_t((dk[k] * g + (255 - g) * s[k]) / 255);
         }
+    });
     return true;
 }
 

@@ -137,8 +137,8 @@ void horizontalExtremes(uint32_t* out, const uint32_t* in, int count, int radius
 }
 
 template <class Pick>
-void minMaxRows(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask,
-                int rX, int rY, fx::RowProgress& progress)
+void minMaxRows(const ClipRect& area, int y0, int y1, PixMapARGB32& target, const uint32_t* src,
+                const PixChannel* mask, int rX, int rY, gh::RowGate& gate)
 {
     const int w = target.width();
     const int h = target.height();
@@ -148,12 +148,13 @@ void minMaxRows(const ClipRect& area, PixMapARGB32& target, const uint32_t* src,
     const int c1 = std::min(area.right - 1 + rX, w - 1);
     const int columns = c1 - c0 + 1;
     const int lead = c0 - (area.left - rX);  // neutral pixels before column c0
-    VerticalExtremes<Pick> vertical(src, w, h, c0, columns, area.top - rY, rY);
+    VerticalExtremes<Pick> vertical(src, w, h, c0, columns, y0 - rY, rY);
     std::vector<uint32_t> padded(std::size_t(count + 2 * rX), Pick::kNeutral * 0x01010101u);
     std::vector<uint32_t> picked(static_cast<std::size_t>(count)), prefix, suffix;
-    for (int y = area.top; y < area.bottom; ++y) {
-        progress.row(y);
-        const uint32_t* column = vertical.row(y - area.top);
+    for (int y = y0; y < y1; ++y) {
+        if (!gate.next())
+            return;
+        const uint32_t* column = vertical.row(y - y0);
         std::copy_n(column, columns, padded.begin() + lead);
         horizontalExtremes<Pick>(picked.data(), padded.data(), count, rX, prefix, suffix);
         const uint32_t* s = src + int64_t(y) * w;
@@ -185,11 +186,16 @@ bool MedianEffect::applyMinMax(const ClipRect& rect, PixMapARGB32& target, const
         src = copy.data();
     }
     fx::RowProgress progress(*this, area);
-    if (maximum)
-        minMaxRows<PickMax>(area, target, src, mask, rX, rY, progress);
-    else
-        minMaxRows<PickMin>(area, target, src, mask, rX, rY, progress);
-    return true;
+    // A band sets up one block of window rows first.
+    return fx::forAreaBands(
+        area, progress,
+        [&](int y0, int y1, gh::RowGate& gate) {
+            if (maximum)
+                minMaxRows<PickMax>(area, y0, y1, target, src, mask, rX, rY, gate);
+            else
+                minMaxRows<PickMin>(area, y0, y1, target, src, mask, rX, rY, gate);
+        },
+        4 * (2 * rY + 1));
 }
 
 namespace {
@@ -385,15 +391,15 @@ private:
 // one out) costs less than a step of the column histograms.
 constexpr int kTrackedMaxRadius = 4;
 
-template <class OnRow>
-void trackedMedianRows(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask,
-                       int rX, int rY, int threshold, OnRow onRow)
+void trackedMedianRows(const ClipRect& area, int y0, int y1, PixMapARGB32& target, const uint32_t* src,
+                       const PixChannel* mask, int rX, int rY, int threshold, gh::RowGate& gate)
 {
     const int w = target.width();
     const int h = target.height();
     TrackedMedian window;
-    for (int y = area.top; y < area.bottom; ++y) {
-        onRow(y);
+    for (int y = y0; y < y1; ++y) {
+        if (!gate.next())
+            return;
         const int top = std::max(y - rY, 0);
         const int bottom = std::min(y + rY, h - 1);
         const int rows = bottom - top + 1;
@@ -433,9 +439,10 @@ void trackedMedianRows(const ClipRect& area, PixMapARGB32& target, const uint32_
     }
 }
 
-template <class OnRow>
-void medianStrip(const ClipRect& area, PixMapARGB32& target, const uint32_t* src, const PixChannel* mask, int rX,
-                 int rY, int threshold, OnRow onRow)
+// Rows y0..y1 - 1 of the strip; the last strip of a band counts the rows
+// with the gate, the others only look whether to stop.
+void medianStrip(const ClipRect& area, int y0, int y1, PixMapARGB32& target, const uint32_t* src,
+                 const PixChannel* mask, int rX, int rY, int threshold, gh::RowGate& gate, bool last)
 {
     const int w = target.width();
     const int h = target.height();
@@ -454,13 +461,14 @@ void medianStrip(const ClipRect& area, PixMapARGB32& target, const uint32_t* src
         for (int c = c0; c <= c1; ++c)
             colHist.add(c - c0, row[c], step);
     };
-    int top = std::max(area.top - rY, 0);
-    int bottom = std::min(area.top + rY, h - 1);
+    int top = std::max(y0 - rY, 0);
+    int bottom = std::min(y0 + rY, h - 1);
     for (int yy = top; yy <= bottom; ++yy)
         addRow(yy, 1);
     MedianWindow window(colHist, c0);
-    for (int y = area.top; y < area.bottom; ++y) {
-        onRow(y);
+    for (int y = y0; y < y1; ++y) {
+        if (last ? !gate.next() : gate.stopped())
+            return;
         const int newTop = std::max(y - rY, 0);
         const int newBottom = std::min(y + rY, h - 1);
         for (; top < newTop; ++top)
@@ -509,23 +517,26 @@ bool MedianEffect::applyMedian(const ClipRect& rect, PixMapARGB32& target, const
         src = copy.data();
     }
     fx::RowProgress progress(*this, area);
-    if (rY <= kTrackedMaxRadius) {
-        trackedMedianRows(area, target, src, mask, rX, rY, threshold, [&](int y) { progress.row(y); });
-        return true;
-    }
-    // The area goes in strips of columns, each from top to bottom, so that the
-    // column histograms of a strip stay in the processor's cache.
+    if (rY <= kTrackedMaxRadius)
+        return fx::forAreaBands(area, progress, [&](int y0, int y1, gh::RowGate& gate) {
+            trackedMedianRows(area, y0, y1, target, src, mask, rX, rY, threshold, gate);
+        });
+    // A band goes in strips of columns, each from its top to its bottom, so
+    // that the column histograms of a strip stay in the processor's cache;
+    // each strip of a band first fills its histograms with the window rows.
     constexpr int kStrip = 256;
     const int strips = (area.right - area.left + kStrip - 1) / kStrip;
-    const int rowCount = area.bottom - area.top;
-    for (int i = 0; i < strips; ++i) {
-        ClipRect strip = area;
-        strip.left = area.left + i * kStrip;
-        strip.right = std::min(strip.left + kStrip, area.right);
-        // Progress goes by the rows done in all strips together.
-        medianStrip(strip, target, src, mask, rX, rY, threshold, [&](int y) {
-            progress.row(area.top + int((int64_t(i) * rowCount + (y - area.top)) / strips));
-        });
-    }
-    return true;
+    return fx::forAreaBands(
+        area, progress,
+        [&](int y0, int y1, gh::RowGate& gate) {
+            for (int i = 0; i < strips; ++i) {
+                ClipRect strip = area;
+                strip.left = area.left + i * kStrip;
+                strip.right = std::min(strip.left + kStrip, area.right);
+                medianStrip(strip, y0, y1, target, src, mask, rX, rY, threshold, gate, i == strips - 1);
+                if (gate.stopped())
+                    return;
+            }
+        },
+        8 * (2 * rY + 1));
 }

@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "GCxImageLoader.h"
 #include "GFileStream.h"
 #include "GLoaderUtil.h"
@@ -128,11 +132,78 @@ bool readFrame(GifFileType* gif, int64_t bytesLeft, GCxRaster& raster)
 
 // ---- error diffusion ----------------------------------------------------
 
+// The first palette entry nearest to a colour (the squared distances, the
+// lowest index among equals), over channels held as 32-bit columns.
+struct PaletteColumns {
+    alignas(32) int32_t red[256];
+    alignas(32) int32_t green[256];
+    alignas(32) int32_t blue[256];
+};
+
+uint8_t nearestPlain(const PaletteColumns& p, int red, int green, int blue)
+{
+    int32_t best = INT32_MAX;
+    uint8_t index = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int32_t dr = red - p.red[i], dg = green - p.green[i], db = blue - p.blue[i];
+        const int32_t d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            index = uint8_t(i);
+        }
+    }
+    return index;
+}
+
+#if defined(__x86_64__)
+// Eight entries a step: each lane keeps the first minimum of its entries
+// (i = lane mod 8), and the lanes' minima are then taken lowest index first.
+__attribute__((target("avx2"))) uint8_t nearestAvx2(const PaletteColumns& p, int red, int green, int blue)
+{
+    const __m256i r = _mm256_set1_epi32(red), g = _mm256_set1_epi32(green), b = _mm256_set1_epi32(blue);
+    __m256i best = _mm256_set1_epi32(INT32_MAX);
+    __m256i bestIndex = _mm256_setzero_si256();
+    __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i eight = _mm256_set1_epi32(8);
+    for (int i = 0; i < 256; i += 8) {
+        const __m256i dr = _mm256_sub_epi32(r, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.red + i)));
+        const __m256i dg = _mm256_sub_epi32(g, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.green + i)));
+        const __m256i db = _mm256_sub_epi32(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.blue + i)));
+        const __m256i d = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
+                                           _mm256_mullo_epi32(db, db));
+        const __m256i less = _mm256_cmpgt_epi32(best, d);
+        best = _mm256_blendv_epi8(best, d, less);
+        bestIndex = _mm256_blendv_epi8(bestIndex, index, less);
+        index = _mm256_add_epi32(index, eight);
+    }
+    alignas(32) int32_t distances[8], indices[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(distances), best);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(indices), bestIndex);
+    int32_t d = distances[0], at = indices[0];
+    for (int k = 1; k < 8; ++k)
+        if (distances[k] < d || (distances[k] == d && indices[k] < at)) {
+            d = distances[k];
+            at = indices[k];
+        }
+    return uint8_t(at);
+}
+#endif
+
 // The nearest palette entry of a colour, remembered in a table hashed by the
 // top five bits of each channel and tagged with the full colour.
 class NearestEntry {
 public:
-    explicit NearestEntry(const RGBQUAD* palette) : m_palette(palette), m_tags(kSize, 0), m_entries(kSize, 0) {}
+    explicit NearestEntry(const RGBQUAD* palette) : m_tags(kSize, 0), m_entries(kSize, 0)
+    {
+        for (int i = 0; i < 256; ++i) {
+            m_columns.red[i] = palette[i].rgbRed;
+            m_columns.green[i] = palette[i].rgbGreen;
+            m_columns.blue[i] = palette[i].rgbBlue;
+        }
+#if defined(__x86_64__)
+        m_avx2 = __builtin_cpu_supports("avx2");
+#endif
+    }
 
     uint8_t operator()(int red, int green, int blue)
     {
@@ -140,18 +211,12 @@ public:
         const uint32_t slot = (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3);
         if (m_tags[slot] == (colour | kValid))
             return m_entries[slot];
-        int64_t best = INT64_MAX;
-        uint8_t index = 0;
-        for (int i = 0; i < 256; ++i) {
-            const int64_t dr = red - m_palette[i].rgbRed;
-            const int64_t dg = green - m_palette[i].rgbGreen;
-            const int64_t db = blue - m_palette[i].rgbBlue;
-            const int64_t d = dr * dr + dg * dg + db * db;
-            if (d < best) {
-                best = d;
-                index = uint8_t(i);
-            }
-        }
+#if defined(__x86_64__)
+        const uint8_t index = m_avx2 ? nearestAvx2(m_columns, red, green, blue)
+                                     : nearestPlain(m_columns, red, green, blue);
+#else
+        const uint8_t index = nearestPlain(m_columns, red, green, blue);
+#endif
         m_tags[slot] = colour | kValid;
         m_entries[slot] = index;
         return index;
@@ -160,7 +225,8 @@ public:
 private:
     static constexpr uint32_t kSize = 32768;
     static constexpr uint32_t kValid = 1u << 24;
-    const RGBQUAD* m_palette;
+    PaletteColumns m_columns;
+    bool m_avx2 = false;
     std::vector<uint32_t> m_tags;
     std::vector<uint8_t> m_entries;
 };

@@ -90,8 +90,11 @@ long libraryMemory(int64_t reserved)
 }
 
 // 0, 10 when the image is not of the target's size, 11 on a library error.
-uint8_t decodePixels(GStream& stream, const PixelTarget& target, JpegErrorManager& err)
+// opaque tells whether the library wrote every alpha byte 255 (grey and
+// colour pictures, whose fourth byte it fills).
+uint8_t decodePixels(GStream& stream, const PixelTarget& target, JpegErrorManager& err, bool& opaque)
 {
+    opaque = false;
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = initJpegErrorManager(err);
@@ -150,6 +153,7 @@ uint8_t decodePixels(GStream& stream, const PixelTarget& target, JpegErrorManage
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    opaque = direct;
     return kResultOk;
 }
 
@@ -371,7 +375,10 @@ uint8_t JPGLoader::readJpegPixels(GStream& stream, GImage& image)
         return kResultNoPixelBuffer;
     JpegErrorManager err;
     const PixelTarget target{layer.pixels, layer.width, layer.height, image.progress};
-    const uint8_t code = decodePixels(stream, target, err);
+    bool opaque = false;
+    const uint8_t code = decodePixels(stream, target, err, opaque);
+    // The alpha bytes are written already: the image's opaque pass is left out.
+    image.pixelsOpaque = code == kResultOk && opaque;
     if (code == kResultCodecFailed)
         lastError = errorText(err);
     else if (code == kResultBadHeader)

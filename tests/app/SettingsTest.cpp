@@ -13,6 +13,7 @@
 #include "DisplayGamma.h"
 #include "EffectEnv.h"
 #include "GIniFile.h"
+#include "GParallel.h"
 #include "Gradients.h"
 #include "MainFormSettings.h"
 #include "PreviewBox.h"
@@ -280,6 +281,20 @@ TEST_F(Settings, ThePreviewModeIsTheOneAllPreviewBoxesShare)
     TPreviewBoxEx3::setSingleView(false);
     writeCloseSettings(ini, config, form);
     EXPECT_EQ(raw("Misc", "SinglePreview"), "0");
+}
+
+TEST_F(Settings, TheThreadCapIsReadAndLeftAsItIs)
+{
+    put("[Misc]\nThreads=3\n");
+    readAll();
+    EXPECT_EQ(gh::threadLimit(), 3);
+    writeCloseSettings(ini, config, form);
+    EXPECT_EQ(raw("Misc", "Threads"), "3");
+    // Missing or 0: every core.
+    put("[Misc]\nThreads=0\n");
+    readAll();
+    EXPECT_EQ(gh::threadLimit(), 0);
+    gh::setThreadLimit(0);
 }
 
 TEST_F(Settings, AMaximisedCloseLeavesTheNormalBoundsOfTheFile)

@@ -24,11 +24,9 @@
 #include <vector>
 
 #include "EffectSrv.h"
-#include "FxClone.h"
+#include "FxAttach.h"
 #include "FxPictures.h"
 #include "FxTable.h"
-#include "FxVelvano.h"
-#include "Layer.h"
 #include "Sha256.h"
 
 namespace {
@@ -63,46 +61,6 @@ void writePam(const std::string& path, const PixMapARGB32& map)
     }
 }
 
-// What the clone source reads: a layer of another picture, displaced so
-// that part of the target lies outside it.
-struct CloneSource {
-    CloneSource() : layer(GPoint(0, 0), GSize(kW - 4, kH - 3), nullptr)
-    {
-        auto other = otherPicture();
-        for (int y = 0; y < kH - 3; ++y)
-            for (int x = 0; x < kW - 4; ++x)
-                layer.image()->argb()[y * (kW - 4) + x] = other->argb()[(y + 3) * kW + x];
-    }
-    void attach(GH::Effect& effect)
-    {
-        if (auto* clone = dynamic_cast<FxClone*>(&effect)) {
-            clone->sourceLayer = &layer;
-            clone->offsetX = 2;
-            clone->offsetY = -1;
-        }
-    }
-    GH::Object layer;
-};
-
-// The painterly effect's maps, drawn here: the factory's program folder
-// holds none. A brush of soft rings and a paper of diagonal stripes.
-void attachPainterlyMaps(GH::Effect& effect)
-{
-    auto* painterly = dynamic_cast<FxVelvano*>(&effect);
-    if (!painterly)
-        return;
-    auto brush = std::make_unique<CharMap>(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            brush->pixels()[y * 16 + x] = uint8_t(std::max(0, 255 - ((x - 8) * (x - 8) + (y - 8) * (y - 8)) * 4));
-    auto paper = std::make_unique<CharMap>(7, 5);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
-            paper->pixels()[y * 7 + x] = uint8_t((x + y) % 4 * 60);
-    painterly->setBrushMap(std::move(brush));
-    painterly->setPaperMap(std::move(paper));
-}
-
 TEST(FxGolden, EveryEffectMatchesItsRows)
 {
     const bool print = [] {
@@ -113,16 +71,13 @@ TEST(FxGolden, EveryEffectMatchesItsRows)
     std::size_t count = 0;
     const GH::EffectClass* classes = fx::effectClasses(count);
     GH::EffectSrv srv("/", classes, count);
-    CloneSource cloneSource;
+    CloneSource cloneSource(*otherPicture());
     auto src = picture();
     auto m = mask();
-    int effects = 0;
+    const std::vector<int> ids = madeIds(srv);
 
-    for (int id = 0; id < 256; ++id) {
+    for (int id : ids) {
         std::unique_ptr<GH::Effect> probe(srv.createEffect(EffectId(id), -1));
-        if (!probe)
-            continue;
-        ++effects;
         // Preset 0 counts where it gives parameters other than the defaults.
         bool hasPreset = false;
         {
@@ -165,7 +120,7 @@ TEST(FxGolden, EveryEffectMatchesItsRows)
             }
         }
     }
-    EXPECT_GE(effects, 9);
+    EXPECT_GE(ids.size(), 9u);
 }
 
 TEST(FxGolden, Sha256OfKnownTexts)

@@ -180,7 +180,7 @@ std::string save(const ghtest::ScratchDir& dir, GImageFormat format, Bytes& pixe
 }
 
 // Pixels decoded by us against djpeg's samples of the same file.
-void expectEqualToDjpeg(const Decoded& d, const Pnm& ref, const std::string& what)
+void expectEqualToDjpeg(const Decoded& d, const Pnm& ref, const std::string& what, bool libraryAlpha = true)
 {
     ASSERT_EQ(d.openCode, kResultOk) << what;
     ASSERT_EQ(d.readCode, kResultOk) << what;
@@ -196,6 +196,10 @@ void expectEqualToDjpeg(const Decoded& d, const Pnm& ref, const std::string& wha
             ++differing;
     }
     EXPECT_EQ(differing, 0) << what;
+    // Grey and colour: the library wrote the alpha bytes (they start as
+    // 0x11 here), so the image's own opaque pass was left out; CMYK rows
+    // leave them to that pass.
+    EXPECT_EQ(d.image->pixelsOpaque, libraryAlpha) << what;
 }
 
 class JpegTools : public ::testing::Test {
@@ -320,7 +324,7 @@ TEST_F(JpegTools, CmykAgainstPil)
     ASSERT_EQ(status, 0);
     const Decoded d = decode(readFile(jpg), kFormatJPG);
     EXPECT_EQ(d.image->pixelFormat, 400);
-    expectEqualToDjpeg(d, ref, "cmyk");
+    expectEqualToDjpeg(d, ref, "cmyk", false);
 }
 
 TEST_F(JpegTools, WriterSettings)
