@@ -179,12 +179,15 @@ bool destroyUserLogSrv(Core& core)
 
 bool createBrushSrv(Core& core)
 {
+    // Every stroke starts with the configured paint colour, all of it.
+    GH::setPaintColourSource([] { return theConfig.paintColor; });
     core.brushSrv = new BrushSrv();
     return core.brushSrv->load(core.programFolder());
 }
 
 bool destroyBrushSrv(Core& core)
 {
+    GH::setPaintColourSource(nullptr);
     return deleteMember(core.brushSrv);
 }
 

@@ -63,7 +63,8 @@ TEST(BrushSrv, OneRecordOfSideThreeIs213BytesAndKeepsItsLastNineAsTip)
     EXPECT_EQ(brush->storedTipSize(), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(brush->storedTip()), 9), file.substr(204));
     EXPECT_EQ(brush->size(), 10);
-    EXPECT_EQ(brush->params().maskSize, 11);
+    // The stored 11 gives way to the side rendered at size 10.
+    EXPECT_EQ(brush->params().maskSize, 10);
     EXPECT_EQ(brush->params().pressure, 77);
 }
 
