@@ -1,15 +1,28 @@
-// The brush: rendering a large soft tip (size 200, soft 100, flat 30, rotate
-// 30), as the brush dialog does on every step of its size and soft edits,
-// beside a plain loop doing the soft edge's multiply-adds on the same
-// thread: two passes of 2 × n² × (2q + 1) doubles. Read the ratio of the
-// two times.
+// The brush, each kernel beside a plain loop doing the same work on the same
+// thread; read the ratio of the two times:
+// - rendering a large soft tip (size 200, soft 100, flat 30, rotate 30), as
+//   the brush dialog does on every step of its size and soft edits, beside
+//   the soft edge's multiply-adds (two passes of 2 × n² × (2q + 1) doubles);
+// - a stroke of 1000 dabs of a size-31 soft brush with paint colour on a
+//   2000 × 2000 background, beside the read-modify-write of the paint mask
+//   and the three colour bytes over the same dab rectangles with the same
+//   blend (no nudge, no checks);
+// - the same stroke adding to the selection, beside a saturating add of the
+//   mask into the selection.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "BrushModel.h"
+#include "EffectDoubles.h"
+#include "Layer.h"
+#include "Picture.h"
+#include "PixMapARGB32.h"
+#include "Selection.h"
 
 namespace {
 
@@ -87,6 +100,131 @@ void BM_SoftFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SoftFloor)->Unit(benchmark::kMillisecond);
+
+constexpr int kCanvas = 2000;
+constexpr int kDabs = 1000;
+
+// The dab corners of the stroke: 3 pixels apart (the spacing of step 10 at
+// mask 31), row after row.
+std::vector<GPoint> strokePoints()
+{
+    std::vector<GPoint> points;
+    for (int i = 0; i < kDabs; ++i)
+        points.emplace_back(3 * i % 1900 + 20, 40 * (3 * i / 1900) + 20);
+    return points;
+}
+
+std::unique_ptr<GH::Brush> strokeBrush()
+{
+    GH::BrushParams p;
+    p.pressure = 100;
+    p.step = 10;
+    p.size = 31;
+    p.soft = 60;
+    p.dots = 1;
+    p.orbitNum = 1;
+    p.storedTipSize = 64;
+    const std::vector<uint8_t> tip = discTip();
+    auto brush = std::make_unique<GH::Brush>(p, tip.data(), "stroke");
+    brush->seedRandom(1);
+    return brush;
+}
+
+struct StrokeScene {
+    StrokeScene() : picture(GSize(kCanvas, kCanvas))
+    {
+        uint32_t* p = picture.background()->image()->argb();
+        for (int64_t i = 0; i < int64_t(kCanvas) * kCanvas; ++i)
+            p[i] = 0xFF000000u | uint32_t(i * 2654435761u) >> 8;
+        picture.background()->attachEffect(new doubles::EffectDouble(), 1);
+    }
+    GH::Picture picture;
+};
+
+void stroke(GH::Brush& brush, GH::Layer* layer, uint8_t mode, const std::vector<GPoint>& points)
+{
+    brush.beginStroke();
+    for (const GPoint& p : points)
+        brush.drawLine(layer, p.x, p.y, p.x, p.y, mode, true);
+}
+
+void BM_StrokePaint(benchmark::State& state)
+{
+    StrokeScene scene;
+    auto brush = strokeBrush();
+    const std::vector<GPoint> points = strokePoints();
+    for (auto _ : state) {
+        stroke(*brush, scene.picture.background(), GH::BrushDabPaint, points);
+        benchmark::DoNotOptimize(scene.picture.background()->paintMask()->pixels());
+    }
+}
+BENCHMARK(BM_StrokePaint)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeFloor(benchmark::State& state)
+{
+    StrokeScene scene;
+    auto brush = strokeBrush();
+    const std::vector<GPoint> points = strokePoints();
+    const int n = brush->tipSize();
+    const uint8_t* mask = brush->getTip();
+    uint8_t* paint = scene.picture.background()->paintMask()->pixels();
+    uint8_t* effect = scene.picture.background()->effectImage()->pixels();
+    const int colour[3] = {30, 90, 200};
+    // The strength and the fade level as the stroke has them: values the
+    // compiler cannot fold.
+    int strength = 255, fade = 255;
+    benchmark::DoNotOptimize(strength);
+    benchmark::DoNotOptimize(fade);
+    for (auto _ : state) {
+        for (const GPoint& p : points)
+            for (int r = 0; r < n; ++r)
+                for (int k = 0; k < n; ++k) {
+                    const int64_t at = int64_t(p.y + r) * kCanvas + p.x + k;
+                    const int t = mask[r * n + k];
+                    const int w = (t * strength / 255) * fade / 255;
+                    const int b = t * fade / 255;
+                    paint[at] = uint8_t(std::min(255, paint[at] + b));
+                    uint8_t* px = effect + at * 4;
+                    for (int ch = 0; ch < 3; ++ch)
+                        px[ch] = uint8_t((w * colour[ch] + (255 - w) * px[ch] + 255) >> 8);
+                    px[3] = uint8_t(std::min(255, px[3] + b));
+                }
+        benchmark::DoNotOptimize(paint);
+    }
+}
+BENCHMARK(BM_StrokeFloor)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeSel(benchmark::State& state)
+{
+    StrokeScene scene;
+    auto brush = strokeBrush();
+    const std::vector<GPoint> points = strokePoints();
+    for (auto _ : state) {
+        stroke(*brush, scene.picture.background(), GH::BrushDabSelectionAdd, points);
+        benchmark::DoNotOptimize(scene.picture.selection()->pixels());
+    }
+}
+BENCHMARK(BM_StrokeSel)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeSelFloor(benchmark::State& state)
+{
+    StrokeScene scene;
+    auto brush = strokeBrush();
+    const std::vector<GPoint> points = strokePoints();
+    const int n = brush->tipSize();
+    const uint8_t* mask = brush->getTip();
+    uint8_t* sel = scene.picture.selection()->pixels();
+    for (auto _ : state) {
+        for (const GPoint& p : points)
+            for (int r = 0; r < n; ++r)
+                for (int k = 0; k < n; ++k) {
+                    uint8_t& v = sel[int64_t(p.y + r) * kCanvas + p.x + k];
+                    v = uint8_t(std::min(255, v + mask[r * n + k]));
+                }
+        benchmark::DoNotOptimize(sel);
+    }
+}
+BENCHMARK(BM_StrokeSelFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "BrushModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -113,6 +114,7 @@ Brush::Brush(const BrushParams& params, const uint8_t* storedTip, const GString&
     m_storedTip.assign(storedTip, storedTip + side * side);
     rebuildTip();
     m_fadeLevel = 0xFF00;
+    m_random.seed(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
 Brush::~Brush() { delete m_listener; }
@@ -180,8 +182,10 @@ void Brush::beginStroke()
     const float b = float(m_colour.blue >> 8) / 255.0f;
     rgbToHsv(r, g, b, m_hue, m_saturation, m_brightness);
     m_hueRising = m_satRising = m_brightRising = false;
+    // A record may hold more orbits than the brush has: it paints with the
+    // dialog's most, 100.
     const int32_t count = std::min<int32_t>(m_params.orbitNum, kMaxOrbits);
-    const int32_t spread = m_params.orbitNum < 1 ? 0 : 360 / m_params.orbitNum;
+    const int32_t spread = count < 1 ? 0 : 360 / count;
     for (int32_t i = 0; i < count; ++i) {
         m_orbits[i].angle = i * spread;
         m_orbits[i].radius = int32_t(int64_t(m_params.orbitRadius) * 32);
@@ -294,12 +298,6 @@ void Brush::drawPreview(TBitmap* bitmap) const
         canvas->TextOut(46, 45, AnsiString("x") + IntToStr(k));
     }
     bitmap->Assign(&preview);
-}
-
-void Brush::dab(GH::Layer* /*layer*/, int32_t x, int32_t y, uint8_t /*mode*/, bool /*paintEffect*/)
-{
-    m_lastX = x;
-    m_lastY = y;
 }
 
 }  // namespace GH

@@ -221,6 +221,27 @@ public:
     // factor k so that it fits, with "xK" in red when k > 1.
     void drawPreview(TBitmap* bitmap) const;
 
+    // Dabs, one position at a time (BrushDab.cpp). paintDab raises (or, with
+    // erase, lowers) the layer's paint mask, with paintColour blending the
+    // dab colour (or the unaltered image) into its effect image, smearing,
+    // fading and picking up colour; selectionDab adds the mask to (or takes
+    // it from) the picture's selection.
+    void paintDab(GH::Layer* layer, int32_t x, int32_t y, bool erase, bool paintColour);
+    void selectionDab(GH::Layer* layer, int32_t x, int32_t y, bool subtract);
+    // Moves p by a random offset within dotRadius.
+    void scatter(GPoint& p);
+    // The next orbit's position around (x, y), turning and breathing the
+    // orbit; whether it is to be painted.
+    bool nextOrbit(GPoint& result, int32_t x, int32_t y);
+    // The colour of the coming dab position, 0x00RRGGBB, moved by the colour
+    // variation.
+    uint32_t dabColour();
+    static void unpackRgb(uint32_t rgb, float& r, float& g, float& b);
+    static uint32_t packRgb(float r, float g, float b);
+    // The scatter and the random colour variation draw from one generator,
+    // seeded from the clock when the brush is made.
+    void seedRandom(uint32_t seed) { m_random.seed(seed); }
+
     // The stroke state.
     int32_t lastX() const { return m_lastX; }
     int32_t lastY() const { return m_lastY; }
@@ -278,6 +299,7 @@ private:
     CbBrushChanged* m_listener = nullptr;
     // A rendering step could not get its memory: the steps after it skip.
     bool m_renderFailed = false;
+    std::minstd_rand m_random;
 };
 
 }  // namespace GH
