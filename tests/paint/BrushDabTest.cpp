@@ -49,6 +49,13 @@ struct Scene {
             p[i] = 0xFF808080u;
         background()->attachEffect(new doubles::EffectDouble(), 1);
     }
+    // The effects attached are the caller's.
+    ~Scene()
+    {
+        for (int i = 0; i < picture.layerCount(); ++i)
+            if (picture.layer(i)->effect())
+                picture.layer(i)->detachEffect(true, true, true);
+    }
     GH::Layer* background() { return picture.background(); }
     uint8_t mask(int x, int y) { return background()->paintMask()->pixels()[y * background()->width() + x]; }
     uint32_t effect(int x, int y) { return background()->effectImage()->argb()[y * background()->width() + x]; }
