@@ -21,6 +21,7 @@
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
+#include "PictureFramePanel.h"
 #include "PictureView.h"
 #include "PresetSrv.h"
 #include "Selection.h"
@@ -126,6 +127,23 @@ public:
         if (window)
             window->invalidateAll();
     }
+    void invalidate(TPicFrame* window, const GRect& rect) override
+    {
+        if (window)
+            window->invalidate(rect);
+    }
+    GPoint pictureToClient(TPicFrame* window, const P2D& p) override
+    {
+        return window ? window->pictureToClient(p) : ToolHost::pictureToClient(window, p);
+    }
+    double zoom(TPicFrame* window) override { return window ? window->getZoom() : 1.0; }
+    GH::Picture* picture(TPicFrame* window) override { return window ? window->getPicture() : nullptr; }
+    void showStatus(const GString& text) override
+    {
+        if (auto* host = dynamic_cast<PictureFrameHost*>(shellWindow()))
+            host->showStatusText(text);
+    }
+    ToolMode* currentTool() override { return m_core.toolModeSrv ? m_core.toolModeSrv->current(false) : nullptr; }
 
     // The picture model.
     bool isEffectSessionOpen() const override { return m_core.isEffectSessionOpen(); }
