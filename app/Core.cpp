@@ -106,12 +106,20 @@ public:
         if (m_core.userLogSrv)
             m_core.userLogSrv->increment(name);
     }
-    // The effect panel, the painterly presets and the tool bar's OK and
-    // Cancel buttons belong to windows that do not exist yet.
+    // The effect panel and the painterly presets belong to windows that do
+    // not exist yet.
     void detachEffectPanel() override {}
     int painterlyPresetIndex(const ::Effect&) const override { return -1; }
-    void showOkCancel(const GString&, const GString&) override {}
-    void hideOkCancel() override {}
+    void showOkCancel(const GString& okHint, const GString& cancelHint) override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->showToolOkCancel(okHint, cancelHint);
+    }
+    void hideOkCancel() override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->hideToolOkCancel();
+    }
     GColor canvasFillColour() const override { return GColor(0, 0, 0, 255); }
 
     // The tools.
@@ -144,6 +152,12 @@ public:
             host->showStatusText(text);
     }
     ToolMode* currentTool() override { return m_core.toolModeSrv ? m_core.toolModeSrv->current(false) : nullptr; }
+    GSkin* toolParamsSkin() override { return m_core.skinSrv ? m_core.skinSrv->toolParamsTbSkin : nullptr; }
+    void updateToolParamsBar() override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->relayoutToolPanel();
+    }
 
     // The picture model.
     bool isEffectSessionOpen() const override { return m_core.isEffectSessionOpen(); }

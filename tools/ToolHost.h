@@ -20,6 +20,7 @@
 #include "GString.h"
 
 class BrushSrv;
+class GSkin;
 class TPicFrame;
 class ToolMode;
 namespace GH {
@@ -47,6 +48,11 @@ public:
     virtual void showStatus(const GString& /*text*/) {}
     // The current tool, without the override; null when there is none.
     virtual ToolMode* currentTool() { return nullptr; }
+    // The tool-parameter skin ("ToolParamsTb.skin") the option panels take
+    // their images from; null without one.
+    virtual GSkin* toolParamsSkin() { return nullptr; }
+    // The main window lays its tool parameter bar out again.
+    virtual void updateToolParamsBar() {}
 };
 
 // Installs the host (not owned; null for none) and returns the previous one.

@@ -25,6 +25,8 @@
 #include "PlatEditEngine.h"
 #include "ToolMode.h"
 #include "ToolModeSrv.h"
+#include "ToolBarPrint.h"
+#include "ToolParamsTb.h"
 #include "VclApplication.h"
 
 namespace ghtool {
@@ -263,6 +265,40 @@ bool stepWinshot(const std::string& argument)
     return true;
 }
 
+// bar-press I, bar-choose I N, bar-edit I V: the main window's tool bar
+// component I clicked, set to item N as a user choice does, typed into.
+bool barIndex(const std::vector<std::string>& w, std::size_t count, int& index)
+{
+    long long v = 0;
+    if (w.size() != count || !parseInt(w[0], v) || v < 0 || v > 1000)
+        return false;
+    index = int(v);
+    return theMainForm->toolParamsBar != nullptr;
+}
+
+bool stepBarPress(const std::string& argument)
+{
+    const std::vector<std::string> w = wordsOf(argument);
+    int index = 0;
+    return barIndex(w, 1, index) && pressBarItem(*theMainForm->toolParamsBar, index);
+}
+
+bool stepBarChoose(const std::string& argument)
+{
+    const std::vector<std::string> w = wordsOf(argument);
+    int index = 0;
+    long long item = 0;
+    return barIndex(w, 2, index) && parseInt(w[1], item) && item >= 0 && item < 1000 &&
+           chooseBarItem(*theMainForm->toolParamsBar, index, int(item));
+}
+
+bool stepBarEdit(const std::string& argument)
+{
+    const std::vector<std::string> w = wordsOf(argument);
+    int index = 0;
+    return barIndex(w, 2, index) && editBarItem(*theMainForm->toolParamsBar, index, w[1]);
+}
+
 const AppRunStep kSteps[] = {
     {"mouse", "I down|move|up|dbl X,Y [right|middle] [shift] [ctrl] [alt]", stepMouse},
     {"drag", "I X,Y X,Y... [right] [shift] [ctrl] [alt]", stepDrag},
@@ -270,6 +306,9 @@ const AppRunStep kSteps[] = {
     {"keyup", "I KEY", stepKeyUp},
     {"type", "I TEXT", stepType},
     {"winshot", "I FILE.ppm", stepWinshot},
+    {"bar-press", "I", stepBarPress},
+    {"bar-choose", "I N", stepBarChoose},
+    {"bar-edit", "I V", stepBarEdit},
 };
 
 GHTOOL_APP_RUN_STEPS(kSteps);
@@ -321,6 +360,14 @@ bool printStatus(const std::string& argument)
     return true;
 }
 
+bool printToolbarTopic(const std::string& argument)
+{
+    if (!argument.empty() || !theMainForm->toolParamsBar)
+        return false;
+    printToolBar(*theMainForm->toolParamsBar);
+    return true;
+}
+
 bool printCursor(const std::string& argument)
 {
     if (!argument.empty())
@@ -350,6 +397,7 @@ const AppRunTopic kTopics[] = {
     {"status", "", printStatus},
     {"cursor", "", printCursor},
     {"frame", "I", printFrame},
+    {"toolbar", "", printToolbarTopic},
 };
 
 GHTOOL_APP_RUN_TOPICS(kTopics);
