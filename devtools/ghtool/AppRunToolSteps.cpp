@@ -28,6 +28,7 @@
 #include "ToolBarPrint.h"
 #include "ToolParamsTb.h"
 #include "VclApplication.h"
+#include "WindowShot.h"
 
 namespace ghtool {
 namespace {
@@ -231,36 +232,13 @@ bool stepWinshot(const std::string& argument)
     RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Application->ProcessMessages();
     GdiFlush();
-    POINT origin{};
-    HBITMAP surface = plat::windowSurface(hwnd, &origin);
-    DIBSECTION ds{};
-    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
-        std::printf("winshot: the window has no surface\n");
-        return true;
-    }
     // The picture area's top-left, relative to the system client area.
     POINT systemClient{0, 0};
     ClientToScreen(hwnd, &systemClient);
     const GPoint area = frame->clientToScreen(GPoint(0, 0));
-    const int left = origin.x + (area.x - systemClient.x), top = origin.y + (area.y - systemClient.y);
-    const int cw = frame->getClientWidth(), ch = frame->getClientHeight();
-    std::string header = "P6\n" + std::to_string(cw) + " " + std::to_string(ch) + "\n255\n";
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            const int sx = left + x, sy = top + y;
-            uint8_t rgb[3] = {0, 0, 0};
-            if (sx >= 0 && sy >= 0 && sx < ds.dsBm.bmWidth && sy < ds.dsBm.bmHeight) {
-                const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
-                                   std::ptrdiff_t(sy) * ds.dsBm.bmWidthBytes + std::ptrdiff_t(sx) * 4;
-                rgb[0] = p[2];
-                rgb[1] = p[1];
-                rgb[2] = p[0];
-            }
-            bytes.insert(bytes.end(), rgb, rgb + 3);
-        }
     std::string error;
-    if (!writeWholeFile(w[1], bytes, error))
+    if (!writeSurfaceRectPpm(hwnd, area.x - systemClient.x, area.y - systemClient.y, frame->getClientWidth(),
+                             frame->getClientHeight(), w[1], error))
         std::printf("winshot: %s\n", error.c_str());
     return true;
 }
