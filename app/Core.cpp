@@ -24,6 +24,7 @@
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
+#include "PictureFramePanel.h"
 #include "PictureView.h"
 #include "PresetSrv.h"
 #include "Selection.h"
@@ -108,12 +109,20 @@ public:
         if (m_core.userLogSrv)
             m_core.userLogSrv->increment(name);
     }
-    // The effect panel, the painterly presets and the tool bar's OK and
-    // Cancel buttons belong to windows that do not exist yet.
+    // The effect panel and the painterly presets belong to windows that do
+    // not exist yet.
     void detachEffectPanel() override {}
     int painterlyPresetIndex(const ::Effect&) const override { return -1; }
-    void showOkCancel(const GString&, const GString&) override {}
-    void hideOkCancel() override {}
+    void showOkCancel(const GString& okHint, const GString& cancelHint) override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->showToolOkCancel(okHint, cancelHint);
+    }
+    void hideOkCancel() override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->hideToolOkCancel();
+    }
     GColor canvasFillColour() const override { return GColor(0, 0, 0, 255); }
 
     // The tools.
@@ -128,6 +137,29 @@ public:
     {
         if (window)
             window->invalidateAll();
+    }
+    void invalidate(TPicFrame* window, const GRect& rect) override
+    {
+        if (window)
+            window->invalidate(rect);
+    }
+    GPoint pictureToClient(TPicFrame* window, const P2D& p) override
+    {
+        return window ? window->pictureToClient(p) : ToolHost::pictureToClient(window, p);
+    }
+    double zoom(TPicFrame* window) override { return window ? window->getZoom() : 1.0; }
+    GH::Picture* picture(TPicFrame* window) override { return window ? window->getPicture() : nullptr; }
+    void showStatus(const GString& text) override
+    {
+        if (auto* host = dynamic_cast<PictureFrameHost*>(shellWindow()))
+            host->showStatusText(text);
+    }
+    ToolMode* currentTool() override { return m_core.toolModeSrv ? m_core.toolModeSrv->current(false) : nullptr; }
+    GSkin* toolParamsSkin() override { return m_core.skinSrv ? m_core.skinSrv->toolParamsTbSkin : nullptr; }
+    void updateToolParamsBar() override
+    {
+        if (ShellWindow* window = shellWindow())
+            window->relayoutToolPanel();
     }
 
     // The picture model.
@@ -182,12 +214,15 @@ bool destroyUserLogSrv(Core& core)
 
 bool createBrushSrv(Core& core)
 {
+    // Every stroke starts with the configured paint colour, all of it.
+    GH::setPaintColourSource([] { return theConfig.paintColor; });
     core.brushSrv = new BrushSrv();
     return core.brushSrv->load(core.programFolder());
 }
 
 bool destroyBrushSrv(Core& core)
 {
+    GH::setPaintColourSource(nullptr);
     return deleteMember(core.brushSrv);
 }
 

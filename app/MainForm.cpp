@@ -874,6 +874,18 @@ void TMainForm::showToolPanel(ToolMode* tool)
         toolParamsBar->setPanel(tool);
 }
 
+void TMainForm::showToolOkCancel(const GString& okHint, const GString& cancelHint)
+{
+    if (toolParamsBar)
+        toolParamsBar->showOkCancel(okHint, cancelHint);
+}
+
+void TMainForm::hideToolOkCancel()
+{
+    if (toolParamsBar)
+        toolParamsBar->hideOkCancel();
+}
+
 void TMainForm::repaintActiveWindow()
 {
     if (TPicFrame* frame = getActivePictureFrame()) {

@@ -383,6 +383,9 @@ public:
     TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
     void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
     void showToolPanel(ToolMode* tool) override;
+    void relayoutToolPanel() override { updateToolParamsBar(); }
+    void showToolOkCancel(const GString& okHint, const GString& cancelHint) override;
+    void hideToolOkCancel() override;
     void repaintActiveWindow() override;
 
     // --- PictureFrameHost ---

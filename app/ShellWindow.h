@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GString.h"
 #include "Session.h"
 
 class TPicFrame;
@@ -28,6 +29,12 @@ public:
     // Invalidates the active picture window whole and repaints it at once;
     // nothing without one.
     virtual void repaintActiveWindow() = 0;
+    // The tool-options bar lays itself out again; nothing without one.
+    virtual void relayoutToolPanel() {}
+    // The tool-options bar shows its OK and Cancel buttons with these hints,
+    // or hides them; nothing without a bar.
+    virtual void showToolOkCancel(const GString& /*okHint*/, const GString& /*cancelHint*/) {}
+    virtual void hideToolOkCancel() {}
 };
 
 // Installs the window (not owned; null for none) as the core's and the

@@ -1,6 +1,8 @@
 // The brush library reader over arbitrary bytes: the templates it keeps fit
 // in the bytes given, each has a tip of side at least 1 and a name without a
-// dot of at most 63 characters, and copies of them are alike.
+// dot of at most 63 characters, a rendered mask of side at least 1 (the size
+// rendered at lies in 1 .. 2000, a rotation grows it by at most √2 and 2), and
+// copies of them are alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const GH::Brush* brush : library.brushes()) {
         const int64_t side = brush->storedTipSize();
         if (side < 1 || brush->name().length() > 63 || brush->name().find(".") >= 0)
+            __builtin_trap();
+        if (brush->tipSize() < 1 || brush->tipSize() > GH::Brush::kMaxRenderSize * 3 / 2 + 2 || !brush->getTip())
             __builtin_trap();
         used += BrushSrv::kRecordHead + side * side;
         std::unique_ptr<GH::Brush> copy(brush->clone());

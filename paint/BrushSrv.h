@@ -13,7 +13,9 @@
 // trailer. One record: 64 bytes of name (ended by a zero, zero-padded), the
 // 140-byte parameter record (35 int32 little-endian), then a × a bytes of
 // stored tip, a being the record's last integer (record offset 200). A record
-// is 204 + a² bytes; the next follows at once.
+// is 204 + a² bytes; the next follows at once. Saving writes the records to
+// "Brushes/brshs.da_" beside it, which then replaces the library in one
+// rename, so that no moment leaves the program without a library.
 
 #include <cstdint>
 
@@ -35,6 +37,7 @@ public:
     static constexpr int kRecordHead = 64 + GH::BrushParams::kBytes;  // before the tip
     // Below the program folder.
     static const char* const kLibraryPath;  // "Brushes/brshs.dat"
+    static const char* const kTemporaryPath;  // "Brushes/brshs.da_"
 
     BrushSrv() = default;
     virtual ~BrushSrv();
@@ -61,6 +64,22 @@ public:
     GH::Brush* brushAt(int index) const;
     // The first template whose name equals name byte for byte, or null.
     GH::Brush* find(const GString& name) const;
+
+    // Appends a template the service then owns, and tells the listeners.
+    void add(GH::Brush* brush);
+    // Deletes the first template of that name and tells the listeners; an
+    // unknown name does nothing and tells nobody.
+    void remove(const GString& name);
+    // The listeners are the service's for its life, told in the order added.
+    void addListener(CbBrushSrvChanged* listener);
+    void notifyListeners();
+
+    // Writes every template (its name, the parameter record as the brush
+    // holds it, its stored tip) to the temporary file below programFolder,
+    // which then replaces the library. False, with the library as it was and
+    // no temporary file left, when the temporary file cannot be made or a
+    // write fails part way.
+    bool save(const GFileName& programFolder) const;
 
 private:
     BrushVector m_brushes;

@@ -10,9 +10,12 @@
 #include "GString.h"
 #include "OverlayObject.h"
 
+class Effect;
 namespace GH {
 class Brush;
-}
+class Layer;
+class Picture;
+}  // namespace GH
 struct FormKeyEvent;
 class TPicFrame;
 class ToolParamsDlg;
@@ -121,6 +124,31 @@ public:
     // host that the current tool's brush changed.
     void setBrush(GH::Brush* brush);
 
+    // A stroke or drag: beginPress starts a new stroke on the tool's brush
+    // and sets the pressed flag, endPress clears it.
+    void beginPress();
+    void endPress() { m_pressed = false; }
+    bool pressed() const { return m_pressed; }
+    // Set while the tool's own modal session runs.
+    void setSessionRunning() { m_sessionRunning = true; }
+    void clearSessionRunning() { m_sessionRunning = false; }
+    bool sessionRunning() const { return m_sessionRunning; }
+
+    // The main window's status bar shows the text.
+    void showStatus(const GString& text);
+    // Shows the mouse cursor of the code (a GMouseCursorIcon) and keeps the
+    // code as the last one a tool set.
+    static void setCursor(int8_t code);
+    static int8_t lastCursor();
+    // "  (x,y)", which the tools append to their status texts.
+    static GString positionText(const GPoint& p);
+    // The picture pixel corner nearest the pointer at window point w over
+    // picture point p (ties keep p), inside the window's picture.
+    GPoint snapToPixel(TPicFrame* window, const GPoint& w, const GPoint& p) const;
+    // The topmost layer under the point, made the active one (the
+    // background when none is hit); null when none is hit.
+    static GH::Layer* pickLayerAt(GH::Picture* picture, const GPoint& p);
+
 protected:
     // The brush a tool starts with: a copy of the library's template at
     // index, or none without a host or library. A library too short throws
@@ -132,17 +160,29 @@ protected:
 
 private:
     GH::Brush* m_brush = nullptr;
+    bool m_pressed = false;
+    bool m_sessionRunning = false;
     OverlayObjectVector m_overlays;
 };
 
-// A tool with a brush outline and a line overlay; starts with a copy of
-// template 0 (the pen: template 23).
+// A tool with a brush outline and a line overlay, both listed in its
+// overlays; starts with a copy of template 0 (the pen: template 23).
 class BrushToolMode : public ToolMode {
 public:
     explicit BrushToolMode(int templateIndex = 0);
+    ~BrushToolMode() override;
     bool usesBrush() const override { return true; }
     // A stroke never scrolls the window.
     bool autoScrolls(bool) const override { return false; }
+    // The outline follows the tool's brush.
+    void brushChanged() override;
+
+    BrushOutlineOvOb* outline() const { return m_outline; }
+    LineOvOb* lineOverlay() const { return m_line; }
+
+private:
+    BrushOutlineOvOb* m_outline;
+    LineOvOb* m_line;
 };
 
 // A brush tool that paints through a paint session with a paint effect.
@@ -151,6 +191,27 @@ public:
     using BrushToolMode::BrushToolMode;
     // The EffectId painted with.
     virtual uint8_t paintEffectId() const = 0;
+    // The name of the stroke's session and undo step: "Buntstift" for the
+    // pen, else "Malen".
+    virtual GString displayName() const;
+    // Fills the tool's values into the effect attached for a stroke; false
+    // stops the stroke.
+    virtual bool prepareEffectParams(Effect* /*effect*/) { return true; }
+    // Whether a press may start a stroke.
+    virtual bool isReady() const { return true; }
+    // Shown in the status bar behind the position.
+    virtual GString notReadyHint() const { return GString(); }
 };
 
-class DeformToolMode : public ToolMode {};
+// The base of the crop and deformation tools: the slot of their deformation
+// frame overlay, which the tools fill in.
+class DeformToolMode : public ToolMode {
+public:
+    OverlayObject* frameOverlay() const { return m_frame; }
+
+protected:
+    void setFrameOverlay(OverlayObject* frame) { m_frame = frame; }
+
+private:
+    OverlayObject* m_frame = nullptr;
+};

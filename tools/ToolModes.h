@@ -105,6 +105,10 @@ class PipetteToolMode : public ToolMode {
 public:
     GH_TOOL_IDENTITY(ToolPipette, ToolCategoryView)
     GString name() const override { return "Pipette"; }
+    // The cursor over a picture ("CUR_COLORPICKER") and the status text
+    // behind the position.
+    virtual int8_t cursorIcon() const { return 5; }
+    virtual GString hintText() const { return GString(); }
 };
 
 class HorizonToolMode : public ToolMode {

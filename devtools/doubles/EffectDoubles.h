@@ -28,7 +28,7 @@ public:
     void exportParams(GParamSet& params) const override;
     void importParams(const GParamSet& params) override;
     EffectId id() const override { return m_id; }
-    int margin() const override { return 0; }
+    int margin() const override { return marginPixels; }
     bool apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32& source,
                const PixChannel* mask) override;
     void updatePanel() override { log += "U"; }
@@ -37,6 +37,8 @@ public:
     void endProgress() override { log += "E"; }
 
     int amount() const { return m_amount; }
+    // What margin() answers (0 as every effect until set).
+    int marginPixels = 0;
     // "A" apply (with the rectangle in applied), "E" endProgress, "U"
     // updatePanel, "I" importParams.
     std::string log;

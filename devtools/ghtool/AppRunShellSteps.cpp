@@ -113,7 +113,8 @@ bool printBrush(const std::string& argument)
         std::printf("brush none\n");
         return true;
     }
-    std::printf("brush %s %d %d\n", brush->name().c_str(), brush->size(), brush->storedTipSize());
+    std::printf("brush %s %d %d mask=%d\n", brush->name().c_str(), brush->size(), brush->storedTipSize(),
+                brush->tipSize());
     return true;
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class GCanvas;
 class GParamSet;
 
 namespace ghtool {
@@ -46,6 +48,8 @@ bool parseInt32List(const std::string& text, char sep, std::size_t count, std::v
 // Sets KEY=VALUE in an effect's exported parameters as ghtool fx does: the
 // key must be there, the value is read by the parameter's type.
 bool setEffectParam(GParamSet& set, const std::string& key, const std::string& text, std::string& error);
+// Paints a W × H 32-bit bitmap and writes its pixels as a binary PPM.
+bool paintToPpm(const std::string& path, int width, int height, const std::function<void(GCanvas&)>& paint);
 
 }  // namespace ghtool
 

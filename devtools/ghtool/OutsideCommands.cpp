@@ -279,8 +279,10 @@ int cmdNfcRun(const Args& args)
     return 0;
 }
 
+}  // namespace
+
 // A 32-bit bitmap's pixels as a binary PPM.
-bool writePpm(const std::string& path, TBitmap& bitmap, int width, int height)
+static bool writePpm(const std::string& path, TBitmap& bitmap, int width, int height)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -304,6 +306,8 @@ bool paintToPpm(const std::string& path, int width, int height, const std::funct
     paint(canvas);
     return writePpm(path, bitmap, width, height);
 }
+
+namespace {
 
 int cmdPromoPanel(const Args& args)
 {

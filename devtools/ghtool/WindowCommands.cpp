@@ -10,6 +10,7 @@
 
 #include "GhTool.h"
 #include "PixelIO.h"
+#include "WindowShot.h"
 #include "PlatClock.h"
 #include "PlatEventLoop.h"
 #include "PlatFocus.h"
@@ -362,30 +363,7 @@ bool writeShot(HWND hwnd, const std::string& path, std::string& error)
 {
     RECT c{};
     GetClientRect(hwnd, &c);
-    POINT origin{};
-    HBITMAP surface = plat::windowSurface(hwnd, &origin);
-    DIBSECTION ds{};
-    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
-        error = "the window has no surface";
-        return false;
-    }
-    std::string header = "P6\n" + std::to_string(c.right) + " " + std::to_string(c.bottom) + "\n255\n";
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    for (int y = 0; y < c.bottom; ++y)
-        for (int x = 0; x < c.right; ++x) {
-            int sx = origin.x + x;
-            int sy = origin.y + y;
-            uint8_t rgb[3] = {0, 0, 0};
-            if (sx >= 0 && sy >= 0 && sx < ds.dsBm.bmWidth && sy < ds.dsBm.bmHeight) {
-                const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
-                                   std::ptrdiff_t(sy) * ds.dsBm.bmWidthBytes + std::ptrdiff_t(sx) * 4;
-                rgb[0] = p[2];
-                rgb[1] = p[1];
-                rgb[2] = p[0];
-            }
-            bytes.insert(bytes.end(), rgb, rgb + 3);
-        }
-    return writeWholeFile(path, bytes, error);
+    return writeSurfaceRectPpm(hwnd, 0, 0, c.right, c.bottom, path, error);
 }
 
 bool parseBox(const std::string& text, std::vector<int32_t>& v) { return parseInt32List(text, ',', 4, v); }

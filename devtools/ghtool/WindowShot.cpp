@@ -116,4 +116,32 @@ bool writeWindowRectPng(HWND hwnd, int left, int top, int right, int bottom, boo
     return true;
 }
 
+bool writeSurfaceRectPpm(HWND hwnd, int left, int top, int width, int height, const std::string& path,
+                         std::string& error)
+{
+    POINT origin{};
+    HBITMAP surface = plat::windowSurface(hwnd, &origin);
+    DIBSECTION ds{};
+    if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
+        error = "the window has no surface";
+        return false;
+    }
+    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int sx = origin.x + left + x, sy = origin.y + top + y;
+            uint8_t rgb[3] = {0, 0, 0};
+            if (sx >= 0 && sy >= 0 && sx < ds.dsBm.bmWidth && sy < ds.dsBm.bmHeight) {
+                const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                                   std::ptrdiff_t(sy) * ds.dsBm.bmWidthBytes + std::ptrdiff_t(sx) * 4;
+                rgb[0] = p[2];
+                rgb[1] = p[1];
+                rgb[2] = p[0];
+            }
+            bytes.insert(bytes.end(), rgb, rgb + 3);
+        }
+    return writeWholeFile(path, bytes, error);
+}
+
 }  // namespace ghtool

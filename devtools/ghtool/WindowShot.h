@@ -20,4 +20,10 @@ bool writeWindowShotPng(HWND hwnd, const std::string& path, std::string& error);
 bool writeWindowRectPng(HWND hwnd, int left, int top, int right, int bottom, bool alpha, const std::string& path,
                         std::string& error);
 
+// The surface pixels of a W x H rectangle at (left, top) of the window's
+// client surface as a binary PPM, black where it lies outside the surface;
+// the window is not painted first.
+bool writeSurfaceRectPpm(HWND hwnd, int left, int top, int width, int height, const std::string& path,
+                         std::string& error);
+
 }  // namespace ghtool

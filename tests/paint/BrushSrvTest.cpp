@@ -10,6 +10,7 @@
 #include "BrushSrv.h"
 #include "GException.h"
 #include "GStream.h"
+#include "PlatFile.h"
 #include "PlatMemory.h"
 #include "../support/ScratchDir.h"
 
@@ -63,7 +64,8 @@ TEST(BrushSrv, OneRecordOfSideThreeIs213BytesAndKeepsItsLastNineAsTip)
     EXPECT_EQ(brush->storedTipSize(), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(brush->storedTip()), 9), file.substr(204));
     EXPECT_EQ(brush->size(), 10);
-    EXPECT_EQ(brush->params().maskSize, 11);
+    // The stored 11 gives way to the side rendered at size 10.
+    EXPECT_EQ(brush->params().maskSize, 10);
     EXPECT_EQ(brush->params().pressure, 77);
 }
 
@@ -276,6 +278,103 @@ TEST(Brush, CloneSharesNothingAndHasNoListener)
     EXPECT_EQ(std::vector<uint8_t>(copy->storedTip(), copy->storedTip() + 4), std::vector<uint8_t>(tip, tip + 4));
     copy->notifyChanged();
     EXPECT_EQ(counter.calls, 1);
+}
+
+// A listener that records its calls in a shared log and notes its deletion.
+class LogListener : public CbBrushSrvChanged {
+public:
+    LogListener(std::string& log, char tag) : m_log(log), m_tag(tag) {}
+    ~LogListener() override { m_log += '~'; }
+    void invoke(BrushSrv*) override { m_log += m_tag; }
+    bool equals(const CbBrushSrvChanged* other) const override { return other == this; }
+
+private:
+    std::string& m_log;
+    char m_tag;
+};
+
+TEST(BrushSrv, AddAndRemoveTellTheListenersInOrder)
+{
+    std::string log;
+    {
+        BrushSrv library;
+        readAll(library, record("Eins", 2) + record("Zwei", 2) + record("Eins", 3));
+        library.addListener(new LogListener(log, 'a'));
+        library.addListener(new LogListener(log, 'b'));
+        library.remove("Keins");
+        EXPECT_EQ(log, "");
+        // The first of the two called "Eins" goes.
+        library.remove("Eins");
+        EXPECT_EQ(log, "ab");
+        ASSERT_EQ(library.brushes().count(), 2);
+        EXPECT_EQ(library.brushAt(1)->name(), "Eins");
+        EXPECT_EQ(library.brushAt(1)->storedTipSize(), 3);
+        GH::Brush* copy = library.brushAt(0)->clone();
+        library.add(copy);
+        EXPECT_EQ(log, "abab");
+        EXPECT_EQ(library.brushAt(2), copy);
+    }
+    // The callbacks go with the service.
+    EXPECT_EQ(log, "abab~~");
+}
+
+class BrushSrvSave : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directory(dir / "Brushes"); }
+    std::string libraryBytes() { return ghtest::readWhole(dir / "Brushes/brshs.dat"); }
+    bool temporaryLeft() { return std::filesystem::exists(dir / "Brushes/brshs.da_"); }
+    ghtest::ScratchDir dir;
+};
+
+TEST_F(BrushSrvSave, WritesEveryRecordAndReplacesTheLibrary)
+{
+    // Two tips of side 10 and 20: 204 + 100 + 204 + 400 bytes.
+    BrushSrv srv;
+    readAll(srv, record("Zehn", 10, 10) + record("Zwanzig", 20, 20));
+    dir.write("Brushes/brshs.dat", "old");
+    ASSERT_TRUE(srv.save(dir.path().c_str()));
+    EXPECT_EQ(libraryBytes().size(), 908u);
+    EXPECT_FALSE(temporaryLeft());
+}
+
+TEST_F(BrushSrvSave, ReproducesTheFileButTheRenderedSideAndTheNamesTail)
+{
+    // A name field with bytes after its zero, a stale maskSize and reserved
+    // fields set.
+    std::string first = record("Kohle", 4, 12, 99);
+    first[10] = 'x';
+    putLE32(first, 64 + 8, 1234);    // reserved2
+    putLE32(first, 64 + 104, -77);   // reserved26
+    putLE32(first, 64 + 44, 1);      // userTemplate
+    const std::string second = record("Kreide", 3, 7, 7);
+    BrushSrv srv;
+    readAll(srv, first + second);
+    ASSERT_TRUE(srv.save(dir.path().c_str()));
+    std::string want = first + second;
+    want[10] = '\0';
+    putLE32(want, 64 + 0, 12);  // the side rendered at size 12
+    EXPECT_EQ(libraryBytes(), want);
+}
+
+TEST_F(BrushSrvSave, AWriteFailingPartWayLeavesTheLibraryAndNoTemporaryFile)
+{
+    const std::string bytes = library(24);
+    dir.write("Brushes/brshs.dat", bytes);
+    BrushSrv srv;
+    ASSERT_TRUE(srv.load(dir.path().c_str()));
+    for (int64_t allowed : {int64_t(0), int64_t(1), int64_t(204), int64_t(1000), int64_t(bytes.size() - 1)}) {
+        {
+            plat::ScopedWriteFailure failure(allowed);
+            EXPECT_FALSE(srv.save(dir.path().c_str())) << allowed;
+        }
+        EXPECT_EQ(libraryBytes(), bytes) << allowed;
+        EXPECT_FALSE(temporaryLeft()) << allowed;
+    }
+    // A folder where the temporary file belongs: false, nothing changed.
+    std::filesystem::create_directory(dir / "Brushes/brshs.da_");
+    EXPECT_FALSE(srv.save(dir.path().c_str()));
+    EXPECT_EQ(libraryBytes(), bytes);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Brushes/brshs.da_"));
 }
 
 }  // namespace
