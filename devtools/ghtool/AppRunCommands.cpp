@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -60,9 +61,25 @@ std::vector<AppRunTopic>& topicRegistry()
 
 }  // namespace
 
+// Two tables that register one name would leave it to the link order which
+// of them runs: such a ghtool stops at its start.
+template <typename Entry>
+static void registerNamed(std::vector<Entry>& registry, const Entry* entries, std::size_t count, const char* what)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const Entry& known : registry) {
+            if (std::strcmp(known.name, entries[i].name) == 0) {
+                std::fprintf(stderr, "ghtool: app-run %s '%s' is registered twice\n", what, entries[i].name);
+                std::abort();
+            }
+        }
+        registry.push_back(entries[i]);
+    }
+}
+
 AppRunTopicTable::AppRunTopicTable(const AppRunTopic* topics, std::size_t count)
 {
-    topicRegistry().insert(topicRegistry().end(), topics, topics + count);
+    registerNamed(topicRegistry(), topics, count, "topic");
 }
 
 namespace {
@@ -77,7 +94,7 @@ std::vector<AppRunStep>& stepRegistry()
 
 AppRunStepTable::AppRunStepTable(const AppRunStep* steps, std::size_t count)
 {
-    stepRegistry().insert(stepRegistry().end(), steps, steps + count);
+    registerNamed(stepRegistry(), steps, count, "step");
 }
 
 AppRunModalWatcher& appRunModalWatcher()

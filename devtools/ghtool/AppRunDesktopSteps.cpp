@@ -128,7 +128,7 @@ bool printStrip(const std::string& argument)
 const AppRunStep kSteps[] = {
     {"redraw-all", "", stepRedrawAll},
     {"click", "X,Y [right]", stepClick},
-    {"drag", "X,Y X,Y", stepDrag},
+    {"screen-drag", "X,Y X,Y", stepDrag},
     {"wheel", "X,Y N", stepWheel},
 };
 GHTOOL_APP_RUN_STEPS(kSteps);

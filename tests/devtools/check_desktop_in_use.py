@@ -165,7 +165,7 @@ def headless_steps(action):
     if action is None:
         return []
     if action[0] == "drag":
-        return ["drag %d,%d %d,%d" % (*action[1], *action[2])]
+        return ["screen-drag %d,%d %d,%d" % (*action[1], *action[2])]
     if action[0] == "click":
         return ["click %d,%d" % action[1]]
     if action[0] == "key":
