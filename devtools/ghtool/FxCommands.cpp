@@ -488,4 +488,9 @@ bool setEffectParam(GParamSet& set, const std::string& key, const std::string& t
     return setValue(set, key, text, error);
 }
 
+GH::EffectSrv* newEffectService(const std::string& data)
+{
+    return makeService(data).release();
+}
+
 }  // namespace ghtool

@@ -10,6 +10,9 @@
 #include <vector>
 
 class GParamSet;
+namespace GH {
+class EffectSrv;
+}
 
 namespace ghtool {
 
@@ -46,6 +49,9 @@ bool parseInt32List(const std::string& text, char sep, std::size_t count, std::v
 // Sets KEY=VALUE in an effect's exported parameters as ghtool fx does: the
 // key must be there, the value is read by the parameter's type.
 bool setEffectParam(GParamSet& set, const std::string& key, const std::string& text, std::string& error);
+// The effect service over the built-in effects with DIR as the program folder
+// (empty: ghtool's own folder), as ghtool fx makes it.
+GH::EffectSrv* newEffectService(const std::string& data);
 
 }  // namespace ghtool
 
