@@ -140,3 +140,4 @@ void BM_PreviewPass(benchmark::State& state)
 BENCHMARK(BM_PreviewPass)->Arg(15)->Arg(18)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "PreviewBox.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -567,8 +568,21 @@ int TPreviewBoxEx3::renderImage(uint8_t* rows, int stride, int vw, int vh, int z
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(map->pixels());
     const uint8_t* mask = m_mask ? m_mask->pixels() : nullptr;
     const ClipRect bounds(0, 0, sw, sh);
+    // Per pass: the source column of each display column and the alpha
+    // weight a * 256 / 255 of each alpha.
+    static const std::array<int, 256> weight = [] {
+        std::array<int, 256> w{};
+        for (int a = 0; a < 256; ++a)
+            w[std::size_t(a)] = a * 256 / 255;
+        return w;
+    }();
+    std::vector<int64_t> columns(std::size_t(std::max(vw, 0)));
+    for (int j = 0; j < vw; ++j)
+        columns[std::size_t(j)] = x0 + ((int64_t(j) * s) >> 16);
     int calls = 0;
     int64_t lastRow = INT64_MIN;
+    int64_t drawnRow = INT64_MIN;
+    const uint8_t* drawn = nullptr;
     for (int i = 0; i < vh; ++i) {
         const int64_t y = ((int64_t(i) * s) >> 16) + y0;
         if (computeRows && y != lastRow) {
@@ -592,17 +606,27 @@ int TPreviewBoxEx3::renderImage(uint8_t* rows, int stride, int vw, int vh, int z
             }
         }
         uint8_t* out = rows + int64_t(i) * stride;
+        // A display row showing the source row of the one above within the
+        // same band of checker squares is that row again (the rows' fourth
+        // bytes are alike: the view bitmaps never write them).
+        if (drawn && y == drawnRow && (i & 15) != 0) {
+            std::memcpy(out, drawn, std::size_t(vw) * 4);
+            drawn = out;
+            continue;
+        }
+        drawn = out;
+        drawnRow = y;
         const bool rowInside = y >= 0 && y < sh;
         const uint8_t* line = rowInside ? pixels + (y * sw) * 4 : nullptr;
         for (int j = 0; j < vw; ++j, out += 4) {
             const int checker = (((j >> 4) + (i >> 4)) & 1) ? 255 : 204;
-            const int64_t x = x0 + ((int64_t(j) * s) >> 16);
+            const int64_t x = columns[std::size_t(j)];
             if (!rowInside || x < 0 || x >= sw) {
                 out[0] = out[1] = out[2] = uint8_t(checker);
                 continue;
             }
             const uint8_t* p = line + x * 4;
-            const int w = p[3] * 256 / 255;
+            const int w = weight[p[3]];
             out[0] = uint8_t(checker + (((B[p[0]] - checker) * w) >> 8));
             out[1] = uint8_t(checker + (((G[p[1]] - checker) * w) >> 8));
             out[2] = uint8_t(checker + (((R[p[2]] - checker) * w) >> 8));
