@@ -12,7 +12,8 @@
 class GParamSet;
 namespace GH {
 class EffectSrv;
-}
+}  // namespace GH
+class TPreviewBoxEx3;
 
 namespace ghtool {
 
@@ -52,6 +53,11 @@ bool setEffectParam(GParamSet& set, const std::string& key, const std::string& t
 // The effect service over the built-in effects with DIR as the program folder
 // (empty: ghtool's own folder), as ghtool fx makes it.
 GH::EffectSrv* newEffectService(const std::string& data);
+// "KEY TYPE VALUE" of every parameter of an effect's exported set, one a
+// line, each line led by prefix, as fx-params prints them.
+std::string effectParamLines(const GParamSet& params, const std::string& prefix);
+// The "box zoom=..." line of preview-box (with its line break).
+std::string previewBoxLine(TPreviewBoxEx3& box);
 
 }  // namespace ghtool
 

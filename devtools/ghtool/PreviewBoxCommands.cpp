@@ -156,7 +156,9 @@ std::string quoted(const AnsiString& text)
     return "\"" + text.std() + "\"";
 }
 
-void printState(TPreviewBoxEx3& box)
+}  // namespace
+
+std::string previewBoxLine(TPreviewBoxEx3& box)
 {
     char line[512];
     const std::string drag =
@@ -167,7 +169,14 @@ void printState(TPreviewBoxEx3& box)
                   box.centreX(), box.centreY(), box.offsetX(), box.offsetY(), box.viewWidth(), box.viewHeight(),
                   TPreviewBoxEx3::singleView() ? 1 : 0, drag.c_str(), quoted(box.StatusLabel->GetCaption()).c_str(),
                   box.passes(), box.lastPassRows());
-    std::fputs(line, stdout);
+    return line;
+}
+
+namespace {
+
+void printState(TPreviewBoxEx3& box)
+{
+    std::fputs(previewBoxLine(box).c_str(), stdout);
     for (int i = 0; i < box.GetControlCount(); ++i) {
         TControl* c = box.GetControl(i);
         std::printf("child %s %d,%d,%d,%d visible=%d\n", c->GetName().c_str(), c->GetLeft(), c->GetTop(),
