@@ -6,6 +6,7 @@
 #include "GResString.h"
 #include "GcButton.h"
 #include "GcEnv.h"
+#include "Layer.h"
 #include "PlatEventLoop.h"
 #include "PlatInput.h"
 #include "PreviewBox.h"

@@ -11,9 +11,7 @@
 
 #include <memory>
 
-// Before any mention of GH::Effect: the picture model's layer names the plain
-// effect interface, which GH::Effect would otherwise stand for there.
-#include "Layer.h"
+#include "PreviewBoxDlgListener.h"
 #include "SkinFormKinds.h"
 
 class EffectProvider;
@@ -22,14 +20,8 @@ class TPreviewBoxEx3;
 
 namespace GH {
 class Effect;
+class Layer;
 }  // namespace GH
-
-class PreviewBoxDlgListener {
-public:
-    virtual ~PreviewBoxDlgListener() = default;
-    // accepted: OK; false: Cancel, Escape or the close button.
-    virtual void quickPreviewClosed(bool accepted) = 0;
-};
 
 class TPreviewBoxDlg : public ResizeSkinForm {
     VCL_CLASS(TPreviewBoxDlg, ResizeSkinForm)
