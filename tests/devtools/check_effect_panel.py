@@ -1,0 +1,177 @@
+"""ghtool app-run: the main window's effect panel as a user meets it. An
+effect item shows the panel with the effect's name, the blend box, the
+transparency bar and the buttons laid out as the panel's rules give them; a
+blend mode chosen in the open list and a transparency dragged by the mouse
+are one undo step each, counted in the usage log, and undoing them moves the
+controls back; a parameter change and Apply leave one undo step named after
+the effect, the tool session ended, and the picture of ghtool fx mixed by
+ghtool mix with that blend mode and transparency. The picture is a JPEG; the
+screenshot after the parameter change shows the blurred picture in the view
+and is left in the working folder as effect_panel.png."""
+import os
+
+import numpy as np
+
+import ghcheck
+from ghcheck import check
+
+GHTOOL = ghcheck.GHTOOL
+BLUR = 33                 # the Gaussian blur: parameters, no panel of its own yet
+NAME = "Gauß´scher Weichzeichner"
+MIX_MULTIPLY = 3          # the fourth entry of the blend box
+TRANSPARENCY = 41         # a value the pointer reaches on the 81-pixel bar
+
+
+def counters(lines):
+    out = {}
+    for line in lines:
+        key, eq, value = line.partition("=")
+        if eq and key.isidentifier() and value.lstrip("-").isdigit():
+            out[key] = int(value)
+    return out
+
+
+def controls(lines):
+    """name -> (bounds, fields) of the `ctl` lines of print fxpanel."""
+    out = {}
+    for line in lines:
+        if line.startswith("ctl "):
+            words = line.split(" ")
+            fields = dict(w.split("=", 1) for w in words[4:] if "=" in w)
+            out[words[1]] = (tuple(int(v) for v in words[3].split(",")), fields)
+    return out
+
+
+def expected_layout(width, panel_height, with_params):
+    """The panel's controls as its layout rules place them: the blend box and
+    the bar on top, the effect's panel below, then the paint button with the
+    two small buttons, then Apply and Cancel, centred as a pair of 89-pixel
+    buttons 5 apart."""
+    x0 = (width - 89 - 5 - 89) // 2
+    y = 21 + 10 + (panel_height + 5 if panel_height else 0)
+    out = {"blendBox": (5, 5, 110, 21), "transparencyBar": (120, 5, width - 120 - 11, 20),
+           "paintButton": (x0, y, 89, 25), "applyButton": (x0, y + 30, 89, 25),
+           "cancelButton": (x0 + 94, y + 30, 89, 25)}
+    if with_params:
+        out["fastPreviewButton"] = (x0 + 94, y, 24, 24)
+        out["resetButton"] = (x0 + 94 + 29, y, 24, 24)
+    return out
+
+
+with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
+    root = str(s)
+
+    def fresh(name):
+        folder = ghcheck.program_folder(os.path.join(root, name))
+        env = dict(os.environ, TMPDIR=root, XDG_DATA_HOME=os.path.join(root, name + "-xdg"),
+                   GLIMMERHAUS_SESSION="fxpanel%s%d" % (name, os.getpid()))
+        return folder, env
+
+    # A checkerboard of 4-pixel squares, so that the blur changes every edge.
+    h, w = 48, 64
+    y, x = np.mgrid[0:h, 0:w]
+    board = (((x // 4) + (y // 4)) % 2).astype(np.uint8)
+    rgb = np.stack([40 + board * 180, 200 - board * 150, 90 + board * 100], axis=-1).astype(np.uint8)
+    ghcheck.write_ppm(s("in.ppm"), rgb)
+    # A JPEG, as a user opens one; the references start from the pixels the
+    # program decoded, recorded before the effect.
+    picture = s("in.jpg")
+    ghcheck.convert(s("in.ppm"), "-quality", "95", picture)
+
+    folder, env = fresh("run")
+    steps = [f"record 0 {s('opened.qvi')}", f"effect-item {BLUR}", "print fxpanel",
+             "param Sigma=3", "wait 800", "print undo", f"shot {s('panel.ppm')}",
+             f"fxpanel choose blendBox {MIX_MULTIPLY}", "print undo", "print counters", f"record 0 {s('mixed.qvi')}",
+             f"fxpanel slide transparencyBar {TRANSPARENCY}", "print undo", "print counters", "print fxpanel",
+             "key Ctrl+Z", "print fxpanel", "key Ctrl+Z", "print fxpanel", "key Ctrl+Y", "key Ctrl+Y",
+             "print fxpanel",
+             "fxpanel click applyButton", "print undo", "print session", "print fxpanel", f"record 0 {s('out.qvi')}"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    blocks = ghcheck.step_blocks(out)
+    by_step = {}
+    for step, lines in blocks:
+        by_step.setdefault(step, []).append(lines)
+    panels = by_step.get("print fxpanel", [])
+    check(len(panels) == 6, f"print fxpanel ran {len(panels)} times: {out[-2000:]}")
+    if len(panels) == 6:
+        first = panels[0]
+        head = first[0] if first else ""
+        check(head.startswith(f'fxpanel enabled=1 text="{NAME}" size=212,91 pref=212,91 quick=0 main=1'),
+              f"the panel after the effect item: {head!r}")
+        check("panel none" in first, f"the blur has a panel of its own: {first}")
+        got = controls(first)
+        for name, bounds in expected_layout(212, 0, False).items():
+            check(name in got and got[name][0] == bounds and got[name][1].get("visible") == "1",
+                  f"{name}: {got.get(name)}, want {bounds} shown")
+        # Without a panel of its own the quick preview and the reset are hidden.
+        for name in ("fastPreviewButton", "resetButton"):
+            check(name in got and got[name][1].get("visible") == "0", f"{name} shown: {got.get(name)}")
+        check(got.get("blendBox", ((), {}))[1].get("index") == "0", "the blend box does not start at normal")
+        check(got.get("transparencyBar", ((), {}))[1].get("pos") == "0", "the bar does not start at 0")
+
+        mixed = controls(panels[1])
+        check(mixed["blendBox"][1].get("index") == str(MIX_MULTIPLY), f"blend box: {mixed['blendBox']}")
+        check(mixed["transparencyBar"][1].get("pos") == str(TRANSPARENCY), f"bar: {mixed['transparencyBar']}")
+        # The first undo takes the transparency back, the second the blend mode.
+        once = controls(panels[2])
+        check(once["transparencyBar"][1].get("pos") == "0" and once["blendBox"][1].get("index") == str(MIX_MULTIPLY),
+              f"after one undo: {once['transparencyBar']}, {once['blendBox']}")
+        twice = controls(panels[3])
+        check(twice["blendBox"][1].get("index") == "0", f"after two undos: {twice['blendBox']}")
+        again = controls(panels[4])
+        check(again["blendBox"][1].get("index") == str(MIX_MULTIPLY)
+              and again["transparencyBar"][1].get("pos") == str(TRANSPARENCY),
+              f"after two redos: {again['transparencyBar']}, {again['blendBox']}")
+        closed = panels[5][0] if panels[5] else ""
+        check(closed.startswith("fxpanel enabled=0"), f"the panel after Apply: {closed!r}")
+
+    undos = by_step.get("print undo", [])
+    check(len(undos) == 4, f"print undo ran {len(undos)} times")
+    if len(undos) == 4:
+        params = "undo Effektparameter ändern"
+        check(undos[0] == [params], f"after the parameter and the timer: {undos[0]}")
+        check(undos[1] == [params, "undo Effektverknüpfungsmethode ändern"], f"after the blend box: {undos[1]}")
+        check(undos[2] == [params, "undo Effektverknüpfungsmethode ändern", "undo Effekttransparenz ändern"],
+              f"after the bar: {undos[2]}")
+        check(undos[3] == [f"undo {NAME}(Effekt)"], f"after Apply: {undos[3]}")
+    counts = by_step.get("print counters", [])
+    if check(len(counts) == 2, "print counters did not run twice"):
+        first, second = counters(counts[0]), counters(counts[1])
+        check(first.get("FxPaintModeChanged") == 1 and "FxPaintModeTranspChanged" not in first,
+              f"counters after the blend box: {first}")
+        check(second.get("FxPaintModeChanged") == 1 and second.get("FxPaintModeTranspChanged") == 1,
+              f"counters after the bar: {second}")
+    session = by_step.get("print session", [[]])[0]
+    check(session[:1] == ["session 4"], f"the session after Apply: {session}")
+
+    # The pictures the run recorded: the blur mixed onto the original by the
+    # blend mode alone, then with the transparency too once applied.
+    opened = ghcheck.picture_export(s, env, s("opened.qvi"), "opened.pam", "--layer", "0")
+    base = s("opened.ppm")
+    ghcheck.write_ppm(base, opened[..., :3])
+    ghcheck.tool(GHTOOL, "fx", str(BLUR), base, s("blur.pam"), "Sigma=3")
+    blurred = ghcheck.read_pnm(s("blur.pam"))
+    ghcheck.write_ppm(s("blur.ppm"), blurred[..., :3])
+    for record, transparency in [("mixed.qvi", 0), ("out.qvi", TRANSPARENCY)]:
+        ghcheck.tool(GHTOOL, "mix", str(MIX_MULTIPLY), str(transparency), base, s("blur.ppm"), s("want.pam"))
+        want = ghcheck.read_pnm(s("want.pam"))
+        ours = ghcheck.picture_export(s, env, s(record), "ours.pam", "--layer", "0")
+        diff = np.abs(ours[..., :3].astype(int) - want[..., :3].astype(int))
+        check(diff.max() == 0, f"{record} differs from ghtool fx + mix {MIX_MULTIPLY} {transparency} by up to "
+                               f"{diff.max()} at {np.argwhere(diff == diff.max())[:3].tolist()}")
+        check(not np.array_equal(ours[..., :3], blurred[..., :3]), f"{record} is the blur unmixed")
+
+    # The screenshot after the parameter change: the view shows the blurred
+    # picture at 100 % (the only part of the screen with its colours), and
+    # the panel's blend box, bar and buttons on the right. It stays in the
+    # working folder as effect_panel.png, to be looked at.
+    shot = ghcheck.read_pnm(s("panel.ppm"))[..., :3]
+    found = False
+    for top, left in zip(*np.nonzero((shot[:-h + 1, :-w + 1] == blurred[0, 0, :3]).all(axis=-1))):
+        if np.array_equal(shot[top:top + h, left:left + w], blurred[..., :3]):
+            found = True
+            break
+    check(found, "the screenshot does not show the blurred picture at 100 %")
+    ghcheck.convert(s("panel.ppm"), os.path.abspath("effect_panel.png"))
+
+ghcheck.finish()
