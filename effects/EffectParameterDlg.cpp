@@ -26,8 +26,26 @@ constexpr int kGap = 5;
 
 }  // namespace
 
+// Told when the shown panel is destroyed: its effect went away and took it
+// along, and the panel forgets it before touching it again.
+class TEffectParameterDlg::PanelWatch : public TComponent {
+public:
+    explicit PanelWatch(TEffectParameterDlg* dlg) : TComponent(nullptr), m_dlg(dlg) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component == m_dlg->m_shownPanel)
+            m_dlg->m_shownPanel = nullptr;
+    }
+
+private:
+    TEffectParameterDlg* m_dlg;
+};
+
 TEffectParameterDlg::TEffectParameterDlg(GcContainer* owner, EffectPanelHost* host)
-    : GcContainer(owner, nullptr), m_host(host)
+    : GcContainer(owner, nullptr), m_host(host), m_panelWatch(new PanelWatch(this))
 {
     setBackgroundColor(GColor(gcFormColor()));
     GSkin* icons = m_host ? m_host->iconsSkin() : nullptr;
@@ -100,19 +118,31 @@ TEffectParameterDlg::~TEffectParameterDlg()
         if (m_goneListener)
             m_object->removeDestroyListener(m_goneListener);
     }
-    if (m_shownPanel)
-        removeWinControl(m_shownPanel);
+    hidePanel();
+    delete m_panelWatch;
+}
+
+void TEffectParameterDlg::showPanel(InternEffectPanel* panel)
+{
+    m_shownPanel = panel;
+    panel->FreeNotification(m_panelWatch);
+    panel->SetParent(getNativeWindow());
+}
+
+void TEffectParameterDlg::hidePanel()
+{
+    InternEffectPanel* panel = m_shownPanel;
+    if (!panel)
+        return;
+    m_shownPanel = nullptr;
+    panel->RemoveFreeNotification(m_panelWatch);
+    panel->Hide();
+    panel->SetParent(nullptr);
 }
 
 GH::Effect* TEffectParameterDlg::currentEffect() const
 {
     return m_object ? static_cast<GH::Effect*>(m_object->effect()) : nullptr;
-}
-
-InternEffectPanel* TEffectParameterDlg::panelOf(GH::Layer* layer) const
-{
-    auto* effect = layer ? static_cast<GH::Effect*>(layer->effect()) : nullptr;
-    return effect ? effect->panel() : nullptr;
 }
 
 void TEffectParameterDlg::clearListeners(GH::Layer* layer)
@@ -135,13 +165,9 @@ void TEffectParameterDlg::setObject(GH::Layer* layer)
     }
     GH::Layer* previous = m_object;
     if (previous) {
-        // The panel of the effect the object still carries; an effect gone
-        // since took its panel along.
-        if (m_shownPanel && panelOf(previous) == m_shownPanel) {
-            m_shownPanel->Hide();
-            removeWinControl(m_shownPanel);
-        }
-        m_shownPanel = nullptr;
+        // The panel of the effect the object still carries (an effect gone
+        // since took its panel along, and the watch forgot it).
+        hidePanel();
         clearListeners(previous);
         if (m_goneListener && previous != layer) {
             previous->removeDestroyListener(m_goneListener);
@@ -181,10 +207,8 @@ void TEffectParameterDlg::setObject(GH::Layer* layer)
     blendBox->setItemIndex(layer->effectMixOp(), false);
     transparencyBar->setPosition(layer->effectTransparency(), false);
     setText(effect->name());
-    if (InternEffectPanel* panel = effect->panel()) {
-        m_shownPanel = panel;
-        addWinControl(panel);
-    }
+    if (InternEffectPanel* panel = effect->panel())
+        showPanel(panel);
     layoutControls();
     if (m_shownPanel) {
         m_shownPanel->SetEnabled(true);
@@ -297,6 +321,8 @@ void TEffectParameterDlg::quickPreviewClosed(bool accepted)
     GH::Effect* effect = currentEffect();
     if (accepted && effect && dialog->effect()) {
         effect->copyParamsFrom(*dialog->effect());
+        // Mend: the panel shows the values taken over, not those it had.
+        effect->updatePanel();
         if (m_host)
             m_host->restartPreviewTimer();
     }
@@ -391,10 +417,7 @@ void TEffectParameterDlg::layerGone(GH::Layer* layer)
             m_host->setMainWindowEnabled(true);
         enableButtons(true);
     }
-    if (m_shownPanel) {
-        removeWinControl(m_shownPanel);
-        m_shownPanel = nullptr;
-    }
+    hidePanel();
     m_object = nullptr;
     setEnabled(false);
     layoutControls();

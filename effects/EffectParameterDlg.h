@@ -81,7 +81,6 @@ public:
 private:
     void layoutControls();
     void clearListeners(GH::Layer* layer);
-    InternEffectPanel* panelOf(GH::Layer* layer) const;
 
     void blendBoxChange(GcComboBox* box);
     void transparencyChange(GcTrackBar* bar, bool tracking);
@@ -99,7 +98,13 @@ private:
     GH::Layer* m_object = nullptr;
     // The layer-goes-away listener on the current object (owned by it).
     GFunctorBase1_void<GH::Layer*>* m_goneListener = nullptr;
+    // The effect's panel in the panel's window; the effect frees it (on
+    // being detached, or replaced), which the watch reports at once.
     InternEffectPanel* m_shownPanel = nullptr;
+    class PanelWatch;
+    PanelWatch* m_panelWatch;
+    void showPanel(InternEffectPanel* panel);
+    void hidePanel();
     TPreviewBoxDlg* m_quickPreview = nullptr;
     bool m_refreshSuspended = false;
 };

@@ -25,63 +25,14 @@
 #include "VclComCtrls.h"
 #include "VclForm.h"
 
+#include "BarEffect.h"
+
 namespace {
 
-class LevelPanel : public InternEffectPanel {
-public:
-    explicit LevelPanel(InternEffect* effect);
-    void updateControls() override;
-    void barChange(TObject*);
-    TTrackBar* bar;
+// The double of BarEffect.h under its own id and name.
+struct LevelEffect : effects_test::BarEffect {
+    LevelEffect() : BarEffect(202, "Pegel") {}
 };
-
-class LevelEffect : public InternEffect {
-public:
-    LevelEffect() : panelLevel(new LevelPanel(this))
-    {
-        setPanel(panelLevel);
-        initParams();
-    }
-    void exportParams(GParamSet& p) const override { p.setInt("Level", level); }
-    void importParams(const GParamSet& p) override { p.getInt("Level", level); }
-    void setDefaults() override { level = 40; }
-    EffectId id() const override { return 202; }
-    int16_t group() const override { return 14000; }
-    GString name() const override { return "Pegel"; }
-    bool hasParams() const override { return true; }
-    bool apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32&, const PixChannel*) override
-    {
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                target.argb()[y * target.width() + x] = 0xFF000000u | uint32_t(level) * 0x010101u;
-        return true;
-    }
-    int level = 0;
-    LevelPanel* panelLevel;
-};
-
-LevelPanel::LevelPanel(InternEffect* effect) : InternEffectPanel(effect)
-{
-    SetClientWidth(210);
-    SetClientHeight(53);
-    bar = new TTrackBar(this);
-    bar->SetName("ValueBar");
-    bar->SetParent(this);
-    bar->SetBounds(0, 20, 170, 30);
-    bar->SetMax(100);
-    bar->OnChange = TNotifyEvent(this, &LevelPanel::barChange);
-}
-
-void LevelPanel::updateControls()
-{
-    bar->SetPosition(static_cast<LevelEffect*>(effect)->level);
-}
-
-void LevelPanel::barChange(TObject*)
-{
-    static_cast<LevelEffect*>(effect)->level = bar->GetPosition();
-    notifyChanged();
-}
 
 // An effect without parameters or panel.
 class PlainEffect : public InternEffectNoParams {
@@ -129,7 +80,10 @@ protected:
         effect = new LevelEffect;
         ASSERT_TRUE(picture->background()->attachEffect(effect, 0));
         host.layer = picture->background();
+        // The main window's panel area has its window before any panel
+        // comes in: so has the host here.
         hostForm = std::make_unique<TForm>(nullptr);
+        hostForm->HandleNeeded();
         panel = std::make_unique<TEffectParameterDlg>(nullptr, &host);
         panel->setNativeParent(hostForm.get());
         panel->setSize(212, 200);
@@ -238,12 +192,12 @@ TEST_F(EffectParameterDlg, BlendModeAndTransparencyAreUndoableAndFollowUndo)
 TEST_F(EffectParameterDlg, ResetRestoresTheDefaultsWithOneRefresh)
 {
     panel->setObject(picture->background());
-    effect->panelLevel->bar->SetPosition(77);
+    effect->panelBar->bar->SetPosition(77);
     EXPECT_EQ(effect->level, 77);
     const int restarts = host.previewRestarts;
     panel->resetParams();
     EXPECT_EQ(effect->level, 40);
-    EXPECT_EQ(effect->panelLevel->bar->GetPosition(), 40);
+    EXPECT_EQ(effect->panelBar->bar->GetPosition(), 40);
     EXPECT_EQ(host.previewRestarts, restarts + 1);
 }
 
@@ -271,7 +225,7 @@ TEST_F(EffectParameterDlg, QuickPreviewCancelKeepsAndOkCopiesTheParameters)
     EXPECT_FALSE(panel->applyButton->isEnabled());
     auto* copy = static_cast<LevelEffect*>(dialog->effect());
     EXPECT_EQ(copy->level, 40);
-    copy->panelLevel->bar->SetPosition(90);
+    copy->panelBar->bar->SetPosition(90);
     dialog->cancelClicked(nullptr);
     Application->ProcessMessages();
     EXPECT_EQ(panel->quickPreview(), nullptr);
@@ -282,11 +236,13 @@ TEST_F(EffectParameterDlg, QuickPreviewCancelKeepsAndOkCopiesTheParameters)
     panel->openQuickPreview();
     dialog = panel->quickPreview();
     ASSERT_NE(dialog, nullptr);
-    static_cast<LevelEffect*>(dialog->effect())->panelLevel->bar->SetPosition(65);
+    static_cast<LevelEffect*>(dialog->effect())->panelBar->bar->SetPosition(65);
     const int restarts = host.previewRestarts;
     dialog->okClicked(nullptr);
     Application->ProcessMessages();
     EXPECT_EQ(effect->level, 65);
+    // Mend: the panel shows the values taken over.
+    EXPECT_EQ(effect->panelBar->bar->GetPosition(), 65);
     EXPECT_EQ(host.previewRestarts, restarts + 1);
     EXPECT_TRUE(host.mainEnabled);
 }
@@ -300,6 +256,25 @@ TEST_F(EffectParameterDlg, AFailedOpenLeavesTheMainWindowWorking)
     EXPECT_TRUE(host.mainEnabled);
     EXPECT_TRUE(panel->applyButton->isEnabled());
     EXPECT_EQ(effect->level, 40);
+}
+
+// Mend: the effect ends (applied, detached) and frees its panel while the
+// panel shows it; the panel forgets it and is not touched again.
+TEST_F(EffectParameterDlg, AnEffectEndingTakesItsPanelAlong)
+{
+    GH::Layer* layer = picture->background();
+    panel->setObject(layer);
+    ASSERT_EQ(effect->panel()->GetParent(), panel->getNativeWindow());
+    const int children = panel->getNativeWindow()->GetControlCount();
+    layer->detachEffect(false, false, true);
+    effect = nullptr;
+    EXPECT_EQ(panel->getNativeWindow()->GetControlCount(), children - 1);
+    panel->setObject(layer);
+    EXPECT_FALSE(panel->isEnabled());
+    ASSERT_TRUE(layer->attachEffect(new LevelEffect, 0));
+    panel->setObject(layer);
+    EXPECT_TRUE(panel->isEnabled());
+    layer->detachEffect(false, false, true);
 }
 
 TEST_F(EffectParameterDlg, ALayerGoingAwayClearsThePanelAndClosesTheQuickPreview)

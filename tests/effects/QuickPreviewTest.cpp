@@ -24,72 +24,12 @@
 #include "VclApplication.h"
 #include "VclComCtrls.h"
 
+#include "BarEffect.h"
+
 namespace {
 
-class BarPanel : public InternEffectPanel {
-public:
-    explicit BarPanel(InternEffect* effect);
-    void updateControls() override;
-    void barChange(TObject*);
-    TTrackBar* bar;
-};
+using effects_test::BarEffect;
 
-// Fills its rectangle with the level as grey; holds at the gate while closed.
-class BarEffect : public InternEffect {
-public:
-    BarEffect() : panelBar(new BarPanel(this))
-    {
-        setPanel(panelBar);
-        initParams();
-    }
-    void exportParams(GParamSet& p) const override { p.setInt("Level", level); }
-    void importParams(const GParamSet& p) override { p.getInt("Level", level); }
-    void setDefaults() override { level = 40; }
-    EffectId id() const override { return 201; }
-    int16_t group() const override { return 14000; }
-    GString name() const override { return "Balken"; }
-    bool hasParams() const override { return true; }
-    bool apply(const ClipRect& rect, PixMapARGB32& target, const PixMapARGB32&, const PixChannel*) override
-    {
-        inside.store(true);
-        while (!gateOpen.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const uint32_t grey = 0xFF000000u | uint32_t(level) * 0x010101u;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                target.argb()[y * target.width() + x] = grey;
-        return true;
-    }
-
-    int level = 0;
-    BarPanel* panelBar;
-    std::atomic<bool> inside{false};
-    std::atomic<bool> gateOpen{true};
-};
-
-BarPanel::BarPanel(InternEffect* effect) : InternEffectPanel(effect)
-{
-    SetClientWidth(210);
-    SetClientHeight(53);
-    bar = new TTrackBar(this);
-    bar->SetName("ValueBar");
-    bar->SetParent(this);
-    bar->SetBounds(0, 20, 170, 30);
-    bar->SetMax(100);
-    bar->OnChange = TNotifyEvent(this, &BarPanel::barChange);
-    removeSelRange(bar->GetHandle());
-}
-
-void BarPanel::updateControls()
-{
-    bar->SetPosition(static_cast<BarEffect*>(effect)->level);
-}
-
-void BarPanel::barChange(TObject*)
-{
-    static_cast<BarEffect*>(effect)->level = bar->GetPosition();
-    notifyChanged();
-}
 
 struct Listener : PreviewBoxDlgListener {
     void quickPreviewClosed(bool accepted) override
