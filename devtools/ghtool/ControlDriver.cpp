@@ -120,14 +120,6 @@ int positionOf(const DrivenControl& c)
     return 0;
 }
 
-std::string quotedText(const std::string& text)
-{
-    std::string out = "\"";
-    for (char ch : text)
-        out += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
-    return out + "\"";
-}
-
 // Code points of UTF-8 text.
 std::vector<uint32_t> codePoints(const std::string& text)
 {
@@ -199,6 +191,14 @@ ControlDriver::~ControlDriver()
     if (m_answers->installed)
         setEffectChooserHooks(m_answers->previous);
     delete m_answers;
+}
+
+std::string quotedText(const std::string& text)
+{
+    std::string out = "\"";
+    for (char ch : text)
+        out += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+    return out + "\"";
 }
 
 void collectControls(TWinControl* root, std::vector<DrivenControl>& out)

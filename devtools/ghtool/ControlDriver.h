@@ -33,6 +33,10 @@ struct DrivenControl {
 // order, depth first.
 void collectControls(TWinControl* root, std::vector<DrivenControl>& out);
 
+// The text in double quotes, with '"' and '\' escaped by a backslash, as
+// the ctl lines quote texts.
+std::string quotedText(const std::string& text);
+
 // "ctl NAME CLASS L,T,W,H visible=0|1 enabled=0|1" and the kind's fields;
 // withTabs adds tab=N to controls that take the focus and page=P ticks=F
 // selrange=0|1 to VCL track bars.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EffectModel.h"
+#include "EffectOptions.h"
 #include "EffectProvider.h"
 #include "EffectSrv.h"
 #include "GException.h"
@@ -37,7 +38,7 @@ struct BoxOptions {
     bool hasRect = false;
     ClipRect rect;
     int effect = -1;
-    std::vector<std::pair<std::string, std::string>> params;
+    KeyValues params;
     int transparency = 0;
     int mix = 0;
     bool single = false;
@@ -47,64 +48,39 @@ struct BoxOptions {
 bool parseBoxOptions(const Args& args, BoxOptions& o, std::string& error)
 {
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--single") {
-            o.single = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
-            positional.push_back(a);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = a + " needs a value";
-            return false;
-        }
-        const std::string& v = args[++i];
-        long long n = 0;
-        if (a == "--rect") {
-            if (!parseRect(v, o.rect)) {
-                error = "--rect wants L,T,R,B";
-                return false;
-            }
-            o.hasRect = true;
-        } else if (a == "--effect") {
-            if (!parseInt(v, n) || n < 0 || n > 255) {
-                error = "--effect wants an effect id";
-                return false;
-            }
-            o.effect = int(n);
-        } else if (a == "--param") {
-            const std::size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                error = "--param wants KEY=VALUE";
-                return false;
-            }
-            o.params.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (a == "--transparency") {
-            if (!parseInt(v, n) || n < 0 || n > 100) {
-                error = "--transparency wants a percent";
-                return false;
-            }
-            o.transparency = int(n);
-        } else if (a == "--mix") {
-            if (!parseInt(v, n) || n < 0 || n > 18) {
-                error = "--mix wants a blend mode 0..18";
-                return false;
-            }
-            o.mix = int(n);
-        } else if (a == "--after") {
-            o.after = v;
-        } else if (a == "--mask") {
-            o.mask = v;
-        } else if (a == "--data") {
-            o.data = v;
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
+    const bool read = walkOptions(args, {"--single"}, positional,
+                                  [&](const std::string& a, const std::string& v, std::string& why) {
+                                      if (a == "--single") {
+                                          o.single = true;
+                                      } else if (a == "--rect") {
+                                          if (!parseRect(v, o.rect)) {
+                                              why = "--rect wants L,T,R,B";
+                                              return false;
+                                          }
+                                          o.hasRect = true;
+                                      } else if (a == "--effect") {
+                                          return optionNumber(a, v, 0, 255, o.effect, why);
+                                      } else if (a == "--param") {
+                                          return addKeyValue(a, v, o.params, why);
+                                      } else if (a == "--transparency") {
+                                          return optionNumber(a, v, 0, 100, o.transparency, why);
+                                      } else if (a == "--mix") {
+                                          return optionNumber(a, v, 0, 18, o.mix, why);
+                                      } else if (a == "--after") {
+                                          o.after = v;
+                                      } else if (a == "--mask") {
+                                          o.mask = v;
+                                      } else if (a == "--data") {
+                                          o.data = v;
+                                      } else {
+                                          why = "unknown option " + a;
+                                          return false;
+                                      }
+                                      return true;
+                                  },
+                                  error);
+    if (!read)
+        return false;
     std::vector<int32_t> wh;
     if (positional.size() != 3 || !parseInt32List(positional[1], ',', 2, wh) || wh[0] < 1 || wh[1] < 1) {
         error = "wants SRC BW,BH STEPS";
@@ -332,14 +308,8 @@ int runPreviewBox(const Args& args)
         if (!effect)
             return fail("effect " + std::to_string(o.effect) + " names no effect");
         effect->disableProgress();
-        if (!o.params.empty()) {
-            GParamSet params;
-            effect->exportParams(params);
-            for (const auto& kv : o.params)
-                if (!setEffectParam(params, kv.first, kv.second, error))
-                    return fail(error);
-            effect->importParams(params);
-        }
+        if (!importEffectParams(*effect, o.params, error))
+            return fail(error);
         provider = std::make_unique<EffectProvider>(*effect);
     }
     // The program's display tables, as the JPEG wizard hands them.

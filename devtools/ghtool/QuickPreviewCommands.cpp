@@ -17,6 +17,7 @@
 #include "Picture.h"
 
 #include "EffectModel.h"
+#include "EffectOptions.h"
 #include "EffectSrv.h"
 #include "GException.h"
 #include "GModule.h"
@@ -44,60 +45,37 @@ struct QuickOptions {
     int layer = 0;
     int transparency = 0;
     int mix = 0;
-    std::vector<std::pair<std::string, std::string>> params;
+    KeyValues params;
 };
 
 bool parseQuickOptions(const Args& args, QuickOptions& o, std::string& error)
 {
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            positional.push_back(a);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = a + " needs a value";
-            return false;
-        }
-        const std::string& v = args[++i];
-        long long n = 0;
-        auto number = [&](long long lo, long long hi, int& out) {
-            if (!parseInt(v, n) || n < lo || n > hi) {
-                error = a + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi);
-                return false;
-            }
-            out = int(n);
-            return true;
-        };
-        if (a == "--effect") {
-            if (!number(0, 255, o.effect))
-                return false;
-        } else if (a == "--layer") {
-            if (!number(0, 100000, o.layer))
-                return false;
-        } else if (a == "--transparency") {
-            if (!number(0, 100, o.transparency))
-                return false;
-        } else if (a == "--mix") {
-            if (!number(0, 18, o.mix))
-                return false;
-        } else if (a == "--param") {
-            const std::size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                error = "--param wants KEY=VALUE";
-                return false;
-            }
-            o.params.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (a == "--mask") {
-            o.mask = v;
-        } else if (a == "--data") {
-            o.data = v;
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
+    const bool read = walkOptions(args, {}, positional,
+                                  [&](const std::string& a, const std::string& v, std::string& why) {
+                                      if (a == "--effect")
+                                          return optionNumber(a, v, 0, 255, o.effect, why);
+                                      if (a == "--layer")
+                                          return optionNumber(a, v, 0, 100000, o.layer, why);
+                                      if (a == "--transparency")
+                                          return optionNumber(a, v, 0, 100, o.transparency, why);
+                                      if (a == "--mix")
+                                          return optionNumber(a, v, 0, 18, o.mix, why);
+                                      if (a == "--param")
+                                          return addKeyValue(a, v, o.params, why);
+                                      if (a == "--mask")
+                                          o.mask = v;
+                                      else if (a == "--data")
+                                          o.data = v;
+                                      else {
+                                          why = "unknown option " + a;
+                                          return false;
+                                      }
+                                      return true;
+                                  },
+                                  error);
+    if (!read)
+        return false;
     if (positional.size() != 2 || o.effect < 0) {
         error = "wants RECORD --effect ID STEPS";
         return false;
@@ -303,15 +281,9 @@ int runQuickPreview(const Args& args)
     GH::Effect* attached = srv->createEffect(EffectId(o.effect), -1);
     if (!attached)
         return fail("effect " + std::to_string(o.effect) + " names no effect");
-    if (!o.params.empty()) {
-        GParamSet params;
-        attached->exportParams(params);
-        for (const auto& kv : o.params)
-            if (!setEffectParam(params, kv.first, kv.second, error)) {
-                delete attached;
-                return fail(error);
-            }
-        attached->importParams(params);
+    if (!importEffectParams(*attached, o.params, error)) {
+        delete attached;
+        return fail(error);
     }
     if (!layer->attachEffect(attached, 0))
         return fail("the effect could not be attached to layer " + std::to_string(o.layer));

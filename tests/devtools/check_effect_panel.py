@@ -7,7 +7,10 @@ controls back; a parameter change and Apply leave one undo step named after
 the effect, the tool session ended, and the picture of ghtool fx mixed by
 ghtool mix with that blend mode and transparency. The picture is a JPEG; the
 screenshot after the parameter change shows the blurred picture in the view
-and is left in the working folder as effect_panel.png."""
+and is left in the working folder as effect_panel.png. A second run drives
+the blur's own panel inside: a slide of its bar gives ghtool fx's picture
+0.6 s later, the quick preview disables the main window, its Cancel keeps
+and its OK copies a parameter (the bar showing it), and Apply is one step."""
 import os
 
 import numpy as np
@@ -16,7 +19,7 @@ import ghcheck
 from ghcheck import check
 
 GHTOOL = ghcheck.GHTOOL
-BLUR = 33                 # the Gaussian blur: parameters, no panel of its own yet
+BLUR = 33                 # the Gaussian blur, with its panel of one bar and edit
 NAME = "Gauß´scher Weichzeichner"
 MIX_MULTIPLY = 3          # the fourth entry of the blend box
 TRANSPARENCY = 41         # a value the pointer reaches on the 81-pixel bar
@@ -96,16 +99,12 @@ with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
     if len(panels) == 6:
         first = panels[0]
         head = first[0] if first else ""
-        check(head.startswith(f'fxpanel enabled=1 text="{NAME}" size=212,91 pref=212,91 quick=0 main=1'),
+        check(head.startswith(f'fxpanel enabled=1 text="{NAME}" size=212,149 pref=212,149 quick=0 main=1'),
               f"the panel after the effect item: {head!r}")
-        check("panel none" in first, f"the blur has a panel of its own: {first}")
         got = controls(first)
-        for name, bounds in expected_layout(212, 0, False).items():
+        for name, bounds in expected_layout(212, 53, True).items():
             check(name in got and got[name][0] == bounds and got[name][1].get("visible") == "1",
                   f"{name}: {got.get(name)}, want {bounds} shown")
-        # Without a panel of its own the quick preview and the reset are hidden.
-        for name in ("fastPreviewButton", "resetButton"):
-            check(name in got and got[name][1].get("visible") == "0", f"{name} shown: {got.get(name)}")
         check(got.get("blendBox", ((), {}))[1].get("index") == "0", "the blend box does not start at normal")
         check(got.get("transparencyBar", ((), {}))[1].get("pos") == "0", "the bar does not start at 0")
 
@@ -173,5 +172,46 @@ with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
             break
     check(found, "the screenshot does not show the blurred picture at 100 %")
     ghcheck.convert(s("panel.ppm"), os.path.abspath("effect_panel.png"))
+
+    # --- the blur's own panel inside the effect panel, and the quick preview ---
+    folder, env = fresh("own")
+    steps = [f"record 0 {s('opened2.qvi')}", f"effect-item {BLUR}", "print fxpanel", "fxpanel slide ValueBar 6 1",
+             "wait 600", f"record 0 {s('six.qvi')}", "print undo",
+             "fxpanel click fastPreviewButton", "print fxpanel", "quick param Sigma=9", "quick cancel", "print fxpanel",
+             "fxpanel click fastPreviewButton", "quick param Sigma=9", "quick ok", "print fxpanel",
+             "fxpanel click applyButton", "print undo", f"record 0 {s('nine.qvi')}"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    by_step = {}
+    for step, lines in ghcheck.step_blocks(out):
+        by_step.setdefault(step, []).append(lines)
+    panels = by_step.get("print fxpanel", [])
+    if check(len(panels) == 4, f"print fxpanel ran {len(panels)} times in the second run"):
+        first = panels[0]
+        check(first[0].startswith(f'fxpanel enabled=1 text="{NAME}" size=212,149 pref=212,149 quick=0 main=1'),
+              f"with the blur's panel: {first[0]!r}")
+        check("panel TFxGaussBlurDlg 1,31,210,53" in first, f"the blur's panel: {[l for l in first if 'panel' in l]}")
+        got = controls(first)
+        for name, bounds in expected_layout(212, 53, True).items():
+            check(name in got and got[name][0] == bounds and got[name][1].get("visible") == "1",
+                  f"{name} with the blur's panel: {got.get(name)}, want {bounds} shown")
+        check(got.get("ValueBar", ((), {}))[1].get("pos") == "2", f"ValueBar: {got.get('ValueBar')}")
+        check(panels[1][0].endswith("quick=1 main=0"), f"with the quick preview open: {panels[1][0]!r}")
+        check(panels[2][0].endswith("quick=0 main=1") and "param Sigma float 6" in panels[2],
+              f"after quick cancel: {panels[2][0]!r} {[l for l in panels[2] if l.startswith('param')]}")
+        check(panels[3][0].endswith("quick=0 main=1") and "param Sigma float 9" in panels[3],
+              f"after quick ok: {panels[3][0]!r} {[l for l in panels[3] if l.startswith('param')]}")
+        got = controls(panels[3])
+        check(got.get("ValueBar", ((), {}))[1].get("pos") == "9", f"ValueBar after quick ok: {got.get('ValueBar')}")
+    undos = by_step.get("print undo", [])
+    if check(len(undos) == 2, f"print undo ran {len(undos)} times in the second run"):
+        check(undos[0] == ["undo Effektparameter ändern"], f"after the slide: {undos[0]}")
+        check(undos[1] == [f"undo {NAME}(Effekt)"], f"after Apply: {undos[1]}")
+    opened = ghcheck.picture_export(s, env, s("opened2.qvi"), "opened2.pam", "--layer", "0")
+    ghcheck.write_ppm(s("opened2.ppm"), opened[..., :3])
+    for record, sigma in [("six.qvi", 6), ("nine.qvi", 9)]:
+        ghcheck.tool(GHTOOL, "fx", str(BLUR), s("opened2.ppm"), s("want.pam"), f"Sigma={sigma}")
+        want = ghcheck.read_pnm(s("want.pam"))
+        ours = ghcheck.picture_export(s, env, s(record), "ours.pam", "--layer", "0")
+        check(np.array_equal(ours[..., :3], want[..., :3]), f"{record} differs from ghtool fx {BLUR} Sigma={sigma}")
 
 ghcheck.finish()

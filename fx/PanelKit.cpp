@@ -1,0 +1,125 @@
+#include "PanelKit.h"
+
+#include "GResString.h"
+#include "VclStdCtrls.h"
+
+namespace panelkit {
+
+void buildForm(TCustomForm* form, const FormSpec& spec)
+{
+    form->SetCaption(spec.caption);
+    form->SetClientWidth(spec.clientWidth);
+    form->SetClientHeight(spec.clientHeight);
+    for (const LabelSpec& l : spec.labels) {
+        auto* label = new TLabel(form);
+        label->SetName(l.name);
+        label->SetParent(form);
+        label->SetLeft(l.left);
+        label->SetTop(l.top);
+        label->SetAutoSize(true);
+        GString text = LoadRStr(l.text);
+        if (l.colon)
+            text += ":";
+        label->SetCaption(text.c_str());
+    }
+    for (const BarSpec& b : spec.bars) {
+        auto* bar = new TTrackBar(form);
+        bar->SetName(b.name);
+        bar->SetParent(form);
+        bar->SetBounds(b.left, b.top, b.width, b.height);
+        bar->SetMax(b.max);
+        bar->SetMin(b.min);
+        bar->SetPosition(b.position);
+        if (b.pageSize > 0)
+            bar->SetPageSize(b.pageSize);
+        bar->SetFrequency(b.frequency);
+        // Bound last: setting the start calls no handler of a panel that is
+        // still being made.
+        if (b.onChange)
+            form->BindMethod(b.onChange, bar->OnChange);
+    }
+}
+
+TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
+{
+    auto* edit = new TIntEdit(panel);
+    edit->SetName(spec.name);
+    edit->SetParent(panel);
+    edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
+    edit->SetMax(spec.max);
+    edit->SetMin(spec.min);
+    edit->SetPosition(spec.position);
+    edit->SetModified(false);
+    edit->SetTabOrder(spec.tabOrder);
+    return edit;
+}
+
+void removeSelRanges(TWinControl* panel)
+{
+    for (int i = 0; i < panel->GetComponentCount(); ++i)
+        if (auto* bar = dynamic_cast<TTrackBar*>(panel->GetComponent(i)))
+            InternEffectPanel::removeSelRange(bar->GetHandle());
+}
+
+bool BarEdit::filling() const
+{
+    return !m_panel || !m_panel->effect || m_panel->effect->updating();
+}
+
+template <class T>
+void BarEdit::barChangedTo(T& field)
+{
+    if (m_fromEdit || filling())
+        return;
+    const int position = m_bar->GetPosition();
+    m_edit->SetPosition(position);
+    field = T(position);
+    m_panel->notifyChanged();
+}
+
+template <class T>
+void BarEdit::editChangedTo(T& field)
+{
+    if (filling() || !m_edit->GetModified())
+        return;
+    m_fromEdit = true;
+    m_bar->SetPosition(m_edit->GetPosition());
+    m_fromEdit = false;
+    field = T(m_bar->GetPosition());
+    m_panel->notifyChanged();
+}
+
+void BarEdit::barChanged(float& field)
+{
+    barChangedTo(field);
+}
+
+void BarEdit::barChanged(int& field)
+{
+    barChangedTo(field);
+}
+
+void BarEdit::editChanged(float& field)
+{
+    editChangedTo(field);
+}
+
+void BarEdit::editChanged(int& field)
+{
+    editChangedTo(field);
+}
+
+void BarEdit::show(float field) const
+{
+    // Truncated toward zero; what no int holds goes to the bar's ends.
+    const int v = !(field == field) ? 0 : field >= 2.0e9f ? 2000000000 : field <= -2.0e9f ? -2000000000 : int(field);
+    show(v);
+}
+
+void BarEdit::show(int field) const
+{
+    m_bar->SetPosition(field);
+    m_edit->SetPosition(field);
+}
+
+}  // namespace panelkit
