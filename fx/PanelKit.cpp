@@ -7,7 +7,7 @@ namespace panelkit {
 
 void buildForm(TCustomForm* form, const FormSpec& spec)
 {
-    form->SetCaption(spec.caption);
+    form->SetCaption(spec.captionText ? LoadRStr(spec.captionText).c_str() : spec.caption);
     form->SetClientWidth(spec.clientWidth);
     form->SetClientHeight(spec.clientHeight);
     for (const LabelSpec& l : spec.labels) {
@@ -33,11 +33,16 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
         if (b.pageSize > 0)
             bar->SetPageSize(b.pageSize);
         bar->SetFrequency(b.frequency);
+        if (b.lineSize > 0)
+            bar->SetLineSize(b.lineSize);
         // Bound last: setting the start calls no handler of a panel that is
         // still being made.
         if (b.onChange)
             form->BindMethod(b.onChange, bar->OnChange);
     }
+    for (const BarSpec& b : spec.bars)
+        if (b.tabOrder >= 0)
+            static_cast<TWinControl*>(form->FindComponent(b.name))->SetTabOrder(b.tabOrder);
 }
 
 TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
@@ -54,6 +59,25 @@ TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
     return edit;
 }
 
+TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec)
+{
+    auto* edit = new TFloatEdit(panel);
+    edit->SetName(spec.name);
+    edit->SetParent(panel);
+    edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
+    edit->SetMax(spec.max);
+    edit->SetMin(spec.min);
+    edit->SetPosition(spec.position);
+    edit->SetModified(false);
+    edit->SetTabOrder(spec.tabOrder);
+    return edit;
+}
+
+bool filling(const InternEffectPanel* panel)
+{
+    return !panel || !panel->effect || panel->effect->updating();
+}
+
 void removeSelRanges(TWinControl* panel)
 {
     for (int i = 0; i < panel->GetComponentCount(); ++i)
@@ -61,15 +85,10 @@ void removeSelRanges(TWinControl* panel)
             InternEffectPanel::removeSelRange(bar->GetHandle());
 }
 
-bool BarEdit::filling() const
-{
-    return !m_panel || !m_panel->effect || m_panel->effect->updating();
-}
-
 template <class T>
 void BarEdit::barChangedTo(T& field)
 {
-    if (m_fromEdit || filling())
+    if (m_fromEdit || filling(m_panel))
         return;
     const int position = m_bar->GetPosition();
     m_edit->SetPosition(position);
@@ -80,7 +99,7 @@ void BarEdit::barChangedTo(T& field)
 template <class T>
 void BarEdit::editChangedTo(T& field)
 {
-    if (filling() || !m_edit->GetModified())
+    if (filling(m_panel) || !m_edit->GetModified())
         return;
     m_fromEdit = true;
     m_bar->SetPosition(m_edit->GetPosition());

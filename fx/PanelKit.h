@@ -19,7 +19,9 @@
 // effect fills its panel (InternEffect::updating), so a value the bar cannot
 // show (a larger Sigma from a preset) is shown clamped and kept as it is.
 // show() is the updateControls step: the field into bar and edit, a float
-// truncated toward zero.
+// truncated toward zero. A pair with its own rule (a float edit beside a bar
+// of hundredths, say) is written in the panel with filling() and
+// addFloatEdit.
 //
 //   const panelkit::FormSpec kForm = {"Caption", 210, 53,
 //       {{"RadiusLabel", 16, 8, 49921, false}},
@@ -60,6 +62,8 @@ struct BarSpec {
     int pageSize;   // 0 keeps the bar's default
     int frequency;  // ticks every so many steps
     const char* onChange = nullptr;  // a method of the panel's table, or none
+    int lineSize = 0;                // 0 keeps the bar's default
+    int tabOrder = -1;               // -1: the order of the table
 };
 
 struct FormSpec {
@@ -67,6 +71,7 @@ struct FormSpec {
     int clientWidth, clientHeight;
     std::vector<LabelSpec> labels;
     std::vector<BarSpec> bars;
+    int captionText = 0;  // a string-table number in place of caption
 };
 
 struct EditSpec {
@@ -94,9 +99,22 @@ void buildFrom(TCustomForm* form)
     const TFormBuilderRegistration PANELKIT_CONCAT(panelKitRegistration, __LINE__)(                   \
         resource, &panelkit::buildFrom<spec>, &(methods))
 
+struct FloatEditSpec {
+    const char* name;
+    int left, top, width, height;
+    float min, max, position;
+    int tabOrder;
+};
+
 // A TIntEdit on the panel at its place, size and tab order, with its range
 // and position; its OnChange is the caller's to set.
 TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec);
+// The same for a TFloatEdit (whose OnChange hears its own writes too).
+TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec);
+
+// True while the panel's effect fills the panel (or it has none): the
+// handlers store nothing then.
+bool filling(const InternEffectPanel* panel);
 
 // removeSelRange for every track bar the panel owns.
 void removeSelRanges(TWinControl* panel);
@@ -119,7 +137,6 @@ public:
     TIntEdit* edit() const { return m_edit; }
 
 private:
-    bool filling() const;
     template <class T>
     void barChangedTo(T& field);
     template <class T>

@@ -78,6 +78,22 @@ void clickAt(const DrivenControl& c, int x, int y, int button = 1)
     send(plat::InputEvent::Type::ButtonUp, p, button);
 }
 
+bool thumbPoint(const DrivenControl& c, int position, TPoint& at);
+int positionOf(const DrivenControl& c);
+
+// Where a user presses to take the thumb: the middle of a VCL bar's thumb
+// (wherever its position puts it, which no pixel may show exactly), the
+// point of the position on a Gc bar; false for no track bar.
+bool pressPoint(const DrivenControl& c, TPoint& at)
+{
+    if (auto* bar = dynamic_cast<TTrackBar*>(c.vcl)) {
+        const TRect thumb = bar->GetThumbRect();
+        at = TPoint((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
+        return true;
+    }
+    return thumbPoint(c, positionOf(c), at);
+}
+
 // The client x at which the bar's thumb shows position, on the thumb's
 // middle row; false when no x gives it.
 bool thumbPoint(const DrivenControl& c, int position, TPoint& at)
@@ -331,7 +347,7 @@ std::string ControlDriver::run(const std::vector<DrivenControl>& controls, const
         if (!parseInt(w[2], n) || (w.size() == 4 && (!parseInt(w[3], steps) || steps < 1 || steps > 1000)))
             return "slide wants NAME TO [N]";
         TPoint from, to;
-        if (!thumbPoint(*c, positionOf(*c), from))
+        if (!pressPoint(*c, from))
             return w[1] + " is no track bar";
         if (!thumbPoint(*c, int(n), to))
             return w[1] + " cannot show " + w[2];

@@ -10,7 +10,8 @@ screenshot after the parameter change shows the blurred picture in the view
 and is left in the working folder as effect_panel.png. A second run drives
 the blur's own panel inside: a slide of its bar gives ghtool fx's picture
 0.6 s later, the quick preview disables the main window, its Cancel keeps
-and its OK copies a parameter (the bar showing it), and Apply is one step."""
+and its OK copies a parameter (the bar showing it), and Apply is one step. A
+third run slides brightness/contrast's bar against ghtool fx 6."""
 import os
 
 import numpy as np
@@ -213,5 +214,22 @@ with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
         want = ghcheck.read_pnm(s("want.pam"))
         ours = ghcheck.picture_export(s, env, s(record), "ours.pam", "--layer", "0")
         check(np.array_equal(ours[..., :3], want[..., :3]), f"{record} differs from ghtool fx {BLUR} Sigma={sigma}")
+
+    # --- brightness/contrast's panel: a bar slid, the picture as ghtool fx gives it ---
+    folder, env = fresh("tone")
+    steps = [f"record 0 {s('opened3.qvi')}", "effect-item 6", "print fxpanel", "fxpanel slide BrightBar 42 1",
+             "wait 600", f"record 0 {s('bright.qvi')}", "fxpanel click applyButton", "print undo"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    blocks = dict((step, lines) for step, lines in ghcheck.step_blocks(out))
+    shown = blocks.get("print fxpanel", [])
+    check(any(l.startswith("panel TFxBrightContrastDlg ") for l in shown), f"effect 6's panel: {shown[:2]}")
+    undo = [l for l in blocks.get("print undo", []) if l.startswith("undo ")]
+    check(undo == ["undo Helligkeit/Kontrast(Effekt)"], f"effect 6 applied: {undo}")
+    opened = ghcheck.picture_export(s, env, s("opened3.qvi"), "opened3.pam", "--layer", "0")
+    ghcheck.write_ppm(s("opened3.ppm"), opened[..., :3])
+    ghcheck.tool(GHTOOL, "fx", "6", s("opened3.ppm"), s("want.pam"), "Brightness=42")
+    want = ghcheck.read_pnm(s("want.pam"))
+    ours = ghcheck.picture_export(s, env, s("bright.qvi"), "ours.pam", "--layer", "0")
+    check(np.array_equal(ours[..., :3], want[..., :3]), "bright.qvi differs from ghtool fx 6 Brightness=42")
 
 ghcheck.finish()

@@ -1,5 +1,5 @@
 """ghtool fx-panel: the panels of the Gaussian blur (33), the selective blur
-(14) and the unsharp mask (12) against a transcription of their tables
+(14), the unsharp mask (12) and brightness/contrast (6) against a transcription of their tables
 (classes, bounds, ranges, page sizes, ticks, tab orders, no selection range,
 label texts, captions and client sizes; the starts as the effects' defaults
 fill them); the handler pattern driven by the user's input (a bar move
@@ -33,6 +33,17 @@ PANELS = {
         ("ValueEdit", "TIntEdit", (176, 16, 29, 21), 'text="2" min=1 max=30 tab=2'),
         ("ThresEdit", "TIntEdit", (176, 56, 29, 21), 'text="0" min=0 max=255 tab=3'),
     ], ["param Sigma float 2", "param Threshold int 0"]),
+    6: ('TFxBrightContrastDlg caption="Helligkeit/Kontrast" client=208,138', [
+        ("Label1", "TLabel", (8, 6), 'text="Helligkeit:"'),
+        ("Label2", "TLabel", (8, 50), 'text="Kontrast:"'),
+        ("Label3", "TLabel", (8, 94), 'text="Gamma:"'),
+        ("BrightBar", "TTrackBar", (0, 20, 169, 25), "pos=0 min=-255 max=255 page=16 ticks=32 selrange=0 tab=2"),
+        ("ContrastBar", "TTrackBar", (0, 64, 169, 25), "pos=0 min=-128 max=127 page=16 ticks=16 selrange=0 tab=1"),
+        ("GammaBar", "TTrackBar", (0, 108, 169, 25), "pos=100 min=25 max=250 page=16 ticks=10 selrange=0 tab=0"),
+        ("BrightEdit", "TIntEdit", (164, 20, 33, 21), 'text="0" min=-255 max=255 tab=3'),
+        ("ContrastEdit", "TIntEdit", (164, 64, 33, 21), 'text="0" min=-128 max=127 tab=4'),
+        ("GammaEdit", "TFloatEdit", (164, 108, 33, 21), 'text="1,00" min=0.25 max=2.5 tab=5'),
+    ], ["param Brightness int 0", "param Contrast int 0", "param Gamma float 1"]),
 }
 
 
@@ -91,7 +102,22 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
             tail = " ".join(words[4:])
             check(tail == "visible=1 enabled=1 " + rest, f"{eid} {name}: {tail!r}, want {rest!r}")
         check(got["params"] == params, f"{eid}: params {got['params']}")
-        check(got["neutral"] == "neutral=0" and got["refreshes"] == 0, f"{eid}: {got['neutral']} {got['refreshes']}")
+        neutral = "neutral=1" if eid == 6 else "neutral=0"
+        check(got["neutral"] == neutral and got["refreshes"] == 0, f"{eid}: {got['neutral']} {got['refreshes']}")
+
+    # --- brightness/contrast: the filled panel leaves the preset's gamma ---
+    got, steps = run(6, "--preset", "0", "--steps", "slide BrightBar 42 1; type GammaEdit 1,00")
+    check(got["params"][2] == "param Gamma float 1.83000004" and field(got["ctl"]["GammaBar"], "pos") == "183",
+          f"6 preset 0: {got['params']} {got['ctl'].get('GammaBar')}")
+    by = dict(steps)
+    b = by.get("slide BrightBar 42 1")
+    if check(b is not None, "6: no block for the slide"):
+        check(b["params"][0] == "param Brightness int 42" and field(b["ctl"]["BrightEdit"], "text") == '"42"'
+              and b["refreshes"] == 1, f"6 slide: {b['params']} {b['ctl']['BrightEdit']} {b['refreshes']}")
+    b = by.get("type GammaEdit 1,00")
+    if check(b is not None, "6: no block for the gamma typing"):
+        check(b["params"][2] == "param Gamma float 1.00010002" and field(b["ctl"]["GammaBar"], "pos") == "100"
+              and b["neutral"] == "neutral=0", f"6 typed 1,00: {b['params']} {b['ctl']['GammaBar']} {b['neutral']}")
 
     # --- the handler pattern on the blur's panel ---
     _, steps = run(33, "--steps", "slide ValueBar 7 1; type ValueEdit 12; type ValueEdit -; type ValueEdit ; "
@@ -142,7 +168,7 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
     check(got["refreshes"] == 0, "12 Sigma=50 refreshed")
 
     # --- no panel ---
-    result = ghcheck.run_text("fx-panel", "6")
+    result = ghcheck.run_text("fx-panel", "31")  # the negative: no parameters
     check(result.returncode == 1 and result.stdout.strip() == "panel none",
           f"an effect without panel: {result.returncode} {result.stdout!r}")
 

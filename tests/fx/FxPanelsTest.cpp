@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "EffectModel.h"
+#include "FxBrightContrast.h"
+#include "FxBrightContrastDlg.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurDlg.h"
 #include "FxGaussBlurSel.h"
@@ -78,6 +80,11 @@ protected:
                 EXPECT_EQ(bar->GetFrequency(), r.ticks);
                 EXPECT_FALSE(bar->SelRangeEnabled());
                 EXPECT_EQ(bar->GetTabOrder(), r.tab);
+            } else if (auto* fedit = dynamic_cast<TFloatEdit*>(c)) {
+                EXPECT_EQ(fedit->GetMin(), r.min * 0.01f);
+                EXPECT_EQ(fedit->GetMax(), r.max * 0.01f);
+                EXPECT_EQ(fedit->GetPosition(), r.position * 0.01f);
+                EXPECT_EQ(fedit->GetTabOrder(), r.tab);
             } else if (auto* edit = dynamic_cast<TIntEdit*>(c)) {
                 EXPECT_EQ(edit->GetMin(), r.min);
                 EXPECT_EQ(edit->GetMax(), r.max);
@@ -94,7 +101,7 @@ protected:
 
     // A user's typing: all selected, then the characters one by one (the
     // empty text by a backspace).
-    static void typeInto(TIntEdit* edit, const char* text)
+    static void typeInto(TWinControl* edit, const char* text)
     {
         const HWND h = edit->GetHandle();
         SendMessageA(h, EM_SETSEL, 0, -1);
@@ -266,6 +273,58 @@ TEST_F(FxPanels, AValueBeyondTheBarIsShownClampedAndKept)
     EXPECT_EQ(selective.sigma, 33.0f);
     EXPECT_EQ(selective.threshold, 400);
     EXPECT_EQ(recorder.refreshes, 1);
+}
+
+// Float edits give their range and start in hundredths.
+TEST_F(FxPanels, BrightContrastPanelAsBuilt)
+{
+    TFxBrightContrastDlg panel(nullptr);
+    expectTable(panel, "Helligkeit/Kontrast", 208, 138,
+                {{"Label1", "TLabel", 8, 6, 0, 0, 0, 0, 0, 0, 0, -1, "Helligkeit:"},
+                 {"Label2", "TLabel", 8, 50, 0, 0, 0, 0, 0, 0, 0, -1, "Kontrast:"},
+                 {"Label3", "TLabel", 8, 94, 0, 0, 0, 0, 0, 0, 0, -1, "Gamma:"},
+                 {"BrightBar", "TTrackBar", 0, 20, 169, 25, -255, 255, 0, 16, 32, 2},
+                 {"ContrastBar", "TTrackBar", 0, 64, 169, 25, -128, 127, 0, 16, 16, 1},
+                 {"GammaBar", "TTrackBar", 0, 108, 169, 25, 25, 250, 100, 16, 10, 0},
+                 {"BrightEdit", "TIntEdit", 164, 20, 33, 21, -255, 255, 0, 0, 0, 3},
+                 {"ContrastEdit", "TIntEdit", 164, 64, 33, 21, -128, 127, 0, 0, 0, 4},
+                 {"GammaEdit", "TFloatEdit", 164, 108, 33, 21, 25, 250, 100, 0, 0, 5}});
+    EXPECT_EQ(panel.BrightBar->GetLineSize(), 2);
+}
+
+// Mend: filling the panel leaves the effect as it was, although the gamma
+// edit reports its own writes.
+TEST_F(FxPanels, AFilledBrightContrastPanelChangesNothing)
+{
+    FxBrightContrast fx;
+    EXPECT_EQ(fx.gamma, 1.0f);
+    EXPECT_TRUE(fx.isNeutral());
+    fx.applyPreset(0);
+    EXPECT_EQ(fx.gamma, 1.83f);
+    auto* p = static_cast<TFxBrightContrastDlg*>(fx.panel());
+    EXPECT_EQ(p->GammaBar->GetPosition(), 183);
+    EXPECT_EQ(p->BrightBar->GetPosition(), 7);
+    fx.restoreParams();
+    EXPECT_TRUE(fx.isNeutral());
+    EXPECT_EQ(recorder.refreshes, 0);
+}
+
+TEST_F(FxPanels, TheGammaPairKeepsItsOwnRule)
+{
+    FxBrightContrast fx;
+    auto* p = static_cast<TFxBrightContrastDlg*>(fx.panel());
+    p->GammaBar->SetPosition(150);
+    EXPECT_EQ(fx.gamma, 1.5f);
+    EXPECT_EQ(p->GammaEdit->GetPosition(), 1.5f);
+    EXPECT_EQ(recorder.refreshes, 1);
+    // A typed value is stored with 0.0001 added; the bar truncates.
+    typeInto(p->GammaEdit, "2");
+    EXPECT_EQ(fx.gamma, 2.0f + 0.0001f);
+    EXPECT_EQ(p->GammaBar->GetPosition(), 200);
+    EXPECT_FALSE(fx.isNeutral());
+    p->BrightBar->SetPosition(-40);
+    EXPECT_EQ(fx.brightness, -40);
+    EXPECT_EQ(p->BrightEdit->GetText().std(), "-40");
 }
 
 }  // namespace
