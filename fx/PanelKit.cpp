@@ -21,6 +21,10 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
         if (l.colon)
             text += ":";
         label->SetCaption(text.c_str());
+        if (l.alignRight) {
+            label->SetAlignment(taRightJustify);
+            label->SetLeft(l.left - label->GetWidth());
+        }
     }
     for (const BarSpec& b : spec.bars) {
         auto* bar = new TTrackBar(form);

@@ -53,6 +53,7 @@ struct LabelSpec {
     int left, top;
     int text;            // string-table number
     bool colon = false;  // ":" appended
+    bool alignRight = false;  // left is the label's right edge
 };
 
 struct BarSpec {

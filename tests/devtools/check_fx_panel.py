@@ -1,5 +1,6 @@
 """ghtool fx-panel: the panels of the Gaussian blur (33), the selective blur
-(14), the unsharp mask (12) and brightness/contrast (6) against a transcription of their tables
+(14), the unsharp mask (12), brightness/contrast (6), the chromatic
+aberration (56) and the twirl (26) against a transcription of their tables
 (classes, bounds, ranges, page sizes, ticks, tab orders, no selection range,
 label texts, captions and client sizes; the starts as the effects' defaults
 fill them); the handler pattern driven by the user's input (a bar move
@@ -44,6 +45,16 @@ PANELS = {
         ("ContrastEdit", "TIntEdit", (164, 64, 33, 21), 'text="0" min=-128 max=127 tab=4'),
         ("GammaEdit", "TFloatEdit", (164, 108, 33, 21), 'text="1,00" min=0.25 max=2.5 tab=5'),
     ], ["param Brightness int 0", "param Contrast int 0", "param Gamma float 1"]),
+    56: ('TFxChromAbberDlg caption="Chromatische Aberration" client=208,60', [
+        ("Label1", "TLabel", (8, 12), 'text="Wirkung:"'),
+        ("ValBar", "TTrackBar", (0, 32, 208, 25), "pos=0 min=-100 max=100 page=2 ticks=16 selrange=0 tab=0"),
+        ("ValEdit", "TIntEdit", (168, 8, 29, 21), 'text="0" min=-100 max=100 tab=1'),
+    ], ["param Value int 0"]),
+    26: ('TFxTwirlDlg caption="Wirbel" client=208,59', [
+        ("Label1", "TLabel", (8, 6), 'text="Linksdrehend"'),
+        ("Label2", "TLabel", (125, 6), 'text="Rechtsdrehend"'),
+        ("FaktorBar", "TTrackBar", (0, 24, 208, 25), "pos=-20 min=-500 max=500 page=10 ticks=50 selrange=0 tab=0"),
+    ], ["param Factor int -20"]),
 }
 
 
@@ -102,7 +113,7 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
             tail = " ".join(words[4:])
             check(tail == "visible=1 enabled=1 " + rest, f"{eid} {name}: {tail!r}, want {rest!r}")
         check(got["params"] == params, f"{eid}: params {got['params']}")
-        neutral = "neutral=1" if eid == 6 else "neutral=0"
+        neutral = "neutral=1" if eid in (6, 56) else "neutral=0"
         check(got["neutral"] == neutral and got["refreshes"] == 0, f"{eid}: {got['neutral']} {got['refreshes']}")
 
     # --- brightness/contrast: the filled panel leaves the preset's gamma ---

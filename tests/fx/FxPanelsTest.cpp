@@ -11,6 +11,10 @@
 #include "EffectModel.h"
 #include "FxBrightContrast.h"
 #include "FxBrightContrastDlg.h"
+#include "FxChromAbber.h"
+#include "FxChromAbberDlg.h"
+#include "FxTwirl.h"
+#include "FxTwirlDlg.h"
 #include "FxGaussBlur.h"
 #include "FxGaussBlurDlg.h"
 #include "FxGaussBlurSel.h"
@@ -325,6 +329,51 @@ TEST_F(FxPanels, TheGammaPairKeepsItsOwnRule)
     p->BrightBar->SetPosition(-40);
     EXPECT_EQ(fx.brightness, -40);
     EXPECT_EQ(p->BrightEdit->GetText().std(), "-40");
+}
+
+// The places the radial distortions' panels leave open are ours: the
+// tables hold them as built.
+TEST_F(FxPanels, ChromaticAberrationPanelAsBuilt)
+{
+    TFxChromAbberDlg panel(nullptr);
+    expectTable(panel, "Chromatische Aberration", 208, 60,
+                {{"Label1", "TLabel", 8, 12, 0, 0, 0, 0, 0, 0, 0, -1, "Wirkung:"},
+                 {"ValBar", "TTrackBar", 0, 32, 208, 25, -100, 100, 0, 2, 16, 0},
+                 {"ValEdit", "TIntEdit", 168, 8, 29, 21, -100, 100, 0, 0, 0, 1}});
+}
+
+TEST_F(FxPanels, TwirlPanelAsBuiltAndItsBar)
+{
+    {
+        TFxTwirlDlg panel(nullptr);
+        auto* right = dynamic_cast<TLabel*>(panel.FindComponent("Label2"));
+        ASSERT_NE(right, nullptr);
+        // Right-aligned: its right edge at 200 whatever the text's width.
+        EXPECT_EQ(right->GetLeft() + right->GetWidth(), 200);
+        EXPECT_EQ(right->GetAlignment(), taRightJustify);
+        expectTable(panel, "Wirbel", 208, 59,
+                    {{"Label1", "TLabel", 8, 6, 0, 0, 0, 0, 0, 0, 0, -1, "Linksdrehend"},
+                     {"Label2", "TLabel", 125, 6, 0, 0, 0, 0, 0, 0, 0, -1, "Rechtsdrehend"},
+                     {"FaktorBar", "TTrackBar", 0, 24, 208, 25, -500, 500, 0, 10, 50, 0}});
+    }
+    FxTwirl fx;
+    auto* p = static_cast<TFxTwirlDlg*>(fx.panel());
+    EXPECT_EQ(p->FaktorBar->GetPosition(), -20);
+    p->FaktorBar->SetPosition(120);
+    EXPECT_EQ(fx.factor, 120);
+    EXPECT_EQ(recorder.refreshes, 1);
+    fx.factor = 900;
+    fx.updatePanel();
+    EXPECT_EQ(p->FaktorBar->GetPosition(), 500);
+    EXPECT_EQ(fx.factor, 900);
+    EXPECT_EQ(recorder.refreshes, 1);
+
+    FxChromAbber chrom;
+    chrom.applyPreset(0);
+    auto* q = static_cast<TFxChromAbberDlg*>(chrom.panel());
+    EXPECT_EQ(q->ValBar->GetPosition(), -100);
+    EXPECT_EQ(q->ValEdit->GetText().std(), "-100");
+    EXPECT_EQ(recorder.refreshes, 1);
 }
 
 }  // namespace
