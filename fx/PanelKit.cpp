@@ -49,9 +49,12 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
             static_cast<TWinControl*>(form->FindComponent(b.name))->SetTabOrder(b.tabOrder);
 }
 
-TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
+namespace {
+
+template <class Edit, class Spec>
+Edit* addEdit(TWinControl* panel, const Spec& spec)
 {
-    auto* edit = new TIntEdit(panel);
+    auto* edit = new Edit(panel);
     edit->SetName(spec.name);
     edit->SetParent(panel);
     edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
@@ -63,18 +66,16 @@ TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
     return edit;
 }
 
+}  // namespace
+
+TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
+{
+    return addEdit<TIntEdit>(panel, spec);
+}
+
 TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec)
 {
-    auto* edit = new TFloatEdit(panel);
-    edit->SetName(spec.name);
-    edit->SetParent(panel);
-    edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
-    edit->SetMax(spec.max);
-    edit->SetMin(spec.min);
-    edit->SetPosition(spec.position);
-    edit->SetModified(false);
-    edit->SetTabOrder(spec.tabOrder);
-    return edit;
+    return addEdit<TFloatEdit>(panel, spec);
 }
 
 bool filling(const InternEffectPanel* panel)

@@ -38,6 +38,12 @@
 //   void TFxExampleDlg::ValueBarChange(TObject*) { value.barChanged(fx()->sigma); }
 //   void TFxExampleDlg::ValueEditChange(TObject*) { value.editChanged(fx()->sigma); }
 //   void TFxExampleDlg::updateControls() { value.show(fx()->sigma); }
+//
+//   FxExample::FxExample() { setPanel(new TFxExampleDlg(this)); initParams(); }
+//
+// The effect makes its panel (no owner, bound to it) before initParams,
+// which fills it; the effect deletes it. Tests and ghtool find controls by
+// name, so every control gets one (the edits too).
 
 #include <vector>
 
