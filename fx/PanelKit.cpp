@@ -44,6 +44,15 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
         if (b.onChange)
             form->BindMethod(b.onChange, bar->OnChange);
     }
+    for (const CheckSpec& c : spec.checks) {
+        auto* box = new TCheckBox(form);
+        box->SetName(c.name);
+        box->SetParent(form);
+        box->SetBounds(c.left, c.top, c.width, c.height);
+        box->SetCaption(LoadRStr(c.text).c_str());
+        if (c.onClick)
+            form->BindMethod(c.onClick, box->OnClick);
+    }
     for (const BarSpec& b : spec.bars)
         if (b.tabOrder >= 0)
             static_cast<TWinControl*>(form->FindComponent(b.name))->SetTabOrder(b.tabOrder);

@@ -73,12 +73,20 @@ struct BarSpec {
     int tabOrder = -1;               // -1: the order of the table
 };
 
+struct CheckSpec {
+    const char* name;
+    int left, top, width, height;
+    int text;                       // string-table number
+    const char* onClick = nullptr;  // a method of the panel's table, or none
+};
+
 struct FormSpec {
     const char* caption;
     int clientWidth, clientHeight;
     std::vector<LabelSpec> labels;
     std::vector<BarSpec> bars;
     int captionText = 0;  // a string-table number in place of caption
+    std::vector<CheckSpec> checks = {};  // after the bars, unticked
 };
 
 struct EditSpec {
@@ -88,8 +96,9 @@ struct EditSpec {
     int tabOrder;
 };
 
-// The form of the table: caption, client size, then the labels and the bars
-// in table order (their tab order is their order).
+// The form of the table: caption, client size, then the labels, the bars
+// and the check boxes in table order (their tab order is their order, where
+// a bar names none).
 void buildForm(TCustomForm* form, const FormSpec& spec);
 
 template <const FormSpec& Spec>

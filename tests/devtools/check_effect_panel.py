@@ -11,7 +11,8 @@ and is left in the working folder as effect_panel.png. A second run drives
 the blur's own panel inside: a slide of its bar gives ghtool fx's picture
 0.6 s later, the quick preview disables the main window, its Cancel keeps
 and its OK copies a parameter (the bar showing it), and Apply is one step. A
-third run slides brightness/contrast's bar against ghtool fx 6."""
+third run slides brightness/contrast's bar against ghtool fx 6, a fourth
+types into the dent and bump's edit against ghtool fx 25."""
 import os
 
 import numpy as np
@@ -231,5 +232,22 @@ with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
     want = ghcheck.read_pnm(s("want.pam"))
     ours = ghcheck.picture_export(s, env, s("bright.qvi"), "ours.pam", "--layer", "0")
     check(np.array_equal(ours[..., :3], want[..., :3]), "bright.qvi differs from ghtool fx 6 Brightness=42")
+
+    # --- the dent and bump: a value typed into its edit ---
+    folder, env = fresh("dent")
+    steps = [f"record 0 {s('opened4.qvi')}", "effect-item 25", "print fxpanel", "fxpanel type FaktorEdit 60",
+             "wait 600", f"record 0 {s('dent.qvi')}", "fxpanel click applyButton", "print undo"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    blocks = dict((step, lines) for step, lines in ghcheck.step_blocks(out))
+    shown = blocks.get("print fxpanel", [])
+    check(any(l.startswith("panel TFxDentBumpDlg ") for l in shown), f"effect 25's panel: {shown[:2]}")
+    undo = [l for l in blocks.get("print undo", []) if l.startswith("undo ")]
+    check(undo == ["undo Delle/Beule(Effekt)"], f"effect 25 applied: {undo}")
+    opened = ghcheck.picture_export(s, env, s("opened4.qvi"), "opened4.pam", "--layer", "0")
+    ghcheck.write_ppm(s("opened4.ppm"), opened[..., :3])
+    ghcheck.tool(GHTOOL, "fx", "25", s("opened4.ppm"), s("want.pam"), "Faktor=60")
+    want = ghcheck.read_pnm(s("want.pam"))
+    ours = ghcheck.picture_export(s, env, s("dent.qvi"), "ours.pam", "--layer", "0")
+    check(np.array_equal(ours[..., :3], want[..., :3]), "dent.qvi differs from ghtool fx 25 Faktor=60")
 
 ghcheck.finish()

@@ -1,6 +1,6 @@
 """ghtool fx-panel: the panels of the Gaussian blur (33), the selective blur
 (14), the unsharp mask (12), brightness/contrast (6), the chromatic
-aberration (56) and the twirl (26) against a transcription of their tables
+aberration (56), the twirl (26) and the dent and bump (25) against a transcription of their tables
 (classes, bounds, ranges, page sizes, ticks, tab orders, no selection range,
 label texts, captions and client sizes; the starts as the effects' defaults
 fill them); the handler pattern driven by the user's input (a bar move
@@ -55,6 +55,13 @@ PANELS = {
         ("Label2", "TLabel", (125, 6), 'text="Rechtsdrehend"'),
         ("FaktorBar", "TTrackBar", (0, 24, 208, 25), "pos=-20 min=-500 max=500 page=10 ticks=50 selrange=0 tab=0"),
     ], ["param Factor int -20"]),
+    25: ('TFxDentBumpDlg caption="Delle/Beule" client=210,78', [
+        ("Label1", "TLabel", (0, 6), 'text="Beule"'),
+        ("Label2", "TLabel", (145, 6), 'text="Delle"'),
+        ("FaktorBar", "TTrackBar", (0, 22, 169, 25), "pos=0 min=-100 max=100 page=10 ticks=10 selrange=0 tab=0"),
+        ("HQBox", "TCheckBox", (8, 54, 150, 17), 'text="hohe Qualität" checked=1 tab=2'),
+        ("FaktorEdit", "TIntEdit", (176, 24, 33, 21), 'text="0" min=-100 max=100 tab=1'),
+    ], ["param Faktor int 0", "param HQ bool 1"]),
 }
 
 
@@ -113,7 +120,7 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
             tail = " ".join(words[4:])
             check(tail == "visible=1 enabled=1 " + rest, f"{eid} {name}: {tail!r}, want {rest!r}")
         check(got["params"] == params, f"{eid}: params {got['params']}")
-        neutral = "neutral=1" if eid in (6, 56) else "neutral=0"
+        neutral = "neutral=1" if eid in (6, 56, 25) else "neutral=0"
         check(got["neutral"] == neutral and got["refreshes"] == 0, f"{eid}: {got['neutral']} {got['refreshes']}")
 
     # --- brightness/contrast: the filled panel leaves the preset's gamma ---

@@ -13,6 +13,8 @@
 #include "FxBrightContrastDlg.h"
 #include "FxChromAbber.h"
 #include "FxChromAbberDlg.h"
+#include "FxDentBump.h"
+#include "FxDentBumpDlg.h"
 #include "FxTwirl.h"
 #include "FxTwirlDlg.h"
 #include "FxGaussBlur.h"
@@ -373,6 +375,26 @@ TEST_F(FxPanels, TwirlPanelAsBuiltAndItsBar)
     auto* q = static_cast<TFxChromAbberDlg*>(chrom.panel());
     EXPECT_EQ(q->ValBar->GetPosition(), -100);
     EXPECT_EQ(q->ValEdit->GetText().std(), "-100");
+    EXPECT_EQ(recorder.refreshes, 1);
+}
+
+TEST_F(FxPanels, DentBumpPanelAndItsBox)
+{
+    FxDentBump fx;
+    auto* p = static_cast<TFxDentBumpDlg*>(fx.panel());
+    EXPECT_EQ(p->GetCaption().std(), "Delle/Beule");
+    EXPECT_TRUE(p->HQBox->GetChecked());
+    EXPECT_EQ(p->HQBox->GetCaption().std(), "hohe Qualität");
+    EXPECT_EQ(p->FaktorEdit->GetTabOrder(), 1);
+    EXPECT_EQ(p->HQBox->GetTabOrder(), 2);
+    p->HQBox->SetChecked(false);
+    EXPECT_FALSE(fx.highQuality);
+    EXPECT_EQ(recorder.refreshes, 1);
+    // The preset fills the box and the bar without storing or refreshing.
+    fx.applyPreset(0);
+    EXPECT_EQ(p->FaktorBar->GetPosition(), -92);
+    EXPECT_TRUE(p->HQBox->GetChecked());
+    EXPECT_EQ(fx.factor, -92);
     EXPECT_EQ(recorder.refreshes, 1);
 }
 
