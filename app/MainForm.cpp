@@ -11,6 +11,7 @@
 #include "Core.h"
 #include "DisplayGamma.h"
 #include "EffectParameterDlg.h"
+#include "MainFormEffectPanel.h"
 #include "EffectSrv.h"
 #include "FlowLayout.h"
 #include "GFileName.h"
@@ -381,7 +382,10 @@ void TMainForm::buildComponentTree()
 
     statusBar = new GcStatusBar(nullptr);
 
-    effectParamPanel = new TEffectParameterDlg(nullptr);
+    effectPanelHost = newMainEffectPanelHost(this);
+    effectParamPanel = new TEffectParameterDlg(nullptr, effectPanelHost);
+    // Every parameter change of an attached effect reaches the preview here.
+    setEffectRefreshListener(effectParamPanel);
     toolWinPanel->add(effectParamPanel);
     effectParamPanel->setText(LoadRStr(49429));
     effectParamPanel->hide();
@@ -687,7 +691,11 @@ void TMainForm::FormDestroy(TObject*)
     GH_DELETE(objectManagerForm);
     GH_DELETE(brushForm);
     GH_DELETE(dockedForm);
+    if (effectParamPanel)
+        setEffectRefreshListener(nullptr);
     GH_DELETE(effectParamPanel);
+    delete effectPanelHost;
+    effectPanelHost = nullptr;
     GH_DELETE(effectBrowserForm);
     GH_DELETE(picBrowserForm);
     GH_DELETE(mainToolBarPanel);

@@ -48,6 +48,7 @@ class GcTrackBar;
 class GIniFile;
 class Gradients;
 class PImport;
+class EffectPanelHost;
 class TEffectParameterDlg;
 class TTimer;
 class ToolParamsTb;
@@ -213,6 +214,7 @@ public:
     GcForm* objectManagerForm = nullptr;
     GcForm* brushForm = nullptr;
     TEffectParameterDlg* effectParamPanel = nullptr;
+    EffectPanelHost* effectPanelHost = nullptr;
     GcForm* effectBrowserForm = nullptr;
     GcForm* picBrowserForm = nullptr;
     // A tutorial page's own window in place of the picture windows.

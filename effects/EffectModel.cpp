@@ -2,6 +2,9 @@
 
 #include "EffectParamTable.h"
 #include "GResString.h"
+#include "GcEnv.h"
+#include "PlatPaint.h"
+#include "VclComCtrls.h"
 #include "PresetSrv.h"
 
 namespace {
@@ -15,6 +18,37 @@ EffectRefreshListener* setEffectRefreshListener(EffectRefreshListener* listener)
     EffectRefreshListener* previous = g_refresh;
     g_refresh = listener;
     return previous;
+}
+
+InternEffectPanel::InternEffectPanel(InternEffect* effect) : TForm(nullptr), effect(effect)
+{
+    setUp();
+}
+
+InternEffectPanel::InternEffectPanel(InternEffect* effect, const char* resource)
+    : TForm(nullptr, resource), effect(effect)
+{
+    setUp();
+}
+
+InternEffectPanel::~InternEffectPanel() = default;
+
+void InternEffectPanel::setUp()
+{
+    const int w = GetClientWidth(), h = GetClientHeight();
+    SetBorderStyle(bsNone);
+    SetBorderIcons(TBorderIcons());
+    SetClientWidth(w);
+    SetClientHeight(h);
+    SetColor(TColor(gcFormColor()));
+}
+
+void InternEffectPanel::removeSelRange(HWND trackBar)
+{
+    if (!trackBar)
+        return;
+    SetWindowLongA(trackBar, GWL_STYLE, GetWindowLongA(trackBar, GWL_STYLE) & ~LONG(TBS_ENABLESELRANGE));
+    InvalidateRect(trackBar, nullptr, TRUE);
 }
 
 void InternEffectPanel::notifyChanged()

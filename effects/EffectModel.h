@@ -19,6 +19,7 @@
 #include "EffectEnv.h"
 #include "GParamSet.h"
 #include "GString.h"
+#include "VclForm.h"
 
 class EffectParamTable;
 class InternEffect;
@@ -54,18 +55,28 @@ public:
 // Installs the listener (not owned; null for none); returns the previous one.
 EffectRefreshListener* setEffectRefreshListener(EffectRefreshListener* listener);
 
-// The parameter panel of an effect, which the panel forms implement. The
-// helpers are what every concrete panel uses.
-class InternEffectPanel {
+// The parameter panel of an effect: a borderless form without a caption bar
+// in the configuration's form colour, made without an owner and bound to its
+// effect, which frees it. Concrete panels derive from it (built from a form
+// resource or in code) and implement updateControls; the helpers are what
+// every concrete panel uses.
+class InternEffectPanel : public TForm {
+    VCL_CLASS(InternEffectPanel, TForm)
+
 public:
-    explicit InternEffectPanel(InternEffect* effect) : effect(effect) {}
-    virtual ~InternEffectPanel() = default;
-    InternEffectPanel(const InternEffectPanel&) = delete;
-    InternEffectPanel& operator=(const InternEffectPanel&) = delete;
+    explicit InternEffectPanel(InternEffect* effect);
+    // The form that the builder registered under the resource name builds;
+    // its client size stays when the border goes.
+    InternEffectPanel(InternEffect* effect, const char* resource);
+    ~InternEffectPanel() override;
 
     // Sets every control from the effect's fields.
     virtual void updateControls() = 0;
 
+    // Clears the selection-range style (TBS_ENABLESELRANGE) of the track
+    // bar's window, so that it draws no selection range; every panel calls it
+    // for each of its track bars.
+    static void removeSelRange(HWND trackBar);
     // Tells the effect that a control changed a parameter.
     void notifyChanged();
     // 0x00RRGGBB through the display tables of the effect's environment.
@@ -74,6 +85,9 @@ public:
     void pickGradient(uint32_t* samples);
 
     InternEffect* effect;  // lent
+
+private:
+    void setUp();
 };
 
 namespace GH {

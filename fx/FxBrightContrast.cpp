@@ -1,5 +1,6 @@
 #include "FxBrightContrast.h"
 
+#include "FxBrightContrastDlg.h"
 #include "FxToneTables.h"
 
 namespace {
@@ -10,6 +11,7 @@ EffectParamTable g_table;
 
 FxBrightContrast::FxBrightContrast()
 {
+    setPanel(new TFxBrightContrastDlg(this));
     initParams();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FxChromAbberDlg.h"
 #include "FxSampling.h"
 
 namespace {
@@ -16,6 +17,7 @@ EffectParamTable& descriptorTable()
 
 FxChromAbber::FxChromAbber()
 {
+    setPanel(new TFxChromAbberDlg(this));
     initParams();
 }
 

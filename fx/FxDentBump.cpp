@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FxDentBumpDlg.h"
 #include "FxSampling.h"
 
 namespace {
@@ -16,6 +17,7 @@ EffectParamTable& descriptorTable()
 
 FxDentBump::FxDentBump()
 {
+    setPanel(new TFxDentBumpDlg(this));
     initParams();
 }
 

@@ -1,5 +1,6 @@
 #include "FxGaussBlur.h"
 
+#include "FxGaussBlurDlg.h"
 #include "FxGaussRows.h"
 
 namespace {
@@ -14,6 +15,7 @@ EffectParamTable& descriptorTable()
 
 FxGaussBlur::FxGaussBlur()
 {
+    setPanel(new TFxGaussBlurDlg(this));
     initParams();
 }
 

@@ -1,5 +1,6 @@
 #include "FxGaussBlurSel.h"
 
+#include "FxGaussBlurSelDlg.h"
 namespace {
 
 EffectParamTable& descriptorTable()
@@ -12,6 +13,7 @@ EffectParamTable& descriptorTable()
 
 FxGaussBlurSel::FxGaussBlurSel()
 {
+    setPanel(new TFxGaussBlurSelDlg(this));
     initParams();
 }
 

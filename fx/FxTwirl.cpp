@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FxSampling.h"
+#include "FxTwirlDlg.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ EffectParamTable& descriptorTable()
 
 FxTwirl::FxTwirl()
 {
+    setPanel(new TFxTwirlDlg(this));
     initParams();
 }
 

@@ -1,5 +1,6 @@
 #include "FxUnsharpMask.h"
 
+#include "FxUnsharpMaskDlg.h"
 #include "FxGaussRows.h"
 
 namespace {
@@ -25,6 +26,7 @@ uint32_t sharpened(int s, int b, int64_t t)
 
 FxUnsharpMask::FxUnsharpMask()
 {
+    setPanel(new TFxUnsharpMaskDlg(this));
     initParams();
 }
 

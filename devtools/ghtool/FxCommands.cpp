@@ -488,4 +488,18 @@ bool setEffectParam(GParamSet& set, const std::string& key, const std::string& t
     return setValue(set, key, text, error);
 }
 
+std::string effectParamLines(const GParamSet& params, const std::string& prefix)
+{
+    std::string out;
+    const GStringVector names = params.namesInOrder();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += prefix + names[i].c_str() + " " + typeAndValue(params.param(names[i])) + "\n";
+    return out;
+}
+
+GH::EffectSrv* newEffectService(const std::string& data)
+{
+    return makeService(data).release();
+}
+
 }  // namespace ghtool

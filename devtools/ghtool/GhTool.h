@@ -12,6 +12,10 @@
 
 class GCanvas;
 class GParamSet;
+namespace GH {
+class EffectSrv;
+}  // namespace GH
+class TPreviewBoxEx3;
 
 namespace ghtool {
 
@@ -50,6 +54,14 @@ bool parseInt32List(const std::string& text, char sep, std::size_t count, std::v
 bool setEffectParam(GParamSet& set, const std::string& key, const std::string& text, std::string& error);
 // Paints a W × H 32-bit bitmap and writes its pixels as a binary PPM.
 bool paintToPpm(const std::string& path, int width, int height, const std::function<void(GCanvas&)>& paint);
+// The effect service over the built-in effects with DIR as the program folder
+// (empty: ghtool's own folder), as ghtool fx makes it.
+GH::EffectSrv* newEffectService(const std::string& data);
+// "KEY TYPE VALUE" of every parameter of an effect's exported set, one a
+// line, each line led by prefix, as fx-params prints them.
+std::string effectParamLines(const GParamSet& params, const std::string& prefix);
+// The "box zoom=..." line of preview-box (with its line break).
+std::string previewBoxLine(TPreviewBoxEx3& box);
 
 }  // namespace ghtool
 

@@ -11,29 +11,68 @@
 
 namespace ghtool {
 
-bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error)
+namespace {
+
+// The window painted now, and the DIB of its top-level surface with where the
+// window's client area lies on it.
+bool paintedSurface(HWND hwnd, DIBSECTION& ds, POINT& origin, std::string& error)
 {
     RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
     GdiFlush();
-    POINT origin{};
     HBITMAP surface = plat::windowSurface(hwnd, &origin);
-    DIBSECTION ds{};
     if (!surface || !GetObjectA(surface, sizeof ds, &ds) || !ds.dsBm.bmBits) {
         error = "the window has no surface";
         return false;
     }
-    const int w = ds.dsBm.bmWidth;
-    const int h = ds.dsBm.bmHeight;
+    return true;
+}
+
+// A rectangle of the surface (inside it) as a binary PPM file.
+bool writeSurfacePpm(const DIBSECTION& ds, int left, int top, int w, int h, const std::string& path,
+                     std::string& error)
+{
     std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     std::vector<uint8_t> bytes(header.begin(), header.end());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) + std::ptrdiff_t(y) * ds.dsBm.bmWidthBytes +
-                               std::ptrdiff_t(x) * 4;
+            const uint8_t* p = static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                               std::ptrdiff_t(top + y) * ds.dsBm.bmWidthBytes + std::ptrdiff_t(left + x) * 4;
             const uint8_t rgb[3] = {p[2], p[1], p[0]};
             bytes.insert(bytes.end(), rgb, rgb + 3);
         }
     return writeWholeFile(path, bytes, error);
+}
+
+}  // namespace
+
+bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error)
+{
+    DIBSECTION ds{};
+    POINT origin{};
+    if (!paintedSurface(hwnd, ds, origin, error))
+        return false;
+    return writeSurfacePpm(ds, 0, 0, ds.dsBm.bmWidth, ds.dsBm.bmHeight, path, error);
+}
+
+bool writeClientShot(HWND hwnd, const std::string& path, std::string& error)
+{
+    Application->ProcessMessages();
+    DIBSECTION ds{};
+    POINT origin{};
+    RECT client{};
+    if (!paintedSurface(hwnd, ds, origin, error))
+        return false;
+    if (!GetClientRect(hwnd, &client)) {
+        error = "the window has no client area";
+        return false;
+    }
+    const int w = int(client.right), h = int(client.bottom);
+    if (w < 1 || h < 1 || origin.x < 0 || origin.y < 0 || origin.x + w > ds.dsBm.bmWidth ||
+        origin.y + h > ds.dsBm.bmHeight) {
+        error = "the client area lies outside the window's surface or is empty";
+        return false;
+    }
+    return writeSurfacePpm(ds, origin.x, origin.y, w, h, path, error);
 }
 
 bool writeWindowShotPng(HWND hwnd, const std::string& path, std::string& error)

@@ -11,6 +11,9 @@ namespace ghtool {
 // (frame included) as a binary PPM.
 bool writeWindowShot(HWND hwnd, const std::string& path, std::string& error);
 
+// Paints the window now and writes its client area alone as a binary PPM.
+bool writeClientShot(HWND hwnd, const std::string& path, std::string& error);
+
 // The same picture as writeWindowShot, frame included, as an 8-bit RGB PNG.
 bool writeWindowShotPng(HWND hwnd, const std::string& path, std::string& error);
 

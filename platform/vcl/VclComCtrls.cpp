@@ -132,7 +132,7 @@ void TTrackBar::Paint()
     c->GetBrush()->SetColor(clWindow);
     c->FillRect(channel);
     vcl::SunkenEdge(c, channel);
-    if (m_selEnd > m_selStart) {
+    if (m_selEnd > m_selStart && SelRangeEnabled()) {
         c->GetBrush()->SetColor(clHighlight);
         c->FillRect(mk(pixelOf(m_selStart), mid - 1, pixelOf(m_selEnd) + 1, mid + 1));
     }
@@ -209,6 +209,20 @@ void TTrackBar::KeyDown(WORD& key, TShiftState shift)
     default: return;
     }
     key = 0;
+}
+
+void TTrackBar::CreateParams(TCreateParams& params)
+{
+    TCustomControl::CreateParams(params);
+    params.Style |= TBS_ENABLESELRANGE;
+}
+
+bool TTrackBar::SelRangeEnabled() const
+{
+    // A bar without a window yet will get the style with it.
+    if (!HandleAllocated())
+        return true;
+    return (GetWindowLongA(const_cast<TTrackBar*>(this)->GetHandle(), GWL_STYLE) & TBS_ENABLESELRANGE) != 0;
 }
 
 void TTrackBar::Dispatch(TMessage& m)

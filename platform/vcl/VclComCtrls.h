@@ -18,6 +18,9 @@ enum TTickStyle { tsNone, tsAuto, tsManual };
 
 // OnChange runs on every change of Position, whether the user or the
 // program made it.
+// The track bar's window style that lets it draw its selection range.
+constexpr DWORD TBS_ENABLESELRANGE = 0x20;
+
 class TTrackBar : public TCustomControl {
     VCL_CLASS(TTrackBar, TCustomControl)
 
@@ -50,6 +53,10 @@ public:
 
     // The thumb in client coordinates.
     TRect GetThumbRect() const;
+    // Whether the window has the selection-range style (TBS_ENABLESELRANGE,
+    // on by default): only then the selection range is drawn. The style is
+    // read and changed through GetWindowLong/SetWindowLong like any other.
+    bool SelRangeEnabled() const;
     // The position whose thumb centre is nearest the client point.
     int PositionAt(int x, int y) const;
 
@@ -58,6 +65,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    void CreateParams(TCreateParams& params) override;
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

@@ -1,0 +1,158 @@
+#include "PanelKit.h"
+
+#include "GResString.h"
+#include "VclStdCtrls.h"
+
+namespace panelkit {
+
+void buildForm(TCustomForm* form, const FormSpec& spec)
+{
+    form->SetCaption(spec.captionText ? LoadRStr(spec.captionText).c_str() : spec.caption);
+    form->SetClientWidth(spec.clientWidth);
+    form->SetClientHeight(spec.clientHeight);
+    for (const LabelSpec& l : spec.labels) {
+        auto* label = new TLabel(form);
+        label->SetName(l.name);
+        label->SetParent(form);
+        label->SetLeft(l.left);
+        label->SetTop(l.top);
+        label->SetAutoSize(true);
+        GString text = LoadRStr(l.text);
+        if (l.colon)
+            text += ":";
+        label->SetCaption(text.c_str());
+        if (l.alignRight) {
+            label->SetAlignment(taRightJustify);
+            label->SetLeft(l.left - label->GetWidth());
+        }
+    }
+    for (const BarSpec& b : spec.bars) {
+        auto* bar = new TTrackBar(form);
+        bar->SetName(b.name);
+        bar->SetParent(form);
+        bar->SetBounds(b.left, b.top, b.width, b.height);
+        bar->SetMax(b.max);
+        bar->SetMin(b.min);
+        bar->SetPosition(b.position);
+        if (b.pageSize > 0)
+            bar->SetPageSize(b.pageSize);
+        bar->SetFrequency(b.frequency);
+        if (b.lineSize > 0)
+            bar->SetLineSize(b.lineSize);
+        // Bound last: setting the start calls no handler of a panel that is
+        // still being made.
+        if (b.onChange)
+            form->BindMethod(b.onChange, bar->OnChange);
+    }
+    for (const CheckSpec& c : spec.checks) {
+        auto* box = new TCheckBox(form);
+        box->SetName(c.name);
+        box->SetParent(form);
+        box->SetBounds(c.left, c.top, c.width, c.height);
+        box->SetCaption(LoadRStr(c.text).c_str());
+        if (c.onClick)
+            form->BindMethod(c.onClick, box->OnClick);
+    }
+    for (const BarSpec& b : spec.bars)
+        if (b.tabOrder >= 0)
+            static_cast<TWinControl*>(form->FindComponent(b.name))->SetTabOrder(b.tabOrder);
+}
+
+namespace {
+
+template <class Edit, class Spec>
+Edit* addEdit(TWinControl* panel, const Spec& spec)
+{
+    auto* edit = new Edit(panel);
+    edit->SetName(spec.name);
+    edit->SetParent(panel);
+    edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
+    edit->SetMax(spec.max);
+    edit->SetMin(spec.min);
+    edit->SetPosition(spec.position);
+    edit->SetModified(false);
+    edit->SetTabOrder(spec.tabOrder);
+    return edit;
+}
+
+}  // namespace
+
+TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
+{
+    return addEdit<TIntEdit>(panel, spec);
+}
+
+TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec)
+{
+    return addEdit<TFloatEdit>(panel, spec);
+}
+
+bool filling(const InternEffectPanel* panel)
+{
+    return !panel || !panel->effect || panel->effect->updating();
+}
+
+void removeSelRanges(TWinControl* panel)
+{
+    for (int i = 0; i < panel->GetComponentCount(); ++i)
+        if (auto* bar = dynamic_cast<TTrackBar*>(panel->GetComponent(i)))
+            InternEffectPanel::removeSelRange(bar->GetHandle());
+}
+
+template <class T>
+void BarEdit::barChangedTo(T& field)
+{
+    if (m_fromEdit || filling(m_panel))
+        return;
+    const int position = m_bar->GetPosition();
+    m_edit->SetPosition(position);
+    field = T(position);
+    m_panel->notifyChanged();
+}
+
+template <class T>
+void BarEdit::editChangedTo(T& field)
+{
+    if (filling(m_panel) || !m_edit->GetModified())
+        return;
+    m_fromEdit = true;
+    m_bar->SetPosition(m_edit->GetPosition());
+    m_fromEdit = false;
+    field = T(m_bar->GetPosition());
+    m_panel->notifyChanged();
+}
+
+void BarEdit::barChanged(float& field)
+{
+    barChangedTo(field);
+}
+
+void BarEdit::barChanged(int& field)
+{
+    barChangedTo(field);
+}
+
+void BarEdit::editChanged(float& field)
+{
+    editChangedTo(field);
+}
+
+void BarEdit::editChanged(int& field)
+{
+    editChangedTo(field);
+}
+
+void BarEdit::show(float field) const
+{
+    // Truncated toward zero; what no int holds goes to the bar's ends.
+    const int v = !(field == field) ? 0 : field >= 2.0e9f ? 2000000000 : field <= -2.0e9f ? -2000000000 : int(field);
+    show(v);
+}
+
+void BarEdit::show(int field) const
+{
+    m_bar->SetPosition(field);
+    m_edit->SetPosition(field);
+}
+
+}  // namespace panelkit
