@@ -17,6 +17,7 @@
 
 #include "AppMain.h"
 #include "AppRun.h"
+#include "CommDlgFile.h"
 #include "Config.h"
 #include "Core.h"
 #include "CoreRun.h"
@@ -432,9 +433,13 @@ void modalHook(plat::ModalLoop& loop)
                     }
                 }
             }
+        // The other skinned windows take every step as their own.
+        auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window));
+        if (dynamic_cast<GcMessageDlg*>(skinned))
+            skinned = nullptr;
         plat::ModalAnswer actions;
         for (const std::string& step : answer)
-            actions.push_back(modalAction(step, loop.kind));
+            actions.push_back(skinned ? plat::ModalAction::step(step) : modalAction(step, loop.kind));
         if (box) {
             std::string said;
             for (const std::string& step : answer)
@@ -738,6 +743,11 @@ int cmdAppRun(const Args& args)
     AskedSink sink;
     ReplyPrinter replies;
     plat::ModalHook previousHook = plat::setModalHook(modalHook);
+    // What the dialogs' scripted steps show.
+    plat::DialogOutput previousOutput = plat::setCommonDialogOutput([](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     const StartHooks savedHooks = startHooks();
     startHooks().started = started;
     g_run = &run;
@@ -757,6 +767,7 @@ int cmdAppRun(const Args& args)
     g_run = nullptr;
     startHooks() = savedHooks;
     plat::setModalHook(std::move(previousHook));
+    plat::setCommonDialogOutput(std::move(previousOutput));
     for (std::size_t i = run.next; i < run.steps.size(); ++i)
         std::printf("not run: %s\n", run.steps[i].c_str());
     if (run.next < run.steps.size())
