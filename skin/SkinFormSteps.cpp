@@ -31,6 +31,7 @@
 #include "GcButton.h"
 #include "GcCheckBox.h"
 #include "GcComponent.h"
+#include "GcEdit.h"
 #include "PlatClock.h"
 #include "PlatEditEngine.h"
 #include "PlatFocus.h"
@@ -87,9 +88,28 @@ std::string textOf(TControl* control)
     if (GcComponent* c = componentOf(control)) {
         if (auto* button = dynamic_cast<GcButton*>(c))
             return button->getCaption().c_str();
+        if (auto* edit = dynamic_cast<GcEdit*>(c))
+            return edit->getEditText().c_str();
         return c->getText().c_str();
     }
+    if (auto* combo = dynamic_cast<TCustomComboBox*>(control))
+        return combo->GetText().c_str();
     return control->GetText().c_str();
+}
+
+// The edit inside a component that wraps one: it takes the keys.
+TControl* inputOf(TControl* control)
+{
+    if (auto* edit = dynamic_cast<GcEdit*>(componentOf(control)))
+        return edit->getVclEdit();
+    return control;
+}
+
+// A control only a component has inside it: the dump shows the component.
+bool isInnerPart(TControl* control)
+{
+    return control->GetParent() && componentOf(control->GetParent()) && !componentOf(control) &&
+           control->GetName().IsEmpty();
 }
 
 // Every control below the parent, each before its children, in the order
@@ -268,9 +288,10 @@ void typeText(const std::string& text)
     }
 }
 
-void shotOf(HWND hwnd, const std::string& path)
+// The client pixels of hwnd after the whole form (form) is painted anew.
+void shotOf(HWND form, HWND hwnd, const std::string& path)
 {
-    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    RedrawWindow(form, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
     Application->ProcessMessages();
     GdiFlush();
     POINT origin{};
@@ -329,6 +350,8 @@ void dumpControl(TControl* c)
     GcComponent* component = componentOf(c);
     const char* kind = component ? (dynamic_cast<GcButton*>(component)     ? "GcButton"
                                     : dynamic_cast<GcCheckBox*>(component) ? "GcCheckBox"
+                                    : dynamic_cast<GcNumEdit*>(component)  ? "GcNumEdit"
+                                    : dynamic_cast<GcEdit*>(component)     ? "GcEdit"
                                                                            : "GcComponent")
                                  : c->ClassName();
     std::snprintf(line, sizeof line, "control %s %s parent=%s bounds=%d,%d,%d,%d taborder=%d visible=%d enabled=%d",
@@ -341,8 +364,13 @@ void dumpControl(TControl* c)
     if (!hint.empty())
         s += " hint=\"" + quoted(hint) + "\"";
     auto range = [&s](int lo, int hi) { s += " range=" + std::to_string(lo) + "," + std::to_string(hi); };
-    if (auto* b = dynamic_cast<GcButton*>(component))
+    if (auto* b = dynamic_cast<GcButton*>(component)) {
         s += std::string(" down=") + (b->isDown() ? "1" : "0");
+    } else if (auto* b = dynamic_cast<GcNumEdit*>(component)) {
+        char v[96];
+        std::snprintf(v, sizeof v, " value=%g range=%g,%g", b->getValue(), b->getMinimum(), b->getMaximum());
+        s += v;
+    }
     else if (auto* b = dynamic_cast<GcCheckBox*>(component))
         s += std::string(" checked=") + (b->isChecked() ? "1" : "0");
     else if (auto* b = dynamic_cast<TCheckBox*>(c))
@@ -396,7 +424,8 @@ void dumpForm(SkinForm* form)
     std::vector<TControl*> all;
     collect(form, all);
     for (TControl* c : all)
-        dumpControl(c);
+        if (!isInnerPart(c))
+            dumpControl(c);
 }
 
 // A button, check box or radio button of the form by the caption it shows
@@ -497,10 +526,10 @@ void SkinForm::runModalStep(const std::string& step)
         const std::string first = firstWord(rest);
         const std::string second = firstWord(rest);
         if (second.empty() && !first.empty()) {
-            shotOf(GetHandle(), first);
+            shotOf(GetHandle(), GetHandle(), first);
             ok = true;
         } else if (auto* c = dynamic_cast<TWinControl*>(findNamed(this, first)); c && rest.empty()) {
-            shotOf(c->GetHandle(), second);
+            shotOf(GetHandle(), c->GetHandle(), second);
             ok = true;
         }
     } else {
@@ -514,6 +543,7 @@ void SkinForm::runModalStep(const std::string& step)
             clickMiddle(c);
             ok = true;
         } else if (word == "type") {
+            c = inputOf(c);
             focus(c);
             if (auto* e = dynamic_cast<TCustomEdit*>(c))
                 e->SelectAll();
@@ -522,6 +552,7 @@ void SkinForm::runModalStep(const std::string& step)
             typeText(rest);
             ok = true;
         } else if (word == "key") {
+            c = inputOf(c);
             focus(c);
             ok = true;
             std::vector<std::pair<UINT, UINT>> keys;

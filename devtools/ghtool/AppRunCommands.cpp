@@ -41,6 +41,7 @@
 #include "PlatSystem.h"
 #include "PlatModal.h"
 #include "PlatDesktop.h"
+#include "SkinForm.h"
 #include "StartShot.h"
 #include "ToolMode.h"
 #include "ToolModeSrv.h"
@@ -408,6 +409,9 @@ void modalHook(plat::ModalLoop& loop)
             said = boxText(loop.window);
         } else if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window))) {
             said = dialog->getTextBlock() ? dialog->getTextBlock()->getText().c_str() : "";
+        } else if (auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window))) {
+            // A skinned window draws the caption a person sees itself.
+            said = skinned->getCaption().c_str();
         } else {
             char caption[1024] = {0};
             GetWindowTextA(loop.window, caption, int(sizeof(caption)));

@@ -87,6 +87,7 @@ public:
 };
 
 StandInMain* g_main = nullptr;
+SkinSrv* g_service = nullptr;
 GFormSkin* g_dialogSkin = nullptr;
 
 // The skins, the settings and the stand-in main window of one run.
@@ -114,6 +115,8 @@ struct Stage {
         skinFormEnv().formSkin = [](int) { return g_dialogSkin; };
         skinFormEnv().mainWindow = []() -> SkinForm* { return g_main; };
         gcEnv().programTitle = &programTitle;
+        g_service = service.get();
+        gcEnv().skinByName = [](const GString& name) { return g_service ? g_service->getSkinByName(name) : nullptr; };
         main = std::make_unique<StandInMain>();
         main->setBounds(100, 50, 800, 600);
         main->show();
@@ -127,6 +130,7 @@ struct Stage {
         plat::setCommonDialogOutput(std::move(savedOutput));
         g_main = nullptr;
         main.reset();
+        g_service = nullptr;
         service.reset();
         gcEnv() = savedGc;
         skinFormEnv() = savedForms;
