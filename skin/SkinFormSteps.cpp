@@ -16,6 +16,10 @@
 //   page NAME INDEX          a click on the page control's tab
 //   mouse NAME down|move|up|dbl X,Y [right] [shift] [ctrl]
 //   drag NAME X1,Y1 X2,Y2    press, move and release
+//   popup NAME X,Y CAPTION   the control's context menu: each item printed
+//                            ("item CAPTION enabled=0|1 checked=0|1"), then
+//                            CAPTION (or PARENT/CAPTION) picked
+//   drop NAME X,Y FILE...    files dropped on the control at the point
 //   resize W,H               the form's outer size, as dragging its border
 //   wait MS                  the program runs on for that long
 //   close                    the title bar's close
@@ -34,6 +38,7 @@
 #include "GcEdit.h"
 #include "PlatClock.h"
 #include "PlatEditEngine.h"
+#include "PlatFileDrop.h"
 #include "PlatFocus.h"
 #include "PlatHotKey.h"
 #include "PlatInput.h"
@@ -44,6 +49,7 @@
 #include "VclButtons.h"
 #include "VclComCtrls.h"
 #include "VclExtCtrls.h"
+#include "VclMenu.h"
 #include "VclNumEdits.h"
 #include "VclStdCtrls.h"
 
@@ -484,6 +490,31 @@ void choose(TControl* c, int index, bool& ok)
     }
 }
 
+// The item lines of a menu level (sub-items under "PARENT/"); the item of
+// path, or null.
+TMenuItem* listMenu(TMenuItem* root, const std::string& prefix, const std::string& path)
+{
+    TMenuItem* found = nullptr;
+    for (int i = 0; i < root->GetCount(); ++i) {
+        TMenuItem* item = root->GetItem(i);
+        if (!item->GetVisible() || item->IsLine())
+            continue;
+        std::string caption;
+        for (char ch : std::string(item->GetCaption().c_str()))
+            if (ch != '&')
+                caption += ch;
+        const std::string name = prefix + caption;
+        out("item " + name + " enabled=" + (item->GetEnabled() ? "1" : "0") +
+            " checked=" + (item->GetChecked() ? "1" : "0"));
+        if (name == path)
+            found = item;
+        if (item->GetCount() > 0)
+            if (TMenuItem* below = listMenu(item, name + "/", path))
+                found = below;
+    }
+    return found;
+}
+
 }  // namespace
 
 void SkinForm::runModalStep(const std::string& step)
@@ -650,6 +681,35 @@ void SkinForm::runModalStep(const std::string& step)
                     if (mods & MOD_SHIFT)
                         feedKey(VK_SHIFT, false, 0);
                 }
+            }
+        } else if (word == "popup") {
+            int x = 0, y = 0;
+            TPopupMenu* menu = c->GetPopupMenu();
+            if (parsePoint(firstWord(rest), x, y) && !rest.empty() && menu) {
+                // The right click's own part: the menu updates its items
+                // before it opens.
+                if (menu->OnPopup)
+                    menu->OnPopup(menu);
+                TMenuItem* item = listMenu(menu->GetItems(), "", rest);
+                if (item && item->GetEnabled())
+                    item->Click();
+                ok = item != nullptr;
+            }
+        } else if (word == "drop") {
+            int x = 0, y = 0;
+            std::vector<std::string> files;
+            if (parsePoint(firstWord(rest), x, y))
+                for (std::string f = firstWord(rest); !f.empty(); f = firstWord(rest))
+                    files.push_back(f);
+            if (!files.empty()) {
+                POINT p{x, y};
+                if (!dynamic_cast<TWinControl*>(c)) {
+                    p.x += c->GetLeft();
+                    p.y += c->GetTop();
+                }
+                if (!plat::dropFiles(windowOf(c), files, p))
+                    out("drop refused");
+                ok = true;
             }
         } else if (word == "drag") {
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

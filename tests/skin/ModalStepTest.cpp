@@ -16,6 +16,7 @@
 #include "PlatModal.h"
 #include "SkinFormKinds.h"
 #include "VclApplication.h"
+#include "VclMenu.h"
 #include "VclStdCtrls.h"
 
 namespace {
@@ -52,6 +53,18 @@ public:
         ok->setBounds(8, 100, 75, 25);
         ok->setOnClick(new GFunctor1_void<StepForm, GcButton*>(this, &StepForm::okClicked));
         ok->setNativeParent(this);
+        menu = new TPopupMenu(this);
+        for (const char* caption : {"&Kopieren", "Mehr"}) {
+            auto* item = new TMenuItem(menu);
+            item->SetCaption(caption);
+            menu->GetItems()->Add(item);
+        }
+        auto* sub = new TMenuItem(menu);
+        sub->SetCaption("Eins");
+        sub->OnClick = TNotifyEvent(this, &StepForm::subClicked);
+        menu->GetItems()->GetItem(1)->Add(sub);
+        menu->GetItems()->GetItem(0)->SetEnabled(false);
+        edit->SetPopupMenu(menu);
     }
     ~StepForm() override { delete ok; }
 
@@ -62,6 +75,7 @@ public:
     }
     void comboChanged(TObject*) { ++comboChanges; }
     void okClicked(GcButton*) { ++okClicks; }
+    void subClicked(TObject*) { ++subClicks; }
 
     TEdit* edit;
     TComboBox* combo;
@@ -70,6 +84,8 @@ public:
     int userEdits = 0;
     int comboChanges = 0;
     int okClicks = 0;
+    int subClicks = 0;
+    TPopupMenu* menu;
 };
 
 class ModalStepTest : public ::testing::Test {
@@ -148,6 +164,17 @@ TEST_F(ModalStepTest, DumpsTheFormAndEveryControl)
     EXPECT_NE(lines[3].find("checked=0"), std::string::npos) << lines[3];
     EXPECT_NE(lines[4].find("control OKBtn GcButton"), std::string::npos) << lines[4];
     EXPECT_NE(lines[4].find("text=\"OK\" down=0"), std::string::npos) << lines[4];
+}
+
+TEST_F(ModalStepTest, PopupListsTheItemsAndPicksOne)
+{
+    step("popup Edit1 5,5 Mehr/Eins");
+    EXPECT_EQ(lines, (std::vector<std::string>{"item Kopieren enabled=0 checked=0", "item Mehr enabled=1 checked=0",
+                                               "item Mehr/Eins enabled=1 checked=0"}));
+    EXPECT_EQ(form.subClicks, 1);
+    lines.clear();
+    step("popup Edit1 5,5 Nichts");
+    EXPECT_EQ(lines.back(), "step? popup Edit1 5,5 Nichts");
 }
 
 TEST_F(ModalStepTest, ReportsUnknownStepsAndControls)
