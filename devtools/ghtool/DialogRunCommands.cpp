@@ -24,7 +24,7 @@
 #include "ProgressDlg.h"
 #include "SkinFormEnv.h"
 #include "SkinFormKinds.h"
-#include "SkinSrv.h"
+#include "SkinStage.h"
 #include "TEditDlg.h"
 #include "VclApplication.h"
 #include "VclComCtrls.h"
@@ -73,11 +73,6 @@ void dialogRunPrint(const std::string& line)
 
 namespace {
 
-GString programTitle()
-{
-    return LoadRStr(50286) + " Glimmerhaus";
-}
-
 // The stand-in main window the dialogs centre on.
 class StandInMain : public MainSkinForm {
     VCL_CLASS(StandInMain, MainSkinForm)
@@ -87,36 +82,18 @@ public:
 };
 
 StandInMain* g_main = nullptr;
-SkinSrv* g_service = nullptr;
-GFormSkin* g_dialogSkin = nullptr;
 
-// The skins, the settings and the stand-in main window of one run.
+// The skins and the stand-in main window of one run.
 struct Stage {
-    LoaderSrv loader;
-    std::unique_ptr<SkinSrv> service;
-    GcEnv savedGc;
-    SkinFormEnv savedForms;
+    SkinStage skins;
     std::unique_ptr<StandInMain> main;
     plat::DialogOutput savedOutput;
 
     bool open(std::string& error)
     {
-        initAppModule(plat::programInstance());
-        Application->Initialize();
-        savedGc = gcEnv();
-        savedForms = skinFormEnv();
-        try {
-            service = std::make_unique<SkinSrv>(getModuleFileName().getPath(), loader);
-        } catch (const std::exception& e) {
-            error = std::string("the skins do not load: ") + e.what();
+        if (!skins.open(error))
             return false;
-        }
-        g_dialogSkin = service->dialogSkin;
-        skinFormEnv().formSkin = [](int) { return g_dialogSkin; };
         skinFormEnv().mainWindow = []() -> SkinForm* { return g_main; };
-        gcEnv().programTitle = &programTitle;
-        g_service = service.get();
-        gcEnv().skinByName = [](const GString& name) { return g_service ? g_service->getSkinByName(name) : nullptr; };
         main = std::make_unique<StandInMain>();
         main->setBounds(100, 50, 800, 600);
         main->show();
@@ -130,11 +107,6 @@ struct Stage {
         plat::setCommonDialogOutput(std::move(savedOutput));
         g_main = nullptr;
         main.reset();
-        g_service = nullptr;
-        service.reset();
-        gcEnv() = savedGc;
-        skinFormEnv() = savedForms;
-        g_dialogSkin = nullptr;
     }
 };
 
