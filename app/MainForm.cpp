@@ -29,6 +29,7 @@
 #include "Gradients.h"
 #include "ImageBrowser.h"
 #include "MainFormSettings.h"
+#include "MergeProgressDlg.h"
 #include "PImport.h"
 #include "PicFrame.h"
 #include "Picture.h"
@@ -184,6 +185,8 @@ TMainForm::TMainForm(TComponent* owner)
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
     m_previousLink = setMainWindowLink(this);
+    m_mergeProgress = new ProgressMergeDialog;
+    m_previousMergeProgress = setMergeProgressDialog(m_mergeProgress);
 
     // 2
     startFinished = false;
@@ -338,6 +341,11 @@ TMainForm::~TMainForm()
         unhookWindowProc(TWndMethod(this, &TMainForm::SubClassWndProc), oldWindowProc);
     if (theMainForm == this)
         theMainForm = nullptr;
+    // A dialog installed after this one stays.
+    if (MergeProgressDialog* current = setMergeProgressDialog(m_previousMergeProgress); current != m_mergeProgress)
+        setMergeProgressDialog(current);
+    delete m_mergeProgress;
+    m_mergeProgress = nullptr;
     if (shellWindow() == this)
         setShellWindow(m_previousShell);
     // A link installed after this one stays.

@@ -47,8 +47,10 @@ class GcToolWinPanel;
 class GcTrackBar;
 class GIniFile;
 class Gradients;
+class MergeProgressDialog;
 class PImport;
 class EffectPanelHost;
+class ProgressMergeDialog;
 class TEffectParameterDlg;
 class TTimer;
 class ToolParamsTb;
@@ -527,6 +529,9 @@ public:
 private:
     ShellWindow* m_previousShell = nullptr;
     MainWindowLink* m_previousLink = nullptr;
+    // The merge's progress window, installed while the main window lives.
+    ProgressMergeDialog* m_mergeProgress = nullptr;
+    MergeProgressDialog* m_previousMergeProgress = nullptr;
     // The windows of the Windows menu's picture list, by item tag - 1.
     std::vector<TPicFrame*> m_picWinItems;
     bool m_inPicWinItemClick = false;

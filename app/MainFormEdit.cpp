@@ -15,6 +15,7 @@
 #include "GSystem.h"
 #include "GcMessageBox.h"
 #include "GeometryDialogs.h"
+#include "SizeDlg.h"
 #include "Layer.h"
 #include "LayoutPrint.h"
 #include "MainForm.h"
@@ -252,13 +253,19 @@ void TMainForm::PicResizeItemClick(TObject*)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return;
-    std::unique_ptr<TSizeDialog> dialog(new TSizeDialog(nullptr));
+    std::unique_ptr<TSizeDialog> dialog(new TSizeDialog(this));
     dialog->setSize(picture->width(), picture->height());
-    dialog->setResolution(int(picture->resolutionX()), int(picture->resolutionY()));
-    if (dialog->ShowModal() != mrOk || getActivePictureFrame() != frame)
+    dialog->resolutionX = int(picture->resolutionX());
+    dialog->resolutionY = int(picture->resolutionY());
+    if (dialog->showModal() != mrOk || getActivePictureFrame() != frame)
         return;
-    picture->scaleWithUndo(GSize(dialog->width(), dialog->height()), uint8_t(dialog->interpolation()));
-    picture->setResolution(std::max(dialog->resolutionX(), 10), std::max(dialog->resolutionY(), 10));
+    // A percent entry may ask for more pixels than a picture can hold: the
+    // picture, its resolutions and the count stay as they were.
+    if (!picture->scaleWithUndo(GSize(dialog->newWidth(), dialog->newHeight()), uint8_t(dialog->interpolation()))) {
+        showErrorBox(LoadRStr(50381));
+        return;
+    }
+    picture->setResolution(std::max(dialog->resolutionX, 10), std::max(dialog->resolutionY, 10));
     refresh(frame);
     count("PicScale");
 }

@@ -23,7 +23,7 @@
 #include "GcSimple.h"
 #include "LoaderSrv.h"
 #include "MainForm.h"
-#include "NewDialog.h"
+#include "NewDlg.h"
 #include "ObjectMgr.h"
 #include "PicFrame.h"
 #include "Picture.h"
@@ -422,7 +422,7 @@ void TMainForm::FileNew1Execute(TObject*)
     name.format("%s%d", LoadRStr(kUntitled).c_str(), nextPictureNumber());
     // 2, 6
     std::unique_ptr<TNewDialog> dialog(new TNewDialog(this));
-    if (dialog->ShowModal() != mrOk)
+    if (dialog->showModal() != mrOk)
         return;
     // 3
     const int width = dialog->width();

@@ -30,18 +30,6 @@ std::vector<StandInButton> okCancel()
     return {{"OkButton", "OK", mrOk}, {"CancelButton", "Abbrechen", mrCancel}};
 }
 
-StandInLayout sizeLayout()
-{
-    StandInLayout l;
-    l.caption = "Bildgröße";
-    l.fields = {editField("width", "Breite", "0"), editField("height", "Höhe", "0"),
-                editField("resolutionX", "Auflösung horizontal (dpi)", "72"),
-                editField("resolutionY", "Auflösung vertikal (dpi)", "72"),
-                choiceField("interpolation", "Interpolation", {"Keine", "Linear", "Kubisch"}, 2)};
-    l.buttons = okCancel();
-    return l;
-}
-
 StandInLayout pageSizeLayout()
 {
     StandInLayout l;
@@ -84,31 +72,6 @@ void setInt(TEdit* edit, int value)
 }
 
 }  // namespace
-
-TSizeDialog::TSizeDialog(TComponent* owner) : StandInDialog(owner, sizeLayout()) {}
-
-void TSizeDialog::setSize(int width, int height)
-{
-    setInt(edit("width"), width);
-    setInt(edit("height"), height);
-}
-
-void TSizeDialog::setResolution(int x, int y)
-{
-    setInt(edit("resolutionX"), x);
-    setInt(edit("resolutionY"), y);
-}
-
-int TSizeDialog::width() const { return intOf(edit("width")); }
-int TSizeDialog::height() const { return intOf(edit("height")); }
-int TSizeDialog::resolutionX() const { return intOf(edit("resolutionX")); }
-int TSizeDialog::resolutionY() const { return intOf(edit("resolutionY")); }
-
-int TSizeDialog::interpolation() const
-{
-    const int index = choice("interpolation")->GetItemIndex();
-    return index < 0 ? 2 : index;
-}
 
 TPageSizeDialog::TPageSizeDialog(TComponent* owner) : StandInDialog(owner, pageSizeLayout()) {}
 

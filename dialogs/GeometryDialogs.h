@@ -1,31 +1,13 @@
 #pragma once
-// The least forms of the three picture-geometry dialogs: the picture size
-// (TSizeDialog), the canvas size (TPageSizeDialog) and the free rotation
-// (TRotateDialog). Each is a stand-in dialog with OK ("OkButton") and Cancel
-// ("CancelButton"); the callers read the fields after OK. Text that is no
-// number reads as 0.
+// The least forms of two picture-geometry dialogs: the canvas size
+// (TPageSizeDialog) and the free rotation (TRotateDialog). Each is a
+// stand-in dialog with OK ("OkButton") and Cancel ("CancelButton"); the
+// callers read the fields after OK. Text that is no number reads as 0.
 
 #include <cstdint>
 
 #include "GString.h"
 #include "StandInDialog.h"
-
-class TSizeDialog : public StandInDialog {
-    VCL_CLASS(TSizeDialog, StandInDialog)
-
-public:
-    // Fields "width", "height", "resolutionX", "resolutionY" (edits) and
-    // "interpolation" (0 none, 1 linear, 2 cubic; cubic at the start).
-    explicit TSizeDialog(TComponent* owner);
-
-    void setSize(int width, int height);
-    void setResolution(int x, int y);
-    int width() const;
-    int height() const;
-    int resolutionX() const;
-    int resolutionY() const;
-    int interpolation() const;
-};
 
 class TPageSizeDialog : public StandInDialog {
     VCL_CLASS(TPageSizeDialog, StandInDialog)

@@ -7,6 +7,7 @@
 #include "GTimer.h"
 #include "PlatFocus.h"
 #include "PlatInput.h"
+#include "PlatModal.h"
 #include "PlatPaint.h"
 #include "PlatSystem.h"
 #include "SkinFormEnv.h"
@@ -182,6 +183,17 @@ void SkinForm::closeMaxChild() {}
 bool SkinForm::hasNoOwnerWindow() { return false; }
 
 bool SkinForm::setsOwnCursor() { return false; }
+bool SkinForm::modalStep(const GString&) { return false; }
+
+void SkinForm::WndProc(TMessage& m)
+{
+    if (m.Msg == plat::WM_MODALSTEP) {
+        runModalStep(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+        m.Result = 1;
+        return;
+    }
+    TForm::WndProc(m);
+}
 
 // --- skin, insets, geometry -------------------------------------------------
 

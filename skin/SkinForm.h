@@ -117,8 +117,15 @@ public:
     virtual void restoreMaxChild();
     virtual void closeMaxChild();
     virtual bool setsOwnCursor();
+    // A scripted step of the form's own (the text of WM_MODALSTEP); true
+    // when it is the form's. Steps it leaves go to runModalStep's own.
+    virtual bool modalStep(const GString& step);
 
     // --- operations ---------------------------------------------------------
+    // Takes one scripted step as a person would (see SkinFormSteps.cpp);
+    // what it shows goes to the common dialogs' output. An unknown step
+    // prints "step? STEP".
+    void runModalStep(const std::string& step);
     // False for null, changing nothing.
     bool applyFormSkin(GFormSkin* skin);
     // Takes a window procedure a subclass installed out of the chain, in
@@ -247,6 +254,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    // Takes the scripted steps (WM_MODALSTEP); the rest goes on.
+    void WndProc(TMessage& message) override;
 
     // Configuration: set by the subclass constructors, or by a program form
     // right after its construction.

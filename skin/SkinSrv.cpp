@@ -154,6 +154,8 @@ GSkin* SkinSrv::getSkinByName(const GString& name) const
 {
     if (name == "SkinTutor")
         return tutorSkin;
+    if (name == "ToolsTbButtons.skin")
+        return toolsTbButtonsSkin;
     GH_DEBUG_MESSAGE("[SkinSrv] Unknown skin: " + name);
     return nullptr;
 }

@@ -33,9 +33,11 @@ void buildEditDlg(TCustomForm* form)
 
 const TFormBuilderRegistration editDlgRegistration("TEDITDLG", buildEditDlg, nullptr);
 
-GcButton* makeButton(TEditDlg* dialog, int textId, int left, int width, void (TEditDlg::*handler)(GcButton*))
+GcButton* makeButton(TEditDlg* dialog, const char* name, int textId, int left, int width,
+                     void (TEditDlg::*handler)(GcButton*))
 {
     auto* button = new GcButton(nullptr);
+    button->setName(name);
     button->setText(LoadRStr(textId));
     button->setBounds(left, 56, width, 25);
     button->setOnClick(new GFunctor1_void<TEditDlg, GcButton*>(dialog, handler));
@@ -59,8 +61,8 @@ TEditDlg::TEditDlg(TComponent* owner, const GString& labelText, const GString& c
     label->SetCaption(labelText.c_str());
     edit->SetBounds(8, 28, 191, 21);
     edit->SetMaxLength(kMaxLength);
-    okButton = makeButton(this, kStringOk, 22, 75, &TEditDlg::okClicked);
-    cancelButton = makeButton(this, kStringCancel, 117, 73, &TEditDlg::cancelClicked);
+    okButton = makeButton(this, "OKBtn", kStringOk, 22, 75, &TEditDlg::okClicked);
+    cancelButton = makeButton(this, "CancelBtn", kStringCancel, 117, 73, &TEditDlg::cancelClicked);
     setActiveControl(edit);
 }
 

@@ -18,6 +18,7 @@
 
 #include "AppMain.h"
 #include "AppRun.h"
+#include "CommDlgFile.h"
 #include "Config.h"
 #include "Core.h"
 #include "CoreRun.h"
@@ -41,6 +42,7 @@
 #include "PlatSystem.h"
 #include "PlatModal.h"
 #include "PlatDesktop.h"
+#include "SkinForm.h"
 #include "StartShot.h"
 #include "ToolMode.h"
 #include "ToolModeSrv.h"
@@ -424,6 +426,9 @@ void modalHook(plat::ModalLoop& loop)
             said = boxText(loop.window);
         } else if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window))) {
             said = dialog->getTextBlock() ? dialog->getTextBlock()->getText().c_str() : "";
+        } else if (auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window))) {
+            // A skinned window draws the caption a person sees itself.
+            said = skinned->getCaption().c_str();
         } else {
             char caption[1024] = {0};
             GetWindowTextA(loop.window, caption, int(sizeof(caption)));
@@ -449,9 +454,13 @@ void modalHook(plat::ModalLoop& loop)
                     }
                 }
             }
+        // The other skinned windows take every step as their own.
+        auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window));
+        if (dynamic_cast<GcMessageDlg*>(skinned))
+            skinned = nullptr;
         plat::ModalAnswer actions;
         for (const std::string& step : answer)
-            actions.push_back(modalAction(step, loop.kind));
+            actions.push_back(skinned ? plat::ModalAction::step(step) : modalAction(step, loop.kind));
         if (box) {
             std::string said;
             for (const std::string& step : answer)
@@ -755,6 +764,11 @@ int cmdAppRun(const Args& args)
     AskedSink sink;
     ReplyPrinter replies;
     plat::ModalHook previousHook = plat::setModalHook(modalHook);
+    // What the dialogs' scripted steps show.
+    plat::DialogOutput previousOutput = plat::setCommonDialogOutput([](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     const StartHooks savedHooks = startHooks();
     startHooks().started = started;
     g_run = &run;
@@ -774,6 +788,7 @@ int cmdAppRun(const Args& args)
     g_run = nullptr;
     startHooks() = savedHooks;
     plat::setModalHook(std::move(previousHook));
+    plat::setCommonDialogOutput(std::move(previousOutput));
     for (std::size_t i = run.next; i < run.steps.size(); ++i)
         std::printf("not run: %s\n", run.steps[i].c_str());
     if (run.next < run.steps.size())

@@ -88,6 +88,18 @@ bool stepActivate(const std::string& argument)
     return true;
 }
 
+// The picture window's rename command (its context menu's), which shows
+// the edit dialog modally.
+bool stepRename(const std::string& argument)
+{
+    std::istringstream in;
+    TPicFrame* frame = readFrame(argument, in);
+    if (!frame || !atEnd(in))
+        return false;
+    frame->RenameObjectClick(nullptr);
+    return true;
+}
+
 bool stepCloseWindow(const std::string& argument)
 {
     std::istringstream in;
@@ -198,6 +210,7 @@ bool printCore(const std::string& argument)
 const AppRunStep kSteps[] = {
     {"activate", "I", stepActivate},
     {"closewin", "I", stepCloseWindow},
+    {"rename", "I", stepRename},
     {"droplayer", "I dib|layer FILE X,Y", stepDropLayer},
     {"droppicture", "I dib|layer FILE", stepDropPicture},
     {"visible", "I L 0|1", stepVisible},

@@ -13,12 +13,15 @@
 #include "GStream.h"
 #include "GhTool.h"
 #include "Layer.h"
+#include "MergeProgressDlg.h"
+#include "GModule.h"
 #include "Picture.h"
 #include "PictureKinds.h"
 #include "PictureMerge.h"
 #include "PixMapARGB32.h"
 #include "PixelIO.h"
 #include "PlatCopyData.h"
+#include "VclApplication.h"
 
 namespace ghtool {
 namespace {
@@ -107,10 +110,12 @@ int cmdPictureMerge(const Args& args)
 {
     std::vector<std::string> paths;
     std::string overlapText, shiftText, blendText;
-    bool crop = false;
+    bool crop = false, progress = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--overlap" || a == "--shift" || a == "--blend") && i + 1 < args.size()) {
+        if (a == "--progress") {
+            progress = true;
+        } else if ((a == "--overlap" || a == "--shift" || a == "--blend") && i + 1 < args.size()) {
             (a == "--overlap" ? overlapText : a == "--shift" ? shiftText : blendText) = args[++i];
         } else if (a == "--crop") {
             crop = true;
@@ -178,7 +183,22 @@ int cmdPictureMerge(const Args& args)
         return fail("out of memory for the entries");
     }
 
+    // The program's progress window, telling what it shows.
+    std::unique_ptr<ProgressMergeDialog> window;
+    MergeProgressDialog* previous = nullptr;
+    if (progress) {
+        initAppModule(plat::programInstance());
+        Application->Initialize();
+        window = std::make_unique<ProgressMergeDialog>();
+        window->setLog([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        previous = setMergeProgressDialog(window.get());
+    }
     std::unique_ptr<GH::Picture> merged(mergePictures(list, crop));
+    if (progress)
+        setMergeProgressDialog(previous);
     if (!merged)
         return fail("the merge gave no picture (empty layout, or out of memory)");
     if (!savePixMap(out, *merged->background()->image(), error))
@@ -193,8 +213,8 @@ const Command kCommands[] = {
     {"template-reply", "PATH [L,T,R,B] OUT",
      "send a template-editor picture's reply 1 (with the rectangle) or 4 to a recorder; payload to OUT", cmdTemplateReply},
     {"dvd-close", "alpha|background NAME", "make a DVD-layout picture with the event name and destroy it", cmdDvdClose},
-    {"picture-merge", "ENTRY... [--overlap N[,N...]] [--shift DY[,DY...]] [--blend WIDTH,POSITION] [--crop] OUT",
-     "merge PPM/PGM/PAM files and picture records into a panorama; prints each entry's X,Y and WxH", cmdPictureMerge},
+    {"picture-merge", "ENTRY... [--overlap N[,N...]] [--shift DY[,DY...]] [--blend WIDTH,POSITION] [--crop] [--progress] OUT",
+     "merge PPM/PGM/PAM files and picture records into a panorama; prints each entry's X,Y and WxH; with --progress what the progress window shows", cmdPictureMerge},
 };
 GHTOOL_COMMANDS(kCommands);
 

@@ -27,6 +27,7 @@
 #include "PlatModal.h"
 #include "SkinFormEnv.h"
 #include "SkinSrv.h"
+#include "SkinStage.h"
 #include "TEditDlg.h"
 #include "VclApplication.h"
 #include "WindowShot.h"
@@ -44,41 +45,19 @@ GString programTitle()
 // --- the skins, the settings file and the input of one run -----------------
 
 std::string g_iniPath;
-GFormSkin* g_dialogSkin = nullptr;
 
-// The built skins through the service, the dialogs' frame skin and the
-// settings file in the hooks; everything is given back in the destructor.
+// The skins and the settings file in the hooks; everything is given back
+// in the destructor.
 struct Stage {
-    LoaderSrv loader;
-    std::unique_ptr<SkinSrv> service;
-    GcEnv savedGc;
-    SkinFormEnv savedForms;
+    SkinStage skins;
 
     bool open(const std::string& iniPath, std::string& error)
     {
-        initAppModule(plat::programInstance());
-        Application->Initialize();
-        savedGc = gcEnv();
-        savedForms = skinFormEnv();
-        try {
-            service = std::make_unique<SkinSrv>(getModuleFileName().getPath(), loader);
-        } catch (const std::exception& e) {
-            error = std::string("the skins do not load: ") + e.what();
+        if (!skins.open(error))
             return false;
-        }
-        g_dialogSkin = service->dialogSkin;
-        skinFormEnv().formSkin = [](int) { return g_dialogSkin; };
         g_iniPath = iniPath;
         gcEnv().programIni = [] { return g_iniPath.empty() ? nullptr : new GIniFile(g_iniPath.c_str()); };
-        gcEnv().programTitle = &programTitle;
         return true;
-    }
-    ~Stage()
-    {
-        service.reset();
-        gcEnv() = savedGc;
-        skinFormEnv() = savedForms;
-        g_dialogSkin = nullptr;
     }
 };
 

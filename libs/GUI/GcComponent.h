@@ -168,6 +168,8 @@ public:
     const GString& getHint() const { return m_hint; }
     void setHint(const GString& hint);
     const GString& getName() const { return m_name; }
+    // The name scripts and dumps know a code-made component by.
+    void setName(const GString& name) { m_name = name; }
     bool isVisible() const { return m_visible; }
     bool isEnabled() const { return m_enabled; }
     bool isHovered() const { return m_hovered; }

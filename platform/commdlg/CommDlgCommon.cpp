@@ -27,6 +27,12 @@ DialogOutput setCommonDialogOutput(DialogOutput sink)
     return old;
 }
 
+void commonDialogOutput(const std::string& line)
+{
+    if (outputSink())
+        outputSink()(line);
+}
+
 namespace commdlg {
 
 void scriptOutput(const std::string& line)

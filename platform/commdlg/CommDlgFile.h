@@ -119,5 +119,8 @@ namespace plat {
 // sink replaced.
 using DialogOutput = std::function<void(const std::string& line)>;
 DialogOutput setCommonDialogOutput(DialogOutput sink);
+// Writes one line to that sink (the scripted steps of the program's own
+// dialogs write there too).
+void commonDialogOutput(const std::string& line);
 
 }  // namespace plat

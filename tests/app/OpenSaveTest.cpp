@@ -22,6 +22,7 @@
 #include "GcMessageDlg.h"
 #include "LoaderSrv.h"
 #include "MainForm.h"
+#include "NewDlg.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureKinds.h"
@@ -223,28 +224,20 @@ TEST_F(OpenSave, FilesThatCannotOpenShowTheirTextAndLeaveTheRecentList)
     EXPECT_EQ(counter("OpenedImages"), 0);
 }
 
-// Types the dialog's five fields (each edit's text selected on focus).
-plat::ModalAnswer newDialogAnswer(const std::string& width, const std::string& height, const std::string& colour)
+// Types the size into the dialog and presses OK.
+plat::ModalAnswer newDialogAnswer(const std::string& width, const std::string& height)
 {
-    plat::ModalAnswer answer;
-    auto type = [&](const std::string& s) {
-        for (char ch : s)
-            answer.push_back(ModalAction::key(UINT(std::toupper(static_cast<unsigned char>(ch)))));
-    };
-    type(width);
-    answer.push_back(ModalAction::key(VK_TAB));
-    type(height);
-    for (int i = 0; i < 3; ++i)
-        answer.push_back(ModalAction::key(VK_TAB));
-    type(colour);
-    answer.push_back(ModalAction::key(VK_RETURN));
-    return answer;
+    return {ModalAction::step("type WidthEdit " + width), ModalAction::step("type HeightEdit " + height),
+            ModalAction::step("press OK")};
 }
 
 TEST_F(OpenSave, NewPicturesTakeTheDialogsSizeAndColourAndANumberEvenWhenCancelled)
 {
+    // The paper colour an earlier OK left.
+    TNewDialog::resetRemembered();
+    TNewDialog::rememberPaperColor(0xFF8000);
     {
-        plat::ScopedModalScript script({newDialogAnswer("32", "24", "FF8000")});
+        plat::ScopedModalScript script({newDialogAnswer("32", "24")});
         form->FileNew1Execute(form);
     }
     ASSERT_EQ(frames(), 1);
@@ -257,20 +250,22 @@ TEST_F(OpenSave, NewPicturesTakeTheDialogsSizeAndColourAndANumberEvenWhenCancell
     EXPECT_EQ(counter("CreatedImages"), 1);
 
     {
-        plat::ScopedModalScript script({{ModalAction::key(VK_ESCAPE)}});
+        plat::ScopedModalScript script({{ModalAction::close()}});
         form->FileNew1Execute(form);
     }
     EXPECT_EQ(frames(), 1);
+    // The next opening starts from the values of the last OK.
     {
-        plat::ScopedModalScript script({{ModalAction::key(VK_RETURN)}});
+        plat::ScopedModalScript script({{ModalAction::step("press OK")}});
         form->FileNew1Execute(form);
     }
     ASSERT_EQ(frames(), 2);
     picture = form->getActivePicture();
     EXPECT_EQ(std::string(picture->fileName().c_str()), "Unbenannt3");
-    EXPECT_EQ(picture->width(), 640);
-    EXPECT_EQ(picture->height(), 480);
-    EXPECT_EQ(picture->colorAt(GPoint(0, 0), true).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ(picture->width(), 32);
+    EXPECT_EQ(picture->height(), 24);
+    EXPECT_EQ(picture->colorAt(GPoint(0, 0), true).getARGB(), 0xFFFF8000u);
+    TNewDialog::resetRemembered();
 
     // A new picture's Save goes through the Save-as dialog; Cancel writes nothing.
     plat::ScopedModalScript script({{ModalAction::step("cancel")}});

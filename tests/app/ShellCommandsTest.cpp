@@ -29,6 +29,7 @@
 #include "GcTextBlock.h"
 #include "GcToolBar.h"
 #include "GeometryDialogs.h"
+#include "SizeDlg.h"
 #include "Layer.h"
 #include "LayoutPrint.h"
 #include "MainForm.h"
@@ -345,18 +346,24 @@ TEST_F(EditCommands, SkewSetsTheMoversKindAndSelectsIt)
 TEST_F(EditCommands, ResizeRaisesLowResolutionsAndScalesCubic)
 {
     TMainForm& f = open();
+    TSizeDialog::resetRemembered();
     GH::Picture* picture = openPicture(40, 30, false);
     picture->setResolution(96.7, 72.2);
     std::unique_ptr<GH::Picture> expected(picture->clone());
     ASSERT_TRUE(expected->beginDefaultSession());
     ASSERT_TRUE(expected->scaleWithUndo(GSize(20, 16), 2));
     int shownX = 0, shownY = 0;
-    DialogAnswers answers({fillAndOk<TSizeDialog>([&](TSizeDialog& d) {
-        shownX = d.resolutionX();
-        shownY = d.resolutionY();
-        d.setSize(20, 16);
-        d.setResolution(5, 300);
-    })});
+    DialogAnswers answers({[&](plat::ModalLoop& loop) {
+        TSizeDialog* d = dialogOf<TSizeDialog>(loop);
+        ASSERT_NE(d, nullptr);
+        shownX = d->resolutionX;
+        shownY = d->resolutionY;
+        plat::ModalAnswer steps;
+        for (const char* step : {"check RatioBox 0", "type PixelX 20", "type PixelY 16", "choose InterpolationGroup 2",
+                                 "type DpiXEdit 5", "type DpiYEdit 300", "press OK"})
+            steps.push_back(plat::ModalAction::step(step));
+        plat::scheduleModalAnswer(loop, steps);
+    }});
     f.PicResizeItemClick(&f);
     EXPECT_EQ(shownX, 96);
     EXPECT_EQ(shownY, 72);
@@ -366,6 +373,33 @@ TEST_F(EditCommands, ResizeRaisesLowResolutionsAndScalesCubic)
     expected->setResolution(10, 300);
     EXPECT_EQ(recordOf(*picture), recordOf(*expected));
     EXPECT_EQ(counted("PicScale"), 1);
+}
+
+TEST_F(EditCommands, ResizeThatCannotBeMadeSaysSoAndChangesNothing)
+{
+    TMainForm& f = open();
+    TSizeDialog::resetRemembered();
+    GH::Picture* picture = openPicture(400, 300, false);
+    picture->setResolution(96, 72);
+    const auto before = recordOf(*picture);
+    std::vector<plat::ModalKind> kinds;
+    DialogAnswers answers({[&](plat::ModalLoop& loop) {
+                               kinds.push_back(loop.kind);
+                               plat::scheduleModalAnswer(loop, {plat::ModalAction::step("type ProzX 32000"),
+                                                                plat::ModalAction::step("type DpiXEdit 300"),
+                                                                plat::ModalAction::step("press OK")});
+                           },
+                           [&](plat::ModalLoop& loop) {
+                               kinds.push_back(loop.kind);
+                               plat::takeModalDefault(loop);
+                           }});
+    f.PicResizeItemClick(&f);
+    EXPECT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(kinds.back(), plat::ModalKind::MessageBox);
+    EXPECT_EQ(picture->size(), GSize(400, 300));
+    EXPECT_DOUBLE_EQ(picture->resolutionX(), 96);
+    EXPECT_EQ(recordOf(*picture), before);
+    EXPECT_EQ(counted("PicScale"), 0);
 }
 
 TEST_F(EditCommands, CanvasTakesTheOpaqueColourAndTheAnchor)

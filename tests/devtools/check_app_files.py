@@ -163,8 +163,7 @@ with ghcheck.scratch() as s:
     # --- File > New, Save with its question, the copy, Cancel, Save as ---
     shutil.copy(s("bild.jpg"), s("foto.jpg"))
     before = open(s("foto.jpg"), "rb").read()
-    new_keys = ", ".join(["key 3", "key 2", "key Tab", "key 2", "key 4", "key Tab", "key Tab", "key Tab",
-                          "key F", "key F", "key 8", "key 0", "key 0", "key 0", "key Return"])
+    new_keys = ", ".join(["type WidthEdit 32", "type HeightEdit 24", "press OK"])
     out, folder = app_run(s, "save", [
         "modal press Abbrechen", "menu FileSaveItem",
         "modal press Kopie anlegen", "menu FileSaveItem", "print windows",
