@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "PanelControls.h"
+
 namespace {
 
 int clampLevel(int v) { return std::min(255, std::max(0, v)); }
@@ -39,10 +41,7 @@ void TCurveEdit::setMode(int mode)
 
 void TCurveEdit::setHistogram(const int32_t* red, const int32_t* green, const int32_t* blue)
 {
-    const int32_t* tables[3] = {red, green, blue};
-    for (int k = 0; k < 3; ++k)
-        if (tables[k])
-            std::copy(tables[k], tables[k] + 256, m_histogram[k]);
+    panelcontrols::copyCounts(m_histogram, red, green, blue);
     Invalidate();
 }
 
@@ -285,13 +284,7 @@ void TCurveEdit::Paint()
     for (int i = 1; i < 256; ++i)
         c->LineTo(int(std::trunc((i + 1) * s)), int(std::trunc((256 - m_channel->table[i]) * s)));
 
-    c->GetPen()->SetColor(clBtnShadow);
-    c->MoveTo(0, h - 1);
-    c->LineTo(0, 0);
-    c->LineTo(w - 1, 0);
-    c->GetPen()->SetColor(clBtnHighlight);
-    c->LineTo(w - 1, h - 1);
-    c->LineTo(-1, h - 1);
+    panelcontrols::drawSunkenEdge(c, w, h);
 
     if (m_mode == CurveChannel::Spline || m_mode == CurveChannel::Linear) {
         c->GetPen()->SetColor(m_curveColor);

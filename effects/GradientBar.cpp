@@ -1,5 +1,7 @@
 #include "GradientBar.h"
 
+#include "PanelControls.h"
+
 TGradientBar::TGradientBar(TComponent* owner) : TCustomControl(owner)
 {
     m_controlStyle << csOpaque;
@@ -56,13 +58,5 @@ void TGradientBar::Paint()
     c->GetBrush()->SetColor(clMenu);
     c->FillRect(TRect(0, 0, w, h));
     Perform(kDrawRamp, 0, 0);
-    c->GetPen()->SetStyle(psSolid);
-    c->GetPen()->SetWidth(1);
-    c->GetPen()->SetColor(clBtnShadow);
-    c->MoveTo(0, h - 1);
-    c->LineTo(0, 0);
-    c->LineTo(w - 1, 0);
-    c->GetPen()->SetColor(clBtnHighlight);
-    c->LineTo(w - 1, h - 1);
-    c->LineTo(-1, h - 1);
+    panelcontrols::drawSunkenEdge(c, w, h);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "PanelControls.h"
+
 THistogram::THistogram(TComponent* owner) : TGraphicControl(owner)
 {
     m_controlStyle << csOpaque;
@@ -11,10 +13,7 @@ THistogram::THistogram(TComponent* owner) : TGraphicControl(owner)
 
 void THistogram::setCounts(const int32_t* red, const int32_t* green, const int32_t* blue)
 {
-    const int32_t* tables[3] = {red, green, blue};
-    for (int k = 0; k < 3; ++k)
-        if (tables[k])
-            std::copy(tables[k], tables[k] + 256, m_counts[k]);
+    panelcontrols::copyCounts(m_counts, red, green, blue);
     Invalidate();
 }
 
@@ -46,15 +45,7 @@ void THistogram::Paint()
     c->GetBrush()->SetStyle(bsSolid);
     c->GetBrush()->SetColor(TColor(RGB(221, 221, 221)));
     c->FillRect(TRect(0, 0, w, h));
-    c->GetPen()->SetStyle(psSolid);
-    c->GetPen()->SetWidth(1);
-    c->GetPen()->SetColor(clBtnShadow);
-    c->MoveTo(0, h - 1);
-    c->LineTo(0, 0);
-    c->LineTo(w - 1, 0);
-    c->GetPen()->SetColor(clBtnHighlight);
-    c->LineTo(w - 1, h - 1);
-    c->LineTo(-1, h - 1);
+    panelcontrols::drawSunkenEdge(c, w, h);
 
     int64_t a = 0;
     for (int k = 0; k < 3; ++k) {

@@ -82,6 +82,32 @@ bool ControlStage::shot(const std::string& path, std::string& error)
                : writeWindowShot(m_form->GetHandle(), path, error);
 }
 
+bool ControlStage::sharedStep(const std::string& step, const std::string& value, bool& handled,
+                              std::string& error)
+{
+    handled = true;
+    int x = 0, y = 0;
+    if (step == "press" || step == "move") {
+        if (!parseXY(value, x, y)) {
+            error = step + " takes X,Y";
+            return false;
+        }
+        if (step == "press")
+            press(x, y);
+        else
+            move(x, y);
+        return true;
+    }
+    if (step == "release") {
+        release();
+        return true;
+    }
+    if (step == "shot")
+        return shot(value, error);
+    handled = false;
+    return true;
+}
+
 bool parseXY(const std::string& text, int& x, int& y)
 {
     const std::size_t comma = text.find(',');

@@ -33,6 +33,11 @@ public:
     // The form's picture: PNG when the name ends in .png, else PPM.
     bool shot(const std::string& path, std::string& error);
 
+    // The steps both commands share: press X,Y, move X,Y, release and
+    // shot FILE. Handled when the step is one of them; false with the
+    // reason in error when it is one but cannot be done.
+    bool sharedStep(const std::string& step, const std::string& value, bool& handled, std::string& error);
+
 private:
     void feed(int type, int x, int y);
 

@@ -104,26 +104,18 @@ int cmdCurveEdit(const Args& args)
             shown += " " + args[++i];
         }
         const std::string& value = args[i];
-        int x = 0, y = 0;
-        if (step == "press" || step == "move") {
-            if (!parseXY(value, x, y))
-                return fail("curve-edit: " + step + " takes X,Y");
-            if (step == "press")
-                stage.press(x, y);
-            else
-                stage.move(x, y);
-        } else if (step == "release") {
-            stage.release();
+        bool handled = false;
+        std::string error;
+        if (!stage.sharedStep(step, value, handled, error))
+            return fail("curve-edit: " + error);
+        if (handled) {
+            // press, move, release or shot
         } else if (step == "mode") {
             long long m = 0;
             if (!parseInt(value, m) || m < 0 || m > 2)
                 return fail("curve-edit: mode takes 0, 1 or 2");
             edit->setMode(int(m));
             Application->ProcessMessages();
-        } else if (step == "shot") {
-            std::string error;
-            if (!stage.shot(value, error))
-                return fail("curve-edit: " + error);
         } else {
             return fail("curve-edit: unknown step '" + step + "'");
         }

@@ -209,16 +209,12 @@ int cmdPanelControls(const Args& args)
         }
         const std::string& value = args[i];
         int x = 0, y = 0;
+        bool handled = false;
         std::string error;
-        if (step == "press" || step == "move") {
-            if (!parseXY(value, x, y))
-                return fail("panel-controls: " + step + " takes X,Y");
-            if (step == "press")
-                stage.press(x, y);
-            else
-                stage.move(x, y);
-        } else if (step == "release") {
-            stage.release();
+        if (!stage.sharedStep(step, value, handled, error))
+            return fail("panel-controls: " + error);
+        if (handled) {
+            // press, move, release or shot
         } else if (step == "set") {
             if (!setProperty(control, value, error))
                 return fail("panel-controls: " + error);
@@ -239,9 +235,6 @@ int cmdPanelControls(const Args& args)
             else
                 preview->redraw();
             Application->ProcessMessages();
-        } else if (step == "shot") {
-            if (!stage.shot(value, error))
-                return fail("panel-controls: " + error);
         } else {
             return fail("panel-controls: unknown step '" + step + "'");
         }

@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "CurveEdit.h"
-#include "PlatInput.h"
-#include "VclApplication.h"
-#include "VclForm.h"
+#include "PointerFeed.h"
 
 namespace {
-
-uint32_t g_time = 1000;
 
 std::pair<int, int> xy(const TPoint& p) { return {p.x, p.y}; }
 
@@ -60,17 +56,7 @@ struct CurveEdit : ::testing::Test {
         const double s = edit->GetWidth() / 256.0;
         return TPoint(int(std::ceil((x + 1) * s)), int(std::ceil((256 - y) * s)));
     }
-    void feed(plat::InputEvent::Type type, const TPoint& p)
-    {
-        const TPoint at = form->ClientToScreen(p);
-        plat::InputEvent e;
-        e.type = type;
-        e.x = at.x;
-        e.y = at.y;
-        e.time = (g_time += 700);
-        plat::postInput(e);
-        Application->ProcessMessages();
-    }
+    void feed(plat::InputEvent::Type type, const TPoint& p) { feedPointer(form, type, p); }
     void press(int x, int y)
     {
         feed(plat::InputEvent::Type::Move, pixel(x, y));

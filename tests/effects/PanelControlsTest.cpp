@@ -9,13 +9,9 @@
 #include "HiLoBar.h"
 #include "Histogram.h"
 #include "PanelControls.h"
-#include "PlatInput.h"
-#include "VclApplication.h"
-#include "VclForm.h"
+#include "PointerFeed.h"
 
 namespace {
-
-uint32_t g_time = 1000;
 
 // The events a control fired, in order.
 struct Log : TObject {
@@ -54,17 +50,7 @@ struct PanelControls : ::testing::Test {
         Application->ProcessMessages();
         return c;
     }
-    void feed(plat::InputEvent::Type type, const TPoint& p)
-    {
-        const TPoint at = form->ClientToScreen(p);
-        plat::InputEvent e;
-        e.type = type;
-        e.x = at.x;
-        e.y = at.y;
-        e.time = (g_time += 700);
-        plat::postInput(e);
-        Application->ProcessMessages();
-    }
+    void feed(plat::InputEvent::Type type, const TPoint& p) { feedPointer(form, type, p); }
     void press(int x, int y)
     {
         feed(plat::InputEvent::Type::Move, TPoint(x, y));
