@@ -63,17 +63,28 @@ bool setProperty(TControl* control, const std::string& assignment, std::string& 
     bool flag = false;
     const bool number = parseInt(value, n) && n >= -2000000000LL && n <= 2000000000LL;
     if (auto* h = dynamic_cast<THistogram*>(control)) {
-        static const char* const names[8] = {"Red",      "Green",      "Blue",      "Gray",
-                                              "SolidRed", "SolidGreen", "SolidBlue", "SolidGray"};
-        void (THistogram::*setters[8])(bool) = {&THistogram::SetRed,      &THistogram::SetGreen,
-                                                &THistogram::SetBlue,     &THistogram::SetGray,
-                                                &THistogram::SetSolidRed, &THistogram::SetSolidGreen,
-                                                &THistogram::SetSolidBlue, &THistogram::SetSolidGray};
-        for (int i = 0; i < 8; ++i)
-            if (key == names[i] && parseFlag(value, flag)) {
-                (h->*setters[i])(flag);
+        if (parseFlag(value, flag)) {
+            const bool known = key == "Red" || key == "Green" || key == "Blue" || key == "Gray" ||
+                               key == "SolidRed" || key == "SolidGreen" || key == "SolidBlue" || key == "SolidGray";
+            if (key == "Red")
+                h->SetRed(flag);
+            else if (key == "Green")
+                h->SetGreen(flag);
+            else if (key == "Blue")
+                h->SetBlue(flag);
+            else if (key == "Gray")
+                h->SetGray(flag);
+            else if (key == "SolidRed")
+                h->SetSolidRed(flag);
+            else if (key == "SolidGreen")
+                h->SetSolidGreen(flag);
+            else if (key == "SolidBlue")
+                h->SetSolidBlue(flag);
+            else if (key == "SolidGray")
+                h->SetSolidGray(flag);
+            if (known)
                 return true;
-            }
+        }
     } else if (auto* d = dynamic_cast<TDirectionControl*>(control)) {
         if (key == "Direction" && number) {
             d->SetDirection(int(n));
