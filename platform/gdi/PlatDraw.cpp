@@ -298,6 +298,28 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     });
 }
 
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    // Centre and radii of the box's ellipse, in doubles: the ends may lie
+    // anywhere.
+    const double cx = (double(left) + right - 1) / 2, cy = (double(top) + bottom - 1) / 2;
+    const double rx = std::abs(double(right) - left - 1) / 2, ry = std::abs(double(bottom) - top - 1) / 2;
+    // Screen angles grow counterclockwise, that is with y upwards.
+    const double from = std::atan2(cy - yStart, xStart - cx), to = std::atan2(cy - yEnd, xEnd - cx);
+    double sweep = to - from;
+    if (sweep <= 0)
+        sweep += 2 * M_PI;
+    // About one point per pixel along the way, and never an unbounded number.
+    const int steps = int(std::clamp(sweep * std::max(rx, ry), 4.0, 4096.0));
+    std::vector<POINT> points;
+    points.reserve(std::size_t(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        const double a = from + sweep * i / steps;
+        points.push_back(POINT{int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy - ry * std::sin(a)))});
+    }
+    return withDC(hdc, [&](DC& dc) { return drawPolyline(dc, points.data(), int(points.size()), false, nullptr); });
+}
+
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
 {
     if (!rect)

@@ -111,6 +111,11 @@ BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// The outline of the ellipse in the box from where the ray from its centre
+// through (xStart, yStart) meets it, counterclockwise on the screen to the
+// ray through (xEnd, yEnd); the whole ellipse when both rays are the same.
+// Drawn with the pen, as a polyline along the ellipse.
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* rect);

@@ -326,6 +326,11 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     ::Ellipse(requiredState(NeedPen | NeedBrush), left, top, right, bottom);
 }
 
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    ::Arc(requiredState(NeedPen), x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
 void TCanvas::Polygon(const TPoint* points, int count)
 {
     ::Polygon(requiredState(NeedPen | NeedBrush), points, count);

@@ -278,6 +278,9 @@ public:
     void RoundRect(int left, int top, int right, int bottom, int width, int height);
     void Ellipse(int left, int top, int right, int bottom);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+    // The ellipse's outline counterclockwise from the ray through (x3, y3) to
+    // the ray through (x4, y4), in the pen.
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     // count points (not the index of the last one).
     void Polygon(const TPoint* points, int count);
     void Polyline(const TPoint* points, int count);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -847,4 +848,36 @@ TEST(PlatGdiBitmap, LongHeadersHoldTheirMasksInPlace)
               1);
     EXPECT_EQ(page.at(0, 0), 0x00FF0000u);
     EXPECT_EQ(page.at(1, 0), 0x000000FFu);
+}
+
+TEST(PlatGdiDraw, ArcRunsCounterclockwiseBetweenItsRays)
+{
+    // A circle of radius 10 about (10, 10); the arc from the ray to the top
+    // right counterclockwise to the ray to the bottom left: the upper-left half.
+    Page page(21, 21);
+    page.fill(0x00FFFFFF);
+    SelectObject(page.dc, GetStockObject(BLACK_PEN));
+    EXPECT_TRUE(Arc(page.dc, 0, 0, 21, 21, 21, 0, 0, 21));
+    int upperLeft = 0, lowerRight = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            if (page.at(x, y) == 0) {
+                const int side = x + y - 20;  // the diagonal through the rays
+                upperLeft += side < -1;
+                lowerRight += side > 1;
+                // Every marked pixel lies on the circle.
+                const double r = std::hypot(x - 10.0, y - 10.0);
+                EXPECT_NEAR(r, 10.0, 0.8) << x << "," << y;
+            }
+    EXPECT_GT(upperLeft, 25);
+    EXPECT_EQ(lowerRight, 0);
+    EXPECT_EQ(page.at(0, 10), 0u);
+    EXPECT_EQ(page.at(10, 0), 0u);
+    EXPECT_NE(page.at(20, 10), 0u);
+    // The other way round, the lower-right half.
+    page.fill(0x00FFFFFF);
+    Arc(page.dc, 0, 0, 21, 21, 0, 21, 21, 0);
+    EXPECT_EQ(page.at(20, 10), 0u);
+    EXPECT_EQ(page.at(10, 20), 0u);
+    EXPECT_NE(page.at(0, 10), 0u);
 }
