@@ -248,8 +248,10 @@ bool batchScalePicture(GH::Picture& picture, const BatchActionRecord& record)
 bool batchResizeCanvas(GH::Picture& picture, const BatchActionRecord& record)
 {
     const GSize size = batchTargetSize(record, picture.width(), picture.height());
-    return picture.resizeCanvasNoUndo(size, int(record.field(BatchField::placement)),
-                                      GColor(int(record.field(BatchField::paper))));
+    // The paper is opaque: a Windows colour value carries no alpha, and its
+    // zero high byte would make the new border transparent.
+    const uint32_t paper = record.field(BatchField::paper) | 0xFF000000u;
+    return picture.resizeCanvasNoUndo(size, int(record.field(BatchField::placement)), GColor(int(paper)));
 }
 
 bool batchRotatePicture(GH::Picture& picture, const BatchActionRecord& record)

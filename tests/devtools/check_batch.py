@@ -138,6 +138,8 @@ def check_apply(s):
                         s(f"im{placement}.ppm"))
         check(np.array_equal(read_pnm(s(f"page{placement}.ppm")), read_pnm(s(f"im{placement}.ppm"))),
               f"page size placement {placement} on red differs from ImageMagick's -extent")
+        apply(s("in.pam"), s(f"page{placement}.pam"), rec)
+        check((read_pnm(s(f"page{placement}.pam"))[..., 3] == 255).all(), "the paper is not opaque")
 
     # Scale and rotate 30 as picture-edit does them.
     output("picture-from", s("in.pam"), s("in.pic"))
