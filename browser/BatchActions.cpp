@@ -13,21 +13,14 @@
 #include "Effect.h"
 #include "EffectModel.h"
 #include "EffectParamTable.h"
+#include "GByteOrder.h"
 #include "GColor.h"
 #include "GResString.h"
 
 namespace {
 
-void putLE32(uint8_t* p, uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        p[k] = uint8_t(v >> (8 * k));
-}
-
-uint32_t getLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using gbytes::getLE32;
+using gbytes::putLE32;
 
 // round(x) as the target size takes it: the floor of x + 1/2.
 int64_t roundHalfUp(double x)

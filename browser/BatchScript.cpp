@@ -7,18 +7,16 @@
 #include "Effect.h"
 #include "EffectModel.h"
 #include "EffectParamTable.h"
+#include "GByteOrder.h"
 #include "GFileName.h"
 #include "PlatFile.h"
 #include "PlatFileInfo.h"
 
 namespace {
 
-constexpr uint8_t kMagic[4] = {0x50, 0x53, 0x43, 0x20};
+using gbytes::getLE32;
 
-uint32_t getLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+constexpr uint8_t kMagic[4] = {0x50, 0x53, 0x43, 0x20};
 
 void appendLE32(std::vector<uint8_t>& out, uint32_t v)
 {

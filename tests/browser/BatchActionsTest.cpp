@@ -9,27 +9,17 @@
 #include "BatchActions.h"
 #include "EffectModel.h"
 #include "EffectParamTable.h"
+#include "BatchTestSupport.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
 #include "GColor.h"
 #include "PixMapARGB32.h"
 #include "PlatMemory.h"
 
+using batchtest::effectRecord;
+using batchtest::makeService;
+
 namespace {
-
-GH::EffectSrv makeService()
-{
-    std::size_t count = 0;
-    const GH::EffectClass* rows = fx::effectClasses(count);
-    return GH::EffectSrv("/", rows, count);
-}
-
-BatchActionRecord effectRecord(GH::EffectSrv& srv, EffectId id)
-{
-    std::unique_ptr<GH::Effect> effect(srv.createEffect(id, -1));
-    const EffectParamTable* table = effect->paramTable();
-    return BatchActionRecord::fromParamTable(table->data(), table->size());
-}
 
 uint32_t pixel(const PixMapARGB32* image, int x, int y)
 {

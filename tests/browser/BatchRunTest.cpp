@@ -13,6 +13,7 @@
 #include "BatchRun.h"
 #include "EffectModel.h"
 #include "EffectParamTable.h"
+#include "BatchTestSupport.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
 #include "GColor.h"
@@ -23,14 +24,10 @@
 #include "PlatMemory.h"
 #include "ScratchDir.h"
 
-namespace {
+using batchtest::effectRecord;
+using batchtest::makeService;
 
-GH::EffectSrv makeService()
-{
-    std::size_t count = 0;
-    const GH::EffectClass* rows = fx::effectClasses(count);
-    return GH::EffectSrv("/", rows, count);
-}
+namespace {
 
 struct Job : BatchJob {
     std::vector<std::string> inputs;

@@ -9,19 +9,16 @@
 #include "BatchScript.h"
 #include "EffectModel.h"
 #include "EffectParamTable.h"
+#include "BatchTestSupport.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
 #include "PlatFile.h"
 #include "ScratchDir.h"
 
-namespace {
+using batchtest::effectRecord;
+using batchtest::makeService;
 
-GH::EffectSrv makeService()
-{
-    std::size_t count = 0;
-    const GH::EffectClass* rows = fx::effectClasses(count);
-    return GH::EffectSrv("/", rows, count);
-}
+namespace {
 
 std::string readAll(const std::string& path)
 {
@@ -45,13 +42,6 @@ std::string le32(uint32_t v)
 std::string script(uint32_t n, const std::string& body)
 {
     return "PSC " + le32(n) + body;
-}
-
-BatchActionRecord effectRecord(GH::EffectSrv& srv, EffectId id)
-{
-    std::unique_ptr<GH::Effect> effect(srv.createEffect(id, -1));
-    const EffectParamTable* table = effect->paramTable();
-    return BatchActionRecord::fromParamTable(table->data(), table->size());
 }
 
 }  // namespace
