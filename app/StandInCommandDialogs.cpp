@@ -5,6 +5,8 @@
 #include "Capture.h"
 #include "Config.h"
 #include "Core.h"
+#include "Effect.h"
+#include "GcMessageBox.h"
 #include "LoaderSrv.h"
 #include "Picture.h"
 #include "PictureKinds.h"
@@ -90,6 +92,19 @@ TShadowDialog::TShadowDialog(TComponent* owner, TPicFrame*)
 TBatchDialog::TBatchDialog(TComponent* owner)
     : StandInDialog(owner, plainLayout("Stapelverarbeitung", "Mehrere Bilder umwandeln."))
 {
+}
+
+void TBatchDialog::loadScript(const GFileName& path)
+{
+    const BatchActionList::LoadResult result = actions.loadScript(path, effectSrv());
+    if (result != BatchActionList::LoadResult::Loaded)
+        showErrorBox(batchLoadErrorText(result, theCore ? theCore->getProgramTitle(false, false) : GString()));
+}
+
+void TBatchDialog::saveScript(const GString& name)
+{
+    if (!actions.saveScript(name, effectSrv()))
+        showErrorBox(batchSaveErrorText());
 }
 
 TJPEGWizard::TJPEGWizard(TComponent* owner, GH::Picture*)

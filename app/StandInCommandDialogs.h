@@ -4,6 +4,8 @@
 // few fields the commands read back. They are made from StandInDialog's
 // table, so a person answers them under X11 and tests script the modal loop.
 
+#include "BatchScript.h"
+#include "GFileName.h"
 #include "GString.h"
 #include "PictureInterfaces.h"
 #include "SessionFamily.h"
@@ -50,6 +52,16 @@ class TBatchDialog : public StandInDialog {
 
 public:
     explicit TBatchDialog(TComponent* owner);
+
+    // The script operations over the action list, with their error boxes.
+    void loadScript(const GFileName& path);
+    void saveScript(const GString& name);
+    static int refreshParamRecord(uint8_t* stored, const uint8_t* current)
+    {
+        return BatchActionList::refreshParamRecord(stored, current);
+    }
+
+    BatchActionList actions;
 };
 
 class TJPEGWizard : public StandInDialog {
