@@ -135,10 +135,11 @@ def check_clipboard(s, display):
         + f" > {q(s('second.txt'))} 2>&1",
         clip_in("image/png", s("in.png")), "print clipboard", "menu PastePicItem", "print windows",
         f"record 1 {s('pasted.rec')}",
-        # Text: the new picture's width copied from its dialog, a width pasted into it.
-        "modal key ctrl+a, key ctrl+c, press Abbrechen", "menu FileNewItem", clip_out("UTF8_STRING", s("text.txt")),
-        f"sh printf 321 | xclip -selection clipboard -i >/dev/null 2>&1",
-        "modal key ctrl+a, key ctrl+v, key Return", "menu FileNewItem", "print windows",
+        # Text: the selected layer's name (the dropped object) copied from its rename dialog, a name pasted in.
+        "activate 0", "modal key Edit1 ctrl+a ctrl+c, press Abbrechen", "rename 0",
+        clip_out("UTF8_STRING", s("text.txt")),
+        f"sh printf Wolke | xclip -selection clipboard -i >/dev/null 2>&1",
+        "modal key Edit1 ctrl+a ctrl+v, press OK", "rename 0", "print layers",
         f"sh xclip -selection clipboard -i {q(s('utf8.txt'))} >/dev/null 2>&1", "print clipboard",
         "modal press Nein", "modal press Nein", "modal press Nein"]
     out = app_run(s, "clip", display, steps, s("picture.png"))
@@ -178,10 +179,10 @@ def check_clipboard(s, display):
         check(np.array_equal(got, pasted[..., :3]), "the picture pasted from xclip's PNG has other pixels")
     with open(s("text.txt"), "rb") as f:
         text = f.read()
-    check(text == b"640", f"xclip's text of the width copied in the program: {text!r}")
-    windows = [lines for lines in printed(out, "print windows")]
-    check(len(windows) == 2 and any("size=321x480" in line for line in windows[1]),
-          f"the width 321 pasted from xclip makes a 321 x 480 picture: {windows[1:]}")
+    check(text == b"Objekt 1", f"xclip's text of the selected layer's name copied in the program: {text!r}")
+    layers = [lines for lines in printed(out, "print layers")]
+    check(len(layers) == 1 and any(line.endswith('"Wolke"') for line in layers[0]),
+          f"the name Wolke pasted from xclip renames the layer: {layers}")
     check(len(clip) == 2 and clip[1].endswith('text="Grüße aus dem Xvfb"'),
           f"UTF-8 text from xclip: {clip[1:]}")
 
