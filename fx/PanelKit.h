@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "EffectModel.h"
+#include "VclButtons.h"
 #include "VclComCtrls.h"
 #include "VclForm.h"
 #include "VclNumEdits.h"
@@ -127,6 +128,28 @@ struct FloatEditSpec {
 TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec);
 // The same for a TFloatEdit (whose OnChange hears its own writes too).
 TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec);
+
+struct ButtonSpec {
+    const char* name;
+    int left, top, width, height;
+    int tabOrder;
+};
+
+// A colour button: a TBitBtn at its place, size and tab order whose 25 × 17
+// glyph shows a colour (see showColor); its OnClick is the caller's to set.
+TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& spec);
+// The glyph of a colour button for a Windows colour value (red in the low
+// byte): a dark grey frame on the transparent key colour, the rectangle
+// (3, 2)-(22, 15) filled with the colour. The key is taken where the colour
+// would be it, so that no colour draws as transparent.
+void drawColorGlyph(TBitmap* glyph, uint32_t colorRef);
+// The button shows the colour (0x00RRGGBB, the top byte ignored) as the
+// display shows it (InternEffectPanel::displayColor).
+void showColor(const InternEffectPanel* panel, TBitBtn* button, uint32_t colour);
+// The colour dialog from field: on OK the answer (alpha 255) is stored, the
+// effect fills its panel again and is notified, and the answer is true; a
+// cancelled dialog leaves everything as it was.
+bool pickColorInto(InternEffectPanel* panel, int32_t& field);
 
 // True while the panel's effect fills the panel (or it has none): the
 // handlers store nothing then.
