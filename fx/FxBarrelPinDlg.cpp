@@ -63,10 +63,7 @@ void TFxBarrelPinDlg::HorzEditChange(TObject*)
 
 void TFxBarrelPinDlg::BorderBoxClick(TObject*)
 {
-    if (panelkit::filling(this))
-        return;
-    fx()->avoidBorders = BorderBox->GetChecked();
-    notifyChanged();
+    panelkit::boxClicked(this, BorderBox, fx()->avoidBorders);
 }
 
 void TFxBarrelPinDlg::BackButtonClick(TObject*)

@@ -142,6 +142,14 @@ bool filling(const InternEffectPanel* panel)
     return !panel || !panel->effect || panel->effect->updating();
 }
 
+void boxClicked(InternEffectPanel* panel, const TCheckBox* box, bool& field)
+{
+    if (filling(panel))
+        return;
+    field = box->GetChecked();
+    panel->notifyChanged();
+}
+
 void removeSelRanges(TWinControl* panel)
 {
     for (int i = 0; i < panel->GetComponentCount(); ++i)
