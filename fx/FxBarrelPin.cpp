@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FxBarrelPinDlg.h"
 #include "FxSampling.h"
 
 namespace {
@@ -16,6 +17,7 @@ EffectParamTable& descriptorTable()
 
 FxBarrelPin::FxBarrelPin()
 {
+    setPanel(new TFxBarrelPinDlg(this));
     initParams();
 }
 

@@ -58,8 +58,5 @@ void TFxDentBumpDlg::FaktorEditChange(TObject*)
 
 void TFxDentBumpDlg::HQBoxClick(TObject*)
 {
-    if (panelkit::filling(this))
-        return;
-    fx()->highQuality = HQBox->GetChecked();
-    notifyChanged();
+    panelkit::boxClicked(this, HQBox, fx()->highQuality);
 }

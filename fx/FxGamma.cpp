@@ -1,5 +1,6 @@
 #include "FxGamma.h"
 
+#include "FxGammaDlg.h"
 #include "FxToneTables.h"
 
 namespace {
@@ -15,6 +16,7 @@ float atLeastQuarter(float g)
 
 FxGamma::FxGamma()
 {
+    setPanel(new TFxGammaDlg(this));
     initParams();
 }
 

@@ -87,9 +87,67 @@ TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec)
     return addEdit<TFloatEdit>(panel, spec);
 }
 
+TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& spec)
+{
+    auto* button = new TBitBtn(panel);
+    button->SetName(spec.name);
+    button->SetParent(panel);
+    button->SetBounds(spec.left, spec.top, spec.width, spec.height);
+    button->SetCaption("");
+    button->SetTabOrder(spec.tabOrder);
+    drawColorGlyph(button->GetGlyph(), 0);
+    return button;
+}
+
+void drawColorGlyph(TBitmap* glyph, uint32_t colorRef)
+{
+    constexpr int kWidth = 25, kHeight = 17;
+    // The glyph's transparent colour is the one at its bottom left.
+    const TColor fill = TColor(colorRef & 0xFFFFFFu);
+    const TColor key = fill == clOlive ? clTeal : clOlive;
+    glyph->SetPixelFormat(pf32bit);
+    glyph->SetSize(kWidth, kHeight);
+    TCanvas* canvas = glyph->GetCanvas();
+    canvas->GetBrush()->SetColor(key);
+    canvas->FillRect(TRect(0, 0, kWidth, kHeight));
+    canvas->GetBrush()->SetColor(clDkGray);
+    canvas->FrameRect(TRect(2, 1, 23, 16));
+    canvas->GetBrush()->SetColor(fill);
+    canvas->FillRect(TRect(3, 2, 22, 15));
+}
+
+void showColor(const InternEffectPanel* panel, TBitBtn* button, uint32_t colour)
+{
+    const uint32_t shown = panel->displayColor(colour & 0xFFFFFFu);
+    // The brush takes red in the low byte.
+    drawColorGlyph(button->GetGlyph(), (shown & 0xFF00u) | (shown & 0xFFu) << 16 | (shown >> 16 & 0xFFu));
+    button->Invalidate();
+}
+
+bool pickColorInto(InternEffectPanel* panel, int32_t& field)
+{
+    if (filling(panel))
+        return false;
+    const uint32_t answer = panel->pickColor(uint32_t(field));
+    if (answer == uint32_t(field))
+        return false;
+    field = int32_t(answer);
+    panel->effect->updatePanel();
+    panel->notifyChanged();
+    return true;
+}
+
 bool filling(const InternEffectPanel* panel)
 {
     return !panel || !panel->effect || panel->effect->updating();
+}
+
+void boxClicked(InternEffectPanel* panel, const TCheckBox* box, bool& field)
+{
+    if (filling(panel))
+        return;
+    field = box->GetChecked();
+    panel->notifyChanged();
 }
 
 void removeSelRanges(TWinControl* panel)

@@ -9,7 +9,8 @@
 // table). The panel's file registers the table under its resource name with
 // PANELKIT_REGISTER_FORM, its constructor passes that name to
 // InternEffectPanel, takes the built controls with Published<T> and makes its
-// integer edits with addIntEdit, then calls removeSelRanges.
+// integer edits with addIntEdit (float edits with addFloatEdit, colour
+// buttons with addColorButton), then calls removeSelRanges.
 //
 // A track bar and the integer edit beside it are one BarEdit: the bar's
 // change shows the position in the edit (TIntEdit::SetPosition fires
@@ -48,9 +49,11 @@
 #include <vector>
 
 #include "EffectModel.h"
+#include "VclButtons.h"
 #include "VclComCtrls.h"
 #include "VclForm.h"
 #include "VclNumEdits.h"
+#include "VclStdCtrls.h"
 
 namespace panelkit {
 
@@ -128,9 +131,35 @@ TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec);
 // The same for a TFloatEdit (whose OnChange hears its own writes too).
 TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec);
 
+struct ButtonSpec {
+    const char* name;
+    int left, top, width, height;
+    int tabOrder;
+};
+
+// A colour button: a TBitBtn at its place, size and tab order whose 25 × 17
+// glyph shows a colour (see showColor); its OnClick is the caller's to set.
+TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& spec);
+// The glyph of a colour button for a Windows colour value (red in the low
+// byte): a dark grey frame on the transparent key colour, the rectangle
+// (3, 2)-(22, 15) filled with the colour. A colour equal to the usual key
+// gets another key, so that no colour draws as transparent.
+void drawColorGlyph(TBitmap* glyph, uint32_t colorRef);
+// The button shows the colour (0x00RRGGBB, the top byte ignored) as the
+// display shows it (InternEffectPanel::displayColor).
+void showColor(const InternEffectPanel* panel, TBitBtn* button, uint32_t colour);
+// The colour dialog from field: on OK the answer (alpha 255) is stored, the
+// effect fills its panel again and is notified, and the answer is true; a
+// cancelled dialog leaves everything as it was.
+bool pickColorInto(InternEffectPanel* panel, int32_t& field);
+
 // True while the panel's effect fills the panel (or it has none): the
 // handlers store nothing then.
 bool filling(const InternEffectPanel* panel);
+
+// A check box's click: its state into field and the effect notified, unless
+// the effect fills its panel.
+void boxClicked(InternEffectPanel* panel, const TCheckBox* box, bool& field);
 
 // removeSelRange for every track bar the panel owns.
 void removeSelRanges(TWinControl* panel);

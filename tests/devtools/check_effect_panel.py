@@ -12,7 +12,11 @@ the blur's own panel inside: a slide of its bar gives ghtool fx's picture
 0.6 s later, the quick preview disables the main window, its Cancel keeps
 and its OK copies a parameter (the bar showing it), and Apply is one step. A
 third run slides brightness/contrast's bar against ghtool fx 6, a fourth
-types into the dent and bump's edit against ghtool fx 25."""
+types into the dent and bump's edit against ghtool fx 25, a fifth slides
+one of the gamma's linked channels against ghtool fx 9 with all three
+moved, and a sixth slides the barrel and pincushion's bar and picks its
+background colour through the colour button against ghtool fx 55 (the
+screenshot left as effect_panel_barrel.png)."""
 import os
 
 import numpy as np
@@ -249,5 +253,46 @@ with ghcheck.scratch(prefix="gh-check-effect-panel-") as s:
     want = ghcheck.read_pnm(s("want.pam"))
     ours = ghcheck.picture_export(s, env, s("dent.qvi"), "ours.pam", "--layer", "0")
     check(np.array_equal(ours[..., :3], want[..., :3]), "dent.qvi differs from ghtool fx 25 Faktor=60")
+
+    # --- the gamma: one channel slid moves the linked others ---
+    folder, env = fresh("gamma")
+    steps = [f"record 0 {s('opened5.qvi')}", "effect-item 9", "print fxpanel", "fxpanel slide RedBar 150 1",
+             "wait 600", f"record 0 {s('gamma.qvi')}", "fxpanel click applyButton", "print undo"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    blocks = dict((step, lines) for step, lines in ghcheck.step_blocks(out))
+    shown = blocks.get("print fxpanel", [])
+    check(any(l.startswith("panel TFxGammaDlg ") for l in shown), f"effect 9's panel: {shown[:2]}")
+    undo = [l for l in blocks.get("print undo", []) if l.startswith("undo ")]
+    check(undo == ["undo Gamma Korrektur(Effekt)"], f"effect 9 applied: {undo}")
+    opened = ghcheck.picture_export(s, env, s("opened5.qvi"), "opened5.pam", "--layer", "0")
+    ghcheck.write_ppm(s("opened5.ppm"), opened[..., :3])
+    ghcheck.tool(GHTOOL, "fx", "9", s("opened5.ppm"), s("want.pam"), "Red=1.5", "Green=1.5", "Blue=1.5")
+    want = ghcheck.read_pnm(s("want.pam"))
+    ours = ghcheck.picture_export(s, env, s("gamma.qvi"), "ours.pam", "--layer", "0")
+    check(np.array_equal(ours[..., :3], want[..., :3]), "gamma.qvi differs from ghtool fx 9 at 1.5 in all three")
+
+    # --- the barrel and pincushion: its bar and its colour button ---
+    folder, env = fresh("barrel")
+    steps = [f"record 0 {s('opened6.qvi')}", "effect-item 55", "fxpanel slide HorzBar 40 1",
+             "fxpanel pick 3366CC", "fxpanel click BackButton", "wait 600", "print fxpanel",
+             f"shot {s('barrel.ppm')}", f"record 0 {s('barrel.qvi')}", "fxpanel click applyButton", "print undo"]
+    out = ghcheck.output("app-run", "--data", folder, "--steps", "; ".join(steps), "--", picture, env=env)
+    blocks = dict((step, lines) for step, lines in ghcheck.step_blocks(out))
+    shown = blocks.get("print fxpanel", [])
+    check(any(l.startswith("panel TFxBarrelPinDlg ") for l in shown), f"effect 55's panel: {shown[:2]}")
+    check("param Value int 40" in shown and "param Color int -13408564" in shown,
+          f"effect 55's parameters: {[l for l in shown if l.startswith('param')]}")
+    undo = [l for l in blocks.get("print undo", []) if l.startswith("undo ")]
+    check(undo == ["undo Tonnen-/Kissenentzerrung(Effekt)"], f"effect 55 applied: {undo}")
+    opened = ghcheck.picture_export(s, env, s("opened6.qvi"), "opened6.pam", "--layer", "0")
+    ghcheck.write_ppm(s("opened6.ppm"), opened[..., :3])
+    ghcheck.tool(GHTOOL, "fx", "55", s("opened6.ppm"), s("want.pam"), "Value=40", f"Color={0x3366CC}")
+    want = ghcheck.read_pnm(s("want.pam"))
+    ours = ghcheck.picture_export(s, env, s("barrel.qvi"), "ours.pam", "--layer", "0")
+    check(np.array_equal(ours[..., :3], want[..., :3]), "barrel.qvi differs from ghtool fx 55 Value=40")
+    check(((want[..., :3] == (0x33, 0x66, 0xCC)).all(axis=-1)).any(), "ghtool fx 55 shows no background")
+    shot = ghcheck.read_pnm(s("barrel.ppm"))
+    check(((shot[..., :3] == (0x33, 0x66, 0xCC)).all(axis=-1)).sum() >= 19 * 13, "the colour button shows no #3366CC")
+    ghcheck.convert(s("barrel.ppm"), os.path.abspath("effect_panel_barrel.png"))
 
 ghcheck.finish()

@@ -1,12 +1,16 @@
 """ghtool fx-panel: the panels of the Gaussian blur (33), the selective blur
-(14), the unsharp mask (12), brightness/contrast (6), the chromatic
-aberration (56), the twirl (26) and the dent and bump (25) against a transcription of their tables
+(14), the unsharp mask (12), brightness/contrast (6), the gamma (9), the
+chromatic aberration (56), the twirl (26), the dent and bump (25) and the
+barrel and pincushion (55) against a transcription of their tables
 (classes, bounds, ranges, page sizes, ticks, tab orders, no selection range,
 label texts, captions and client sizes; the starts as the effects' defaults
 fill them); the handler pattern driven by the user's input (a bar move
 stores, shows and refreshes once; typing moves the bar; "-" and the cleared
 text change nothing; update, preset and reset refresh nothing); the clamp of
-a Sigma beyond the bar; no panel for an effect without one; the client shot."""
+a Sigma beyond the bar; the linked gamma channels; the colour button (the
+dialog's answer stored, the glyph's block in the shot, a cancel changing
+nothing); no panel for an effect without one; the client shot."""
+import numpy as np
 import ghcheck
 from ghcheck import check
 
@@ -62,6 +66,27 @@ PANELS = {
         ("HQBox", "TCheckBox", (8, 54, 150, 17), 'text="hohe Qualität" checked=1 tab=2'),
         ("FaktorEdit", "TIntEdit", (176, 24, 33, 21), 'text="0" min=-100 max=100 tab=1'),
     ], ["param Faktor int 0", "param HQ bool 1"]),
+    9: ('TFxGammaDlg caption="Gamma Korrektur" client=208,167', [
+        ("Label1", "TLabel", (12, 2), 'text="Rot:"'),
+        ("Label2", "TLabel", (12, 50), 'text="Grün:"'),
+        ("Label3", "TLabel", (12, 98), 'text="Blau:"'),
+        ("RedBar", "TTrackBar", (0, 20, 169, 25), "pos=100 min=25 max=700 page=10 ticks=25 selrange=0 tab=3"),
+        ("GreenBar", "TTrackBar", (0, 68, 169, 25), "pos=100 min=25 max=700 page=10 ticks=25 selrange=0 tab=0"),
+        ("BlueBar", "TTrackBar", (0, 116, 169, 25), "pos=100 min=25 max=700 page=10 ticks=25 selrange=0 tab=1"),
+        ("Channels", "TCheckBox", (8, 144, 185, 17), 'text="Kanäle verbinden" checked=1 tab=2'),
+        ("RedEdit", "TFloatEdit", (168, 20, 33, 21), 'text="1,00" min=0.25 max=7 tab=4'),
+        ("GreenEdit", "TFloatEdit", (168, 68, 33, 21), 'text="1,00" min=0.25 max=7 tab=5'),
+        ("BlueEdit", "TFloatEdit", (168, 116, 33, 21), 'text="1,00" min=0.25 max=7 tab=6'),
+    ], ["param Red float 1", "param Green float 1", "param Blue float 1", "param Bind bool 1"]),
+    # The labels right-aligned at 60 and 92.
+    55: ('TFxBarrelPinDlg caption="Tonnen-/Kissenentzerrung" client=208,102', [
+        ("Label5", "TLabel", (17, 4, 43), 'text="Wirkung:"'),
+        ("Label7", "TLabel", (32, 78, 60), 'text="Hintergrund:"'),
+        ("HorzBar", "TTrackBar", (0, 20, 165, 25), "pos=0 min=-100 max=100 page=10 ticks=10 selrange=0 tab=0"),
+        ("BorderBox", "TCheckBox", (8, 50, 185, 17), 'text="Ränder vermeiden" checked=0 tab=2'),
+        ("HorzEdit", "TIntEdit", (168, 20, 33, 21), 'text="0" min=-100 max=100 tab=1'),
+        ("BackButton", "TBitBtn", (100, 73, 29, 21), 'text="" tab=3'),
+    ], ["param Value int 0", "param Color int 16777215", "param AvoidBorders bool 0"]),
 }
 
 
@@ -120,7 +145,7 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
             tail = " ".join(words[4:])
             check(tail == "visible=1 enabled=1 " + rest, f"{eid} {name}: {tail!r}, want {rest!r}")
         check(got["params"] == params, f"{eid}: params {got['params']}")
-        neutral = "neutral=1" if eid in (6, 56, 25) else "neutral=0"
+        neutral = "neutral=1" if eid in (6, 56, 25, 9, 55) else "neutral=0"
         check(got["neutral"] == neutral and got["refreshes"] == 0, f"{eid}: {got['neutral']} {got['refreshes']}")
 
     # --- brightness/contrast: the filled panel leaves the preset's gamma ---
@@ -136,6 +161,59 @@ with ghcheck.scratch(prefix="gh-check-fx-panel-") as s:
     if check(b is not None, "6: no block for the gamma typing"):
         check(b["params"][2] == "param Gamma float 1.00010002" and field(b["ctl"]["GammaBar"], "pos") == "100"
               and b["neutral"] == "neutral=0", f"6 typed 1,00: {b['params']} {b['ctl']['GammaBar']} {b['neutral']}")
+
+    # --- the gamma: linked channels move by the same delta, the edit clamps ---
+    def gammas(b):
+        return [p.split(" ")[3] for p in b["params"][:3]]
+
+    _, steps = run(9, "--steps", "slide RedBar 150 1; type GreenEdit 5")
+    by = dict(steps)
+    b = by.get("slide RedBar 150 1")
+    if check(b is not None, "9: no block for the slide"):
+        check(gammas(b) == ["1.5", "1.5", "1.5"] and field(b["ctl"]["BlueBar"], "pos") == "150"
+              and field(b["ctl"]["GreenEdit"], "text") == '"1,50"' and b["refreshes"] == 1,
+              f"9 slide: {b['params']} {b['ctl']['BlueBar']} {b['refreshes']}")
+    b = by.get("type GreenEdit 5")
+    if check(b is not None, "9: no block for the typing"):
+        check(gammas(b) == ["5", "5", "5"] and field(b["ctl"]["RedBar"], "pos") == "500"
+              and field(b["ctl"]["BlueEdit"], "text") == '"5,00"', f"9 typed: {b['params']} {b['ctl']['RedBar']}")
+    _, steps = run(9, "--param", "Red=6.8", "--steps", "slide GreenBar 150 1")
+    b = dict(steps).get("slide GreenBar 150 1")
+    if check(b is not None, "9: no block for the clamp"):
+        check(gammas(b) == ["7", "1.5", "1.5"] and field(b["ctl"]["RedBar"], "pos") == "700"
+              and field(b["ctl"]["RedEdit"], "text") == '"7,00"', f"9 clamp: {b['params']} {b['ctl']['RedBar']}")
+    _, steps = run(9, "--steps", "check Channels 0; slide GreenBar 150 1")
+    by = dict(steps)
+    b = by.get("check Channels 0")
+    if check(b is not None, "9: no block for the box"):
+        check(b["params"][3] == "param Bind bool 0" and b["refreshes"] == 0, f"9 unlinked: {b['params']}")
+    b = by.get("slide GreenBar 150 1")
+    if check(b is not None, "9: no block for the unlinked slide"):
+        check(gammas(b) == ["1", "1.5", "1"] and field(b["ctl"]["RedBar"], "pos") == "100",
+              f"9 unlinked slide: {b['params']}")
+    got, _ = run(9, "--preset", "0")
+    check(gammas(got) == ["2.79999995"] * 3 and field(got["ctl"]["RedBar"], "pos") == "280",
+          f"9 preset 0: {got['params']} {got['ctl'].get('RedBar')}")
+
+    # --- the colour button: the answer stored and shown, a cancel changes nothing ---
+    _, steps = run(55, "--steps", f"pick 3366CC; click BackButton; shot {s('c.ppm')}; pick cancel; click BackButton")
+    blocks = [b for step, b in steps if step == "click BackButton"]
+    if check(len(blocks) == 2, f"55: {len(blocks)} blocks for the clicks"):
+        chosen, cancelled = blocks
+        colour = int(chosen["params"][1].split(" ")[3])
+        # The dialog's answer comes with alpha 255.
+        check(colour & 0xFFFFFF == 0x3366CC and chosen["refreshes"] == 1,
+              f"55 picked: {chosen['params']} refreshes={chosen['refreshes']}")
+        check(cancelled["params"] == chosen["params"] and cancelled["refreshes"] == 1,
+              f"55 cancelled: {cancelled['params']} refreshes={cancelled['refreshes']}")
+    shot = ghcheck.read_pnm(s("c.ppm"))
+    blue = (shot[:, :, :3] == (0x33, 0x66, 0xCC)).all(axis=-1)
+    ys, xs = np.nonzero(blue)
+    if check(len(ys) > 0, "55: no #3366CC in the shot"):
+        box = (xs.min(), ys.min(), xs.max() + 1, ys.max() + 1)
+        # The glyph's rectangle, one block inside the button at 100, 73, 29 x 21.
+        check(box[2] - box[0] == 19 and box[3] - box[1] == 13 and blue.sum() == 19 * 13
+              and 100 < box[0] and box[2] < 129 and 73 < box[1] and box[3] < 94, f"55: #3366CC at {box}, {blue.sum()} px")
 
     # --- the handler pattern on the blur's panel ---
     _, steps = run(33, "--steps", "slide ValueBar 7 1; type ValueEdit 12; type ValueEdit -; type ValueEdit ; "

@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "EffectEnv.h"
 #include "EffectModel.h"
+#include "FxBarrelPin.h"
+#include "FxBarrelPinDlg.h"
 #include "FxBrightContrast.h"
 #include "FxBrightContrastDlg.h"
 #include "FxChromAbber.h"
 #include "FxChromAbberDlg.h"
 #include "FxDentBump.h"
 #include "FxDentBumpDlg.h"
+#include "FxGamma.h"
+#include "FxGammaDlg.h"
 #include "FxTwirl.h"
 #include "FxTwirlDlg.h"
 #include "FxGaussBlur.h"
@@ -97,6 +102,11 @@ protected:
                 EXPECT_EQ(edit->GetPosition(), r.position);
                 EXPECT_EQ(edit->GetText().std(), std::to_string(r.position));
                 EXPECT_EQ(edit->GetTabOrder(), r.tab);
+            } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+                EXPECT_EQ(box->GetCaption().std(), r.text);
+                EXPECT_EQ(box->GetTabOrder(), r.tab);
+            } else if (auto* button = dynamic_cast<TBitBtn*>(c)) {
+                EXPECT_EQ(button->GetTabOrder(), r.tab);
             } else {
                 auto* label = dynamic_cast<TLabel*>(c);
                 ASSERT_NE(label, nullptr);
@@ -396,6 +406,219 @@ TEST_F(FxPanels, DentBumpPanelAndItsBox)
     EXPECT_TRUE(p->HQBox->GetChecked());
     EXPECT_EQ(fx.factor, -92);
     EXPECT_EQ(recorder.refreshes, 1);
+}
+
+TEST_F(FxPanels, GammaPanelAsBuilt)
+{
+    TFxGammaDlg panel(nullptr);
+    expectTable(panel, "Gamma Korrektur", 208, 167,
+                {{"Label1", "TLabel", 12, 2, 0, 0, 0, 0, 0, 0, 0, -1, "Rot:"},
+                 {"Label2", "TLabel", 12, 50, 0, 0, 0, 0, 0, 0, 0, -1, "Grün:"},
+                 {"Label3", "TLabel", 12, 98, 0, 0, 0, 0, 0, 0, 0, -1, "Blau:"},
+                 {"RedBar", "TTrackBar", 0, 20, 169, 25, 25, 700, 100, 10, 25, 3},
+                 {"GreenBar", "TTrackBar", 0, 68, 169, 25, 25, 700, 100, 10, 25, 0},
+                 {"BlueBar", "TTrackBar", 0, 116, 169, 25, 25, 700, 100, 10, 25, 1},
+                 {"Channels", "TCheckBox", 8, 144, 185, 17, 0, 0, 0, 0, 0, 2, "Kanäle verbinden"},
+                 {"RedEdit", "TFloatEdit", 168, 20, 33, 21, 25, 700, 100, 0, 0, 4},
+                 {"GreenEdit", "TFloatEdit", 168, 68, 33, 21, 25, 700, 100, 0, 0, 5},
+                 {"BlueEdit", "TFloatEdit", 168, 116, 33, 21, 25, 700, 100, 0, 0, 6}});
+    FxGamma fx;
+    EXPECT_TRUE(static_cast<TFxGammaDlg*>(fx.panel())->Channels->GetChecked());
+}
+
+// Linked, a change of one channel moves the others by the same amount, the
+// edit clamping a channel at its end; unlinked, only the moved one changes.
+TEST_F(FxPanels, TheLinkedGammaChannelsMoveTogether)
+{
+    FxGamma fx;
+    auto* p = static_cast<TFxGammaDlg*>(fx.panel());
+    p->RedBar->SetPosition(150);
+    EXPECT_EQ(fx.red, 1.5f);
+    EXPECT_EQ(fx.green, 1.5f);
+    EXPECT_EQ(fx.blue, 1.5f);
+    EXPECT_EQ(p->GreenBar->GetPosition(), 150);
+    EXPECT_EQ(p->BlueEdit->GetText().std(), "1,50");
+    EXPECT_EQ(recorder.refreshes, 1);
+    typeInto(p->GreenEdit, "5");
+    EXPECT_EQ(fx.red, 5.0f);
+    EXPECT_EQ(fx.green, 5.0f);
+    EXPECT_EQ(fx.blue, 5.0f);
+    EXPECT_EQ(p->RedBar->GetPosition(), 500);
+    EXPECT_EQ(recorder.refreshes, 2);
+
+    fx.red = 6.8f;
+    fx.green = fx.blue = 1.0f;
+    fx.updatePanel();
+    p->GreenBar->SetPosition(150);
+    EXPECT_EQ(fx.red, 7.0f);
+    EXPECT_EQ(p->RedBar->GetPosition(), 700);
+    EXPECT_EQ(p->RedEdit->GetText().std(), "7,00");
+    EXPECT_EQ(fx.green, 1.5f);
+    EXPECT_EQ(fx.blue, 1.5f);
+
+    // Unlinking changes no picture.
+    const int before = recorder.refreshes;
+    p->Channels->SetChecked(false);
+    EXPECT_FALSE(fx.bind);
+    EXPECT_EQ(recorder.refreshes, before);
+    p->BlueBar->SetPosition(200);
+    typeInto(p->RedEdit, "3");
+    EXPECT_EQ(fx.red, 3.0f);
+    EXPECT_EQ(fx.green, 1.5f);
+    EXPECT_EQ(fx.blue, 2.0f);
+    EXPECT_EQ(recorder.refreshes, before + 2);
+}
+
+// Typing a decimal keeps the text being typed, and a bar's hundredth that
+// no float holds exactly stays where it was put.
+TEST_F(FxPanels, AGammaChannelKeepsWhatTheUserGave)
+{
+    FxGamma fx;
+    auto* p = static_cast<TFxGammaDlg*>(fx.panel());
+    typeInto(p->RedEdit, "2,5");
+    EXPECT_EQ(fx.red, 2.5f);
+    EXPECT_EQ(p->RedEdit->GetText().std(), "2,5");
+    EXPECT_EQ(p->RedBar->GetPosition(), 250);
+    EXPECT_EQ(fx.green, 2.5f);
+    for (int position : {29, 57, 113, 699}) {
+        SCOPED_TRACE(position);
+        p->BlueBar->SetPosition(position);
+        EXPECT_EQ(p->BlueBar->GetPosition(), position);
+        EXPECT_EQ(fx.blue, float(position * 0.01));
+    }
+}
+
+// Mend: the panel filled from a preset or a loaded set leaves the gammas as
+// they are (the bars' hundredths would cut 2.8 to 2.79) and refreshes nothing.
+TEST_F(FxPanels, AFilledGammaPanelChangesNothing)
+{
+    FxGamma fx;
+    EXPECT_TRUE(fx.isNeutral());
+    fx.applyPreset(0);
+    EXPECT_EQ(fx.red, 2.8f);
+    EXPECT_EQ(fx.green, 2.8f);
+    EXPECT_EQ(fx.blue, 2.8f);
+    auto* p = static_cast<TFxGammaDlg*>(fx.panel());
+    EXPECT_EQ(p->RedBar->GetPosition(), 280);
+    GParamSet params;
+    params.setFloat("Red", 1.234f);
+    params.setBool("Bind", false);
+    fx.importParams(params);
+    fx.updatePanel();
+    EXPECT_EQ(fx.red, 1.234f);
+    EXPECT_FALSE(p->Channels->GetChecked());
+    EXPECT_EQ(p->RedBar->GetPosition(), 123);
+    EXPECT_EQ(recorder.refreshes, 0);
+}
+
+struct ColourAnswers : EffectChooserHooks {
+    bool runColorDialog(uint32_t& colorRef) override
+    {
+        ++asked;
+        seen = colorRef;
+        if (!ok)
+            return false;
+        colorRef = answer;
+        return true;
+    }
+    bool runGradientDialog(uint32_t*) override { return false; }
+    bool ok = true;
+    uint32_t answer = 0, seen = 0;
+    int asked = 0;
+};
+
+// The glyph's pixel at (x, y) as 0xRRGGBB.
+uint32_t glyphPixel(TBitmap* glyph, int x, int y)
+{
+    const auto* row = static_cast<const uint8_t*>(glyph->GetScanLine(y));
+    return uint32_t(row[x * 4 + 2]) << 16 | uint32_t(row[x * 4 + 1]) << 8 | row[x * 4];
+}
+
+TEST_F(FxPanels, BarrelPinPanelAndItsColourButton)
+{
+    {
+        TFxBarrelPinDlg panel(nullptr);
+        // Both labels right-aligned: their right edges at 60 and 92.
+        const int w5 = static_cast<TControl*>(panel.FindComponent("Label5"))->GetWidth();
+        const int w7 = static_cast<TControl*>(panel.FindComponent("Label7"))->GetWidth();
+        expectTable(panel, "Tonnen-/Kissenentzerrung", 208, 102,
+                    {{"Label5", "TLabel", 60 - w5, 4, 0, 0, 0, 0, 0, 0, 0, -1, "Wirkung:"},
+                     {"Label7", "TLabel", 92 - w7, 78, 0, 0, 0, 0, 0, 0, 0, -1, "Hintergrund:"},
+                     {"HorzBar", "TTrackBar", 0, 20, 165, 25, -100, 100, 0, 10, 10, 0},
+                     {"BorderBox", "TCheckBox", 8, 50, 185, 17, 0, 0, 0, 0, 0, 2, "Ränder vermeiden"},
+                     {"HorzEdit", "TIntEdit", 168, 20, 33, 21, -100, 100, 0, 0, 0, 1},
+                     {"BackButton", "TBitBtn", 100, 73, 29, 21, 0, 0, 0, 0, 0, 3}});
+    }
+    FxBarrelPin fx;
+    auto* p = static_cast<TFxBarrelPinDlg*>(fx.panel());
+    TBitmap* glyph = p->BackButton->GetGlyph();
+    ASSERT_EQ(glyph->GetWidth(), 25);
+    ASSERT_EQ(glyph->GetHeight(), 17);
+    EXPECT_EQ(glyphPixel(glyph, 3, 2), 0xFFFFFFu);
+    p->HorzBar->SetPosition(-30);
+    p->BorderBox->SetChecked(true);
+    EXPECT_EQ(fx.value, -30);
+    EXPECT_TRUE(fx.avoidBorders);
+    EXPECT_EQ(recorder.refreshes, 2);
+
+    ColourAnswers answers;
+    EffectChooserHooks* hooks = setEffectChooserHooks(&answers);
+    answers.answer = 0xCC6633;  // red in the low byte
+    p->BackButton->Click();
+    EXPECT_EQ(answers.seen, 0xFFFFFFu);
+    EXPECT_EQ(uint32_t(fx.color), 0xFF3366CCu);
+    EXPECT_EQ(glyphPixel(glyph, 3, 2), 0x3366CCu);
+    EXPECT_EQ(recorder.refreshes, 3);
+    // Cancelled: the colour and the glyph stay, nothing is refreshed.
+    answers.ok = false;
+    p->BackButton->Click();
+    EXPECT_EQ(answers.asked, 2);
+    EXPECT_EQ(answers.seen, 0xCC6633u);
+    EXPECT_EQ(uint32_t(fx.color), 0xFF3366CCu);
+    EXPECT_EQ(recorder.refreshes, 3);
+    setEffectChooserHooks(hooks);
+    EXPECT_EQ(fx.value, -30);
+    EXPECT_TRUE(p->BorderBox->GetChecked());
+}
+
+// The glyph shows the colour through the display tables: a grey frame
+// around the rectangle (3, 2)-(22, 15) on the key colour at the bottom left,
+// which a colour equal to the key does not share.
+TEST_F(FxPanels, TheColourGlyphShowsTheDisplayedColour)
+{
+    uint8_t tables[768];
+    for (int i = 0; i < 256; ++i) {
+        tables[i] = uint8_t(255 - i);    // red inverted
+        tables[256 + i] = uint8_t(i);    // green as it is
+        tables[512 + i] = uint8_t(i / 2);  // blue halved
+    }
+    const uint8_t* before = setDisplayGammaTables(tables);
+    FxBarrelPin fx;
+    auto* p = static_cast<TFxBarrelPinDlg*>(fx.panel());
+    fx.color = int32_t(0xFF3366CCu);
+    fx.updatePanel();
+    setDisplayGammaTables(before);
+    TBitmap* glyph = p->BackButton->GetGlyph();
+    const uint32_t key = glyphPixel(glyph, 0, 16);
+    int filled = 0;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 25; ++x) {
+            const uint32_t c = glyphPixel(glyph, x, y);
+            const bool inside = x >= 3 && x < 22 && y >= 2 && y < 15;
+            const bool frame = !inside && x >= 2 && x <= 22 && y >= 1 && y <= 15;
+            if (inside)
+                filled += c == 0xCC6666u;
+            else if (frame)
+                EXPECT_EQ(c, 0x808080u) << x << "," << y;
+            else
+                EXPECT_EQ(c, key) << x << "," << y;
+        }
+    EXPECT_EQ(filled, 19 * 13);
+    EXPECT_NE(key, 0xCC6666u);
+
+    panelkit::drawColorGlyph(glyph, uint32_t(clOlive));
+    EXPECT_EQ(glyphPixel(glyph, 10, 8), 0x808000u);
+    EXPECT_NE(glyphPixel(glyph, 0, 16), 0x808000u);
 }
 
 }  // namespace
