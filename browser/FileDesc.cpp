@@ -100,6 +100,17 @@ void setImageBrowserDescription(DescriptION* descriptions)
     g_descriptions = descriptions;
 }
 
+GString exifSummaryOf(const ExifTagMap& tags)
+{
+    GString summary;
+    for (const auto& entry : tags) {
+        const ExifTag* tag = entry.second;
+        if (alwaysShown(tag->id) || (shownWithValue(tag->id) && !tag->value.isEmpty()))
+            summary += GString("\n") + tag->name + ": " + tag->value;
+    }
+    return summary;
+}
+
 GString resolutionText(double x, double y)
 {
     char buffer[96];
@@ -433,15 +444,8 @@ bool FileDesc::loadThumbnail(int boxWidth, int boxHeight)
     try {
         GFileStream in(m_path, GFileStream::OpenExisting, GStream::AccessRead);
         ExifTags tags;
-        if (tags.parse(in)) {
-            GString summary;
-            for (const auto& entry : tags.mainTags) {
-                const ExifTag* tag = entry.second;
-                if (alwaysShown(tag->id) || (shownWithValue(tag->id) && !tag->value.isEmpty()))
-                    summary += GString("\n") + tag->name + ": " + tag->value;
-            }
-            exifSummary = summary;
-        }
+        if (tags.parse(in))
+            exifSummary = exifSummaryOf(tags.mainTags);
     } catch (const std::exception&) {
         // The summary stays as it was.
     }

@@ -16,6 +16,7 @@
 #include "PlatShellInfo.h"
 
 class DescriptION;
+class ExifTagMap;
 namespace GH {
 class Picture;
 }
@@ -164,6 +165,13 @@ void* shellAlloc(std::size_t size);
 LPITEMIDLIST concatItemIdLists(LPCITEMIDLIST parent, LPCITEMIDLIST relative);
 LPITEMIDLIST cloneItemIdList(LPCITEMIDLIST list);
 void freeItemIdList(LPITEMIDLIST list);
+
+// The EXIF lines of the information text from a tag map, in its order:
+// "\n", name, ": ", value for Make, Model, Software, DateTime, ExposureTime,
+// FNumber, ISOSpeedRatings, ExposureBiasValue, MeteringMode, Flash and
+// FocalLength always, for ImageDescription, Artist and Copyright only with
+// a value.
+GString exifSummaryOf(const ExifTagMap& tags);
 
 // The resolution line: "%.2f; %.2f dpi" with a point as the decimal point.
 GString resolutionText(double x, double y);

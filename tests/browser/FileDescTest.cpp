@@ -14,6 +14,7 @@
 
 #include "../support/ScratchDir.h"
 #include "DescriptION.h"
+#include "ExifTags.h"
 #include "FileDesc.h"
 #include "GImageLoaderPool.h"
 #include "GcEnv.h"
@@ -137,6 +138,17 @@ TEST_F(FileDescTest, Compare)
     EXPECT_EQ(a.compare(&open, scrImgWidth, false), 0);
     EXPECT_EQ(a.compare(&open, scrName, false), 0);
     EXPECT_EQ(a.compare(&b, GFileSortCriterion(11), false), 0);
+}
+
+// An empty Artist is left out, an empty Flash still shows its line.
+TEST_F(FileDescTest, ExifSummary)
+{
+    ExifTag make(271, "Make", "Maker"), artist(315, "Artist", ""), flash(37385, "Flash", ""),
+        copyright(33432, "Copyright", "Wir"), width(256, "ImageWidth", "64");
+    ExifTagMap map;
+    for (ExifTag* tag : {&make, &artist, &flash, &copyright, &width})
+        map[tag->id] = tag;
+    EXPECT_STREQ(exifSummaryOf(map).c_str(), "\nMake: Maker\nCopyright: Wir\nFlash: ");
 }
 
 TEST_F(FileDescTest, ItemIdLists)
