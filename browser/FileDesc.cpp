@@ -291,8 +291,9 @@ bool FileDescBase::drawSection(int left, int top, int right, int bottom, bool se
     if (!thumbBits || !thumbBitmap)
         return false;
     const int topEdge = showMedia ? top + 12 : top;
-    const int w = previewWidth;
-    const int h = previewHeight;
+    // Never more than the section holds, whatever the preview size says.
+    const int w = thumbHeader && previewWidth > thumbHeader->biWidth ? thumbHeader->biWidth : previewWidth;
+    const int h = thumbHeader && previewHeight > -thumbHeader->biHeight ? -thumbHeader->biHeight : previewHeight;
     const int x = left + (right - left - w) / 2;
     const int y = topEdge + (bottom - topEdge - h) / 2;
     const HDC source = CreateCompatibleDC(dc);

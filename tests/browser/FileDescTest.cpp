@@ -19,6 +19,7 @@
 #include "GImageLoaderPool.h"
 #include "GcEnv.h"
 #include "LoaderSrv.h"
+#include "PlatGlobalMemory.h"
 #include "PlatLocale.h"
 #include "PlatShellFolder.h"
 
@@ -231,6 +232,14 @@ TEST_F(FileDescTest, DescriptionAndEditorEntry)
     open.refresh();
     EXPECT_STREQ(open.infoText().c_str(), "open.png\n [ Geöffnet ]");
     EXPECT_TRUE(open.hasImageInfo);
+    {
+        // No header block, no section, and nothing left behind.
+        const std::size_t blocks = plat::globalMemoryBlockCount();
+        plat::ScopedGlobalAllocFailure noMemory;
+        EXPECT_FALSE(open.loadThumbnail(20, 10));
+        EXPECT_EQ(open.thumbBitmap, 0u);
+        EXPECT_EQ(plat::globalMemoryBlockCount(), blocks);
+    }
     EXPECT_TRUE(open.loadThumbnail(20, 10));
     EXPECT_FALSE(open.loadThumbnail(20, 10));
     EXPECT_NE(open.thumbBits, nullptr);
