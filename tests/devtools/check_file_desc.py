@@ -132,6 +132,17 @@ def main():
                        if r != expected(i, j, key, reverse)]
                 check(len(got) == 20 and not bad, f"key {key} reverse {reverse}: {bad}")
 
+        # Counts beyond 32 bits: a sparse file of 3 TiB where the file system allows one.
+        with open(tmp("sparse.bin"), "wb") as f:
+            try:
+                f.truncate(3 << 40)
+                sparse = True
+            except OSError:
+                sparse = False
+        if sparse:
+            found, _ = entries(ghcheck.output("file-desc", tmp("sparse.bin")))
+            check(found.get("sparse.bin", {}).get("size") == "3221225472 KB", f"3 TiB: {found.get('sparse.bin')}")
+
         out = ghcheck.output("file-desc", "--editor", tmp("a.jpg"))
         _, infos = entries(out)
         check(infos and infos[-1].startswith("a.jpg\\n [ Geöffnet ]"), f"editor entry: {infos}")
