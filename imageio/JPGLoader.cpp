@@ -35,6 +35,11 @@ struct HeaderInfo {
     uint8_t densityUnit;
     uint16_t xDensity;
     uint16_t yDensity;
+    // Huffman coding needs a code of at least one bit for each 8 x 8 block
+    // of each component; -1 bytes when the stream cannot tell its size.
+    bool huffman;
+    int64_t blocks;
+    int64_t codedBytes;
 };
 
 bool readHeader(GStream& stream, HeaderInfo& info, JpegErrorManager& err)
@@ -55,6 +60,13 @@ bool readHeader(GStream& stream, HeaderInfo& info, JpegErrorManager& err)
     info.densityUnit = cinfo.density_unit;
     info.xDensity = cinfo.X_density;
     info.yDensity = cinfo.Y_density;
+    info.huffman = !cinfo.arith_code;
+    info.blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        info.blocks += int64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    // The library stops reading at the first scan's data.
+    const int64_t left = stream.bytesLeft();
+    info.codedBytes = left < 0 ? -1 : left + int64_t(cinfo.src->bytes_in_buffer);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -329,6 +341,13 @@ uint8_t JPGLoader::readJpegHeader(GStream& stream, GImage& image, GPreviewReques
     if (const uint8_t code = gloader::checkDimensions(info.width, info.height)) {
         lastError.format("JPEG: %u x %u pixels is too large", info.width, info.height);
         return code;
+    }
+    // A file cut short still opens as what it holds, but a few bytes do not
+    // stand for a picture of gigabytes.
+    if (info.huffman && info.codedBytes >= 0 && info.codedBytes * 8 < info.blocks) {
+        lastError.format("JPEG: %lld bytes of coded data cannot hold %u x %u pixels", (long long)info.codedBytes,
+                         info.width, info.height);
+        return kResultBadHeader;
     }
     GLayerDesc layer;
     layer.width = int32_t(info.width);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -411,6 +412,66 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
     return plat::ModalAction::step(step);
 }
 
+bool stepShot(const std::string& file);
+
+// Answers a loop with one queued answer.
+void answerLoop(const plat::ModalLoop& loop, const std::vector<std::string>& answer)
+{
+    const bool box = loop.kind == plat::ModalKind::MessageBox;
+    // The skinned message dialog's buttons are no windows: "press
+    // CAPTION" ends it with that button's answer.
+    if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window)))
+        if (answer.size() == 1 && lower(answer[0].substr(0, answer[0].find(' '))) == "press") {
+            const std::string caption = trimmed(answer[0].substr(5));
+            for (GcComponent* c : dialog->getButtons()) {
+                auto* button = dynamic_cast<GcButton*>(c);
+                if (button && caption == button->getCaption().c_str()) {
+                    const int kind = button->tag & 0xFF;
+                    dialog->SetModalResult(kind == 1 ? mrOk : kind == 3 ? mrYes : kind == 4 ? mrNo : mrCancel);
+                    return;
+                }
+            }
+        }
+    // The other skinned windows take every step as their own.
+    auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window));
+    if (dynamic_cast<GcMessageDlg*>(skinned))
+        skinned = nullptr;
+    plat::ModalAnswer actions;
+    for (const std::string& step : answer)
+        actions.push_back(skinned ? plat::ModalAction::step(step) : modalAction(step, loop.kind));
+    if (box) {
+        std::string said;
+        for (const std::string& step : answer)
+            said += (said.empty() ? "" : ", ") + step;
+        std::printf("asked: %s -> %s\n", boxText(loop.window).c_str(), said.c_str());
+        std::fflush(stdout);
+    }
+    plat::scheduleModalAnswer(loop, actions);
+}
+
+// "shot FILE" first in an answer takes the screenshot once the loop's window
+// has been shown and painted, then goes on with the rest of the answer.
+struct PendingShot {
+    plat::ModalLoop loop;
+    std::string file;
+    std::vector<std::string> rest;
+    UINT_PTR timer = 0;
+};
+PendingShot* g_pendingShot = nullptr;
+
+void shotTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    std::unique_ptr<PendingShot> pending(g_pendingShot);
+    g_pendingShot = nullptr;
+    if (!pending)
+        return;
+    KillTimer(0, pending->timer);
+    stepShot(pending->file);
+    if (pending->loop.window && !IsWindow(pending->loop.window))
+        return;
+    answerLoop(pending->loop, pending->rest);
+}
+
 // Every modal loop: the next queued "modal" answer, else the loop's
 // default; a box prints its text and the answer it gets.
 void modalHook(plat::ModalLoop& loop)
@@ -438,37 +499,22 @@ void modalHook(plat::ModalLoop& loop)
         std::fflush(stdout);
     }
     if (g_run && !g_run->modalAnswers.empty()) {
-        const std::vector<std::string> answer = g_run->modalAnswers.front();
+        std::vector<std::string> answer = g_run->modalAnswers.front();
         g_run->modalAnswers.pop_front();
-        // The skinned message dialog's buttons are no windows: "press
-        // CAPTION" ends it with that button's answer.
-        if (auto* dialog = dynamic_cast<GcMessageDlg*>(TWinControl::FindControl(loop.window)))
-            if (answer.size() == 1 && lower(answer[0].substr(0, answer[0].find(' '))) == "press") {
-                const std::string caption = trimmed(answer[0].substr(5));
-                for (GcComponent* c : dialog->getButtons()) {
-                    auto* button = dynamic_cast<GcButton*>(c);
-                    if (button && caption == button->getCaption().c_str()) {
-                        const int kind = button->tag & 0xFF;
-                        dialog->SetModalResult(kind == 1 ? mrOk : kind == 3 ? mrYes : kind == 4 ? mrNo : mrCancel);
-                        return;
-                    }
-                }
-            }
-        // The other skinned windows take every step as their own.
-        auto* skinned = dynamic_cast<SkinForm*>(TWinControl::FindControl(loop.window));
-        if (dynamic_cast<GcMessageDlg*>(skinned))
-            skinned = nullptr;
-        plat::ModalAnswer actions;
-        for (const std::string& step : answer)
-            actions.push_back(skinned ? plat::ModalAction::step(step) : modalAction(step, loop.kind));
-        if (box) {
-            std::string said;
-            for (const std::string& step : answer)
-                said += (said.empty() ? "" : ", ") + step;
-            std::printf("asked: %s -> %s\n", boxText(loop.window).c_str(), said.c_str());
-            std::fflush(stdout);
+        if (!g_pendingShot && !answer.empty() && answer[0].compare(0, 5, "shot ") == 0) {
+            auto* pending = new PendingShot;
+            pending->loop.kind = loop.kind;
+            pending->loop.owner = loop.owner;
+            pending->loop.window = loop.window;
+            pending->file = trimmed(answer[0].substr(5));
+            pending->rest.assign(answer.begin() + 1, answer.end());
+            if (pending->rest.empty())
+                pending->rest.push_back("close");
+            pending->timer = SetTimer(0, 0, 300, shotTick);
+            g_pendingShot = pending;
+            return;
         }
-        plat::scheduleModalAnswer(loop, actions);
+        answerLoop(loop, answer);
         return;
     }
     if (box) {
@@ -801,7 +847,8 @@ int cmdAppRun(const Args& args)
 const Command kCommands[] = {
     {"app-run", "[--data DIR] [--modal \"STEP, STEP...; STEP...\"] [--steps \"STEP; STEP...\" | --script FILE] [-- ARGS...]",
      "runs the program with ARGS in this process on the headless desktop; the steps (menu NAME, button MEMBER, "
-     "key KEYS, modal STEP, STEP... (press CAPTION, key KEYS, close, ok, cancel or the dialog's own), drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
+     "key KEYS, modal STEP, STEP... (press CAPTION, key KEYS, close, ok, cancel or the dialog's own; shot FILE first "
+     "takes a screenshot of the shown loop), drop PATH..., copydata N FILE, wait MS, shot FILE, close, print TOPIC, "
      "record I FILE, effect ID, capture-save FOLDER FORMAT, capture-open, hotkey ID) run at idle points once the "
      "main window is shown (--modal answers the modal loops the start shows first, one loop's steps after the "
      "other's, as the modal step does); replies to other programs print as reply N to=HWND cbData=N bytes=HEX",

@@ -4,6 +4,7 @@
 // declarations, with the widths the interfaces define; only the names our
 // code uses.
 
+#include <cstddef>
 #include <cstdint>
 
 using BYTE = uint8_t;
@@ -26,6 +27,9 @@ using HRESULT = int32_t;
 // Window handles are small integers so that they fit the 32-bit fields of
 // shared records; 0 is no window.
 using HWND = uint32_t;
+
+// The longest path the fixed-size name fields hold, its NUL included.
+constexpr std::size_t MAX_PATH = 260;
 
 // A point in screen coordinates, as drag and drop hands it over.
 struct POINTL {

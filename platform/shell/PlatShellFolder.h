@@ -62,7 +62,6 @@ constexpr DWORD SHGDN_FORPARSING = 0x8000;
 constexpr UINT STRRET_WSTR = 0;
 constexpr UINT STRRET_OFFSET = 1;
 constexpr UINT STRRET_CSTR = 2;
-constexpr std::size_t MAX_PATH = 260;
 
 // A name as a folder answers it. WSTR: allocated with the task allocator,
 // freed by the receiver; OFFSET: a NUL-ended string at that byte offset of

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "PlatFindFile.h"
 #include "PlatImageList.h"
 #include "PlatShellFolder.h"
 
@@ -20,8 +21,6 @@ constexpr UINT SHGFI_TYPENAME = 0x0400;
 constexpr UINT SHGFI_ATTRIBUTES = 0x0800;
 constexpr UINT SHGFI_SYSICONINDEX = 0x4000;
 
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
 
 struct SHFILEINFOA {
     HICON hIcon;  // SHGFI_ICON: a new icon the caller destroys

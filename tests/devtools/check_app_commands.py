@@ -184,7 +184,8 @@ with ghcheck.scratch() as s:
         os.chmod(readonly, stat.S_IRUSR | stat.S_IXUSR)
     out, _, _ = app_run(s, "mask", [
         "menu SelectAllMI", f"modal folder {masks}, type sel.pam, ok", "menu MaskSaveItem",
-        f"modal folder {readonly}, type sel.pam, ok", "menu MaskSaveItem", "menu DelMaskItem",
+        f"modal folder {readonly}, type sel.pam, ok", f"modal shot {s('box.png')}, ok", "menu MaskSaveItem",
+        "menu DelMaskItem",
         f"modal folder {masks}, select sel.pam, ok", "menu MaskLoadItem", "print windows", "print counters"],
         s("plain.png"))
     c = counters(out)
@@ -193,6 +194,9 @@ with ghcheck.scratch() as s:
     # The message's second line says which file failed and why.
     check(re.search(r"Fehler beim Speichern! Maske wurde nicht gesichert\.\s*\n?\s*cannot write sel\.pam: \w", out)
           is not None, f"the failed mask save names the file and the reason: {out[-600:]}")
+    # The box was shot while it was up, and answered after.
+    check(os.path.exists(s("box.png")) and os.path.getsize(s("box.png")) > 1000,
+          "the failed mask save's box has its screenshot")
     check(c.get("SelLoad") == "1", f"the mask loads back with SelLoad: {c.get('SelLoad')}")
     check("sel=0,0,8,6" in out, f"the loaded mask selects the picture: {[l for l in out.splitlines() if 'window 0' in l]}")
     if check(os.path.exists(os.path.join(masks, "sel.pam")), "sel.pam was written"):

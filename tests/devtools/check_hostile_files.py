@@ -122,19 +122,32 @@ def main():
               f"limit 8 MiB: {code} {err!r}")
         code, err, _, _ = timed_decode(tmp, tmp("big.png"), "--memory-limit", "64")
         check(code == 0, f"limit 64 MiB: {code} {err!r}")
-        # A JPEG cut short still opens as what it holds, so a 961-byte one
-        # declaring 16384 x 16384 takes a 1 GiB picture: only the limit
-        # bounds it. Below the picture's size it is refused at once, also
-        # the progressive one whose coefficients alone would take 1.5 GB.
+        # A JPEG cut short still opens as what it holds, but Huffman codes
+        # take at least a bit for each 8 x 8 block: 961 bytes declaring
+        # 16384 x 16384 are refused at the default limit before any picture
+        # memory is taken, baseline and progressive alike.
         for progressive in (False, True):
             name = tmp(f"cut-{progressive}.jpg")
             data = jpeg(tmp, progressive)
             open(name, "wb").write(data)
             check(len(data) == 961, f"the JPEG fixture has {len(data)} bytes")
-            code, err, seconds, peak = timed_decode(tmp, name, "--memory-limit", "100")
-            print(f"{os.path.basename(name)} within 100 MiB: exit {code}, {seconds} s, {peak} MB")
-            check(code == 1 and "picture memory limit of 100 MiB" in err, f"{name}: {code} {err!r}")
+            code, err, seconds, peak = timed_decode(tmp, name)
+            print(f"{os.path.basename(name)}: exit {code}, {seconds} s, {peak} MB")
+            check(code == 1 and "result=2" in err, f"{name}: {code} {err!r}")
             check(peak is not None and peak < MAX_PEAK_MB and seconds < MAX_SECONDS, f"{name}: {seconds} s {peak} MB")
+        # Real files still open: a photo cut off after a third of its data,
+        # and a large uniform picture whose blocks take a few bits each, which
+        # only the picture memory limit refuses.
+        ghcheck.convert("-size", "1600x1200", "plasma:fractal", "-seed", "5", "-quality", "85", tmp("photo.jpg"))
+        photo = open(tmp("photo.jpg"), "rb").read()
+        open(tmp("photo-cut.jpg"), "wb").write(photo[: len(photo) // 3])
+        code, err, _, _ = timed_decode(tmp, tmp("photo-cut.jpg"))
+        check(code == 0, f"a photo cut after a third: {code} {err!r}")
+        ghcheck.convert("-size", "8000x8000", "xc:gray", tmp("uniform.jpg"))
+        code, err, _, _ = timed_decode(tmp, tmp("uniform.jpg"))
+        check(code == 0, f"uniform 8000 x 8000 ({os.path.getsize(tmp('uniform.jpg'))} bytes): {code} {err!r}")
+        code, err, _, _ = timed_decode(tmp, tmp("uniform.jpg"), "--memory-limit", "100")
+        check(code == 1 and "picture memory limit of 100 MiB" in err, f"uniform within 100 MiB: {code} {err!r}")
 
         # A save the file system refuses names the file and says why.
         ghcheck.convert("-size", "4x4", "xc:red", "-depth", "8", tmp("small.ppm"))

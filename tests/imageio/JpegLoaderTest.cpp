@@ -268,6 +268,51 @@ TEST_F(JpegTools, TruncatedFiles)
     EXPECT_EQ(decode("not a jpeg at all", kFormatJPG).openCode, kResultCodecFailed);
 }
 
+// The file with its frame header made to say width x height.
+std::string withFrameSize(std::string file, int width, int height)
+{
+    for (size_t at = 2; at + 9 < file.size();) {
+        const uint8_t marker = uint8_t(file[at + 1]);
+        if ((marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC9 && marker <= 0xCB)) {
+            file[at + 5] = char(height >> 8);
+            file[at + 6] = char(height);
+            file[at + 7] = char(width >> 8);
+            file[at + 8] = char(width);
+            return file;
+        }
+        at += 2 + (size_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]));
+    }
+    return std::string();
+}
+
+// Huffman codes take at least a bit for each 8 x 8 block: a file whose coded
+// data cannot hold that for its size is refused before anything is allocated
+// for it. Arithmetic coding can take less, and a uniform picture in Huffman
+// codes still has its bits.
+TEST_F(JpegTools, CodedDataMustHoldTheDeclaredBlocks)
+{
+    for (const char* options : {"-quality 90", "-quality 90 -progressive", "-grayscale -optimize"}) {
+        const std::string huge = withFrameSize(cjpeg(options, "small.jpg"), 16384, 16384);
+        ASSERT_FALSE(huge.empty()) << options;
+        EXPECT_EQ(decode(huge, kFormatJPG).openCode, kResultBadHeader) << options;
+    }
+    Pnm grey;
+    grey.width = grey.height = 2048;
+    grey.channels = 1;
+    grey.samples.assign(size_t(2048) * 2048, 128);
+    const std::string uniform = dir.write("uniform.pgm", pnmBytes(grey));
+    const int64_t blocks = 2048 / 8 * 2048 / 8;
+    for (const char* options : {"-optimize", "-arithmetic", "-optimize -progressive"}) {
+        const std::string out = dir / "uniform.jpg";
+        ASSERT_EQ(std::system(("cjpeg " + std::string(options) + " -outfile " + out + " " + uniform).c_str()), 0);
+        const std::string file = readFile(out);
+        if (std::string(options) == "-arithmetic") {
+            EXPECT_LT(int64_t(file.size()) * 8, blocks);
+        }
+        expectEqualToDjpeg(decode(file, kFormatJPG), djpeg(file), options);
+    }
+}
+
 // The JFIF densities: unit 1 as they are, unit 2 converted to dots per inch
 // and rounded, anything else 0.
 TEST_F(JpegTools, Resolution)
