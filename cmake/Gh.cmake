@@ -73,6 +73,20 @@ function(gh_test_suite name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
+# gh_slow_tests(NAME...): gives these GoogleTest cases of the folder's suite
+# the label "slow" (they take more than a few seconds): `ctest -LE slow`
+# leaves them out, and CI runs them once, in the sanitizer suite. The cases
+# are only known when ctest reads the folder, so the labels are set then.
+function(gh_slow_tests)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/gh_slow_tests.cmake)
+  set(text "")
+  foreach(test ${ARGN})
+    string(APPEND text "set_tests_properties(\"${test}\" PROPERTIES LABELS slow)\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # gh_fuzz_target(fuzz_NAME SOURCE DEPS targets...): one reader of outside data
 # and its seed corpus in fuzz/corpus/NAME/. Every build links the source with
 # FuzzReplay.cpp into the replay program fuzz_NAME, and the CTest test
