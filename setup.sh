@@ -55,3 +55,4 @@ if ! GLIMMERHAUS_DISPLAY=headless GLIMMERHAUS_SESSION="setup$$" GLIMMERHAUS_SHOT
 fi
 test -s build/first-start.png || { echo "setup.sh: the first start wrote no desktop image" >&2; exit 1; }
 echo "setup.sh: the program started and closed; its first screen is build/first-start.png"
+echo "setup.sh: done. Start the editor on an X display with: build/app/glimmerhaus [PICTURE...]"

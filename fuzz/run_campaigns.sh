@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs a libFuzzer campaign for each loader target of a GH_FUZZ build, a few
+# Runs a libFuzzer campaign for each loader target of a clang asan build, a few
 # at once, each with its format's dictionary (dict/NAME.dict), memory limits
 # and a time budget. New inputs go to OUT/NAME/corpus, findings to
 # OUT/NAME/artifacts; the seed corpus in corpus/NAME is read, never written.
@@ -15,7 +15,7 @@ run_one() {
     mkdir -p "$out/$name/corpus" "$out/$name/artifacts"
     dict=""
     [ -f "$here/dict/$name.dict" ] && dict="-dict=$here/dict/$name.dict"
-    "$build/fuzz/fuzz_$name" $dict -max_total_time="$seconds" -rss_limit_mb=2048 \
+    "$build/fuzz/libfuzzer/fuzz_$name" $dict -max_total_time="$seconds" -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -timeout=10 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -print_final_stats=1 \
         -artifact_prefix="$out/$name/artifacts/" \
         "$out/$name/corpus" "$here/corpus/$name" >"$out/$name/log" 2>&1

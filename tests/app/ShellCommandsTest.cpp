@@ -613,7 +613,7 @@ TEST_F(StartupOffers, UpdateReminderAfterThirtyDaysWithTheDateWrittenFirst)
         setIni(std::string(c.remembered) + "[Statistics]\nHidePromoDlg=1\n" +
                (c.stored.empty() ? "" : "LastUpdateDate=" + c.stored + "\n"));
         TMainForm& f = open();
-        f.currentTime = [now] { return now; };
+        f.currentTime = [] { return now; };
         std::string text, dateWhenAsked;
         DialogAnswers answers({[&](plat::ModalLoop& loop) {
             dateWhenAsked = iniValue("Statistics", "LastUpdateDate");

@@ -47,7 +47,8 @@ struct Reference {
         const int w = image.width(), h = image.height();
         std::deque<std::pair<int, int>> queue{{sx, sy}};
         while (!queue.empty()) {
-            const auto [x, y] = queue.front();
+            // Plain names, not a structured binding: the lambda below captures y.
+            const int x = queue.front().first, y = queue.front().second;
             queue.pop_front();
             uint8_t* row = mask.data() + int64_t(y) * w;
             const uint32_t* pixels = image.argb() + int64_t(y) * w;

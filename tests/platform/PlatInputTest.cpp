@@ -154,8 +154,8 @@ using PlatFocus = Input;
 TEST_F(PlatInput, CaptionPressCapturesAndMovesArriveInClientCoordinates)
 {
     HWND w = make("w", RECT{100, 100, 400, 300}, 0, 0, 20);
-    wintest::state().handlers[w] = [this, base = wintest::state().handlers[w]](HWND h, UINT m, WPARAM wp, LPARAM lp,
-                                                                               LRESULT& r) {
+    wintest::state().handlers[w] = [base = wintest::state().handlers[w]](HWND h, UINT m, WPARAM wp, LPARAM lp,
+                                                                         LRESULT& r) {
         const bool done = base(h, m, wp, lp, r);
         if (m == WM_NCLBUTTONDOWN)
             SetCapture(h);

@@ -563,7 +563,7 @@ TEST_F(SkinFormTest, CaptionChangesRepaintOnlyTheTitleBar)
 // window (and making it again) must neither empty it nor leave it undrawn.
 TEST_F(SkinFormTest, ACaptionSetBeforeTheWindowIsMadeStaysAndIsDrawn)
 {
-    const auto whiteTextIn = [this](SkinForm& f) {
+    const auto whiteTextIn = [](SkinForm& f) {
         int white = 0;
         for (int x = 20; x < 80; ++x)
             for (int y = kBt + 2; y < kBt + 16; ++y)

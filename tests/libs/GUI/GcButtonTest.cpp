@@ -553,7 +553,7 @@ TEST_F(SkinnedWindow, IconFramedAtTheLeftMovesDownAndRightWhenSunkButTheCaptionO
     b.setIcon(icon.get());
     const COLORREF green = 0x00C800, shade = 169 | 170 << 8 | 188 << 16, white = 0xFFFFFF;
     // The caption's ink: its darkest pixels, right of the icon.
-    auto inkCorner = [this, &b] {
+    auto inkCorner = [&b] {
         b.repaint();
         Application->ProcessMessages();
         const HWND h = b.getNativeWindow()->GetHandle();
