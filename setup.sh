@@ -13,11 +13,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libtinyxml-dev libminizip-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-comic-neue
-  libturbojpeg0-dev libvips-dev libvips-tools libpixman-1-dev
+  libturbojpeg0-dev libvips-dev libvips-tools libpixman-1-dev breeze-icon-theme librsvg2-bin
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl pngcheck unzip
   python3 python3-numpy python3-scipy python3-pil python3-freetype poppler-utils
   locales
-  libx11-dev libxext-dev xvfb xauth xdotool x11-utils
+  libx11-dev libxext-dev xvfb xauth xdotool x11-utils xclip desktop-file-utils
 )
 
 missing=()

@@ -28,6 +28,7 @@
 #include "PlatFocus.h"
 #include "PlatGdi.h"
 #include "PlatMessage.h"
+#include "PlatNamedObjects.h"
 #include "PlatResource.h"
 #include "PlatWindow.h"
 #include "SkinFormEnv.h"
@@ -500,6 +501,8 @@ int glimmerhausMain(int argc, char** argv)
         exitAppModule();
         return 0;
     }
+    // Shared records that crashed or killed runs left behind.
+    plat::removeStaleNamedObjects();
     GStringVector args;
     splitArguments(argc, argv, args);
     GString ipcName;

@@ -376,8 +376,8 @@ void TMainForm::updateControlStates(TPicFrame* window, bool closing)
     // 2
     updateMenus();
     // 3
-    if (window && !closing)
-        showZoom(window);
+    if (window)
+        pictureWindowShown(window, closing);
     // 4
     if (window && closing) {
         if (!framePanel || framePanel->frameCount() != 1)

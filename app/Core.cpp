@@ -6,8 +6,10 @@
 #include "BrushDialog.h"
 #include "BrushSrv.h"
 #include "Config.h"
+#include "EffectBrowser.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
+#include "PlatSystem.h"
 #include "GFileStream.h"
 #include "GIniFile.h"
 #include "GImageLoaderPool.h"
@@ -18,6 +20,7 @@
 #include "Layer.h"
 #include "LoaderSrv.h"
 #include "MemSrv.h"
+#include "ObjectMgr.h"
 #include "PicFrame.h"
 #include "Picture.h"
 #include "PictureInterfaces.h"
@@ -168,7 +171,7 @@ bool destroySessionSrv(Core& core)
 
 bool createUserLogSrv(Core& core)
 {
-    core.userLogSrv = new UserLogSrv(core.programFolder());
+    core.userLogSrv = new UserLogSrv(core.writableFolder());
     return true;
 }
 
@@ -544,7 +547,26 @@ bool Core::beginEffectSession(GH::Layer* layer, bool paintMode, EffectId effectI
     if (!picture->beginModalSession(new GH::EffectModalSession(picture, layer, paintMode, effectId, preset)))
         return false;
     lastEffectId = effectId;
+    showPictureChanges();
     return true;
+}
+
+void Core::showPictureChanges()
+{
+    ShellWindow* window = shellWindow();
+    TPicFrame* frame = window ? window->activePictureFrame() : nullptr;
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture)
+        return;
+    const bool changed = !picture->dirtyRect().isEmpty();
+    frame->takePictureChanges();
+    if (!changed)
+        return;
+    // The thumbnails that show the picture follow it.
+    if (pictureBrowser)
+        pictureBrowser->updateName(picture);
+    if (objectManager && objectManager->getPicture() == picture)
+        objectManager->refresh();
 }
 
 bool Core::endEffectSession(int mode, bool offerKeepPaintLayer)
@@ -573,6 +595,7 @@ bool Core::endEffectSession(int mode, bool offerKeepPaintLayer)
     }
     session->setKeepMask(offerKeepPaintLayer && theConfig.keepPaintLayer);
     picture->endModalSession(apply ? 1 : 2);
+    showPictureChanges();
     return true;
 }
 
@@ -618,7 +641,19 @@ GIniFile* Core::openProgramIni() const
 {
     GFileName path = getModuleFileName();
     path.setExtension("ini");
+    // Named after the program file, in the folder it may write to.
+    const GString folder = writableFolder();
+    if (folder != programFolder())
+        path = GFileName(folder + path.getName());
     return new GIniFile(path);
+}
+
+GFileName Core::writableFolder() const
+{
+    const std::string folder = plat::writableProgramFolder();
+    if (folder.empty() || folder + "/" == std::string(programFolder().c_str()))
+        return programFolder();
+    return GFileName(GString(folder.c_str()) + "/");
 }
 
 GString Core::getInstallProgName() const

@@ -111,6 +111,9 @@ public:
     // Preset -1 is none.
     bool startEffect(int toolId, EffectId effectId, int preset);
     bool beginEffectSession(GH::Layer* layer, bool paintMode, EffectId effectId, int preset);
+    // The active picture window shows what changed in its picture since it
+    // last drew (an effect applied as a session begins).
+    void showPictureChanges();
     // Mode 0 applies, 1 cancels, 2 asks when the result would matter.
     bool endEffectSession(int mode, bool offerKeepPaintLayer);
     bool isEffectSessionOpen() const;
@@ -126,6 +129,9 @@ public:
     GIniFile* openInstallCfg() const;
     GIniFile* openProgramIni() const;
     GFileName programFolder() const { return *this; }
+    // Where the settings and the usage log are written: the program folder,
+    // or for an installed program the user's own folder (trailing '/').
+    GFileName writableFolder() const;
     // [Web] ProgName of Install.cfg; empty by default.
     GString getInstallProgName() const;
     void incrementStartCount();

@@ -177,7 +177,8 @@ std::unique_ptr<GIniFile> installCfg()
 TMainForm::TMainForm(TComponent* owner)
     : MainSkinForm(owner, "TMAINFORM"),
       nfcListener(this),
-      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500)
+      closeTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::closeDeferred), 500),
+      captureTimer(new GFunctor1_void<TMainForm, GTimer*>(this, &TMainForm::endCaptureWait), 1000)
 {
     // The core tells the tool buttons through the shell window.
     m_previousShell = setShellWindow(this);
@@ -530,7 +531,18 @@ void TMainForm::FileExit1Execute(TObject*)
 
 bool TMainForm::canClose()
 {
-    return !framePanel || framePanel->canCloseAll();
+    if (!framePanel)
+        return true;
+    // Every picture is asked for first, so that a Cancel on any of them
+    // leaves all windows open; then they close without asking again.
+    const FrameVector order = framePanel->activationOrder();
+    for (TPicFrame* frame : order)
+        if (!askToClosePicture(frame))
+            return false;
+    pictureQuestionsAsked = true;
+    const bool closed = framePanel->canCloseAll();
+    pictureQuestionsAsked = false;
+    return closed;
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction& action)
@@ -727,6 +739,17 @@ void TMainForm::deleteEffectParamTimer()
     effectParamTimer = nullptr;
 }
 
+void TMainForm::endCaptureWait(GTimer* timer)
+{
+    if (timer)
+        timer->stop();
+    captureTimer.stop();
+    if (!HandleAllocated() || !IsIconic(GetHandle()))
+        return;
+    Application->Restore();
+    Application->BringToFront();
+}
+
 void TMainForm::closeDeferred(GTimer* timer)
 {
     if (timer)
@@ -751,14 +774,14 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
 {
     if (framePanel && frame)
         framePanel->activate(frame);
+    // Runs pictureWindowShown for the window.
     updateControlStates(frame, false);
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!theCore || !picture)
         return;
-    if (ToolMode* tool = theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
-        tool->activate(frame);
     if (theCore->pictureBrowser)
         theCore->pictureBrowser->selectPicture(picture);
+    // Read anew on every activation, also of the picture it shows already.
     if (theCore->objectManager)
         theCore->objectManager->setPicture(picture);
     // The template editor's caller follows which of its pictures is worked on.
@@ -766,7 +789,32 @@ void TMainForm::pictureWindowActivated(TPicFrame* frame)
         editor->sendFileName();
 }
 
-void TMainForm::viewAll() {}
+void TMainForm::pictureWindowShown(TPicFrame* frame, bool closing)
+{
+    showZoom(frame);
+    // A closing window's picture has left the object manager already; the
+    // window that follows brings its own.
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (closing || !theCore || !picture)
+        return;
+    if (ToolMode* tool = theCore->toolModeSrv ? theCore->toolModeSrv->current(false) : nullptr)
+        tool->activate(frame);
+    if (theCore->objectManager && theCore->objectManager->getPicture() != picture)
+        theCore->objectManager->setPicture(picture);
+}
+
+void TMainForm::viewAll()
+{
+    TPicFrame* frame = getActivePictureFrame();
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel)
+        return;
+    // The fit takes the whole panel: a window that the panel's edge would
+    // cut moves to its corner first, so that all of the picture shows.
+    if (!frame->isMaximized() && (frame->getLeft() != 0 || frame->getTop() != 0))
+        frame->setPosition(GPoint(0, 0));
+    fitPictureWindow(frame, true);
+}
 
 TPicFrame* TMainForm::getActivePictureFrame() const
 {
@@ -805,6 +853,14 @@ void TMainForm::Resize()
     MainSkinForm::Resize();
     if (rootPanel)
         rootPanel->setBounds(0, 0, getClientWidth(), getClientHeight());
+}
+
+void TMainForm::setFullScreen(bool on)
+{
+    SkinForm::setFullScreen(on);
+    // The outer size may stay while the frame comes or goes: the client
+    // area's content follows it all the same.
+    Resize();
 }
 
 bool TMainForm::clipboardIsEmpty() const

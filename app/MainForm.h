@@ -114,6 +114,10 @@ using PicVector = GVector<GH::Picture*>;
     X(FileSaveAsItemClick) X(HelpAbout1Execute) X(SelectAllMIClick) X(DelMaskMIClick)                  \
     X(InvertMaskMIClick)
 
+// The recommendation mail's text: the body file Install.cfg names, its
+// escaped line breaks ("\\n") made real; false when the file cannot be read.
+bool loadRecommendationBody(const GString& path, GString& body);
+
 class TMainForm : public MainSkinForm, public ShellWindow, public PictureFrameHost, public MainWindowLink {
     VCL_CLASS(TMainForm, MainSkinForm)
 
@@ -136,6 +140,9 @@ public:
 
     // --- the program's own members, in their declaration order ---
     bool saveQuestionHasCancel = false;
+    // While the main window closes its pictures: every window was asked
+    // already, so the closes ask nothing.
+    bool pictureQuestionsAsked = false;
     TWndMethod oldWindowProc;
     GcPanel* rootPanel = nullptr;
     GcPictureFramePanel* framePanel = nullptr;
@@ -213,6 +220,9 @@ public:
     PImport* twainImport = nullptr;
     TTimer* effectParamTimer = nullptr;
     GTimer closeTimer;
+    // The screenshot's countdown: its end brings the minimised main window
+    // back.
+    GTimer captureTimer;
     bool autoShowObjectManager = false;
     bool startFinished = false;
     // Set by the commands that own them.
@@ -309,11 +319,17 @@ public:
     void deleteEffectParamTimer();
     // The close timer's tick: stops it and asks the window to close.
     void closeDeferred(GTimer* timer);
+    // The main window back from the capture: restored and in front.
+    void endCaptureWait(GTimer* timer);
     // The caller window of the first picture window (creation order) holding
     // a template-editor picture; none without one.
     HWND templateEditorCaller() const;
     // The frame panel's activation callback.
     void pictureWindowActivated(TPicFrame* frame) override;
+    // What a picture window shows around it when it becomes the one worked
+    // on: the zoom box, the tool, the object manager; for a closing window
+    // only the zoom box.
+    void pictureWindowShown(TPicFrame* frame, bool closing);
     // --- command state by ControlID ---
     // Tool bars, buttons, panels and menus from the session stack's answers;
     // window is the active (or the closing) picture window, or none.
@@ -363,7 +379,7 @@ public:
     bool clipboardIsEmpty() const override;
     uint8_t windowState() const override { return getWindowState(); }
     void setWindowState(uint8_t state) override { SkinForm::setWindowState(state); }
-    void setFullScreen(bool) override {}
+    void setFullScreen(bool on) override;
     TPicFrame* activePictureFrame() const override { return getActivePictureFrame(); }
     void pressToolButton(int toolId) override { setToolButtonDown(toolId); }
     void showToolPanel(ToolMode* tool) override;
@@ -373,6 +389,9 @@ public:
     void setFramesMaximized(bool on) override { setChildMaximized(on); }
     // The save question of a changed picture; false keeps the window.
     bool canClosePicture(TPicFrame* frame) override;
+    // The question alone: an open effect is ended, a changed picture saved
+    // or not; false keeps the window.
+    bool askToClosePicture(TPicFrame* frame);
     void pictureWindowClosing(TPicFrame* frame) override { updateControlStates(frame, true); }
     void frameCommand(TPicFrame* frame, FrameCommand command) override;
     void dropOnFrame(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point) override
@@ -459,6 +478,12 @@ public:
     void dropLayerAt(TPicFrame* frame, int format, const void* data, std::size_t size, const GPoint& point);
     // The same for the picture's window, centred on the picture.
     void dropLayerOnPicture(GH::Picture* picture, int format, const void* data, std::size_t size);
+    // The picture window under a point of the screen, or none.
+    TPicFrame* pictureFrameAt(const GPoint& screenPoint);
+    // Files dropped on a picture window: each one that loads becomes the
+    // window's new top layer (its picture flattened, opaque), centred on the
+    // point, as a dropped bitmap would.
+    void dropFilesOnFrame(TPicFrame* frame, const std::vector<GString>& paths, const GPoint& screenPoint);
     void setLayerVisible(GH::Layer* layer, bool visible);
     // The picture browser's click: the picture's window comes to the front.
     void showPicture(GH::Picture* picture);

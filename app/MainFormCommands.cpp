@@ -319,7 +319,7 @@ void TMainForm::ViewAllItemClick(TObject*)
     if (!frame)
         return;
     viewAll();
-    frame->invalidateAll();
+    frame->SkinForm::invalidate();
     count("ViewFullPic");
 }
 
@@ -359,8 +359,12 @@ void TMainForm::MaskSaveItemClick(TObject*)
     theConfig.maskSaveDir = folderOf(path);
     dropOneMouseMessage();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
-    if (!loader || !loader->saveSelection(GFileName(GString(path.c_str())), picture))
-        showErrorBox(LoadRStr(49494));
+    if (!loader || !loader->saveSelection(GFileName(GString(path.c_str())), picture)) {
+        GString text = LoadRStr(49494);
+        if (loader && !loader->lastError().isEmpty())
+            text += GString("\n") + loader->lastError();
+        showErrorBox(text);
+    }
     count("SelSave");
 }
 
@@ -380,8 +384,8 @@ void TMainForm::PicWallpaperCenterClick(TObject* sender)
         return;
     const GString file = wallpaperFileName();
     LoaderSrv* loader = theCore ? theCore->loaderSrv : nullptr;
-    if (!loader || loader->savePicture(file, picture, GImageFormat(1), nullptr) != 0) {
-        showErrorBox(LoadRStr(49495));
+    if (!loader || loader->saveCopy(file, picture, GImageFormat(1), nullptr) != 0) {
+        showSaveError();
         return;
     }
     // 2

@@ -182,13 +182,15 @@ TPicFrame* TMainForm::openPictureFrame(GH::Picture* picture)
     GH::ModalSession* session = picture->currentModalSession();
     const bool tutorial = session && (session->typeId() == GH::kSessionTutorMenu ||
                                       session->typeId() == GH::kSessionTutorPage);
-    if ((picBrowserForm && picBrowserForm->isVisible()) || tutorial)
-        frame->maximize();
-    // 10
+    const bool maximize = (picBrowserForm && picBrowserForm->isVisible()) || tutorial;
+    // 10, before the window is maximised: the fit gives the same zoom either
+    // way, and the size it gives the window is the one a restore brings back.
     if (theConfig.autoSize)
         fitPictureWindow(frame, false);
     else
         sizePictureWindow(frame);
+    if (maximize)
+        frame->maximize();
     // 11
     frame->show();
     return frame;
@@ -402,7 +404,13 @@ int TMainForm::saveWithDialog(GH::Picture* picture)
 
 void TMainForm::showSaveError()
 {
-    showErrorBox(LoadRStr(kSaveError));
+    // The message, and on a line of its own what the file system said.
+    GString text = LoadRStr(kSaveError);
+    if (theCore && theCore->loaderSrv && !theCore->loaderSrv->lastError().isEmpty()) {
+        text += "\n";
+        text += theCore->loaderSrv->lastError();
+    }
+    showErrorBox(text);
 }
 
 // --- the File menu ---

@@ -97,8 +97,17 @@ void TMainForm::SubClassWndProc(TMessage& message)
                     continue;
                 names.push_back(GString(buffer.data()));
             }
-            for (const GString& name : names)
-                openFile(name);
+            // On a picture window the files become its layers; elsewhere
+            // they open as pictures.
+            POINT at{};
+            TPicFrame* frame = nullptr;
+            if (DragQueryPoint(drop, &at) && ::ClientToScreen(GetHandle(), &at))
+                frame = pictureFrameAt(GPoint(at.x, at.y));
+            if (frame)
+                dropFilesOnFrame(frame, names, GPoint(at.x, at.y));
+            else
+                for (const GString& name : names)
+                    openFile(name);
         }
         DragFinish(drop);
         return;
@@ -107,6 +116,9 @@ void TMainForm::SubClassWndProc(TMessage& message)
         if (message.WParam == kCaptureHotKey) {
             if (theCaptureClass)
                 theCaptureClass->onHotKey();
+            // A single capture by hot key ends with it.
+            if (theCaptureClass && !theCaptureClass->repeats())
+                endCaptureWait(nullptr);
             return;
         }
         break;

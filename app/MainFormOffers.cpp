@@ -162,9 +162,8 @@ void TMainForm::sendRecommendation()
     const GString link = cfg->readString("RecommendationDlg", "WebRecommendationLink", GString());
     cfg.reset();
     GString body;
-    if (!body.loadFromFile(bodyPath))
+    if (!loadRecommendationBody(bodyPath, body))
         return;
-    body.unescapeNewlines();
     if (body.isEmpty() || sendMail(subject, body))
         return;
     // The link comes from a file anybody may edit: only a web page is handed
@@ -174,6 +173,14 @@ void TMainForm::sendRecommendation()
 }
 
 void TMainForm::RecommendationMIClick(TObject*) { sendRecommendation(); }
+
+bool loadRecommendationBody(const GString& path, GString& body)
+{
+    if (!body.loadFromFile(path))
+        return false;
+    body.unescapeNewlines();
+    return true;
+}
 
 void TMainForm::OnAutoUpdateClick(TObject*)
 {

@@ -7,6 +7,7 @@
 #include "Config.h"
 #include "DisplayGamma.h"
 #include "EffectEnv.h"
+#include "GImage.h"
 #include "GIniFile.h"
 #include "GParallel.h"
 #include "Gradients.h"
@@ -221,6 +222,11 @@ const std::vector<Row>& rows()
         plain("Misc", "ReadExif", Key::Bool, kStart, 1,
               [](Target& t, const Value& v) { t.config.readExif = v.b; },
               [](const Source& s) { return ofBool(s.config.readExif); }),
+        // The most memory one opened picture may take, in MiB; 0 for the
+        // default (the smaller of 4 GiB and half the machine's memory).
+        plain("Misc", "PictureMemoryLimitMB", Key::Int, kStart, 0,
+              [](Target&, const Value& v) { setPictureMemoryLimit(int64_t(v.i > 0 ? v.i : 0) << 20); },
+              [](const Source&) { return ofInt(int(pictureMemoryLimitSetting() >> 20)); }),
         plain("Misc", "AutoSize", Key::Bool, kStart, 1,
               [](Target& t, const Value& v) { t.config.autoSize = v.b; },
               [](const Source& s) { return ofBool(s.config.autoSize); }),
@@ -322,6 +328,7 @@ const Name kRest[] = {
     {"Dialogs", "JPX"},
     {"Dialogs", "JPXImportDescription"},
     {"Misc", "ReadExif"},
+    {"Misc", "PictureMemoryLimitMB"},
     {"Misc", "AutoSize"},
     {"Misc", "SinglePreview"},
     {"DialogSizes", "RotDlgWidth"},

@@ -21,9 +21,11 @@ GcForm* hostForm(GcContainer* panel, TForm* form, int titleId, bool visible)
 {
     if (!panel || !form)
         return nullptr;
-    form->SetCaption(LoadRStr(titleId).c_str());
+    const GString title = LoadRStr(titleId);
+    form->SetCaption(title.c_str());
     // The main window deletes its hosts itself, so the panel does not own them.
     auto* host = new GcForm(nullptr, form);
+    host->setText(title);
     host->setVisible(visible);
     panel->add(host);
     return host;

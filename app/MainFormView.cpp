@@ -3,6 +3,7 @@
 // toggles, the selection and object commands that show a dialog, the
 // capture, the internet export and the online-workshops link.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -193,8 +194,13 @@ void TMainForm::showZoom(TPicFrame* frame)
 
 void TMainForm::AdaptWindowSizeMIClick(TObject*)
 {
-    if (theCore)
-        theCore->adaptWindowSize.set(!theCore->adaptWindowSize.get());
+    if (!theCore)
+        return;
+    theCore->adaptWindowSize.set(!theCore->adaptWindowSize.get());
+    // Switched on, the active window takes the size of its picture at once,
+    // as every zoom gives it from now on.
+    if (theCore->adaptWindowSize.get())
+        sizePictureWindow(getActivePictureFrame());
 }
 
 // --- tool windows and the browser ---
@@ -352,6 +358,13 @@ void TMainForm::FileCaptureItemClick(TObject*)
     // 3
     if (!repeat) {
         Application->Minimize();
+        // The capture's moment is the countdown's end (or the hot key):
+        // then the main window comes back. Its task-strip button brings it
+        // back before that.
+        if (!params.hotkeyMode) {
+            captureTimer.setInterval(std::max(1, int(params.seconds)) * 1000);
+            captureTimer.start();
+        }
         return;
     }
     // 4
@@ -404,8 +417,8 @@ void TMainForm::JPEGWizardItemClick(TObject*)
         const GFileName path = dialog.fileName();
         theConfig.defaultSaveFormat = format;
         theConfig.saveDir = path.getPath();
-        if (loader->savePicture(path, picture, format, nullptr) != 0)
-            showErrorBox(LoadRStr(49495));
+        if (loader->saveCopy(path, picture, format, nullptr) != 0)
+            showSaveError();
         else
             updateRecentFileList(path, false);
     }

@@ -33,6 +33,9 @@
 #include "UpgradeOffer.h"
 #include "UserLogSrv.h"
 #include "Layer.h"
+#include "LoaderSrv.h"
+#include "PixMapARGB32.h"
+#include "PlatInput.h"
 #include "VclApplication.h"
 
 namespace {
@@ -89,6 +92,26 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
     GH::Picture* picture = frame ? frame->getPicture() : nullptr;
     if (!picture)
         return true;
+    if (!pictureQuestionsAsked && !askToClosePicture(frame))
+        return false;
+    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+        theCore->objectManager->setPicture(nullptr);
+    if (theCore && theCore->pictureBrowser)
+        theCore->pictureBrowser->removePicture(picture);
+    if (framePanel && framePanel->frameCount() == 1) {
+        closeTutor();
+        if (effectBrowserForm && effectBrowserForm->isVisible())
+            EffectBrowserTwMIClick(this);
+        showPromotionDlg();
+    }
+    return true;
+}
+
+bool TMainForm::askToClosePicture(TPicFrame* frame)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture)
+        return true;
     // The open effect's own question comes first; its Cancel keeps the window.
     if (theCore && theCore->isEffectSessionOpen()) {
         theCore->endEffectSession(2, false);
@@ -106,16 +129,6 @@ bool TMainForm::canClosePicture(TPicFrame* frame)
         } else if (answer != msgResultNo) {
             return false;
         }
-    }
-    if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
-        theCore->objectManager->setPicture(nullptr);
-    if (theCore && theCore->pictureBrowser)
-        theCore->pictureBrowser->removePicture(picture);
-    if (framePanel && framePanel->frameCount() == 1) {
-        closeTutor();
-        if (effectBrowserForm && effectBrowserForm->isVisible())
-            EffectBrowserTwMIClick(this);
-        showPromotionDlg();
     }
     return true;
 }
@@ -325,8 +338,18 @@ void TMainForm::setLayerVisible(GH::Layer* layer, bool visible)
     if (!layer)
         return;
     layer->setVisible(visible);
-    if (TPicFrame* frame = getActivePictureFrame())
+    if (TPicFrame* frame = getActivePictureFrame()) {
         frame->invalidateAll();
+        // The layer's area composed anew and shown at once.
+        if (GH::Picture* picture = frame->getPicture()) {
+            picture->invalidate(layer->rect());
+            frame->takePictureChanges();
+            if (theCore && theCore->pictureBrowser)
+                theCore->pictureBrowser->updateName(picture);
+            if (theCore && theCore->objectManager && theCore->objectManager->getPicture() == picture)
+                theCore->objectManager->layerChanged(layer->index(), false);
+        }
+    }
 }
 
 void TMainForm::showPicture(GH::Picture* picture)
@@ -385,6 +408,43 @@ void TMainForm::dropLayerOnPicture(GH::Picture* picture, int format, const void*
     framePanel->activate(frame);
     addDroppedLayer(picture, layer,
                     GPoint((picture->width() - layer->width()) / 2, (picture->height() - layer->height()) / 2));
+}
+
+TPicFrame* TMainForm::pictureFrameAt(const GPoint& screenPoint)
+{
+    if (!framePanel)
+        return nullptr;
+    for (HWND w = ::WindowFromPoint(POINT{screenPoint.x, screenPoint.y}); w; w = ::GetParent(w))
+        for (TPicFrame* frame : framePanel->frames())
+            if (frame && frame->HandleAllocated() && frame->GetHandle() == w)
+                return frame;
+    return nullptr;
+}
+
+void TMainForm::dropFilesOnFrame(TPicFrame* frame, const std::vector<GString>& paths, const GPoint& screenPoint)
+{
+    GH::Picture* picture = frame ? frame->getPicture() : nullptr;
+    if (!picture || !framePanel || !clipboard || !theCore || !theCore->loaderSrv)
+        return;
+    const GPoint point = frame->clientToPicture(frame->screenToClient(screenPoint));
+    for (const GString& path : paths) {
+        GH::Picture* loaded = nullptr;
+        if (theCore->loaderSrv->loadPicture(path, &loaded, PictureKind(0), false, true, nullptr) != loadersrv::kOk) {
+            delete loaded;
+            continue;
+        }
+        std::unique_ptr<GH::Picture> source(loaded);
+        source->flatten();
+        const GH::Layer* background = source->background();
+        const PixMapARGB32* image = background ? background->image() : nullptr;
+        GH::Object* layer =
+            image ? clipboard->layerFromPixels(picture, image->pixels(), image->width(), image->height(), false)
+                  : nullptr;
+        if (!layer)
+            continue;
+        framePanel->activate(frame);
+        addDroppedLayer(picture, layer, GPoint(point.x - layer->width() / 2, point.y - layer->height() / 2));
+    }
 }
 
 // --- the tutorial page's window and the tool-options bar ---

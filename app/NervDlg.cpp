@@ -3,6 +3,7 @@
 #include "GModule.h"
 #include "PlatGdi.h"
 #include "PlatPaint.h"
+#include "VclApplication.h"
 #include "VclGraphics.h"
 
 namespace {
@@ -36,6 +37,11 @@ TNervDialog::TNervDialog(TComponent* owner) : TForm(owner, "TNERVDIALOG")
     SetClientWidth(bitmap->GetWidth());
     SetClientHeight(bitmap->GetHeight());
     image->SetBounds(0, 0, GetClientWidth(), GetClientHeight());
+    // Centred on the whole screen, task strip included, not on the work
+    // area that the forms' own centring uses.
+    SetPosition(poDesigned);
+    SetBounds((Screen->GetWidth() - GetWidth()) / 2, (Screen->GetHeight() - GetHeight()) / 2, GetWidth(),
+              GetHeight());
 }
 
 TNervDialog::~TNervDialog() = default;

@@ -17,6 +17,7 @@
 #include "Layer.h"
 #include "ObjectMgr.h"
 #include "PicFrame.h"
+#include "PictureFramePanel.h"
 #include "Picture.h"
 #include "PlatClock.h"
 #include "PlatInput.h"
@@ -259,9 +260,21 @@ void TPicFrame::FormDblClick(TObject*)
     m_doubleClicked = true;
 }
 
-void TPicFrame::FormMouseWheel(TObject*, TShiftState, int wheelDelta, TPoint mousePos, bool& handled)
+void TPicFrame::FormMouseWheel(TObject*, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled)
 {
     handled = true;
+    // The wheel comes to the window with the focus; it zooms the picture
+    // window under the pointer, which becomes the active one.
+    TPicFrame* under = nullptr;
+    for (HWND h = WindowFromPoint(POINT{mousePos.x, mousePos.y}); h && !under && m_panel; h = ::GetParent(h))
+        for (TPicFrame* frame : m_panel->frames())
+            if (frame->HandleAllocated() && frame->GetHandle() == h)
+                under = frame;
+    if (under && under != this) {
+        m_panel->activate(under);
+        under->FormMouseWheel(this, shift, wheelDelta, mousePos, handled);
+        return;
+    }
     const GPoint p = screenToClient(GPoint(mousePos.x, mousePos.y));
     const double zoom = wheelDelta > 0 ? m_zoom * kWheelZoomIn : m_zoom * kWheelZoomOut;
     zoomAt(zoom, p, theCore ? theCore->adaptWindowSize.get() : false);

@@ -148,7 +148,12 @@ void GcPictureFramePanel::cascade()
     const int n = int(m_frames.size());
     const int d = kCascadeStep * (std::min(n, 10) - 1);
     int e = 0;
-    const FrameVector frames = m_frames;
+    // The active window takes the last place, on top of the others, so that
+    // it stays in front and every caption shows.
+    FrameVector frames = m_frames;
+    const auto active = std::find(frames.begin(), frames.end(), m_active);
+    if (active != frames.end())
+        std::rotate(active, active + 1, frames.end());
     for (TPicFrame* frame : frames) {
         frame->setBounds(e, e, getWidth() - d, getHeight() - d);
         frame->bringToTop();

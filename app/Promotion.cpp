@@ -12,6 +12,7 @@
 #include "GcButton.h"
 #include "GcSimple.h"
 #include "MainFormMenu.h"
+#include "PlatPaint.h"
 #include "SkinSrv.h"
 #include "UpgradeOffer.h"
 
@@ -188,6 +189,10 @@ void GcPromotionDlg::manualClicked(GcButton*)
 void GcPromotionDlg::closeClicked(GcButton*)
 {
     hide();
+    // What lay under the panel shows again at once.
+    if (GcContainer* parent = getParent())
+        if (XCustomControl* window = parent->getNativeWindow(); window && window->HandleAllocated())
+            RedrawWindow(window->GetHandle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     if (!theCore)
         return;
     std::unique_ptr<GIniFile> ini(theCore->openProgramIni());

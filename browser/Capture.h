@@ -43,6 +43,8 @@ public:
     // The main window's capture hot key: nothing to grab yet, only counted.
     void onHotKey();
     int hotKeyCount() const { return m_hotKeys; }
+    // The hot key captures again and again (screenshot mode).
+    bool repeats() const { return m_params.hotkeyMode && m_params.repeat; }
 
 private:
     CaptureParams m_params;

@@ -13,8 +13,15 @@ set(CMAKE_SHARED_LINKER_FLAGS_ASAN "-fsanitize=address,undefined")
 
 # Pixel kernels truncate: one fused multiply-add changes a byte.
 add_compile_options(-ffp-contract=off)
-# Source positions in debug messages name our files relative to the tree.
+# Source positions in debug messages name our files relative to the tree,
+# also where a compiler wrapper (ccache with a base folder) hands the
+# compiler paths relative to the build folder.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+file(RELATIVE_PATH GH_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" GH_SOURCE_FROM_BUILD "${GH_SOURCE_FROM_BUILD}")
+if(GH_SOURCE_FROM_BUILD AND NOT IS_ABSOLUTE "${GH_SOURCE_FROM_BUILD}")
+  add_compile_options(-fmacro-prefix-map=${GH_SOURCE_FROM_BUILD}/=)
+endif()
 
 if(GH_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -82,3 +89,12 @@ function(gh_folder_sources out)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# What the skins are drawn from besides their art files: the table of the
+# faces' pictures, and the installed icon theme the pictures come from
+# (breeze-icon-theme, rendered by librsvg2-bin's rsvg-convert), so that the
+# skins are drawn again when the theme is updated.
+set(GH_SKIN_ICONS ${PROJECT_SOURCE_DIR}/resources/skins/icons.txt)
+if(EXISTS /usr/share/icons/breeze/index.theme)
+  list(APPEND GH_SKIN_ICONS /usr/share/icons/breeze/index.theme)
+endif()

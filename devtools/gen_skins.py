@@ -27,19 +27,28 @@ A recipe is steps joined by '+', drawn in order:
     frame C [SIDES]                one-pixel frame, SIDES of "ltrb" (all by default)
     vramp C1 C2, hramp C1 C2       top-to-bottom or left-to-right ramp
     glyph G C                      G one of GLYPHS, centred
-    label XY C [S]                 two characters of a 3 x 5 pixel font, each
-                                   pixel S x S (1, 2 or 3; 1 by default)
+    icon NAME [PX] [C]             the icon NAME of the installed icon theme
+                                   (ICON_THEME), "-" for the piece's line in
+                                   resources/skins/icons.txt, rendered by
+                                   rsvg-convert at PX pixels (by default the
+                                   largest of the theme's sizes that leaves a
+                                   2-pixel margin), centred and alpha-blended
+                                   over the steps before; C recolours the
+                                   theme's text ink
     text PX C WORDS                WORDS in Liberation Sans Bold of PX pixels,
-                                   centred (bitmaps only: its edges are
-                                   smoothed, which a JPEG sheet would blur)
+                                   centred
 
-C is a name of PALETTE or #RRGGBB. Every piece is packed on an 8-pixel grid
-with an empty 8 x 8 block around it, so no JPEG block holds two pieces; the
-image is written at quality 95 without chroma subsampling. Output depends on
-the art files only, and a file is rewritten only when its bytes change."""
+C is a name of PALETTE or #RRGGBB. The disabled phase of a button is its
+normal face in grey at half the contrast. Every piece is packed on an
+8-pixel grid with an empty 8 x 8 block around it, so no JPEG block holds two
+pieces; the image is written at quality 95 without chroma subsampling.
+Output depends on the art files, the icon table and the installed theme
+only, and a file is rewritten only when its bytes change."""
 import io
 import os
+import subprocess
 import sys
+import tempfile
 from xml.sax.saxutils import escape, quoteattr
 
 from PIL import Image, ImageDraw, ImageFont
@@ -48,6 +57,13 @@ from genfiles import write_if_changed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ART = os.path.join(os.path.dirname(HERE), "resources", "skins", "art")
+ICON_TABLE = os.path.join(os.path.dirname(HERE), "resources", "skins", "icons.txt")
+
+# The pictures on buttons: Debian's breeze-icon-theme, read where it is
+# installed, so they follow the theme's upkeep; rsvg-convert (librsvg2-bin)
+# renders them.
+ICON_THEME = "/usr/share/icons/breeze"
+RSVG = "rsvg-convert"
 
 # The house palette.
 PALETTE = {
@@ -69,29 +85,6 @@ FILES = ("Icons", "MainTb", "MainTbButtons", "ToolParamsTb", "ToolsTb", "ToolsTb
 # The 3-D colour mapping of bitmap loading replaces these greys.
 MAPPED_GREYS = ((128, 128, 128), (192, 192, 192), (223, 223, 223))
 
-FONT = {  # 3 x 5, rows top first, "#" set
-    "A": (".#.", "#.#", "###", "#.#", "#.#"), "B": ("##.", "#.#", "##.", "#.#", "##."),
-    "C": (".##", "#..", "#..", "#..", ".##"), "D": ("##.", "#.#", "#.#", "#.#", "##."),
-    "E": ("###", "#..", "##.", "#..", "###"), "F": ("###", "#..", "##.", "#..", "#.."),
-    "G": (".##", "#..", "#.#", "#.#", ".##"), "H": ("#.#", "#.#", "###", "#.#", "#.#"),
-    "I": ("###", ".#.", ".#.", ".#.", "###"), "J": ("..#", "..#", "..#", "#.#", ".#."),
-    "K": ("#.#", "#.#", "##.", "#.#", "#.#"), "L": ("#..", "#..", "#..", "#..", "###"),
-    "M": ("###", "###", "#.#", "#.#", "#.#"), "N": ("##.", "#.#", "#.#", "#.#", "#.#"),
-    "O": (".#.", "#.#", "#.#", "#.#", ".#."), "P": ("##.", "#.#", "##.", "#..", "#.."),
-    "Q": (".#.", "#.#", "#.#", "##.", ".##"), "R": ("##.", "#.#", "##.", "#.#", "#.#"),
-    "S": (".##", "#..", ".#.", "..#", "##."), "T": ("###", ".#.", ".#.", ".#.", ".#."),
-    "U": ("#.#", "#.#", "#.#", "#.#", "###"), "V": ("#.#", "#.#", "#.#", "#.#", ".#."),
-    "W": ("#.#", "#.#", "#.#", "###", "###"), "X": ("#.#", "#.#", ".#.", "#.#", "#.#"),
-    "Y": ("#.#", "#.#", ".#.", ".#.", ".#."), "Z": ("###", "..#", ".#.", "#..", "###"),
-    "0": (".#.", "#.#", "#.#", "#.#", ".#."), "1": (".#.", "##.", ".#.", ".#.", "###"),
-    "2": ("##.", "..#", ".#.", "#..", "###"), "3": ("##.", "..#", ".#.", "..#", "##."),
-    "4": ("#.#", "#.#", "###", "..#", "..#"), "5": ("###", "#..", "##.", "..#", "##."),
-    "6": (".##", "#..", "##.", "#.#", ".#."), "7": ("###", "..#", ".#.", ".#.", ".#."),
-    "8": (".#.", "#.#", ".#.", "#.#", ".#."), "9": (".#.", "#.#", ".##", "..#", "##."),
-    "!": (".#.", ".#.", ".#.", "...", ".#."),
-}
-
-
 # The text face: Debian's fonts-liberation2, or the older fonts-liberation.
 TEXT_FONTS = ("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
               "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf")
@@ -99,6 +92,140 @@ TEXT_FONTS = ("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
 
 class ArtError(Exception):
     pass
+
+
+class IconTheme:
+    """The theme's fixed-size, one-scale folders (index.theme), and its icons
+    rendered as RGBA images."""
+
+    def __init__(self, root=ICON_THEME):
+        self.root = root
+        self.folders = None  # (size, context, folder)
+        self.rendered = {}
+
+    def _read_index(self, where):
+        index = os.path.join(self.root, "index.theme")
+        try:
+            with open(index, encoding="utf-8") as f:
+                text = f.read()
+        except OSError:
+            raise ArtError(f"{where}: no icon theme at {self.root} (Debian's breeze-icon-theme)")
+        sections, current = {}, None
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                current = sections.setdefault(line[1:-1], {})
+            elif current is not None and "=" in line and not line.startswith("#"):
+                key, _, value = line.partition("=")
+                current[key.strip()] = value.strip()
+        folders = []
+        for folder in sections.get("Icon Theme", {}).get("Directories", "").split(","):
+            entry = sections.get(folder.strip())
+            if not entry or entry.get("Scale", "1") != "1" or not entry.get("Size", "").isdigit():
+                continue
+            folders.append((int(entry["Size"]), entry.get("Context", ""), folder.strip()))
+        self.folders = folders
+
+    def sizes(self, name, where):
+        """size to the SVG file of NAME, actions first where two contexts
+        hold one size."""
+        if self.folders is None:
+            self._read_index(where)
+        found = {}
+        for size, context, folder in sorted(self.folders, key=lambda f: (f[1] != "Actions", f[0], f[2])):
+            path = os.path.join(self.root, folder, name + ".svg")
+            if size not in found and os.path.isfile(path):
+                found[size] = path
+        return found
+
+    def render(self, name, px, ink, where):
+        """NAME at px x px, RGBA; ink recolours the theme's text colour."""
+        key = (name, px, ink)
+        if key in self.rendered:
+            return self.rendered[key]
+        sizes = self.sizes(name, where)
+        if not sizes:
+            raise ArtError(f"{where}: the icon theme {self.root} has no icon {name}")
+        # The drawing made for the size, else the nearest larger, else the largest.
+        larger = [s for s in sizes if s >= px]
+        path = sizes[min(larger)] if larger else sizes[max(sizes)]
+        command = [RSVG, "-w", str(px), "-h", str(px), "-f", "png"]
+        with tempfile.TemporaryDirectory() as scratch:
+            if ink is not None:
+                css = os.path.join(scratch, "ink.css")
+                with open(css, "w") as f:
+                    f.write(".ColorScheme-Text { color: #%02x%02x%02x !important; }\n" % ink)
+                command += ["-s", css]
+            try:
+                done = subprocess.run(command + [path], capture_output=True, check=False)
+            except OSError as e:
+                raise ArtError(f"{where}: cannot run {RSVG} (Debian's librsvg2-bin): {e}")
+        if done.returncode != 0:
+            raise ArtError(f"{where}: {RSVG} failed on {path}: {done.stderr.decode(errors='replace').strip()}")
+        image = Image.open(io.BytesIO(done.stdout)).convert("RGBA")
+        if image.size != (px, px):
+            raise ArtError(f"{where}: {RSVG} drew {name} at {image.size[0]}x{image.size[1]}, not {px}x{px}")
+        self.rendered[key] = image
+        return image
+
+    def default_size(self, name, w, h, where):
+        """The largest of the theme's sizes of NAME that leaves 2 pixels on
+        every side; the room itself when none does."""
+        room = min(w, h) - 4
+        if room < 1:
+            raise ArtError(f"{where}: a {w}x{h} face has no room for an icon")
+        sizes = self.sizes(name, where)
+        if not sizes:
+            raise ArtError(f"{where}: the icon theme {self.root} has no icon {name}")
+        fitting = [s for s in sizes if s <= room]
+        return max(fitting) if fitting else room
+
+
+THEME = IconTheme()
+
+
+def read_icon_table(path=None):
+    """piece name to icon name, from lines "PIECE ICON" ('#' starts a
+    comment line)."""
+    path = path or ICON_TABLE
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if len(words) != 2:
+                raise ArtError(f"{path}:{number}: a line is a piece name and an icon name")
+            if words[0] in table:
+                raise ArtError(f"{path}:{number}: {words[0]} listed twice")
+            table[words[0]] = words[1]
+    return table
+
+
+def icon_step(image, args, piece, table, theme, where):
+    """The step "icon NAME [PX] [C]" over image."""
+    w, h = image.size
+    name, rest = args[0], args[1:]
+    if name == "-":
+        if piece not in table:
+            raise ArtError(f"{where}: {piece} has no line in {ICON_TABLE}")
+        name = table[piece]
+    px = ink = None
+    if rest and rest[0].isdigit():
+        px = int(rest.pop(0))
+        if not 1 <= px <= min(w, h):
+            raise ArtError(f"{where}: an icon of {px} pixels does not fit {w}x{h}")
+    if rest:
+        ink = colour(rest.pop(0), where)
+    if rest:
+        raise ArtError(f"{where}: cannot read the icon step's '{' '.join(rest)}'")
+    where = f"{where}: {piece}"
+    if px is None:
+        px = theme.default_size(name, w, h, where)
+    picture = theme.render(name, px, ink, where)
+    base = image.convert("RGBA")
+    base.alpha_composite(picture, ((w - px) // 2, (h - px) // 2))
+    image.paste(base.convert("RGB"))
 
 
 def text(pen, words, c, px, w, h, where):
@@ -168,22 +295,7 @@ def glyph(draw, name, c, w, h):
         draw.rectangle([cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1], fill=c)
 
 
-def label(image, text, c, scale=1):
-    w, h = image.size
-    x0, y0 = (w - 7 * scale) // 2, (h - 5 * scale) // 2
-    for n, ch in enumerate(text):
-        for row, bits in enumerate(FONT[ch]):
-            for column, bit in enumerate(bits):
-                if bit != "#":
-                    continue
-                for dy in range(scale):
-                    for dx in range(scale):
-                        x, y = x0 + (n * 4 + column) * scale + dx, y0 + row * scale + dy
-                        if 0 <= x < w and 0 <= y < h:
-                            image.putpixel((x, y), c)
-
-
-def draw(recipe, w, h, where):
+def draw(recipe, w, h, where, piece=None, table=None, theme=THEME):
     image = Image.new("RGB", (w, h), PALETTE["white"])
     pen = ImageDraw.Draw(image)
     for step in recipe.split("+"):
@@ -210,9 +322,8 @@ def draw(recipe, w, h, where):
                 pen.rectangle(box, fill=ramp(c1, c2, i, n))
         elif op == "glyph" and len(args) == 2 and args[0] in GLYPHS:
             glyph(pen, args[0], colour(args[1], where), w, h)
-        elif (op == "label" and len(args) in (2, 3) and len(args[0]) == 2 and all(ch in FONT for ch in args[0])
-              and (len(args) == 2 or args[2] in ("1", "2", "3"))):
-            label(image, args[0], colour(args[1], where), int(args[2]) if len(args) == 3 else 1)
+        elif op == "icon" and 1 <= len(args) <= 3:
+            icon_step(image, args, piece, table if table is not None else {}, theme, where)
         elif op == "text" and len(args) >= 3 and args[0].isdigit() and 4 <= int(args[0]) <= 400:
             text(pen, " ".join(args[2:]), colour(args[1], where), int(args[0]), w, h, where)
         else:
@@ -228,7 +339,7 @@ def phases_of(normal):
     pressed = normal.point(lambda c: c * 4 // 5)
     if w >= 3 and h >= 3:
         pressed.paste(pressed.crop((0, 0, w - 1, h - 1)), (1, 1))
-    grey = normal.convert("L").point(lambda v: 150 + v * 90 // 255)
+    grey = normal.convert("L").point(lambda v: 128 + v // 2)
     disabled = Image.merge("RGB", (grey, grey, grey))
     down = normal.point(lambda c: c * 9 // 10)
     if w >= 4 and h >= 4:
@@ -252,7 +363,9 @@ def size_of(text, where):
     return w, h
 
 
-def read_art(path):
+def read_art(path, table=None, theme=THEME):
+    if table is None:
+        table = read_icon_table()
     skin = {"image": None, "ints": [], "metrics": [], "pieces": [], "bitmaps": []}
     names = set()
     with open(path, encoding="utf-8") as f:
@@ -280,7 +393,7 @@ def read_art(path):
                 recipes = [r.strip() for r in words[3].split("|")]
                 if len(recipes) > (2 if kind == "border" else 1):
                     raise ArtError(f"{where}: too many recipes")
-                images = [draw(r, w, h, where) for r in recipes]
+                images = [draw(r, w, h, where, name, table, theme) for r in recipes]
                 if kind == "phases":
                     images = phases_of(images[0])
                 elif kind == "border" and len(images) == 1:

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kOk = 49184;
+constexpr int kOk = 49860;
 constexpr int kCancel = 49185;
 
 StandInField edit(const char* name, const char* label, const char* text)

@@ -1,5 +1,11 @@
 #include "StandInDialog.h"
 
+#include <algorithm>
+
+#include "PlatGdi.h"
+#include "PlatText.h"
+#include "VclGraphics.h"
+
 namespace {
 
 constexpr int kMargin = 8;
@@ -8,24 +14,20 @@ constexpr int kRowHeight = 25;
 constexpr int kRowGap = 4;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonGap = 16;
-// Lines of text the top label has room for before the fields start.
-constexpr int kTextLineHeight = 16;
+// Room around a button's caption, and beside a check box's caption for its box.
+constexpr int kButtonPadding = 16;
+constexpr int kCheckBoxRoom = 24;
 
-int textLines(const GString& text, int width)
+// The width of a one-line text in the font, as its controls will draw it.
+int textWidth(TFont* font, const GString& text)
 {
-    // A rough count (about 6 pixels a character at the dialog font) so that a
-    // long question does not run into the first field.
-    const int perLine = width / 6 > 0 ? width / 6 : 1;
-    int lines = 0, run = 0;
-    for (int i = 0; i <= text.length(); ++i) {
-        if (i == text.length() || text.c_str()[i] == '\n') {
-            lines += run / perLine + 1;
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    return lines;
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, font->GetHandle());
+    RECT r{0, 0, 0x7FFF, 0};
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return int(r.right - r.left);
 }
 
 }  // namespace
@@ -38,27 +40,50 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
     GetFont()->SetName("MS Sans Serif");
     SetCaption(layout.caption.c_str());
 
-    const int width = layout.clientWidth;
+    // Wide enough for the labels and check boxes shown and the row of
+    // buttons in the dialog's font.
+    TFont* font = GetFont();
+    int labelWidth = kLabelWidth;
+    int checkWidth = 0;
+    for (const StandInField& field : layout.fields) {
+        if (!field.visible)
+            continue;
+        if (field.kind == StandInField::CheckBox)
+            checkWidth = std::max(checkWidth, textWidth(font, field.label) + kCheckBoxRoom);
+        else
+            labelWidth = std::max(labelWidth, textWidth(font, field.label) + kRowGap + 4);
+    }
+    int buttonWidth = kButtonWidth;
+    for (const StandInButton& b : layout.buttons)
+        buttonWidth = std::max(buttonWidth, textWidth(font, b.caption) + kButtonPadding);
+    const int count = int(layout.buttons.size());
+    const int buttonsWidth = count * buttonWidth + (count > 0 ? (count - 1) * kButtonGap : 0);
+    const int width = std::max({layout.clientWidth, buttonsWidth + 2 * kMargin, checkWidth + 2 * kMargin,
+                                labelWidth + kLabelWidth + 2 * kMargin});
     const int inner = width - 2 * kMargin;
     int y = kMargin;
 
+    // The text wraps at the client width; the label measures its lines.
     m_text = new TLabel(this);
     m_text->SetName("Text");
     m_text->SetParent(this);
     m_text->SetWordWrap(true);
-    m_text->SetAutoSize(false);
-    const int textHeight = layout.text.isEmpty() ? 0 : textLines(layout.text, inner) * kTextLineHeight;
-    m_text->SetBounds(kMargin, y, inner, textHeight);
+    m_text->SetAutoSize(true);
+    m_text->SetBounds(kMargin, y, inner, 0);
     m_text->SetCaption(layout.text.c_str());
-    if (textHeight > 0)
-        y += textHeight + kRowGap;
+    if (layout.text.isEmpty()) {
+        m_text->SetAutoSize(false);
+        m_text->SetBounds(kMargin, y, inner, 0);
+    } else {
+        y += m_text->GetHeight() + kRowGap;
+    }
 
     // The control that has the focus when the dialog opens: the first field
     // shown, else the first button.
     TWinControl* first = nullptr;
     for (const StandInField& field : layout.fields) {
         TWinControl* control = nullptr;
-        int left = kMargin + kLabelWidth;
+        int left = kMargin + labelWidth;
         if (field.kind == StandInField::CheckBox) {
             auto* box = new TCheckBox(this);
             box->SetCaption(field.label.c_str());
@@ -69,7 +94,7 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
             auto* label = new TLabel(this);
             label->SetName(AnsiString(field.name + "Label"));
             label->SetParent(this);
-            label->SetBounds(kMargin, y + 4, kLabelWidth - kRowGap, kRowHeight - 4);
+            label->SetBounds(kMargin, y + 4, labelWidth - kRowGap, kRowHeight - 4);
             label->SetCaption(field.label.c_str());
             label->SetVisible(field.visible);
             if (field.kind == StandInField::Edit) {
@@ -100,8 +125,7 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
     }
 
     y += kRowGap;
-    const int count = int(layout.buttons.size());
-    int x = width - kMargin - count * kButtonWidth - (count > 0 ? (count - 1) * kButtonGap : 0);
+    int x = width - kMargin - buttonsWidth;
     for (int i = 0; i < count; ++i) {
         const StandInButton& b = layout.buttons[size_t(i)];
         auto* button = new TButton(this);
@@ -109,7 +133,7 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
         button->SetParent(this);
         button->SetCaption(b.caption.c_str());
         button->SetModalResult(b.result);
-        button->SetBounds(x, y, kButtonWidth, kRowHeight);
+        button->SetBounds(x, y, buttonWidth, kRowHeight);
         if (i == 0) {
             button->SetDefault(true);
             if (!first)
@@ -117,7 +141,7 @@ StandInDialog::StandInDialog(TComponent* owner, const StandInLayout& layout) : T
         }
         if (b.result == mrCancel)
             button->SetCancel(true);
-        x += kButtonWidth + kButtonGap;
+        x += buttonWidth + kButtonGap;
     }
     y += kRowHeight + kMargin;
 

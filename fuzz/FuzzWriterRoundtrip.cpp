@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LoaderHarness.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -179,9 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Writer& writer = kWriters[data[0] % kWriterCount];
     Picture picture = makePicture(writer, data, size);
 
-    const GFileName path = GTmpFileStream::uniqueFileName();
-    if (path.isEmpty())
-        return 0;
+    // In a folder of its own: a file in the shared temporary folder named as
+    // the temporary streams name theirs is any starting program's to sweep
+    // away between the save and the read.
+    const GFileName path((fuzzscratch::folder() + "saved").c_str());
     {
         std::unique_ptr<GImage> image(fuzzloader::pool().newImage());
         image->setFormat(writer.format);

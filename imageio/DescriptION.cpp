@@ -158,23 +158,19 @@ bool DescriptION::write()
     if (text.length() > kMaxFileBytes)
         return fail(path + ": more than the " + number(kMaxFileBytes) + " bytes a description file may hold");
 
-    std::string temp;
-    if (!plat::createTempFileBeside(path.c_str(), temp))
+    // The new file stays unnamed until complete; a failed one goes with the save.
+    plat::SafeSave save(path.c_str());
+    if (!save.begun())
         return fail("cannot create a new file in " + m_folder);
     bool ok = false;
-    bool removed = false;
     try {
-        GFileStream out(temp.c_str(), GFileStream::OpenExisting, GStream::AccessWrite);
+        GFileStream out(save.writePath().c_str(), GFileStream::OpenExisting, GStream::AccessWrite);
         ok = out.write(text.data(), text.length()) == text.length() && out.flush() && out.close();
-        if (!ok)
-            removed = out.remove();  // gone without first syncing what will not be kept
     } catch (const GExFileStreamError&) {
         ok = false;
     }
-    if (ok && plat::renameFile(temp, path.c_str()))
+    if (ok && save.commit())
         return true;
-    if (!removed)
-        plat::deleteFile(temp);
     return fail(ok ? "cannot replace " + path : GString("cannot write a new ") + kFileName + " in " + m_folder);
 }
 

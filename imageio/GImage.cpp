@@ -1,6 +1,8 @@
 #include "GImage.h"
 
+#include <cerrno>
 #include <string>
+#include <unistd.h>
 
 #include "GCxImageLoader.h"
 #include "GFileStream.h"
@@ -11,6 +13,8 @@
 #include "ProgressListener.h"
 
 namespace {
+
+int64_t g_pictureMemoryLimit = 0;
 
 // One attempt of a loader's open on a file: a stream loader gets a file
 // stream of its own, closed after the attempt; a file loader the path.
@@ -34,21 +38,33 @@ void clearPreview(GPreviewRequest* preview)
     }
 }
 
-// What the truncating open of the target would have refused: a target that
-// exists but cannot be opened for writing (no rights, a folder, held open by
-// another writer or reader).
-bool targetWritable(const std::string& target)
+}  // namespace
+
+int64_t defaultPictureMemoryLimit()
 {
-    if (plat::pathKind(target) == plat::PathKind::None)
-        return true;
-    plat::FileHandle file = plat::openFile(target, plat::FileCreation::OpenExisting, plat::FileAccess::Write);
-    if (file == plat::kInvalidFile)
-        return false;
-    plat::closeFile(file);
-    return true;
+    constexpr int64_t kMost = int64_t(4) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMost;
+    const int64_t half = int64_t(pages) * int64_t(pageSize) / 2;
+    return half < kMost ? half : kMost;
 }
 
-}  // namespace
+int64_t pictureMemoryLimit()
+{
+    return g_pictureMemoryLimit > 0 ? g_pictureMemoryLimit : defaultPictureMemoryLimit();
+}
+
+int64_t pictureMemoryLimitSetting()
+{
+    return g_pictureMemoryLimit;
+}
+
+void setPictureMemoryLimit(int64_t bytes)
+{
+    g_pictureMemoryLimit = bytes > 0 ? bytes : 0;
+}
 
 GImage::GImage(GImageLoaderPool* pool) : m_pool(pool)
 {
@@ -165,36 +181,48 @@ uint8_t GImage::readPixelsFromStream(GStream& stream)
 
 uint8_t GImage::save(const GString& path)
 {
+    saveError = 0;
     if (!m_loader)
         return kResultNoLoader;
     auto* streamLoader = dynamic_cast<GStreamImageLoader*>(m_loader.get());
     auto* fileLoader = dynamic_cast<GFileImageLoader*>(m_loader.get());
     if (!streamLoader && !fileLoader)
         return kResultNoLoader;
-    // The new content goes to a file beside the target that replaces it only
+    // The new content goes to a file for the target that replaces it only
     // once complete; through a symbolic link the file it points to is replaced.
     const std::string target = plat::saveTargetOf(path.c_str());
-    std::string temp;
-    if (!targetWritable(target) || !plat::createTempFileBeside(target, temp))
+    if (!plat::saveTargetWritable(target, &saveError))
         return kResultIOError;
+    plat::SafeSave file(target);
+    if (!file.begun()) {
+        saveError = file.error();
+        return kResultIOError;
+    }
+    plat::clearWriteError();
     uint8_t result = kResultIOError;
     try {
         if (streamLoader) {
-            GFileStream stream(temp.c_str(), GFileStream::OpenAlwaysTruncate, GStream::AccessReadWrite);
+            GFileStream stream(file.writePath().c_str(), GFileStream::OpenAlwaysTruncate, GStream::AccessReadWrite);
             result = streamLoader->save(stream, *this);
             if (!stream.close() && result == kResultOk)
                 result = kResultIOError;
         } else {
-            result = fileLoader->save(temp.c_str(), *this);
+            result = fileLoader->save(file.writePath().c_str(), *this);
         }
     } catch (...) {
         result = kResultIOError;
     }
     endProgress();
-    if (result == kResultOk && !plat::renameFile(temp, target))
+    // A writer that went on past a failed write must not replace the old file
+    // with the part that got out.
+    if (result == kResultOk && plat::lastWriteError() != 0)
         result = kResultIOError;
-    if (result != kResultOk)
-        plat::deleteFile(temp);
+    if (result == kResultOk && !file.commit()) {
+        result = kResultIOError;
+        saveError = file.error();
+    } else if (result != kResultOk) {
+        saveError = plat::lastWriteError();
+    }
     return result;
 }
 

@@ -46,6 +46,17 @@ enum GImageResult : uint8_t {
     kResultNoLoader = 30,
 };
 
+// The most memory the decode of one file may take for its picture (every
+// layer's 32-bit pixels, and what a codec library buffers besides): a file
+// that declares more is refused before anything is allocated for it. By
+// default the smaller of 4 GiB and half the machine's memory; a setting
+// may lower or raise it (0 goes back to the default).
+int64_t pictureMemoryLimit();
+void setPictureMemoryLimit(int64_t bytes);
+int64_t defaultPictureMemoryLimit();
+// What was set: 0 while the default holds.
+int64_t pictureMemoryLimitSetting();
+
 // One layer of a loaded image. A fresh descriptor has all numbers 0,
 // visible false, an empty name and no pixels.
 struct GLayerDesc {
@@ -113,6 +124,10 @@ public:
     // loader answered 0; a failed save leaves the old file as it was. A target
     // reached through a symbolic link stays a link.
     uint8_t save(const GString& path);
+    // After a failed save: the errno of what the file system refused (the
+    // target not writable, a full disk, a size limit), 0 when the failure
+    // was not the file system's.
+    int saveError = 0;
 
     // A fresh loader of the format from the pool in place of the current one;
     // 0 leaves none.

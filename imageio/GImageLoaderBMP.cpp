@@ -126,7 +126,9 @@ uint8_t readHeaders(GStream& stream, BmpHeader& h)
     const int64_t data = h.start + int64_t(h.dataOffset);
     if (data > INT32_MAX || !stream.seek(int32_t(data), GStream::OriginBegin))
         return kResultIOError;
-    return kResultOk;
+    // Plain rows are stored whole: a size the rest of the file cannot fill
+    // is refused before a row is allocated for it.
+    return h.runLength() ? uint8_t(kResultOk) : gloader::checkBytesLeft(stream, h.storedRowSize() * h.height);
 }
 
 PixelFormat pixelFormatOf(uint16_t bitCount)
@@ -143,7 +145,8 @@ PixelFormat pixelFormatOf(uint16_t bitCount)
 // green, red, alpha). Run-length data are one stream over all rows: the
 // decoder keeps its position, so a delta that jumps rows ahead leaves the
 // rows between (and the rest of the row it leaves) opaque black, and the
-// row it lands on is taken up where it landed.
+// row it lands on is taken up where it landed. The rows after the end of
+// the picture stay empty.
 class RowDecoder {
 public:
     RowDecoder(const BmpHeader& header, bool decodeAlpha) : m_h(header), m_decodeAlpha(decodeAlpha) {}
@@ -246,6 +249,12 @@ private:
 
     bool nextRunLength(GStream& stream, uint8_t* out)
     {
+        // The rows after the end of the picture get no pixels: they stay
+        // empty (transparent), as a new layer's memory is.
+        if (m_ended) {
+            std::memset(out, 0, size_t(m_h.width) * 4);
+            return true;
+        }
         for (int64_t x = 0; x < m_h.width; ++x) {
             uint8_t* p = out + x * 4;
             p[0] = p[1] = p[2] = 0;

@@ -82,7 +82,13 @@ uint8_t readHeader(GStream& stream, Header& header)
     header.compression = bmhd[10];
     if (!((header.planes >= 1 && header.planes <= 8) || header.planes == 24))
         return kResultBadHeader;
-    return gloader::checkDimensions(header.width, header.height);
+    if (const uint8_t bad = gloader::checkDimensions(header.width, header.height))
+        return bad;
+    // The rows must fit in what follows: raw rows byte for byte, packed ones
+    // at best a control and a value byte for 128 bytes of a row.
+    const int64_t row = header.rowBytes();
+    const int64_t leastRow = header.compression == 0 ? row : (row + 127) / 128 * 2;
+    return gloader::checkBytesLeft(stream, leastRow * header.height);
 }
 
 // Reads BODY rows one at a time: raw or ByteRun1, a control byte of 128

@@ -78,13 +78,25 @@ int64_t neededBytes(PixelFormat layout, int64_t width)
     return layout == kMono || layout == kSixteen ? (width + 7) / 8 : width;
 }
 
+// Writers pad a plane row to an even length, some to a multiple of four;
+// a longer row would only make the decoder produce bytes no pixel shows.
+int64_t longestPlaneRow(PixelFormat layout, int64_t width)
+{
+    return (neededBytes(layout, width) + 3) / 4 * 4;
+}
+
 // 0 when the header's sizes are usable for the layout: a size of at least 1
-// within the pixel limit, and plane rows long enough for the width.
-uint8_t checkSizes(const Header& h, PixelFormat layout)
+// within the pixel limit, plane rows long enough for the width and no
+// longer than its padding, and data that can fill them: raw planes byte
+// for byte, run-length ones at best 256 bytes from a count and a value.
+uint8_t checkSizes(GStream& stream, const Header& h, PixelFormat layout)
 {
     if (h.upsideDown || gloader::checkDimensions(h.width, h.height) != kResultOk)
         return kResultBadHeader;
-    return h.bytesPerLine < neededBytes(layout, h.width) ? kResultBadHeader : kResultOk;
+    if (h.bytesPerLine < neededBytes(layout, h.width) || h.bytesPerLine > longestPlaneRow(layout, h.width))
+        return kResultBadHeader;
+    const int64_t planeBytes = h.height * planesOf(layout) * h.bytesPerLine;
+    return gloader::checkBytesLeft(stream, h.rle ? (planeBytes + 255) / 256 * 2 : planeBytes);
 }
 
 PixelFormat layoutOf(const Header& h)
@@ -135,6 +147,12 @@ public:
         }
         int64_t done = 0;
         while (done < n) {
+            if (m_count == 0 && m_ended) {
+                // Past the end every byte reads as 0xFF, a run of 63 0xFF
+                // bytes after another: the rest of the picture is 0xFF.
+                std::memset(target + done, 0xFF, std::size_t(n - done));
+                break;
+            }
             if (m_count == 0) {
                 const int a = byte();
                 if (a >= 0xC0) {
@@ -159,6 +177,8 @@ private:
     int byte()
     {
         const int a = m_in.getByte();
+        if (a < 0)
+            m_ended = true;
         return a < 0 ? 0xFF : a;
     }
 
@@ -301,7 +321,7 @@ uint8_t GImageLoaderPCX::open(GStream& stream, GImage& image, GPreviewRequest* p
     const PixelFormat layout = layoutOf(h);
     if (!layout)
         return kResultUnsupportedVariant;
-    if (const uint8_t code = checkSizes(h, layout))
+    if (const uint8_t code = checkSizes(stream, h, layout))
         return code;
     image.pixelFormat = layout;
     return preview ? drawPreview(stream, h, layout, start, *preview) : uint8_t(kResultOk);
@@ -316,7 +336,7 @@ uint8_t GImageLoaderPCX::readPixels(GStream& stream, GImage& image)
     const PixelFormat layout = image.pixelFormat;
     if (layout != kMono && layout != kSixteen && layout != kIndexed && layout != kTrueColour)
         return kResultUnsupportedVariant;
-    if (checkSizes(h, layout) != kResultOk || gloader::checkReadSize(image, 0, h.width, h.height) != kResultOk)
+    if (checkSizes(stream, h, layout) != kResultOk || gloader::checkReadSize(image, 0, h.width, h.height) != kResultOk)
         return kResultBadHeader;
     GLayerDesc& layer = image.layers[0];
     if (!layer.pixels)

@@ -112,7 +112,14 @@ uint8_t readHeader(GStream& stream, GImageLoaderPNM::Kind kind, PnmHeader& h)
         return kResultBadHeader;
     if (h.width < 1 || h.height < 1 || maxValue != kMaxValue)
         return kResultBadHeader;
-    return gloader::checkDimensions(h.width, h.height);
+    if (const uint8_t bad = gloader::checkDimensions(h.width, h.height))
+        return bad;
+    // Every sample takes at least a byte (a plain one a digit, a binary
+    // bitmap row its packed bytes): a size the rest of the file cannot fill
+    // is refused before anything is allocated for it.
+    const bool bitmap = kind == GImageLoaderPNM::Kind::Bitmap;
+    const int64_t perRow = h.binary && bitmap ? (h.width + 7) / 8 : h.width * samplesOf(kind);
+    return gloader::checkBytesLeft(stream, perRow * h.height);
 }
 
 // Where the row reader stands: once the data have ended, every further row

@@ -1,5 +1,6 @@
 #include "GImageLoaderPSD.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -70,6 +71,21 @@ bool streamHolds(GStream& stream, int64_t bytes)
     const int64_t left = stream.bytesLeft();
     return left < 0 || left >= bytes;
 }
+
+// Where the data end, asked of the file system once: a file stream's
+// bytesLeft looks at the file's size each time.
+class DataEnd {
+public:
+    explicit DataEnd(GStream& stream)
+    {
+        const int64_t left = stream.bytesLeft();
+        m_end = left < 0 ? -1 : int64_t(stream.tell()) + left;
+    }
+    bool reached(GStream& stream) const { return m_end >= 0 && int64_t(stream.tell()) >= m_end; }
+
+private:
+    int64_t m_end = -1;
+};
 
 // Big-endian fields over a stream; a short read gives 0 and is remembered.
 class In {
@@ -335,6 +351,47 @@ uint8_t descriptorsOf(PsdFile& f, GLayerDescs& out)
     return kResultOk;
 }
 
+// The fewest bytes in which rows of rowBytes bytes can be stored: raw rows
+// as they are, PackBits rows at best a count and a value for 128 bytes,
+// after their table of 2-byte counts.
+int64_t leastRowBytes(uint16_t compression, int64_t rowBytes, int64_t rows)
+{
+    if (compression == kCompressionPackBits)
+        return rows * (2 + (rowBytes + 127) / 128 * 2);
+    return rows * rowBytes;
+}
+
+// 0 when the rest of the file can hold the pixel data the header and the
+// records declare, else 10: the merged image after the layer section, or
+// every layer's channels after the records. Checked before anything is
+// allocated for the sizes.
+uint8_t checkDataFits(GStream& stream, const PsdFile& f)
+{
+    if (!f.hasLayers) {
+        if (!seekTo(stream, f.sectionEnd))
+            return kResultBadHeader;
+        In in(stream);
+        const uint16_t compression = in.u16();
+        if (in.isShort())
+            return kResultBadHeader;
+        const int64_t rowBytes = f.mode == kModeBitmap ? (f.width + 7) / 8 : f.width;
+        const int planes = f.mode == kModeRgb ? 3 : 1;
+        return gloader::checkBytesLeft(stream, leastRowBytes(compression, rowBytes, f.height * planes));
+    }
+    if (!seekTo(stream, f.channelDataStart))
+        return kResultBadHeader;
+    int64_t least = 0;
+    for (const Record& r : f.records) {
+        if (r.empty())
+            continue;
+        // Either compression: the smaller of the two.
+        const int64_t channel = 2 + std::min(leastRowBytes(0, r.width(), r.height()),
+                                             leastRowBytes(kCompressionPackBits, r.width(), r.height()));
+        least += channel * int64_t(std::max<size_t>(r.channels.size(), 1));
+    }
+    return gloader::checkBytesLeft(stream, least);
+}
+
 // One row of count bytes, raw or PackBits; what the data do not hold is 0.
 void readRow(GStream& stream, uint16_t compression, uint8_t* out, int64_t count)
 {
@@ -406,10 +463,11 @@ uint8_t decodeMerged(GStream& stream, const PsdFile& f, Wants wants, Take take)
     } catch (const std::bad_alloc&) {
         return kResultNoMemory;
     }
+    const DataEnd end(stream);
     for (int plane = 0; plane < planes; ++plane) {
         for (int64_t y = 0; y < f.height; ++y) {
             const bool wanted = wants(plane, y);
-            if (stream.bytesLeft() == 0) {
+            if (end.reached(stream)) {
                 if (!wanted)
                     continue;
                 std::memset(row.data(), 0, row.size());
@@ -530,8 +588,9 @@ uint8_t readLayer(GStream& stream, const PsdFile& f, const Record& r, GLayerDesc
             const uint16_t compression = gbytes::getBE16(word);
             if (compression == kCompressionPackBits)
                 seekTo(stream, int64_t(stream.tell()) + height * 2);
+            const DataEnd end(stream);
             for (int64_t y = 0; y < height; ++y) {
-                if (stream.bytesLeft() == 0)
+                if (end.reached(stream))
                     std::memset(row.data(), 0, row.size());
                 else
                     readRow(stream, compression, row.data(), width);
@@ -684,6 +743,8 @@ uint8_t GImageLoaderPSD::open(GStream& stream, GImage& image, GPreviewRequest* p
     GLayerDescs layers;
     if (const uint8_t code = descriptorsOf(f, layers))
         return code;
+    if (const uint8_t code = checkDataFits(stream, f))
+        return code;
     image.pixelFormat = f.pixelFormat;
     image.xResolution = f.xResolution;
     image.yResolution = f.yResolution;
@@ -701,6 +762,8 @@ uint8_t GImageLoaderPSD::readPixels(GStream& stream, GImage& image)
         return code;
     GLayerDescs layers;
     if (const uint8_t code = descriptorsOf(f, layers))
+        return code;
+    if (const uint8_t code = checkDataFits(stream, f))
         return code;
     if (layers.count() != image.layers.count())
         return kResultBadHeader;

@@ -89,7 +89,7 @@ BlockRead readBlockHead(GStream& stream, QviBlock& b)
     b.y = int16_t(gbytes::getBE16(bytes + 7));
     b.transparency = bytes[9];
     b.mixOp = bytes[10];
-    b.hidden = bytes[11] == 1;
+    b.hidden = bytes[11] != 0;
     const uint8_t* name = bytes + kBlockHeadSize;
     const void* zero = std::memchr(name, 0, kNameSize);
     b.name.assign(name, zero ? int(static_cast<const uint8_t*>(zero) - name) : kNameSize);

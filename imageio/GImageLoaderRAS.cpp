@@ -73,6 +73,15 @@ int64_t rowBytes(const Header& h)
     return (3 * w + 1) & ~int64_t(1);
 }
 
+// 0 when what follows the header can hold the colour map and the rows:
+// raw rows byte for byte, run-length ones at best three bytes for 256.
+uint8_t checkDataFits(GStream& stream, const Header& h)
+{
+    const int64_t data = rowBytes(h) * int64_t(h.height);
+    const bool raw = h.type <= kTypeRgb && h.type != kTypeRle;
+    return gloader::checkBytesLeft(stream, int64_t(h.mapLength) + (raw ? data : (data + 255) / 256 * 3));
+}
+
 // The 8-bit colour tables, then the stream at the pixel data. An RGB map
 // holds its entries as all reds, all greens, all blues, a third of the map
 // each, of which the first 256 are used; every other map, and no map, gives
@@ -259,6 +268,8 @@ uint8_t GImageLoaderRAS::open(GStream& stream, GImage& image, GPreviewRequest* p
     image.yResolution = 0;
     if (const uint8_t code = checkDepth(h.depth))
         return code;
+    if (const uint8_t code = checkDataFits(stream, h))
+        return code;
     image.pixelFormat = formatCode(h.depth);
     return preview ? drawPreview(stream, h, start, *preview) : uint8_t(kResultOk);
 }
@@ -273,6 +284,8 @@ uint8_t GImageLoaderRAS::readPixels(GStream& stream, GImage& image)
         return code;
     if (gloader::checkReadSize(image, 0, h.width, h.height) != kResultOk)
         return kResultBadHeader;
+    if (const uint8_t code = checkDataFits(stream, h))
+        return code;
     GLayerDesc& layer = image.layers[0];
     if (!layer.pixels)
         return kResultNoPixelBuffer;

@@ -87,6 +87,15 @@ PixelFormat formatCode(int bytesPerPixel)
 
 // Skips the ID field, derives the variant from the header and reads the
 // colour map: 1 for a refused skip or a short map, 15 for what is not read.
+// 0 when the data after the colour map can hold the pixels: raw ones byte
+// for byte, run-length ones at best a packet header and one pixel for 128.
+uint8_t checkDataFits(GStream& stream, const Header& h, const Variant& v)
+{
+    const int64_t pixels = int64_t(h.width) * h.height;
+    const int64_t least = v.rle ? (pixels + 127) / 128 * (1 + v.bytesPerPixel) : pixels * v.bytesPerPixel;
+    return gloader::checkBytesLeft(stream, least);
+}
+
 uint8_t readVariant(GStream& stream, const Header& h, Variant& v)
 {
     if (h.idLength && !stream.seek(h.idLength, GStream::OriginCurrent))
@@ -363,6 +372,8 @@ uint8_t GImageLoaderTGA::open(GStream& stream, GImage& image, GPreviewRequest* p
     Variant v;
     if (const uint8_t code = readVariant(stream, h, v))
         return code;
+    if (const uint8_t code = checkDataFits(stream, h, v))
+        return code;
     image.pixelFormat = formatCode(v.bytesPerPixel);
     return preview ? drawPreview(stream, h, v, *preview) : uint8_t(kResultOk);
 }
@@ -379,6 +390,8 @@ uint8_t GImageLoaderTGA::readPixels(GStream& stream, GImage& image)
         return kResultNoPixelBuffer;
     Variant v;
     if (const uint8_t code = readVariant(stream, h, v))
+        return code;
+    if (const uint8_t code = checkDataFits(stream, h, v))
         return code;
     const int64_t width = h.width;
     const int64_t stride = width * 4;

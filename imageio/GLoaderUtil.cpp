@@ -61,6 +61,12 @@ uint8_t checkLayer(int64_t x, int64_t y, int64_t width, int64_t height)
     return kResultOk;
 }
 
+uint8_t checkBytesLeft(GStream& stream, int64_t needed)
+{
+    const int64_t left = stream.bytesLeft();
+    return left < 0 || left >= needed ? kResultOk : kResultBadHeader;
+}
+
 uint8_t checkLayer(const GLayerDesc& layer)
 {
     return checkLayer(layer.x, layer.y, layer.width, layer.height);

@@ -39,6 +39,12 @@ uint8_t checkDimensions(int64_t width, int64_t height);
 uint8_t checkLayer(int64_t x, int64_t y, int64_t width, int64_t height);
 uint8_t checkLayer(const GLayerDesc& layer);
 
+// 0 when the data left in the stream hold at least `needed` bytes, or when
+// the stream cannot tell; else 10. Loaders of formats whose pixels take a
+// known least number of bytes apply it before allocating for a size, so
+// that a few bytes cannot claim a gigabyte picture.
+uint8_t checkBytesLeft(GStream& stream, int64_t needed);
+
 // A preview fitted into a request's box. Row y of the preview shows source
 // row (y * stepY) >> 16 and column x source column (x * stepX) >> 16; the
 // steps are 16.16 fixed point, all in 64 bits so that wide sources stay exact.

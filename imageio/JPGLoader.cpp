@@ -1,5 +1,6 @@
 #include "JPGLoader.h"
 
+#include <climits>
 #include <cstring>
 
 #include "ExifRewrite.h"
@@ -77,6 +78,17 @@ void cmykRow(const JSAMPLE* in, JDIMENSION width, uint8_t* out)
     }
 }
 
+// What the library may buffer (a progressive file's coefficients) beside
+// `reserved` bytes of picture, within the picture memory limit: above it
+// the library stops with an error instead of taking the machine's memory.
+long libraryMemory(int64_t reserved)
+{
+    constexpr int64_t kLeast = int64_t(64) << 20;
+    const int64_t left = pictureMemoryLimit() - reserved;
+    const int64_t budget = left > kLeast ? left : kLeast;
+    return budget < int64_t(LONG_MAX) ? long(budget) : LONG_MAX;
+}
+
 // 0, 10 when the image is not of the target's size, 11 on a library error.
 // opaque tells whether the library wrote every alpha byte 255 (grey and
 // colour pictures, whose fourth byte it fills).
@@ -91,6 +103,7 @@ uint8_t decodePixels(GStream& stream, const PixelTarget& target, JpegErrorManage
         return kResultCodecFailed;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = libraryMemory(int64_t(target.width) * target.height * 4);
     setJpegStreamSource(&cinfo, stream);
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width != JDIMENSION(target.width) || cinfo.image_height != JDIMENSION(target.height)) {
@@ -178,6 +191,7 @@ uint8_t decodePreview(GStream& stream, GPreviewRequest& request, bool thumbnailP
         return kResultCodecFailed;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = libraryMemory(0);
     setJpegStreamSource(&cinfo, stream);
     jpeg_read_header(&cinfo, TRUE);
     const uint64_t boxW = uint64_t(request.boxWidth);

@@ -69,9 +69,10 @@ class GString;
 void setTransformOptions(j_compress_ptr destination, uint8_t transform);
 
 // Transforms a JPEG file in place (codes 1 to 7; 0 rewrites it unchanged).
-// The result goes to a new file beside it, named like it with its last
-// character replaced by '~' ('_' for a name ending in '~'; a digit is
-// appended while that name is taken), which then replaces the file in one
-// rename. On any failure the new file is deleted and the file is left as it
-// was; false then.
-bool transformJpegFile(const GString& fileName, uint8_t transform);
+// The result goes to a new file for it (plat::SafeSave: unnamed until
+// complete, with the file's permissions) that then replaces the file in one
+// rename. A file this user may not write is refused. On any failure nothing
+// new is left and the file is as it was; false then, and error (when given)
+// holds the errno of what the file system refused (EINVAL for data the
+// transform could not read).
+bool transformJpegFile(const GString& fileName, uint8_t transform, int* error = nullptr);

@@ -1,10 +1,13 @@
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "GFileStream.h"
 #include "GString.h"
 #include "JpegTransform.h"
 #include "PlatFile.h"
+#include "PlatFileInfo.h"
 
 namespace {
 
@@ -50,17 +53,6 @@ bool transformStreams(GStream& in, GStream& out, uint8_t transform, JpegErrorMan
     return true;
 }
 
-GString temporaryName(const GString& fileName, int attempt)
-{
-    const std::string name(fileName.c_str());
-    std::string temp = name.substr(0, name.size() - 1) + (name.back() == '~' ? '_' : '~');
-    if (attempt > 0)
-        temp += std::to_string(attempt);
-    return GString(temp.c_str());
-}
-
-constexpr int kNameAttempts = 100;
-
 }  // namespace
 
 void setTransformOptions(j_compress_ptr destination, uint8_t transform)
@@ -73,39 +65,43 @@ void setTransformOptions(j_compress_ptr destination, uint8_t transform)
     gCopyOption = kJpegCopyAll;
 }
 
-bool transformJpegFile(const GString& fileName, uint8_t transform)
+bool transformJpegFile(const GString& fileName, uint8_t transform, int* error)
 {
-    if (fileName.length() == 0)
+    int cause = 0;
+    auto failed = [&](int e) {
+        cause = e ? e : EIO;
         return false;
-    GFileStream* in = nullptr;
-    try {
-        in = new GFileStream(fileName, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (...) {
-        return false;
-    }
-    // A name nobody holds: an existing file beside the picture is never
-    // overwritten.
-    GFileStream* out = nullptr;
-    GString temp;
-    for (int attempt = 0; attempt < kNameAttempts && !out; ++attempt) {
-        temp = temporaryName(fileName, attempt);
+    };
+    bool done = fileName.length() != 0 || failed(EINVAL);
+    // A file this user may not write is refused, as a save of it would be.
+    const std::string target = plat::saveTargetOf(fileName.c_str());
+    int refused = 0;
+    done = done && (plat::saveTargetWritable(target, &refused) || failed(refused));
+    std::unique_ptr<GFileStream> in;
+    if (done) {
         try {
-            out = new GFileStream(temp, GFileStream::CreateNew, GStream::AccessWrite);
+            in.reset(new GFileStream(GString(target.c_str()), GFileStream::OpenExisting, GStream::AccessRead));
         } catch (...) {
-            out = nullptr;
+            done = failed(errno);
         }
     }
-    if (!out) {
-        delete in;
-        return false;
+    // The new file is unnamed until complete; it takes the old one's mode.
+    plat::SafeSave save(target);
+    done = done && (save.begun() || failed(save.error()));
+    if (done) {
+        plat::clearWriteError();
+        try {
+            GFileStream out(GString(save.writePath().c_str()), GFileStream::OpenExisting, GStream::AccessWrite);
+            JpegErrorManager err;
+            done = transformStreams(*in, out, transform, err) || failed(plat::lastWriteError() ? plat::lastWriteError() : EINVAL);
+            done = (out.close() && done) || failed(plat::lastWriteError());
+        } catch (...) {
+            done = failed(errno);
+        }
     }
-    JpegErrorManager err;
-    bool done = transformStreams(*in, *out, transform, err);
-    done = out->close() && done;
-    delete out;
-    delete in;
-    if (done && plat::renameFile(std::string(temp.c_str()), std::string(fileName.c_str())))
-        return true;
-    plat::deleteFile(std::string(temp.c_str()));
-    return false;
+    in.reset();
+    done = done && (save.commit() || failed(save.error()));
+    if (error)
+        *error = done ? 0 : cause;
+    return done;
 }

@@ -21,6 +21,7 @@
 #include "PictureKinds.h"
 #include "PixChannel.h"
 #include "PixMapARGB32.h"
+#include "PlatFileInfo.h"
 #include "PlatMessage.h"
 #include "PlatSystem.h"
 #include "Selection.h"
@@ -102,6 +103,19 @@ bool LoaderSrv::addObjects(GImage& image, GH::Picture& picture)
     return true;
 }
 
+bool LoaderSrv::withinMemoryLimit(const GImage& image)
+{
+    int64_t bytes = 0;
+    for (const GLayerDesc& layer : image.layers)
+        bytes += int64_t(layer.width) * layer.height * 4;
+    const int64_t limit = pictureMemoryLimit();
+    if (bytes <= limit)
+        return true;
+    m_lastError.format("the picture needs %lld MiB, more than the picture memory limit of %lld MiB",
+                       static_cast<long long>((bytes + (1 << 20) - 1) >> 20), static_cast<long long>(limit >> 20));
+    return false;
+}
+
 GH::Picture* LoaderSrv::buildPicture(GImage& image, PictureKind kind)
 {
     const GSize size(image.layers[0].width, image.layers[0].height);
@@ -120,6 +134,7 @@ int LoaderSrv::loadPicture(const GString& path, GH::Picture** out, PictureKind k
 {
     GTmpWaitCursor waitCursor;
     *out = nullptr;
+    m_lastError.clear();
     std::unique_ptr<GImage> image(m_pool->newImage());
     // Until the picture takes them, the tags belong to this call.
     struct ExifGuard {
@@ -159,6 +174,9 @@ int LoaderSrv::loadPicture(const GString& path, GH::Picture** out, PictureKind k
             image->layers[0].height = size.height;
         }
     }
+
+    if (!withinMemoryLimit(*image))
+        return kFailed;
 
     std::unique_ptr<GH::Picture> picture;
     try {
@@ -213,9 +231,11 @@ int LoaderSrv::loadPicture(const GString& path, GH::Picture** out, PictureKind k
 int LoaderSrv::loadPictureFromStream(GStream& stream, GImageFormat format, GH::Picture** out)
 {
     *out = nullptr;
+    m_lastError.clear();
     std::unique_ptr<GImage> image(m_pool->newImage());
     const int32_t start = stream.tell();
-    if (image->openStream(stream, format, nullptr) != kResultOk || image->layers.count() < 1) {
+    if (image->openStream(stream, format, nullptr) != kResultOk || image->layers.count() < 1 ||
+        !withinMemoryLimit(*image)) {
         delete image->exifTags;
         image->exifTags = nullptr;
         return kFailed;
@@ -299,10 +319,31 @@ GImage* LoaderSrv::makeImage(const GString&, GH::Picture* picture, GImageFormat 
     return image;
 }
 
+// "cannot write NAME: REASON" for a failed save.
+static GString saveFailure(const GString& path, int error)
+{
+    GString text;
+    text.format("cannot write %s: %s", GFileName(path).getName(true).c_str(),
+                error ? std::strerror(error) : "the format's writer failed");
+    return text;
+}
+
 int LoaderSrv::savePicture(const GString& path, GH::Picture* picture, GImageFormat format,
                            GParamSet* encodeParams)
 {
+    return save(path, picture, format, encodeParams, true);
+}
+
+int LoaderSrv::saveCopy(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams)
+{
+    return save(path, picture, format, encodeParams, false);
+}
+
+int LoaderSrv::save(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams,
+                    bool ofPicture)
+{
     GTmpWaitCursor waitCursor;
+    m_lastError.clear();
     if (!picture || !m_pool->hasFormat(format))
         return kFailed;
     std::unique_ptr<GImage> image(makeImage(path, picture, format, false));
@@ -374,8 +415,11 @@ int LoaderSrv::savePicture(const GString& path, GH::Picture* picture, GImageForm
         image->exifTags = nullptr;
         if (code != kResultOk) {
             result = kFailed;
+            m_lastError = saveFailure(path, image->saveError);
         } else {
-            picture->setModified(false);
+            // Only the picture's own file holds its edits now.
+            if (ofPicture)
+                picture->setModified(false);
             if (m_host->jpxSetting()) {
                 GFileName sidecar(path);
                 sidecar.setExtension("jpx");
@@ -526,17 +570,23 @@ bool LoaderSrv::saveSelection(GFileName path, GH::Picture* picture)
         return false;
     GTmpWaitCursor waitCursor;
     path.setExtension("pam");
+    m_lastError.clear();
     try {
         PixChannel channel(GSize(w, h));
         channel.copyRect(*picture->selection(), ClipRect(0, 0, w, h), GPoint(0, 0));
-        uint8_t header[kMaskHeaderSize] = {'P', 'A', 'M', 'F', 0, 0, 0, 0, 0};
-        gbytes::putBE16(header + 4, uint16_t(w));
-        gbytes::putBE16(header + 6, uint16_t(h));
-        GFileStream file(path, GFileStream::OpenAlwaysTruncate, GStream::AccessWrite);
+        // The whole file is made first and replaces the old mask only when
+        // written out: a full disk or a size limit leaves the old one as it was.
         const int64_t n = int64_t(w) * h;
-        bool ok = file.write(header, kMaskHeaderSize) == kMaskHeaderSize;
-        ok = ok && file.write(channel.pixels(), int(n)) == n;
-        return ok && file.flush() && !file.failed();
+        std::vector<uint8_t> bytes(std::size_t(kMaskHeaderSize + n));
+        std::memcpy(bytes.data(), "PAMF", 4);
+        gbytes::putBE16(bytes.data() + 4, uint16_t(w));
+        gbytes::putBE16(bytes.data() + 6, uint16_t(h));
+        std::memcpy(bytes.data() + kMaskHeaderSize, channel.pixels(), std::size_t(n));
+        int error = 0;
+        if (plat::replaceFileContent(path.c_str(), bytes.data(), bytes.size(), &error))
+            return true;
+        m_lastError = saveFailure(path, error);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

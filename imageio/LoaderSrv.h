@@ -89,6 +89,9 @@ public:
     int loadPictureFromStream(GStream& stream, GImageFormat format, GH::Picture** out);
     bool readImageInfo(const GString& path, Thumbnail& info, bool withPreview, const GSize* box, unsigned* pixels);
     int savePicture(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams);
+    // The same file, written for another purpose (the wallpaper, the
+    // Internet export): the picture keeps its modified flag.
+    int saveCopy(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams);
     // A new image for saving; the caller deletes it.
     GImage* makeImage(const GString& path, GH::Picture* picture, GImageFormat format, bool backgroundOnly);
 
@@ -109,15 +112,27 @@ public:
     // are refused: the header could not state their size.
     bool saveSelection(GFileName path, GH::Picture* picture);
 
+    // Why the last load or save failed, where more is known than the
+    // result: "cannot write NAME: REASON" for a save the file system
+    // refused, the memory a picture above the limit would need. Empty
+    // after a success or without a reason.
+    const GString& lastError() const { return m_lastError; }
+
     GImageLoaderPool* pool() const { return m_pool.get(); }
     LoaderHost& host() const { return *m_host; }
 
 private:
+    int save(const GString& path, GH::Picture* picture, GImageFormat format, GParamSet* encodeParams,
+             bool ofPicture);
     GH::Picture* buildPicture(GImage& image, PictureKind kind);
     static bool addObjects(GImage& image, GH::Picture& picture);
+    // False (and the reason kept) when the image's layers would take more
+    // than the picture memory limit.
+    bool withinMemoryLimit(const GImage& image);
 
     std::unique_ptr<GImageLoaderPool> m_pool;
     ProgressListener m_progressListener;
     LoaderHost m_defaultHost;
     LoaderHost* m_host;
+    GString m_lastError;
 };

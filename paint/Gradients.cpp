@@ -258,22 +258,21 @@ bool Gradients::save(Gradient* gradient)
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
     const std::string path = fileName(gradient);
-    std::string temp;
-    if (!plat::createTempFileBeside(path, temp)) {
+    plat::SafeSave save(path);
+    if (!save.begun()) {
         std::string text = "Kann Datei " + path + " nicht öffnen.";
         plat::showMessage(text, "", plat::MessageIcon::Warning);
         return false;
     }
     const std::vector<uint8_t> bytes = serialize(gradient);
-    plat::FileHandle f = plat::openFile(temp, plat::FileCreation::OpenExisting, plat::FileAccess::Write);
+    plat::FileHandle f = plat::openFile(save.writePath(), plat::FileCreation::OpenExisting, plat::FileAccess::Write);
     bool ok = f != plat::kInvalidFile;
     if (ok) {
         ok = plat::writeFile(f, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
         ok = plat::closeFile(f) && ok;
     }
-    ok = ok && plat::renameFile(temp, path);
-    if (!ok)
-        plat::deleteFile(temp);
+    // Unless committed, the new file goes with the save.
+    ok = ok && save.commit();
     gradient->modified = !ok;
     return ok;
 }

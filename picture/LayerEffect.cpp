@@ -281,6 +281,9 @@ void Layer::mixEffect(const ClipRect& rect, const PixChannel* mask)
         return;
     m_image->mix(*m_unaltered, *m_effectImage, mask ? mask->pixels() : nullptr, m_effectTransparency,
                  m_effectMixOp, area.left, area.top, area.right, area.bottom);
+    // The windows that show the picture draw what changed.
+    if (m_owner)
+        m_owner->invalidate(area + m_position);
 }
 
 void Layer::fillEffectColor(const ClipRect& rect, const PixChannel* mask)

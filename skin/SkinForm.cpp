@@ -457,8 +457,15 @@ void SkinForm::setFullScreen(bool on)
     fullScreen = on;
     if (windowState == StateMaximized) {
         computeInsets();
-        if (HandleAllocated())
+        if (HandleAllocated()) {
             frameChanged();
+            // The frame's region and pieces follow at once: the size does
+            // not change, so no WM_SIZE brings them.
+            if (skinApplied)
+                sizeHandling();
+            redrawFrame();
+            invalidate();
+        }
     } else {
         maximize();
     }

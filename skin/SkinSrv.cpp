@@ -49,24 +49,6 @@ std::unique_ptr<Skin> builtInSkin(const char* skinResource, const char* imageRes
     return std::make_unique<Skin>(*descriptor, stream, loader);
 }
 
-std::unique_ptr<GSkin> fileSkin(const GString& path, LoaderSrv& loader)
-{
-    std::unique_ptr<GSkinDescriptor> descriptor;
-    try {
-        descriptor = std::make_unique<GSkinDescriptor>(path);
-    } catch (const ExPathAccessXmlDoc&) {
-        throw ExSkinDescriptor(path.c_str());
-    }
-    const GString imagePath = GFileName(path).getPath() + descriptor->getString("General:SkinImage", "");
-    std::unique_ptr<GFileStream> image;
-    try {
-        image = std::make_unique<GFileStream>(imagePath, GFileStream::OpenExisting, GStream::AccessRead);
-    } catch (const GExFileStreamError&) {
-        throw ExSkinImage(imagePath.c_str(), path.c_str());
-    }
-    return std::make_unique<GSkin>(*descriptor, *image, loader);
-}
-
 GSkin* envControlsSkin()
 {
     return g_service ? g_service->controlsSkin : nullptr;
@@ -84,6 +66,24 @@ GSkin* envSkinByName(const GString& name)
 
 }  // namespace
 
+std::unique_ptr<GSkin> loadFileSkin(const GString& path, LoaderSrv& loader)
+{
+    std::unique_ptr<GSkinDescriptor> descriptor;
+    try {
+        descriptor = std::make_unique<GSkinDescriptor>(path);
+    } catch (const ExPathAccessXmlDoc&) {
+        throw ExSkinDescriptor(path.c_str());
+    }
+    const GString imagePath = GFileName(path).getPath() + descriptor->getString("General:SkinImage", "");
+    std::unique_ptr<GFileStream> image;
+    try {
+        image = std::make_unique<GFileStream>(imagePath, GFileStream::OpenExisting, GStream::AccessRead);
+    } catch (const GExFileStreamError&) {
+        throw ExSkinImage(imagePath.c_str(), path.c_str());
+    }
+    return std::make_unique<GSkin>(*descriptor, *image, loader);
+}
+
 SkinSrv::SkinSrv(const GString& programFolder, LoaderSrv& loader)
     : m_skinFolder(programFolder + "skins/gm/classic/")
 {
@@ -92,16 +92,16 @@ SkinSrv::SkinSrv(const GString& programFolder, LoaderSrv& loader)
     auto controls = builtInSkin<GSkin>("SKIN_CONTROLS", "JPG_CONTROLS", loader);
     auto picWin = builtInSkin<GFormSkin>("SKIN_PICWIN", "JPG_PICWIN", loader);
     auto main = builtInSkin<GFormSkin>("SKIN_MAIN", "JPG_MAIN", loader);
-    auto icons = fileSkin(m_skinFolder + "Icons.skin", loader);
-    auto mainTb = fileSkin(m_skinFolder + "MainTb.skin", loader);
-    auto mainTbButtons = fileSkin(m_skinFolder + "MainTbButtons.skin", loader);
-    auto toolParamsTb = fileSkin(m_skinFolder + "ToolParamsTb.skin", loader);
-    auto toolsTb = fileSkin(m_skinFolder + "ToolsTb.skin", loader);
-    auto toolsTbButtons = fileSkin(m_skinFolder + "ToolsTbButtons.skin", loader);
-    auto browser = fileSkin(m_skinFolder + "Browser.skin", loader);
+    auto icons = loadFileSkin(m_skinFolder + "Icons.skin", loader);
+    auto mainTb = loadFileSkin(m_skinFolder + "MainTb.skin", loader);
+    auto mainTbButtons = loadFileSkin(m_skinFolder + "MainTbButtons.skin", loader);
+    auto toolParamsTb = loadFileSkin(m_skinFolder + "ToolParamsTb.skin", loader);
+    auto toolsTb = loadFileSkin(m_skinFolder + "ToolsTb.skin", loader);
+    auto toolsTbButtons = loadFileSkin(m_skinFolder + "ToolsTbButtons.skin", loader);
+    auto browser = loadFileSkin(m_skinFolder + "Browser.skin", loader);
     auto tutor = builtInSkin<GSkin>("SKIN_TUTOR", "JPG_TUTOR", loader);
-    auto promoBackground = fileSkin(m_skinFolder + "PromoDlgBackground.skin", loader);
-    auto promoIcons = fileSkin(m_skinFolder + "PromoDlgIcons.skin", loader);
+    auto promoBackground = loadFileSkin(m_skinFolder + "PromoDlgBackground.skin", loader);
+    auto promoIcons = loadFileSkin(m_skinFolder + "PromoDlgIcons.skin", loader);
 
     controlsSkin = controls.release();
     mainSkin = main.release();

@@ -6,6 +6,7 @@
 // destroyed. Users read the slots directly.
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "GException.h"
@@ -54,6 +55,10 @@ public:
 private:
     std::string m_text;
 };
+
+// A skin file of the skin folder with the image its "General:SkinImage"
+// names beside it. Throws as the service's constructor does.
+std::unique_ptr<GSkin> loadFileSkin(const GString& path, LoaderSrv& loader);
 
 class SkinSrv {
 public:

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <string>
 
+namespace plat {
+struct ModalLoop;
+}
+
 namespace ghtool {
 
 struct AppRunTopic {
@@ -33,6 +37,11 @@ struct AppRunStep {
 struct AppRunStepTable {
     AppRunStepTable(const AppRunStep* steps, std::size_t count);
 };
+
+// Called at the entry of every modal loop of the run, before the loop gets
+// its answer (null: none).
+using AppRunModalWatcher = void (*)(const plat::ModalLoop& loop);
+AppRunModalWatcher& appRunModalWatcher();
 
 // The C-style quoting of the dumps: '"' and '\' escaped, CR and LF as \r, \n.
 std::string appRunQuoted(const std::string& text);

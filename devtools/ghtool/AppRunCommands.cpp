@@ -80,6 +80,12 @@ AppRunStepTable::AppRunStepTable(const AppRunStep* steps, std::size_t count)
     stepRegistry().insert(stepRegistry().end(), steps, steps + count);
 }
 
+AppRunModalWatcher& appRunModalWatcher()
+{
+    static AppRunModalWatcher watcher = nullptr;
+    return watcher;
+}
+
 std::string appRunQuoted(const std::string& text)
 {
     std::string out = "\"";
@@ -390,6 +396,8 @@ plat::ModalAction modalAction(const std::string& step, plat::ModalKind kind)
 // default; a box prints its text and the answer it gets.
 void modalHook(plat::ModalLoop& loop)
 {
+    if (AppRunModalWatcher watcher = appRunModalWatcher())
+        watcher(loop);
     const bool box = loop.kind == plat::ModalKind::MessageBox;
     if (loop.window) {
         char className[256] = {0};
@@ -532,9 +540,9 @@ bool stepDrop(const std::string& paths)
     const std::vector<std::string> names = words(paths);
     if (names.empty())
         return false;
-    RECT client{};
-    GetClientRect(theMainForm->GetHandle(), &client);
-    const POINT at{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    // Beside the picture windows (the main window's top-left corner): files
+    // dropped on a picture window become its layers instead.
+    const POINT at{1, 1};
     if (!plat::dropFiles(theMainForm->GetHandle(), names, at))
         std::printf("drop refused\n");
     return true;

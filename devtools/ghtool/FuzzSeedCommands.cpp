@@ -29,6 +29,7 @@
 #include "Gradients.h"
 #include "PathAccessXmlDoc.h"
 #include "CopyDataRecords.h"
+#include "FuzzSeeds.h"
 #include "PixChannel.h"
 #include "PixelIO.h"
 #include "PixMapARGB32.h"
@@ -43,7 +44,13 @@
 namespace ghtool {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = SeedBytes;
+
+std::vector<const FuzzSeed*>& seedRegistry()
+{
+    static std::vector<const FuzzSeed*> registry;
+    return registry;
+}
 
 // Runs a writer into a block and keeps what it wrote; empty when it failed.
 template <typename Writer>
@@ -659,14 +666,32 @@ const Seed kSeeds[] = {
     {"copy_data_record", "template-editor", copyDataSeed, copyDataAccepts},
 };
 
+// The seeds of this file and of every registered table, each made once.
+struct AnySeed {
+    const char* corpus;
+    const char* file;
+    Bytes bytes;
+    bool (*accepts)(const Bytes&);
+};
+
+std::vector<AnySeed> allSeeds(const std::string& corpusDir)
+{
+    std::vector<AnySeed> seeds;
+    for (const Seed& seed : kSeeds)
+        seeds.push_back({seed.corpus, seed.file, seed.make(), seed.accepts});
+    for (const FuzzSeed* seed : registeredFuzzSeeds())
+        seeds.push_back({seed->corpus, seed->file, seed->make(corpusDir), seed->accepts});
+    return seeds;
+}
+
 int cmdFuzzSeeds(const Args& args)
 {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--check"))
         return usage("fuzz-seeds");
     const bool check = args.size() == 2;
     int differing = 0;
-    for (const Seed& seed : kSeeds) {
-        const Bytes bytes = seed.make();
+    for (const AnySeed& seed : allSeeds(args[0])) {
+        const Bytes& bytes = seed.bytes;
         if (bytes.empty())
             return fail(std::string("the writer of the ") + seed.corpus + " seed failed");
         if (!seed.accepts(bytes))
@@ -692,6 +717,21 @@ int cmdFuzzSeeds(const Args& args)
     return differing ? fail(std::to_string(differing) + " seeds differ; run ghtool fuzz-seeds on the corpus folder")
                      : 0;
 }
+
+}  // namespace
+
+FuzzSeedTable::FuzzSeedTable(const FuzzSeed* seeds, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        seedRegistry().push_back(&seeds[i]);
+}
+
+std::vector<const FuzzSeed*> registeredFuzzSeeds()
+{
+    return seedRegistry();
+}
+
+namespace {
 
 const Command kCommands[] = {
     {"fuzz-seeds", "CORPUS_DIR [--check]",

@@ -2,6 +2,8 @@
 // and a JPEG read with its EXIF data and saved as JPEG again, so that the
 // carried-over Exif block can be checked by exiftool and identify.
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -22,8 +24,11 @@ int cmdJpegTransform(const Args& args)
     long long code = 0;
     if (args.size() != 2 || !parseInt(args[1], code) || code < 0 || code > 7)
         return usage("jpeg-transform");
-    if (!transformJpegFile(GString(args[0].c_str()), uint8_t(code)))
-        return fail("jpeg-transform " + args[0] + ": the transform failed, the file is unchanged");
+    int error = 0;
+    if (!transformJpegFile(GString(args[0].c_str()), uint8_t(code), &error))
+        return fail("jpeg-transform: cannot write " + args[0] + ": " +
+                    (error == EINVAL ? std::string("not a JPEG file the transform can read") : std::strerror(error)) +
+                    "; the file is unchanged");
     return 0;
 }
 
@@ -44,7 +49,8 @@ int cmdRecode(const Args& args)
     } catch (const std::exception& e) {
         return fail(std::string("recode: ") + e.what());
     }
-    return result == 0 ? 0 : fail("recode " + args[1] + ": the save failed, result=" + std::to_string(result));
+    const std::string reason = service.lastError().isEmpty() ? "" : std::string(": ") + service.lastError().c_str();
+    return result == 0 ? 0 : fail("recode " + args[1] + ": the save failed" + reason + ", result=" + std::to_string(result));
 }
 
 const Command kCommands[] = {

@@ -165,9 +165,12 @@ bool typeParams(const GParamSet* defaults, const std::vector<std::string>& assig
     return true;
 }
 
-int serviceFailed(const char* command, const std::string& path, int result)
+// The service's own reason when it has one, else its result.
+int serviceFailed(const char* command, const std::string& path, int result, const LoaderSrv& service)
 {
-    return fail(std::string(command) + " " + path + ": the loader service failed, result=" + std::to_string(result));
+    const std::string reason = service.lastError().isEmpty() ? "" : std::string(": ") + service.lastError().c_str();
+    return fail(std::string(command) + " " + path + ": the loader service failed" + reason +
+                ", result=" + std::to_string(result));
 }
 
 int cmdDecode(const Args& args)
@@ -192,6 +195,11 @@ int cmdDecode(const Args& args)
         } else if (a == "--answer" && hasValue) {
             if (!parseAnswer(args[++i], answer))
                 return usage("decode");
+        } else if (a == "--memory-limit" && hasValue) {
+            long long mib = 0;
+            if (!parseInt(args[++i], mib) || mib < 1)
+                return usage("decode");
+            setPictureMemoryLimit(int64_t(mib) << 20);
         } else if (a.compare(0, 2, "--") == 0) {
             return usage("decode");
         } else {
@@ -230,7 +238,7 @@ int cmdDecode(const Args& args)
         return fail(std::string("decode: ") + e.what());
     }
     if (result != 0)
-        return serviceFailed("decode", in, result);
+        return serviceFailed("decode", in, result, service);
     std::unique_ptr<GH::Picture> picture(loaded);
     std::string error;
     try {
@@ -342,11 +350,11 @@ int cmdEncode(const Args& args)
         plat::setWriteFailure(-1);
         return fail("encode: out of memory");
     }
-    return result == 0 ? 0 : serviceFailed("encode", plain[1], result);
+    return result == 0 ? 0 : serviceFailed("encode", plain[1], result, service);
 }
 
 const Command kCommands[] = {
-    {"decode", "IN OUT [--layer N | --flatten] [--param NAME=VALUE]... [--answer yes|no|cancel]",
+    {"decode", "IN OUT [--layer N | --flatten] [--param NAME=VALUE]... [--answer yes|no|cancel] [--memory-limit MIB]",
      "the loader service's plain picture of IN (no EXIF, no progress); layer N (default 0) at its own size or "
      "the flattened picture as PPM (OUT ends in .ppm) or PAM with alpha; --param typed by the decode set; "
      "questions and dialogs printed as 'asked: TEXT' and answered as --answer says (default yes); a failed "

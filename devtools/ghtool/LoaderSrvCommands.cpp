@@ -10,6 +10,7 @@
 #include "GFileName.h"
 #include "GhTool.h"
 #include "LoaderSrv.h"
+#include "PlatFile.h"
 #include "Picture.h"
 #include "PixelIO.h"
 #include "Selection.h"
@@ -34,8 +35,17 @@ int cmdFilters(const Args& args)
     return 0;
 }
 
-int cmdMaskSave(const Args& args)
+int cmdMaskSave(const Args& given)
 {
+    // --fail-after N: N bytes of file writes pass, the rest fail (a disk
+    // that fills up during the save).
+    Args args = given;
+    long long failAfter = -1;
+    if (args.size() == 4 && args[2] == "--fail-after") {
+        if (!parseInt(args[3], failAfter) || failAfter < 0)
+            return usage("mask-save");
+        args.resize(2);
+    }
     if (args.size() != 2)
         return usage("mask-save");
     GrayPlane plane;
@@ -48,8 +58,13 @@ int cmdMaskSave(const Args& args)
         picture.selection()->recomputeBounds();
         LoaderSrv service;
         GFileName path(args[1].c_str());
-        if (!service.saveSelection(path, &picture))
-            return fail("the mask could not be saved to " + args[1]);
+        plat::setWriteFailure(failAfter);
+        const bool saved = service.saveSelection(path, &picture);
+        plat::setWriteFailure(-1);
+        if (!saved)
+            return fail("mask-save: " + std::string(service.lastError().isEmpty()
+                                                        ? "the mask could not be saved to " + args[1]
+                                                        : service.lastError().c_str()));
         path.setExtension("pam");
         std::cout << path.c_str() << "\n";
         return 0;
@@ -87,7 +102,9 @@ const Command kCommands[] = {
      "the open filter without or with its two leading entries, or the save filter: filter=, formats= and the "
      "list text",
      cmdFilters},
-    {"mask-save", "MASK.pgm OUT", "a picture whose selection holds the mask saved as a mask file (extension pam)",
+    {"mask-save", "MASK.pgm OUT [--fail-after N]",
+     "a picture whose selection holds the mask saved as a mask file (extension pam); --fail-after N lets N bytes "
+     "of file writes pass and fails the rest; a failed save names the file and the reason",
      cmdMaskSave},
     {"mask-load", "FILE WxH OUT.pgm", "a mask file loaded into an empty WxH picture, its selection as PGM",
      cmdMaskLoad},

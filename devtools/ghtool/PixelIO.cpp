@@ -1,5 +1,6 @@
 #include "PixelIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -217,15 +218,17 @@ bool saveSamples(const std::string& path, const std::string& head, const PixMapA
                  std::string& error)
 {
     const int64_t count = int64_t(map.width()) * map.height();
-    std::vector<uint8_t> bytes(head.begin(), head.end());
-    bytes.reserve(head.size() + std::size_t(count) * (alpha ? 4 : 3));
+    const std::size_t step = alpha ? 4 : 3;
+    std::vector<uint8_t> bytes(head.size() + std::size_t(count) * step);
+    std::copy(head.begin(), head.end(), bytes.begin());
     const uint8_t* p = map.pixels();
-    for (int64_t i = 0; i < count; ++i, p += 4) {
-        bytes.push_back(p[2]);
-        bytes.push_back(p[1]);
-        bytes.push_back(p[0]);
+    uint8_t* out = bytes.data() + head.size();
+    for (int64_t i = 0; i < count; ++i, p += 4, out += step) {
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
         if (alpha)
-            bytes.push_back(p[3]);
+            out[3] = p[3];
     }
     return writeWholeFile(path, bytes, error);
 }

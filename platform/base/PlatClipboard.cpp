@@ -25,6 +25,7 @@ std::string asciiLower(const char* text)
 struct Registry {
     std::mutex mutex;
     std::map<std::string, UINT> ids;  // keyed by the lower-cased name
+    std::vector<std::string> names;   // as first given, by id - kFirstRegisteredId
 };
 
 Registry& registry()
@@ -49,7 +50,31 @@ UINT RegisterClipboardFormatA(const char* name)
         return 0;
     UINT id = kFirstRegisteredId + static_cast<UINT>(r.ids.size());
     r.ids.emplace(key, id);
+    r.names.push_back(name);
     return id;
+}
+
+int GetClipboardFormatNameA(UINT format, char* buffer, int size)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (!buffer || size <= 0 || format < kFirstRegisteredId || format - kFirstRegisteredId >= r.names.size())
+        return 0;
+    const std::string& name = r.names[format - kFirstRegisteredId];
+    const std::size_t copied = std::min<std::size_t>(name.size(), std::size_t(size - 1));
+    std::memcpy(buffer, name.data(), copied);
+    buffer[copied] = 0;
+    return int(copied);
+}
+
+UINT plat::findClipboardFormat(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameLength)
+        return 0;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.ids.find(asciiLower(name.c_str()));
+    return it == r.ids.end() ? 0 : it->second;
 }
 
 // --- The clipboard -------------------------------------------------------------
@@ -58,8 +83,9 @@ namespace {
 
 struct Entry {
     UINT format;
-    HANDLE data;  // 0 until a made format is asked for
-    bool made;    // offered from the other bitmap format
+    HANDLE data;           // 0 until a made or another program's format is asked for
+    bool made;             // offered from the other bitmap format
+    bool foreign = false;  // another program's, fetched on the first request
 };
 
 struct Clipboard {
@@ -72,6 +98,10 @@ struct Clipboard {
     plat::ClipboardBitmapLayer bitmaps;
     bool exitHandlerSet = false;
     bool exitHandlerAfterBitmap = false;
+    plat::ClipboardShare* share = nullptr;
+    bool changed = false;  // emptied or set since it was opened
+    // The entries are another program's data of this identity (0: none).
+    uint64_t foreignIdentity = 0;
 };
 
 Clipboard& clipboard()
@@ -150,6 +180,27 @@ void offerMadeLocked(Clipboard& c)
         c.entries.push_back(Entry{CF_BITMAP, 0, true});
 }
 
+// Another program's data, fetched into a global block the first time it
+// is asked for.
+void fetchLocked(Clipboard& c, Entry& e)
+{
+    if (!e.foreign || e.data || !c.share)
+        return;
+    std::vector<uint8_t> bytes;
+    if (!c.share->fetch(e.format, bytes) || bytes.empty())
+        return;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    void* p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return;
+    }
+    std::memcpy(p, bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    e.data = block;
+    registerExitHandler(c, e.format);
+}
+
 HANDLE makeLocked(Clipboard& c, Entry& made)
 {
     if (made.format == CF_DIB) {
@@ -167,9 +218,10 @@ HANDLE makeLocked(Clipboard& c, Entry& made)
         GlobalUnlock(block);
         return block;
     }
-    const Entry* dib = findEntry(c, CF_DIB);
+    Entry* dib = findEntry(c, CF_DIB);
     if (!dib)
         return 0;
+    fetchLocked(c, *dib);
     const void* p = GlobalLock(dib->data);
     HANDLE bitmap = p ? c.bitmaps.bitmapFromPacked(p, GlobalSize(dib->data)) : 0;
     GlobalUnlock(dib->data);
@@ -181,22 +233,76 @@ HANDLE makeLocked(Clipboard& c, Entry& made)
 BOOL OpenClipboard(HWND window)
 {
     Clipboard& c = clipboard();
+    plat::ClipboardShare* share = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.holds > 0 || (c.open && c.opener != window))
+            return FALSE;
+        if (c.open)
+            return TRUE;
+        share = c.share;
+    }
+    // Asked before the lock is taken: the other program may take a while.
+    std::vector<UINT> foreign;
+    uint64_t identity = 0;
+    const bool isForeign = share && share->foreignFormats(foreign, identity);
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.holds > 0 || (c.open && c.opener != window))
         return FALSE;
     c.open = true;
     c.opener = window;
+    c.changed = false;
+    // The same data as at the last opening keeps what was fetched of it.
+    if (isForeign && c.share == share && !(identity && identity == c.foreignIdentity)) {
+        c.foreignIdentity = identity;
+        // What the process held has been replaced by another program's data.
+        emptyLocked(c);
+        c.owner = 0;
+        for (UINT format : foreign)
+            if (format && !findEntry(c, format))
+                c.entries.push_back(Entry{format, 0, false, true});
+        offerMadeLocked(c);
+    }
     return TRUE;
 }
 
 BOOL CloseClipboard()
 {
     Clipboard& c = clipboard();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (!c.open)
-        return FALSE;
-    c.open = false;
-    c.opener = 0;
+    std::vector<plat::ClipboardItem> items;
+    plat::ClipboardShare* share = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (!c.open)
+            return FALSE;
+        c.open = false;
+        c.opener = 0;
+        if (!c.changed || !c.share)
+            return TRUE;
+        c.changed = false;
+        share = c.share;
+        const bool hasDib = findEntry(c, CF_DIB) && !findEntry(c, CF_DIB)->made;
+        for (const Entry& e : c.entries) {
+            if (e.made || !e.data)
+                continue;
+            plat::ClipboardItem item;
+            item.format = e.format;
+            if (e.format == CF_BITMAP) {
+                if (hasDib || !c.bitmaps.packBitmap || !c.bitmaps.packBitmap(e.data, item.bytes))
+                    continue;
+                item.format = CF_DIB;
+            } else {
+                const void* p = GlobalLock(e.data);
+                if (!p)
+                    continue;
+                const auto* b = static_cast<const uint8_t*>(p);
+                item.bytes.assign(b, b + GlobalSize(e.data));
+                GlobalUnlock(e.data);
+            }
+            items.push_back(std::move(item));
+        }
+    }
+    share->publish(std::move(items));
     return TRUE;
 }
 
@@ -208,6 +314,8 @@ BOOL EmptyClipboard()
         return FALSE;
     emptyLocked(c);
     c.owner = c.opener;
+    c.changed = true;
+    c.foreignIdentity = 0;
     return TRUE;
 }
 
@@ -218,11 +326,14 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (!c.open || !data || format == 0)
         return 0;
     registerExitHandler(c, format);
+    c.changed = true;
+    c.foreignIdentity = 0;
     if (Entry* e = findEntry(c, format)) {
         if (e->data != data)
             freeData(c, format, e->data);
         e->data = data;
         e->made = false;
+        e->foreign = false;
     } else {
         c.entries.push_back(Entry{format, data, false});
     }
@@ -243,6 +354,7 @@ HANDLE GetClipboardData(UINT format)
     Entry* e = findEntry(c, format);
     if (!e)
         return 0;
+    fetchLocked(c, *e);
     if (e->made && !e->data) {
         e->data = makeLocked(c, *e);
         if (e->data)
@@ -287,6 +399,13 @@ HWND GetClipboardOwner()
 }
 
 namespace plat {
+
+void setClipboardShare(ClipboardShare* share)
+{
+    Clipboard& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.share = share;
+}
 
 void setClipboardBitmapLayer(const ClipboardBitmapLayer& layer)
 {

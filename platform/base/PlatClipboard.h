@@ -2,8 +2,12 @@
 // The clipboard and its format numbers. The standard formats keep their
 // fixed numbers, named formats get an id from the process's registry.
 //
-// The clipboard belongs to the desktop, one per process (no X selections).
-// A window opens it, puts global memory blocks (or a bitmap for CF_BITMAP)
+// The clipboard belongs to the desktop, one per process. Where a shared
+// clipboard is installed (plat::ClipboardShare: the X display's), what the
+// process puts there is offered to other programs once it closes the
+// clipboard, and while another program's data is on the shared clipboard,
+// opening the clipboard shows that data's formats, fetched from the other
+// program on the first GetClipboardData. A window opens it, puts global memory blocks (or a bitmap for CF_BITMAP)
 // on it, which the clipboard then owns and frees when it is emptied, and
 // closes it. CF_BITMAP put there is also offered as CF_DIB (a packed 32-bit
 // DIB, 40-byte header, rows bottom-up) and CF_DIB as CF_BITMAP, made on the
@@ -11,6 +15,7 @@
 // is emptied when the process ends normally. Safe from any thread.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "PlatGlobalMemory.h"
@@ -26,6 +31,9 @@ constexpr UINT CF_HDROP = 15;
 // case) the same id for the life of the process. An empty name, a name longer
 // than 255 bytes or a full registry gives 0.
 UINT RegisterClipboardFormatA(const char* name);
+// The name a format was first registered under, cut to size - 1 bytes and a
+// NUL; the bytes copied, 0 for a format that was never registered.
+int GetClipboardFormatNameA(UINT format, char* buffer, int size);
 
 // Clipboard data: a global memory block, or an HBITMAP for CF_BITMAP.
 using HANDLE = uint32_t;
@@ -63,6 +71,38 @@ struct ClipboardBitmapLayer {
     void (*deleteBitmap)(HANDLE bitmap) = nullptr;
 };
 void setClipboardBitmapLayer(const ClipboardBitmapLayer& layer);
+
+// The id a name was registered under (compared as RegisterClipboardFormatA
+// does), 0 when it never was; registers nothing.
+UINT findClipboardFormat(const std::string& name);
+
+// One format's data as the shared clipboard carries it: the bytes of a
+// global memory block; for CF_BITMAP, the packed DIB under CF_DIB.
+struct ClipboardItem {
+    UINT format = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A clipboard shared with other programs. The clipboard calls it on the
+// thread that uses the clipboard: publish and foreignFormats without its own
+// lock, fetch with it held (so fetch must not use the clipboard).
+class ClipboardShare {
+public:
+    virtual ~ClipboardShare() = default;
+    // The process closed the clipboard after changing it: what it holds now,
+    // in the order set; empty when it emptied the clipboard and set nothing.
+    virtual void publish(std::vector<ClipboardItem> items) = 0;
+    // True while another program's data (or nobody's) is on the shared
+    // clipboard, with the formats it can be had in and what tells this data
+    // from the next (0 when nothing does: it is fetched anew each time);
+    // false while the process's own data is.
+    virtual bool foreignFormats(std::vector<UINT>& formats, uint64_t& identity) = 0;
+    // Another program's data in one of those formats; false when it cannot be
+    // had (the program went, answered nothing in time, sent no such data).
+    virtual bool fetch(UINT format, std::vector<uint8_t>& bytes) = 0;
+};
+// Installs the share (not owned); null keeps the clipboard in the process.
+void setClipboardShare(ClipboardShare* share);
 
 // While an object lives, the clipboard is held open as another program
 // holding it open would: OpenClipboard fails.

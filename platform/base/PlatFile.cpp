@@ -84,6 +84,16 @@ int64_t transferAll(Byte* p, int64_t n, Move move)
 // Bytes writeFile may still move before it fails; negative means never fail.
 std::atomic<int64_t> g_writeBudget{-1};
 
+thread_local int t_writeError = 0;
+
+// Keeps the first failure's errno for lastWriteError; answers ok.
+bool noteWrite(bool ok)
+{
+    if (!ok && t_writeError == 0)
+        t_writeError = errno ? errno : EIO;
+    return ok;
+}
+
 // Takes up to n bytes from the write budget: how many of n may be written.
 int64_t takeWriteBudget(int64_t n)
 {
@@ -185,7 +195,9 @@ bool closeFile(FileHandle file)
 {
     // Linux releases the descriptor even when close reports an error; EBADF is the one
     // failure after which nothing was closed.
-    return file >= 0 && (::close(file) == 0 || errno == EINTR);
+    if (file < 0)
+        return false;
+    return noteWrite(::close(file) == 0 || errno == EINTR);
 }
 
 int64_t readFile(FileHandle file, void* buffer, int64_t n)
@@ -199,10 +211,27 @@ int64_t writeFile(FileHandle file, const void* buffer, int64_t n)
     const int64_t allowed = n > 0 ? takeWriteBudget(n) : n;
     if (allowed == 0 && n > 0) {
         errno = ENOSPC;
+        noteWrite(false);
         return -1;
     }
-    return transferAll(static_cast<const char*>(buffer), allowed,
-                       [file](const char* p, size_t count) { return ::write(file, p, count); });
+    errno = 0;
+    const int64_t written = transferAll(static_cast<const char*>(buffer), allowed,
+                                        [file](const char* p, size_t count) { return ::write(file, p, count); });
+    // A short write without an error is a full disk or a size limit seen late.
+    if (written != n && errno == 0)
+        errno = ENOSPC;
+    noteWrite(written == n);
+    return written;
+}
+
+int lastWriteError()
+{
+    return t_writeError;
+}
+
+void clearWriteError()
+{
+    t_writeError = 0;
 }
 
 void setWriteFailure(int64_t allowedBytes)
@@ -236,7 +265,12 @@ bool truncateFile(FileHandle file, int64_t size)
 
 bool flushFile(FileHandle file)
 {
-    return ::fdatasync(file) == 0;
+    if (::fdatasync(file) == 0)
+        return true;
+    // A file that cannot be synchronised (a pipe, a device) lost nothing.
+    if (errno != EINVAL)
+        noteWrite(false);
+    return false;
 }
 
 bool deleteOpenFile(FileHandle file, const std::string& path)

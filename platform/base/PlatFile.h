@@ -69,6 +69,12 @@ int64_t writeFile(FileHandle file, const void* buffer, int64_t n);
 // default. Shared by all threads.
 void setWriteFailure(int64_t allowedBytes);
 
+// The errno of the first write, flush or close that failed on this thread
+// since the last clearWriteError (0 when none did): what a save that went
+// through several layers tells the user.
+int lastWriteError();
+void clearWriteError();
+
 // Sets a write budget for the lifetime of the object, then switches failure off.
 class ScopedWriteFailure {
 public:

@@ -31,6 +31,17 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A short name of our own beside target, so a target whose name is at the
+// length limit still gets a temporary file.
+std::string randomNameBeside(const std::string& target, std::mt19937& random)
+{
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = folderOf(target) + "/.gh-tmp-";
+    for (int i = 0; i < 10; ++i)
+        name += kDigits[random() % 36];
+    return name;
+}
+
 }  // namespace
 
 bool fileStatus(const std::string& path, FileStatus& status)
@@ -114,16 +125,10 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
 {
     if (target.empty() || target.back() == '/')
         return false;
-    // A short name of our own, so a target whose name is at the length limit
-    // still gets a temporary file.
-    std::string folder = folderOf(target);
     std::random_device seed;
     std::mt19937 random(seed());
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + "/.gh-tmp-";
-        for (int i = 0; i < 10; ++i)
-            name += kDigits[random() % 36];
+        const std::string name = randomNameBeside(target, random);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -145,6 +150,138 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath)
         return true;
     }
     return false;
+}
+
+bool saveTargetWritable(const std::string& target, int* error)
+{
+    int cause = 0;
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) {
+        cause = errno == ENOENT ? 0 : errno;
+    } else if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        cause = EACCES;
+    } else {
+        // Through the platform's open, which also refuses a file another
+        // writer holds.
+        errno = 0;
+        const FileHandle file = openFile(target, FileCreation::OpenExisting, FileAccess::Write);
+        if (file == kInvalidFile)
+            cause = errno ? errno : EACCES;
+        else
+            closeFile(file);
+    }
+    if (error)
+        *error = cause;
+    errno = cause;
+    return cause == 0;
+}
+
+namespace {
+
+// Flushes a folder's entries (the rename that replaced a file) to the disk.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+SafeSave::SafeSave(const std::string& path) : m_target(saveTargetOf(path))
+{
+    if (m_target.empty() || m_target.back() == '/') {
+        m_error = EINVAL;
+        return;
+    }
+    // Permissions as the named temporary would get them: those of an
+    // existing target, else 0666 less the umask.
+    struct stat st;
+    const bool exists = ::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#ifdef O_TMPFILE
+    m_fd = ::open(folderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd);
+        if ((!exists || ::fchmod(m_fd, st.st_mode & 07777) == 0) && ::access(proc.c_str(), F_OK) == 0) {
+            m_writePath = proc;
+            return;
+        }
+        // Without /proc the writers could not reach the file.
+        ::close(m_fd);
+        m_fd = -1;
+    }
+#endif
+    errno = 0;
+    if (createTempFileBeside(m_target, m_namedTemp))
+        m_writePath = m_namedTemp;
+    else
+        m_error = errno ? errno : EIO;
+}
+
+SafeSave::~SafeSave()
+{
+    if (!m_done)
+        abandon();
+}
+
+bool SafeSave::fail(int cause)
+{
+    m_error = cause ? cause : EIO;
+    abandon();
+    return false;
+}
+
+void SafeSave::abandon()
+{
+    m_done = true;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_namedTemp.empty())
+        ::unlink(m_namedTemp.c_str());
+    m_namedTemp.clear();
+    m_writePath.clear();
+}
+
+bool SafeSave::commit()
+{
+    if (m_done || !begun())
+        return fail(m_error ? m_error : EINVAL);
+    if (m_fd >= 0) {
+        if (::fsync(m_fd) != 0)
+            return fail(errno);
+        // The unnamed file gets a name of its own, which the rename then
+        // moves over the target.
+        std::random_device seed;
+        std::mt19937 random(seed());
+        for (int attempt = 0; attempt < 100 && m_namedTemp.empty(); ++attempt) {
+            const std::string name = randomNameBeside(m_target, random);
+            if (::linkat(AT_FDCWD, m_writePath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                m_namedTemp = name;
+            else if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (m_namedTemp.empty())
+            return fail(EEXIST);
+    } else {
+        const int fd = ::open(m_namedTemp.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int cause = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            return fail(cause);
+    }
+    if (::rename(m_namedTemp.c_str(), m_target.c_str()) != 0)
+        return fail(errno);
+    m_namedTemp.clear();
+    syncFolder(folderOf(m_target));
+    abandon();
+    m_error = 0;
+    return true;
 }
 
 std::string saveTargetOf(const std::string& path)
@@ -181,11 +318,10 @@ bool replaceFileContent(const std::string& path, const void* data, std::size_t s
         errno = ELOOP;
         return false;
     }
-    std::string temp;
-    errno = 0;
-    bool ok = createTempFileBeside(target, temp) || failed(errno ? errno : EINVAL);
+    SafeSave save(target);
+    bool ok = save.begun() || failed(save.error());
     if (ok) {
-        FileHandle file = openFile(temp, FileCreation::OpenExisting, FileAccess::Write);
+        FileHandle file = openFile(save.writePath(), FileCreation::OpenExisting, FileAccess::Write);
         ok = file != kInvalidFile || failed(errno);
         if (ok) {
             errno = 0;
@@ -195,9 +331,7 @@ bool replaceFileContent(const std::string& path, const void* data, std::size_t s
             const bool closed = closeFile(file);
             ok = ok && (closed || failed(errno));
         }
-        ok = ok && (renameFile(temp, target) || failed(errno));
-        if (!ok)
-            ::unlink(temp.c_str());
+        ok = ok && (save.commit() || failed(save.error()));
     }
     if (error)
         *error = cause;

@@ -55,9 +55,53 @@ bool createTempFileBeside(const std::string& target, std::string& tempPath);
 // stays), through at most 40 links; any other path as it is.
 std::string saveTargetOf(const std::string& path);
 
-// The one way to save a file whole: the bytes go to a new file beside the
-// save target (createTempFileBeside), are flushed to the disk and renamed over
-// the target. On failure the temporary file is removed, the old file stays as
+// Whether a save may replace target: true for a path where nothing is yet,
+// false (error set) for one that cannot be opened for writing (no rights, a
+// folder) and for a file whose permissions let nobody write it, which also
+// binds a user whom the system would let write anything.
+bool saveTargetWritable(const std::string& target, int* error = nullptr);
+
+// A new file for a save target that no one sees until it is complete: an
+// unnamed file in the target's folder where the file system has them
+// (O_TMPFILE), else a named temporary file beside it (createTempFileBeside).
+// Writers open writePath() (for the unnamed file a /proc path of its
+// descriptor). commit() flushes the content to the disk, gives it a
+// temporary name and renames that over the target, then flushes the folder;
+// until then a process that is killed or crashes leaves nothing behind the
+// unnamed file. The destructor removes whatever was not committed. The new
+// file takes the permissions of an existing target.
+class SafeSave {
+public:
+    // Follows links (saveTargetOf); begun() answers whether a file could be made.
+    explicit SafeSave(const std::string& path);
+    ~SafeSave();
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+
+    bool begun() const { return !m_writePath.empty(); }
+    const std::string& target() const { return m_target; }
+    const std::string& writePath() const { return m_writePath; }
+    // Whether the content stays unnamed until the commit.
+    bool unnamed() const { return m_fd >= 0; }
+    bool commit();
+    void abandon();
+    // The errno of the step that failed (0 when none did).
+    int error() const { return m_error; }
+
+private:
+    bool fail(int cause);
+
+    std::string m_target;
+    std::string m_writePath;
+    std::string m_namedTemp;  // the fallback's file, or the unnamed file's name while it is renamed
+    int m_fd = -1;            // the unnamed file
+    int m_error = 0;
+    bool m_done = false;
+};
+
+// The one way to save a file whole: the bytes go to a new file for the
+// save target (SafeSave), are flushed to the disk and renamed over the
+// target. On failure the temporary file is removed, the old file stays as
 // it was, and error (when given) holds the errno of the step that failed
 // (ELOOP for a loop of links).
 bool replaceFileContent(const std::string& path, const void* data, std::size_t size, int* error = nullptr);

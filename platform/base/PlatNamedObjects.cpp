@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -204,6 +205,20 @@ public:
     // none does, the users byte stays ours exclusively until join or leave.
     bool othersAlive() { return !ofdLock(m_fd, F_WRLCK, kUsersByte, false); }
 
+    // Inside the gate, for a family made afresh: the names of its objects go
+    // into the lock object, one a line, so that a start after a crash can
+    // remove them (removeStaleNamedObjects) without guessing.
+    void recordObjects()
+    {
+        std::string list;
+        for (const std::string& name : objects)
+            list += name + "\n";
+        if (ftruncate(m_fd, 0) == 0) {
+            const ssize_t written = pwrite(m_fd, list.data(), list.size(), 0);
+            (void)written;  // without the list a later sweep falls back on the names it knows
+        }
+    }
+
     // As a joined user: whether another live user holds the family. The
     // gate keeps joiners out while the users byte is briefly ours alone.
     bool othersAliveJoined()
@@ -332,6 +347,68 @@ std::string namedObjectName(NamedObjectKind kind, const std::string& name)
     return result.size() <= kMaxObjectNameLength ? result : std::string();
 }
 
+int removeStaleNamedObjects()
+{
+    // Every family of this user and session: its lock object's name is
+    // "<prefix><kind>.<name>.lock".
+    std::string prefix = namedObjectName(NamedObjectKind::Block, "");
+    prefix = prefix.substr(1, prefix.size() - 3);  // without '/' and "m."
+    const std::string suffix = ".lock";
+    std::vector<std::string> locks;
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string file = entry->d_name;
+            // A session's families only, never another session's: their
+            // names have more between the uid and the kind.
+            if (file.size() > prefix.size() + 2 + suffix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+                file[prefix.size() + 1] == '.' &&
+                file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+                locks.push_back("/" + file);
+        }
+        closedir(dir);
+    }
+    int removed = 0;
+    for (const std::string& lockName : locks) {
+        const int fd = openObjectFd(lockName, 0);
+        if (fd < 0)
+            continue;
+        // Someone inside the gate is joining or leaving: theirs to settle.
+        // Someone holding the users byte is alive.
+        if (ofdLock(fd, F_WRLCK, kGateByte, false) && nameStillRefersTo(fd, lockName) &&
+            ofdLock(fd, F_WRLCK, kUsersByte, false)) {
+            std::vector<std::string> objects;
+            struct stat st;
+            if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < 4096) {
+                std::string list(size_t(st.st_size), '\0');
+                if (pread(fd, &list[0], list.size(), 0) == ssize_t(list.size())) {
+                    size_t at = 0;
+                    for (size_t end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+                        objects.push_back(list.substr(at, end - at));
+                }
+            }
+            const std::string object = lockName.substr(0, lockName.size() - suffix.size());
+            if (objects.empty()) {
+                // A family that recorded nothing: the object the lock is
+                // named after, and for a block the mutex named after it.
+                objects.push_back(object);
+                const size_t kindAt = 1 + prefix.size();
+                if (object[kindAt] == char(NamedObjectKind::Block))
+                    objects.push_back(object.substr(0, kindAt) + char(NamedObjectKind::BlockMutex) +
+                                      object.substr(kindAt + 1) + "-Mutex");
+            }
+            for (const std::string& name : objects) {
+                // Only names of this family's own user and session.
+                if (name.compare(0, prefix.size() + 1, "/" + prefix) == 0 && shm_unlink(name.c_str()) == 0)
+                    ++removed;
+            }
+            if (shm_unlink(lockName.c_str()) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 std::string namedObjectPath(NamedObjectKind kind, const std::string& name)
 {
     std::string object = namedObjectName(kind, name);
@@ -382,6 +459,7 @@ bool SharedMemory::open(const std::string& name, const std::string& mutexName, s
     bool fresh = !family->othersAlive();
     bool ok;
     if (fresh) {
+        family->recordObjects();
         // What is there was left by users that died: start afresh.
         shm_unlink(blockObject.c_str());
         shm_unlink(mutexObject.c_str());
@@ -423,6 +501,12 @@ bool SharedMemory::open(const std::string& name, const std::string& mutexName, s
         family->owner = std::this_thread::get_id();
     }
     return true;
+}
+
+void SharedMemory::leaveFamily()
+{
+    if (m_family)
+        m_family->leave();
 }
 
 void SharedMemory::close()
@@ -515,6 +599,7 @@ bool NamedEvent::attach(const std::string& name, bool mayCreate, bool manualRese
     bool fresh = !family->othersAlive();
     bool ok;
     if (fresh) {
+        family->recordObjects();
         // Nobody alive holds it: whatever is there is a dead user's leftover.
         shm_unlink(object.c_str());
         ok = mayCreate && createObject(object, sizeof(EventObject), state, error);

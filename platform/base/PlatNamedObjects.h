@@ -30,6 +30,11 @@ std::string namedObjectName(NamedObjectKind kind, const std::string& name);
 std::string namedObjectSession();
 // Where that object appears in the file system ("/dev/shm/..."), for tests.
 std::string namedObjectPath(NamedObjectKind kind, const std::string& name);
+// Removes the objects of this user and session that no live process holds
+// (left by runs that were killed or crashed), so that they neither fill
+// /dev/shm nor meet the next start; families that someone is joining or
+// leaving this moment are left to them. The count of names removed.
+int removeStaleNamedObjects();
 
 // A named block of shared memory guarded by a named mutex that is recursive
 // per thread and reports an owner that died holding it.
@@ -46,6 +51,10 @@ public:
     // failure, with a reason.
     bool open(const std::string& name, const std::string& mutexName, size_t size, std::string& error);
     void close();
+    // Stops being a user of the block without unmapping it, for a process
+    // that is ending while other threads may still touch the block: as the
+    // last user it removes the names, and an opener after it starts afresh.
+    void leaveFamily();
 
     bool isOpen() const { return m_address != nullptr; }
     bool created() const { return m_created; }

@@ -1,12 +1,16 @@
 #include "PlatSystem.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #ifndef GH_VERSION_MAJOR
 #error "the build passes the product version as GH_VERSION_MAJOR .. GH_VERSION_BUILD"
@@ -90,6 +94,33 @@ std::string executableFolder()
     std::string path = executablePath();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string writableProgramFolder()
+{
+    const std::string folder = executableFolder();
+    struct stat st {};
+    const std::string marker = (folder == "/" ? folder : folder + "/") + kInstalledMarker;
+    if (folder.empty() || ::stat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return folder;
+    std::string base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        base = config;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        base = std::string(home) + "/.config";
+    else
+        return std::string();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    // Each missing folder on the way, private to the user.
+    const std::string own = base + "/glimmerhaus";
+    for (std::size_t at = 1; at != std::string::npos;) {
+        at = own.find('/', at + 1);
+        const std::string part = own.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::string();
+    }
+    return ::stat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? own : std::string();
 }
 
 ProductVersion productVersion()

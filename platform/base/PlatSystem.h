@@ -21,6 +21,14 @@ bool memoryFigures(MemoryFigures& figures);
 std::string executablePath();
 // Its folder, without a trailing '/'.
 std::string executableFolder();
+// The folder for the files the program writes beside itself (its settings,
+// its usage log), without a trailing '/': the executable's folder, unless
+// that holds the file "installed" that an installation lays there; then the
+// user's own folder $XDG_CONFIG_HOME/glimmerhaus (or
+// $HOME/.config/glimmerhaus), created when missing. "" when that one cannot
+// be made or neither variable is set.
+std::string writableProgramFolder();
+constexpr const char* kInstalledMarker = "installed";
 // Tests and tools run the program's code as if it were installed elsewhere:
 // the path given stands in for the executable's until it is set back with
 // "" (the folder follows it).

@@ -2,8 +2,11 @@
 
 #include "CommDlg_p.h"
 
+#include <algorithm>
+
 #include "CommDlgFile.h"
 #include "VclApplication.h"
+#include "PlatSystem.h"
 
 namespace plat {
 
@@ -64,10 +67,34 @@ HWND topLevelOwner(HWND owner)
     return owner;
 }
 
+namespace {
+
+// Over the middle of a shown owner, else of the work area, and inside the
+// work area where it fits.
+void centreOnOwner(TCustomForm* form, HWND owner)
+{
+    const plat::ScreenMetrics m = plat::screenMetrics();
+    const RECT work{m.workLeft, m.workTop, m.workRight, m.workBottom};
+    RECT area = work;
+    RECT base{};
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &base) && base.right > base.left &&
+        base.bottom > base.top)
+        area = base;
+    const int w = form->GetWidth(), h = form->GetHeight();
+    int x = area.left + (area.right - area.left - w) / 2;
+    int y = area.top + (area.bottom - area.top - h) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+    form->SetBounds(x, y, w, h);
+}
+
+}  // namespace
+
 void runDialogForm(TCustomForm* form, HWND owner, bool& running, std::function<void()> cancel,
                    const std::string& logText)
 {
     form->Show();
+    centreOnOwner(form, owner);
     plat::ModalLoop loop;
     loop.kind = plat::ModalKind::Dialog;
     loop.owner = owner;

@@ -239,18 +239,13 @@ private:
             fail(DE_ACCESS_DENIED, target);
     }
 
-    // A file is copied into a new file beside the target and renamed over it,
-    // so a failure never leaves half a file in place of the old one.
+    // A file is copied into a new file for the target that replaces it only
+    // when complete, so a failure never leaves half a file in place of the
+    // old one, nor a stopped copy a file beside it.
     static bool copyFile(const std::string& source, const std::string& target)
     {
-        std::string temp;
-        if (!plat::createTempFileBeside(target, temp))
-            return false;
-        if (!plat::copyFileContent(source, temp) || std::rename(temp.c_str(), target.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        return true;
+        plat::SafeSave save(target);
+        return save.begun() && plat::copyFileContent(source, save.writePath()) && save.commit();
     }
 
     static bool copyItem(const std::string& source, const std::string& target)

@@ -1,5 +1,6 @@
 #include "VclForm.h"
 
+#include <algorithm>
 #include <map>
 
 #include "PlatFrame.h"
@@ -146,6 +147,23 @@ void TCustomForm::CreateParams(TCreateParams& p)
         p.ExStyle |= WS_EX_TOPMOST;
     p.WndParent = Application->GetHandle();
     p.WindowClass.style = CS_DBLCLKS;
+}
+
+TRect TCustomForm::GetClientRect()
+{
+    TRect client = TWinControl::GetClientRect();
+    if (HandleAllocated())
+        return client;
+    // Before its window exists a form knows the frame the window layer will
+    // give its style, so that a client size set or read now is the one the
+    // window gets.
+    TCreateParams params;
+    CreateParams(params);
+    RECT frame{0, 0, 0, 0};
+    plat::adjustFrameRect(&frame, params.Style);
+    client.Right = std::max<int>(client.Left, client.Right - (frame.right - frame.left));
+    client.Bottom = std::max<int>(client.Top, client.Bottom - (frame.bottom - frame.top));
+    return client;
 }
 
 void TCustomForm::SetClientWidth(int v)

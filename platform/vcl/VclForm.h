@@ -207,6 +207,8 @@ public:
 
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
+    // Also before the window exists: inside the frame its style will give.
+    TRect GetClientRect() override;
 
     // Drawing on the form in OnPaint.
     TCanvas* GetCanvas() const { return m_canvas; }

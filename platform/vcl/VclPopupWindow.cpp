@@ -127,6 +127,10 @@ bool Tracker::open(TMenuItem* parent, int x, int y, bool submenu)
         TMenuItem* item = parent->GetItem(i);
         if (!item->GetVisible())
             continue;
+        // A line only between items: none at the top, none right after
+        // another (the items between two lines may all be hidden).
+        if (item->IsLine() && (level.rows.empty() || level.rows.back().item->IsLine()))
+            continue;
         int height = kSeparatorHeight;
         if (!item->IsLine()) {
             setMenuFont(canvas.GetFont(), item->GetDefault());
@@ -140,6 +144,11 @@ bool Tracker::open(TMenuItem* parent, int x, int y, bool submenu)
         }
         level.rows.push_back(Row{item, top, height});
         top += height;
+    }
+    // Nor one at the bottom.
+    if (!level.rows.empty() && level.rows.back().item->IsLine()) {
+        top -= level.rows.back().height;
+        level.rows.pop_back();
     }
     canvas.SetHandle(0);
     DeleteDC(dc);

@@ -21,6 +21,7 @@
 #include "PlatRegistry.h"
 #include "PlatSystem.h"
 #include "PlatText.h"
+#include "PlatX11Clipboard.h"
 #include "PlatInput_p.h"
 #include "PlatMessageBox.h"
 #include "PlatWin_p.h"
@@ -125,22 +126,32 @@ void addDirty(Desktop& d, const RECT& r)
     }
 }
 
-// Unowned top-level windows that are neither tool windows nor hidden, in
-// z-order from the bottom; minimised ones too.
+// Top-level windows that are neither tool windows nor hidden, minimised ones
+// too: the unowned ones, and for each hidden owner (an application's own
+// window) the oldest window it owns, which stands for the program.
 std::vector<StripButton> stripButtonsLocked()
 {
     std::vector<StripButton> buttons;
     HWND active = GetActiveWindow();
+    std::vector<HWND> hiddenOwners;
     const auto& tops = topLevels();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        Window* w = find(*it);
-        if (!w || !(w->style & WS_VISIBLE) || w->owner || (w->exStyle & WS_EX_TOOLWINDOW))
+    std::vector<HWND> oldestFirst(tops.begin(), tops.end());
+    std::sort(oldestFirst.begin(), oldestFirst.end());
+    for (HWND h : oldestFirst) {
+        Window* w = find(h);
+        if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TOOLWINDOW))
             continue;
+        if (w->owner) {
+            Window* o = find(w->owner);
+            if (!o || (o->style & WS_VISIBLE) ||
+                std::find(hiddenOwners.begin(), hiddenOwners.end(), w->owner) != hiddenOwners.end())
+                continue;
+            hiddenOwners.push_back(w->owner);
+        }
         buttons.push_back(StripButton{w->hwnd, w->text, w->hwnd == active && !w->iconic});
     }
     // The strip lists windows in the order they came, not by z-order, so
     // activating one does not move the buttons.
-    std::sort(buttons.begin(), buttons.end(), [](const StripButton& a, const StripButton& b) { return a.hwnd < b.hwnd; });
     return buttons;
 }
 
@@ -728,6 +739,8 @@ void plat::startDesktop()
         // messages are shown as boxes instead of lines on stderr.
         d.person = true;
         plat::installMessageBoxSink();
+        // The clipboard is the X display's, shared with the other programs.
+        plat::startX11Clipboard();
     }
 }
 
@@ -809,6 +822,19 @@ void plat::setDesktopFitMode(bool fit)
     auto lock = lockTree();
     desktop().fit = fit;
     desktop().presentAll = true;
+}
+
+std::vector<plat::TaskStripButton> plat::taskStripButtons()
+{
+    startDesktop();
+    auto lock = lockTree();
+    const Desktop& d = desktop();
+    std::vector<StripButton> buttons = stripButtonsLocked();
+    std::vector<plat::TaskStripButton> out;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        out.push_back(plat::TaskStripButton{buttons[i].hwnd, buttonRect(d, i, buttons.size()), buttons[i].text,
+                                            buttons[i].active});
+    return out;
 }
 
 HWND plat::taskStripButtonAt(POINT point)

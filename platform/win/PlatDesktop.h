@@ -8,8 +8,9 @@
 // windows bottom to top, each through its window region, then the task strip:
 // kTaskStripHeight rows at the bottom of the screen with one button per
 // visible or minimised top-level window that has no owner (and is no tool
-// window), showing its text; a click on a button restores and activates its
-// window. Alpha is ignored. Only dirty rectangles are composed again: those a
+// window), and one for the oldest such window of each hidden owner (a
+// program's main window under its application window), showing its text; a
+// click on a button restores and activates its window. Alpha is ignored. Only dirty rectangles are composed again: those a
 // window drew into (ReleaseDC, EndPaint, scrolling), those windows left or
 // entered (moves, sizes, showing, hiding, z-order, regions), the strip when
 // its buttons change, all of it when the wallpaper changes. Composing happens
@@ -120,5 +121,15 @@ bool isDesktopThread();
 
 // The task strip's button under a screen point; 0 for none.
 HWND taskStripButtonAt(POINT point);
+
+// The task strip's buttons from the left: the window each restores, where it
+// lies on the screen, its text, and whether its window is the active one.
+struct TaskStripButton {
+    HWND window = 0;
+    RECT rect{};
+    std::string text;
+    bool active = false;
+};
+std::vector<TaskStripButton> taskStripButtons();
 
 }  // namespace plat

@@ -1,8 +1,9 @@
 // The X11 display: one X window shows the desktop image, presented from a
 // shared ZPixmap (MIT-SHM) or with XPutImage where the server has no shared
-// memory; X events become the desktop's input. The only file that includes
-// Xlib, and it includes none of the windowing declarations, whose names Xlib
-// also uses.
+// memory; X events become the desktop's input, drops of other programs'
+// files included (PlatX11Dnd). The X files (this one, PlatX11Dnd and
+// PlatX11Selection) include none of the windowing declarations, whose names
+// Xlib also uses.
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -18,6 +19,8 @@
 #include <set>
 
 #include "PlatDisplay.h"
+#include "PlatDisplayDrop.h"
+#include "PlatX11Dnd.h"
 
 namespace plat {
 namespace {
@@ -218,6 +221,7 @@ public:
         }
         if (m_xCursor)
             XFreeCursor(m_dpy, m_xCursor);
+        m_drops.reset();
         if (m_gc)
             XFreeGC(m_dpy, m_gc);
         if (m_window)
@@ -265,6 +269,12 @@ private:
         m_gc = XCreateGC(m_dpy, m_window, 0, nullptr);
         makeImage(width, height);
         applyCursor();
+        // Files dropped by other programs reach the desktop at the point in
+        // its pixels.
+        m_drops = std::make_unique<x11::DropTarget>(
+            m_dpy, m_window, [this](int x, int y, const std::vector<std::string>& files) {
+                desktopFilesDropped(x + m_area.left, y + m_area.top, files);
+            });
         XMapWindow(m_dpy, m_window);
         // Pixels put before the window is viewable would be lost.
         XEvent ev;
@@ -408,7 +418,7 @@ private:
 
     void handle(XEvent& ev)
     {
-        if (!m_events)
+        if (!m_events || (m_drops && m_drops->handle(ev)))
             return;
         DisplayInput in;
         switch (ev.type) {
@@ -510,6 +520,7 @@ private:
     WatchId m_watch = 0;
     uint32_t m_cursorHandle = 0;
     ::Cursor m_xCursor = 0;
+    std::unique_ptr<x11::DropTarget> m_drops;
 };
 
 }  // namespace
@@ -517,6 +528,9 @@ private:
 std::unique_ptr<DisplayBackend> makeX11Display(const std::string& instance, const std::string& className,
                                                std::string& error)
 {
+    // The shared clipboard reads and serves on connections of its own, on
+    // threads of their own.
+    XInitThreads();
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         error = "cannot open the X display";

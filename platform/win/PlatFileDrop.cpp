@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PlatDisplayDrop.h"
+#include "PlatEventLoop.h"
+#include "PlatInput.h"
 #include "PlatWin_p.h"
 
 namespace {
@@ -173,6 +176,21 @@ bool dropFiles(HWND window, const std::vector<std::string>& names, POINT point)
         return false;
     }
     return true;
+}
+
+void desktopFilesDropped(int32_t x, int32_t y, const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return;
+    // The backend reads its events with the window tree locked.
+    EventLoop::current().post([x, y, files] {
+        const POINT screen{x, y};
+        const HWND window = WindowFromPoint(screen);
+        POINT client = screen;
+        if (!window || !ScreenToClient(window, &client))
+            return;
+        dropFiles(window, files, client);
+    });
 }
 
 }  // namespace plat

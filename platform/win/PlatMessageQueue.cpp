@@ -188,11 +188,20 @@ public:
     void paintOne() override
     {
         HWND h = 0;
+        bool frame = false;
         {
             auto lock = lockTree();
             h = next();
+            Window* w = h ? find(h) : nullptr;
+            frame = w && w->ncPaint;
+            if (frame)
+                w->ncPaint = false;
         }
-        if (h)
+        // A frame is drawn at once, as the window manager sends it, and
+        // before the client's WM_PAINT of the same window.
+        if (h && frame)
+            callProc(h, WM_NCPAINT, 1, 0);
+        else if (h)
             deliver(m_thread, makeMsg(h, WM_PAINT, 0, 0));
         else
             desktopComposeIdle();
@@ -204,7 +213,7 @@ private:
         Window* w = find(h);
         if (!w || !(w->style & WS_VISIBLE) || w->iconic)
             return 0;
-        if (w->update && w->thread.get() == &m_thread)
+        if ((w->update || w->ncPaint) && w->thread.get() == &m_thread)
             return h;
         for (HWND c : w->children)
             if (HWND found = firstIn(c))

@@ -71,18 +71,18 @@ HRGN visibleOnSurface(Window& w, bool wholeWindow, bool clipChildren, POINT* win
         if (!p)
             break;
         POINT pOff{curOff.x - cur->rect.left - p->client.left, curOff.y - cur->rect.top - p->client.top};
-        if (cur->style & WS_CLIPSIBLINGS) {
-            for (HWND s : p->children) {
-                if (s == cur->hwnd)
-                    break;
-                Window* sw = find(s);
-                if (!sw || !(sw->style & WS_VISIBLE))
-                    continue;
-                POINT soff{pOff.x + p->client.left + sw->rect.left, pOff.y + p->client.top + sw->rect.top};
-                HRGN ss = shapeOnSurface(*sw, soff);
-                CombineRgn(vis, vis, ss, RGN_DIFF);
-                DeleteObject(ss);
-            }
+        // Higher siblings always cut the region: a window never draws over
+        // one that lies above it.
+        for (HWND s : p->children) {
+            if (s == cur->hwnd)
+                break;
+            Window* sw = find(s);
+            if (!sw || !(sw->style & WS_VISIBLE))
+                continue;
+            POINT soff{pOff.x + p->client.left + sw->rect.left, pOff.y + p->client.top + sw->rect.top};
+            HRGN ss = shapeOnSurface(*sw, soff);
+            CombineRgn(vis, vis, ss, RGN_DIFF);
+            DeleteObject(ss);
         }
         HRGN pc = CreateRectRgn(pOff.x + p->client.left, pOff.y + p->client.top, pOff.x + p->client.right,
                                 pOff.y + p->client.bottom);
@@ -204,6 +204,66 @@ void freePaintState(Window& w)
     w.surface = 0;
 }
 
+namespace {
+
+bool hasFrame(const Window& w)
+{
+    return w.client.left != 0 || w.client.top != 0 || w.client.right != widthOf(w.rect) ||
+           w.client.bottom != heightOf(w.rect);
+}
+
+// A child whose frame (the part of its window outside its client area)
+// meets rgn, in its parent's client coordinates, draws its frame again
+// before its next WM_PAINT.
+void markFrameLocked(Window& c, HRGN rgn)
+{
+    if (c.ncPaint || !hasFrame(c))
+        return;
+    HRGN frame = CreateRectRgnIndirect(&c.rect);
+    HRGN inner = CreateRectRgn(c.rect.left + c.client.left, c.rect.top + c.client.top, c.rect.left + c.client.right,
+                               c.rect.top + c.client.bottom);
+    CombineRgn(frame, frame, inner, RGN_DIFF);
+    CombineRgn(frame, frame, rgn, RGN_AND);
+    RECT box{};
+    if (GetRgnBox(frame, &box) != NULLREGION) {
+        c.ncPaint = true;
+        wakeOwner(c);
+    }
+    DeleteObject(inner);
+    DeleteObject(frame);
+}
+
+}  // namespace
+
+void invalidateFrameLocked(Window& w)
+{
+    if (!hasFrame(w))
+        return;
+    w.ncPaint = true;
+    wakeOwner(w);
+}
+
+namespace {
+
+// Every visible child of p but skip that reaches into rgn (p's client
+// coordinates) is painted again there, frame and children included.
+void exposeChildrenLocked(Window& p, HRGN rgn, HWND skip)
+{
+    for (HWND c : p.children) {
+        Window* cw = find(c);
+        if (!cw || c == skip || !(cw->style & WS_VISIBLE))
+            continue;
+        markFrameLocked(*cw, rgn);
+        HRGN part = emptyRgn();
+        CombineRgn(part, rgn, 0, RGN_COPY);
+        OffsetRgn(part, -(cw->rect.left + cw->client.left), -(cw->rect.top + cw->client.top));
+        invalidateLocked(*cw, part, true, true, false);
+        DeleteObject(part);
+    }
+}
+
+}  // namespace
+
 void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, bool noChildren)
 {
     RECT box = clientBox(w);
@@ -222,6 +282,7 @@ void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, b
                 Window* cw = find(c);
                 if (!cw || !(cw->style & WS_VISIBLE))
                     continue;
+                markFrameLocked(*cw, add);
                 HRGN part = emptyRgn();
                 CombineRgn(part, add, 0, RGN_COPY);
                 OffsetRgn(part, -(cw->rect.left + cw->client.left), -(cw->rect.top + cw->client.top));
@@ -241,8 +302,27 @@ void exposeParentLocked(Window& w, const RECT& oldRectInParent)
     Window* p = w.parent ? find(w.parent) : nullptr;
     if (!p)
         return;
+    // The parent and every sibling that lay under w, whatever their z-order
+    // now: none of them keeps the pixels w drew there.
     HRGN r = CreateRectRgnIndirect(&oldRectInParent);
-    invalidateLocked(*p, r, true, false, false);
+    invalidateLocked(*p, r, true, false, true);
+    exposeChildrenLocked(*p, r, w.hwnd);
+    DeleteObject(r);
+    // A child that reached out of its parent's client area (the parent's
+    // frame moved in) leaves pixels on the parent's frame.
+    const RECT inner = clientBox(*p);
+    if (oldRectInParent.left < inner.left || oldRectInParent.top < inner.top ||
+        oldRectInParent.right > inner.right || oldRectInParent.bottom > inner.bottom)
+        invalidateFrameLocked(*p);
+}
+
+void exposeSiblingsLocked(Window& w)
+{
+    Window* p = w.parent ? find(w.parent) : nullptr;
+    if (!p)
+        return;
+    HRGN r = CreateRectRgnIndirect(&w.rect);
+    exposeChildrenLocked(*p, r, w.hwnd);
     DeleteObject(r);
 }
 
@@ -326,15 +406,22 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
 
 BOOL UpdateWindow(HWND hwnd)
 {
+    bool frame = false, paint = false;
     {
         auto lock = lockTree();
         Window* w = nullptr;
         if (!ownWindow(hwnd, &w))
             return FALSE;
-        if (!w->update || !visibleChain(*w))
+        if ((!w->update && !w->ncPaint) || !visibleChain(*w))
             return TRUE;
+        frame = w->ncPaint;
+        w->ncPaint = false;
+        paint = w->update != 0;
     }
-    callProc(hwnd, WM_PAINT, 0, 0);
+    if (frame)
+        callProc(hwnd, WM_NCPAINT, 1, 0);
+    if (paint)
+        callProc(hwnd, WM_PAINT, 0, 0);
     return TRUE;
 }
 
@@ -641,4 +728,55 @@ HBITMAP plat::windowSurface(HWND hwnd, POINT* clientOrigin)
     if (clientOrigin)
         *clientOrigin = POINT{off.x + w->client.left, off.y + w->client.top};
     return top->surface;
+}
+
+namespace {
+
+// h and the windows below it, parents first and siblings bottom to top, so
+// that higher ones paint last.
+void paintOrder(HWND h, std::vector<HWND>& out)
+{
+    Window* w = find(h);
+    if (!w)
+        return;
+    out.push_back(h);
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        paintOrder(*it, out);
+}
+
+}  // namespace
+
+void plat::repaintAllWindows()
+{
+    std::vector<HWND> order;
+    {
+        auto lock = lockTree();
+        std::vector<HWND> tops;
+        for (HWND h : topLevels())
+            tops.insert(tops.begin(), h);  // bottom to top
+        for (HWND top : tops) {
+            Window* w = find(top);
+            if (!w || !isCurrentThread(*w) || !visibleChain(*w) || w->iconic)
+                continue;
+            if (w->surface) {
+                HDC dc = plat::createSurfaceDC(w->surface, POINT{0, 0}, 0);
+                const RECT all{0, 0, widthOf(w->rect), heightOf(w->rect)};
+                FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+                DeleteDC(dc);
+                desktopDrawnLocked(*w);
+            }
+            std::vector<HWND> tree;
+            paintOrder(top, tree);
+            for (HWND h : tree) {
+                Window* t = find(h);
+                if (!t || !visibleChain(*t))
+                    continue;
+                invalidateLocked(*t, 0, true, false, true);
+                t->ncPaint = true;
+                order.push_back(h);
+            }
+        }
+    }
+    for (HWND h : order)
+        UpdateWindow(h);
 }

@@ -7,8 +7,12 @@
 // The visible region of a window is its client area, less what lies outside
 // its ancestors' client areas, its window region or its ancestors' window
 // regions, less its visible children (WS_CLIPCHILDREN) and the visible higher
-// siblings of it and its ancestors that have WS_CLIPSIBLINGS. Invalidating a
-// window of a parent without WS_CLIPCHILDREN invalidates its children there too.
+// siblings of it and its ancestors. Invalidating a window of a parent without
+// WS_CLIPCHILDREN invalidates its children there too. What a child uncovers
+// when it moves, sizes, hides or changes its z-order is invalidated in its
+// parent and in the siblings there; a child whose frame (the window outside
+// its client area) is uncovered or moved gets WM_NCPAINT before its next
+// WM_PAINT.
 // InvalidateRect and InvalidateRgn may be called from any thread: they wake
 // the owner's loop, which makes WM_PAINT when nothing is queued, parents
 // before children.
@@ -94,5 +98,11 @@ namespace plat {
 // manager's; drawing goes through DCs), and where the window's client area
 // lies on it.
 HBITMAP windowSurface(HWND hwnd, POINT* clientOrigin);
+
+// Every window of the calling thread painted afresh, as a newly exposed
+// screen is: each visible top-level surface is cleared to black, then every
+// visible window, parents first, draws its frame and its whole client area
+// (erased). What a window showed before that it does not draw again is gone.
+void repaintAllWindows();
 
 }  // namespace plat

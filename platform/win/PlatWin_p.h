@@ -106,7 +106,7 @@ struct Window {
     // Painting.
     HRGN update = 0;      // client coordinates, 0 when valid
     bool erase = false;
-    bool ncPaint = false;
+    bool ncPaint = false;  // the frame waits for WM_NCPAINT
     HRGN region = 0;      // window region, window coordinates
     HBITMAP surface = 0;  // top-level windows only
     std::map<UINT_PTR, TimerId> timers;
@@ -142,8 +142,14 @@ void freePaintState(Window& w);
 // window clips them or noChildren. Under the tree lock.
 void invalidateLocked(Window& w, HRGN clientRgn, bool erase, bool allChildren, bool noChildren);
 void invalidateWholeLocked(Window& w, bool erase);
-// The part of the parent's client area w covered, made invalid in the parent.
+// The part of the parent's client area w covered, made invalid in the
+// parent and in every other child of it there (frames included).
 void exposeParentLocked(Window& w, const RECT& oldRectInParent);
+// The siblings under w's rectangle painted again there (w changed its place
+// among them).
+void exposeSiblingsLocked(Window& w);
+// w draws its frame (WM_NCPAINT) before its next WM_PAINT.
+void invalidateFrameLocked(Window& w);
 void dropTimersLocked(Window& w);
 // Runs sent calls addressed to the calling thread (from waiting senders).
 void serveIncoming(ThreadState& t);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "PlatDesktop.h"
+#include "PlatFocus.h"
 #include "PlatFrame.h"
 #include "PlatSystem.h"
 #include "PlatWin_p.h"
@@ -789,9 +790,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         bool redraw = !(wp.flags & SWP_NOREDRAW);
         if (w->parent && wasShowing && (!showing || moved || resized) && redraw)
             exposeParentLocked(*w, oldRect);
+        else if (w->parent && showing && redraw && !(wp.flags & SWP_NOZORDER))
+            exposeSiblingsLocked(*w);
         if (showing && redraw) {
             bool whole = shown || (wp.flags & SWP_FRAMECHANGED) || (w->parent && moved) ||
                          !(wp.flags & SWP_NOZORDER);
+            // A child draws into its top-level window's surface, so its
+            // frame does not move with it either.
+            if (w->parent && (moved || !(wp.flags & SWP_NOZORDER)))
+                invalidateFrameLocked(*w);
             UINT cs = w->cls->wc.style;
             LONG ow = oldClient.right - oldClient.left, oh = oldClient.bottom - oldClient.top;
             LONG nw = newClient.right - newClient.left, nh = newClient.bottom - newClient.top;
@@ -827,8 +834,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
             Window* w = find(hwnd);
             showing = w && visibleChain(*w);
         }
-        if (showing)
+        if (showing) {
+            {
+                auto lock = lockTree();
+                if (Window* w = find(hwnd))
+                    w->ncPaint = false;
+            }
             callProc(hwnd, WM_NCPAINT, 1, 0);
+        }
     }
     return TRUE;
 }
@@ -907,6 +920,10 @@ BOOL ShowWindow(HWND hwnd, int cmd)
                 }
             }
             sendSize(hwnd, SIZE_MINIMIZED);
+            // A minimised window gives up the activation; a press on its
+            // task-strip button brings it back.
+            if (GetActiveWindow() == hwnd)
+                activate(0, WA_INACTIVE);
         }
         break;
     case SW_MAXIMIZE:
@@ -937,6 +954,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
                     w->iconic = false;
                     w->style &= ~WS_MINIMIZE;
                     invalidateWholeLocked(*w, true);
+                    invalidateFrameLocked(*w);
                 }
             }
             sendSize(hwnd, zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED);

@@ -467,6 +467,7 @@ void releaseAtExit()
         s.listenFd = -1;
     }
     s.station->release(s.slot.load(), s.pid, s.startTime);
+    s.station->leave();
 }
 
 // A forked child is a process of its own: it takes its own slot with its

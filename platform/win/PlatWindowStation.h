@@ -61,6 +61,9 @@ public:
     static constexpr const char* kDesktopName = "Glimmerhaus-WindowStation";
     bool open(const std::string& name, std::string& error);
     bool isOpen() const { return m_memory.isOpen(); }
+    // At the process's end: no longer a user, the station's names removed
+    // by its last user; the mapping stays for threads still ending.
+    void leave() { m_memory.leaveFamily(); }
 
     // Takes the lowest free slot for the process, passing over those in
     // skip: one not in use, or whose process has ended, or whose pid now

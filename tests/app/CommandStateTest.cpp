@@ -24,6 +24,7 @@
 #include "GcPanel.h"
 #include "GcSimple.h"
 #include "GcToolBar.h"
+#include "GcTrackBar.h"
 #include "MainForm.h"
 #include "ObjectMgr.h"
 #include "PicFrame.h"
@@ -193,6 +194,26 @@ TEST_F(CommandStateTest, ClosingOneOfTwoUpdatesTheMenusOnlyAndTheLastDisablesAtO
     EXPECT_FALSE(f->closeTimer.isRunning());
     Application->ProcessMessages();
     expectControlsFollowTheStack("after the last close");
+}
+
+TEST_F(CommandStateTest, TheGivenWindowShowsItsZoomAndPictureAndAClosingOneOnlyItsZoom)
+{
+    TPicFrame* a = addPicture("a.jpg");
+    TPicFrame* b = addPicture("b.jpg");
+    a->setZoomKeepCentre(2.0, false);
+    b->setZoomKeepCentre(0.5, false);
+    f->updateControlStates(a, false);
+    const int atA = f->zoomTrackBar->getPosition();
+    EXPECT_EQ(theCore->objectManager->getPicture(), a->getPicture());
+    f->updateControlStates(b, false);
+    const int atB = f->zoomTrackBar->getPosition();
+    EXPECT_GT(atA, atB);
+    EXPECT_EQ(theCore->objectManager->getPicture(), b->getPicture());
+    // Closing one of two: its zoom is shown, its picture is not taken up.
+    theCore->objectManager->setPicture(nullptr);
+    f->updateControlStates(a, true);
+    EXPECT_EQ(f->zoomTrackBar->getPosition(), atA);
+    EXPECT_EQ(theCore->objectManager->getPicture(), nullptr);
 }
 
 TEST_F(CommandStateTest, ClosingTheLastDvdLayoutWindowClosesTheMainWindowHalfASecondLater)
@@ -471,7 +492,11 @@ TEST_F(HistoryCommands, AFailedWallpaperSaveShowsItsMessageAndLeavesTheRegistry)
     std::filesystem::create_directories(f->wallpaperFileName().c_str());
     f->PicWallpaperCenterClick(item("PicWallpaperTile"));
     ASSERT_EQ(m_messages.messages().size(), 1u);
-    EXPECT_EQ(m_messages.messages()[0].text, "Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    // The German message first, the file and the reason on the line below it.
+    const std::string text = m_messages.messages()[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    EXPECT_NE(text.find("\ncannot write "), std::string::npos) << text;
+    EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
     TRegIniFile desktop("Control Panel");
     EXPECT_EQ(std::string(desktop.ReadString("desktop", "TileWallpaper", "none").c_str()), "none");
     EXPECT_EQ(std::string(desktop.ReadString("desktop", "WallpaperStyle", "none").c_str()), "none");

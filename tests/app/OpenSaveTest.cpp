@@ -448,7 +448,7 @@ TEST_F(OpenSave, ScreenshotNamesCountOnWithoutOverwriting)
     EXPECT_EQ(counter("CapturedImages"), 1);
 }
 
-TEST_F(OpenSave, ExitStopsAtTheWindowThatRefuses)
+TEST_F(OpenSave, ExitAsksEveryWindowFirstAndACancelClosesNone)
 {
     std::vector<GH::Picture*> pictures;
     for (const char* name : {"a.png", "b.png", "c.png"}) {
@@ -464,9 +464,17 @@ TEST_F(OpenSave, ExitStopsAtTheWindowThatRefuses)
     // (The loop's line carries the default answer after the question.)
     EXPECT_EQ(asked[0].rfind("Änderungen an c.png speichern?", 0), 0u) << asked[0];
     EXPECT_EQ(asked[1].rfind("Änderungen an b.png speichern?", 0), 0u) << asked[1];
-    ASSERT_EQ(frames(), 2);
-    EXPECT_EQ(form->framePanel->frames()[0]->getPicture(), pictures[0]);
-    EXPECT_EQ(form->framePanel->frames()[1]->getPicture(), pictures[1]);
+    // Nothing closed: not c, answered No before b's Cancel, nor a, never asked.
+    ASSERT_EQ(frames(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->framePanel->frames()[std::size_t(i)]->getPicture(), pictures[std::size_t(i)]);
+
+    // Asked again, every window answering No: all close, none asked twice.
+    Loops again({box("Nein"), box("Nein"), box("Nein")});
+    EXPECT_TRUE(form->canClose());
+    Application->ProcessMessages();
+    EXPECT_EQ(again.texts.size(), 3u);
+    EXPECT_EQ(frames(), 0);
 }
 
 // --- the window's messages ---

@@ -452,6 +452,7 @@ const char* const kFirstClose[] = {
     "Dialogs/JPX=1",
     "Dialogs/JPXImportDescription=1",
     "Misc/ReadExif=1",
+    "Misc/PictureMemoryLimitMB=0",
     "Misc/AutoSize=1",
     "Misc/SinglePreview=0",
     "DialogSizes/RotDlgWidth=412",

@@ -335,7 +335,12 @@ TEST(ShellPartsForms, SplashFormFollowsItsResourceAndHidesTheHostPanel)
     EXPECT_EQ(splash.GetBorderWidth(), 1);
     EXPECT_EQ(splash.GetColor(), clWhite);
     EXPECT_EQ(splash.GetFormStyle(), fsStayOnTop);
-    EXPECT_EQ(splash.GetPosition(), poScreenCenter);
+    // Centred on the screen, not on the work area above the task strip.
+    EXPECT_EQ(splash.GetLeft(), (Screen->GetWidth() - splash.GetWidth()) / 2);
+    EXPECT_EQ(splash.GetTop(), (Screen->GetHeight() - splash.GetHeight()) / 2);
+    splash.Show();
+    EXPECT_EQ(splash.GetTop(), (Screen->GetHeight() - splash.GetHeight()) / 2);
+    EXPECT_NE(Screen->GetHeight(), Screen->GetWorkAreaRect().Height());
     EXPECT_FALSE(splash.GetScaled());
     ASSERT_NE(splash.hostPanel, nullptr);
     EXPECT_FALSE(splash.hostPanel->GetVisible());

@@ -58,13 +58,12 @@ TEST_F(Splash, TakesTheBitmapsSizePlusTheRingAndHidesTheHostPanel)
     EXPECT_FALSE(splash.hostPanel->GetVisible());
     EXPECT_EQ(splash.hostPanel->GetParent(), &splash);
 
-    // Centred in the screen's work area.
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    // Centred on the whole screen, not on its work area.
     RECT r{};
     GetWindowRect(splash.GetHandle(), &r);
-    EXPECT_EQ(r.left, work.left + (work.right - work.left - (r.right - r.left)) / 2);
-    EXPECT_EQ(r.top, work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(r.left, (sw - (r.right - r.left)) / 2);
+    EXPECT_EQ(r.top, (sh - (r.bottom - r.top)) / 2);
 }
 
 TEST_F(Splash, TheRingIsPaintedInTheFormsColourAndTheClientShowsTheBitmap)

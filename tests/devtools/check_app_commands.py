@@ -190,6 +190,9 @@ with ghcheck.scratch() as s:
     c = counters(out)
     check(c.get("SelSave") == "2", f"both saves count SelSave: {c.get('SelSave')}")
     check("Fehler beim Speichern! Maske wurde nicht gesichert." in out, "the read-only folder shows 49494")
+    # The message's second line says which file failed and why.
+    check(re.search(r"Fehler beim Speichern! Maske wurde nicht gesichert\.\s*\n?\s*cannot write sel\.pam: \w", out)
+          is not None, f"the failed mask save names the file and the reason: {out[-600:]}")
     check(c.get("SelLoad") == "1", f"the mask loads back with SelLoad: {c.get('SelLoad')}")
     check("sel=0,0,8,6" in out, f"the loaded mask selects the picture: {[l for l in out.splitlines() if 'window 0' in l]}")
     if check(os.path.exists(os.path.join(masks, "sel.pam")), "sel.pam was written"):

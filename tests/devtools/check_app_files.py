@@ -247,7 +247,7 @@ with ghcheck.scratch() as s:
     check(asks == ["Screenshot3", "Screenshot2"], f"Exit asked twice and stopped at the cancelled one: {asks}\n{out}")
     check("close refused" in out, "the main window stayed open")
     blocks = windows(out)
-    check(blocks and len(blocks[-1]) == 2, f"the first window asked closed, two stay: {blocks}")
+    check(blocks and len(blocks[-1]) == 3, f"every window is asked before any closes, so all three stay: {blocks}")
 
     # --- the template editor, the DVD-layout window ---
     ghcheck.convert("-size", "20x10", "xc:white", s("vorlage.png"))

@@ -40,9 +40,7 @@ def program_folder(folder):
     log are written beside it), its data linked."""
     os.makedirs(folder)
     shutil.copy2(PROGRAM, os.path.join(folder, "glimmerhaus"))
-    for entry in os.listdir(ghcheck.APP_FOLDER):
-        if entry in ("glimmerhaus", "CMakeFiles") or entry.endswith((".a", ".cmake", ".stamp", ".ini", ".log")):
-            continue
+    for entry in ghcheck.program_data_entries():
         os.symlink(os.path.join(ghcheck.APP_FOLDER, entry), os.path.join(folder, entry))
     return folder
 

@@ -109,22 +109,39 @@ def main():
                 # A write that fails part-way fails the save and leaves the old file.
                 open(out, "wb").write(b"old")
                 r = ghcheck.run("encode", tmp("in.ppm"), out, "--format", fmt, "--fail-after", "20", text=True)
-                check(r.returncode == 1 and "result=2" in r.stderr, f"{fmt}: short write gave {r.returncode} {r.stderr!r}")
+                check(r.returncode == 1 and "No space left on device" in r.stderr and os.path.basename(out) in r.stderr,
+                      f"{fmt}: short write gave {r.returncode} {r.stderr!r}")
                 check(open(out, "rb").read() == b"old", f"{fmt}: a failed save changed the target")
 
-        # A raw top-down TGA cut inside its pixels: the unread rest is black.
+        # A raw TGA cut inside its pixels cannot hold its declared size and
+        # is refused; a run-length one cut inside its packets still opens,
+        # with the unread rest black.
         pixels = picture(rng, 5, 4)
         ghcheck.write_ppm(tmp("cut.ppm"), pixels)
         if ghcheck.succeeded(ghcheck.run("encode", tmp("cut.ppm"), tmp("whole.tga"), "--format", "TGA")):
             whole = open(tmp("whole.tga"), "rb").read()
             bpp = whole[16] // 8
             open(tmp("cut.tga"), "wb").write(whole[: 18 + bpp * 7 + 1])
-            expected = pixels.copy().reshape(-1, 3)
-            expected[7:] = 0
-            for attempt in range(2):
-                ours = decoded(tmp, tmp("cut.tga"), f"cut{attempt}.ppm")
-                check(ours is not None and (ours.reshape(-1, 3) == expected).all(), "cut TGA: the rest is not black")
-
+            r = ghcheck.run("decode", tmp("cut.tga"), tmp("cut.ppm"), text=True)
+            check(r.returncode == 1, f"cut raw TGA: {r.returncode} {r.stderr!r}")
+        flat = np.zeros((4, 5, 3), np.uint8)
+        flat[:, :] = (10, 200, 30)
+        ghcheck.write_ppm(tmp("flat.ppm"), flat)
+        if ghcheck.succeeded(ghcheck.run("encode", tmp("flat.ppm"), tmp("flat.tga"), "--format", "TGA",
+                                         "--param", "Compression=1")):
+            whole = open(tmp("flat.tga"), "rb").read()
+            bpp = whole[16] // 8
+            # The first packet (a run of the first 5 pixels, whatever the
+            # writer's rows) and nothing more.
+            first = whole[18]
+            count = (first & 0x7F) + 1
+            open(tmp("cutrle.tga"), "wb").write(whole[: 18 + 1 + bpp])
+            ours = decoded(tmp, tmp("cutrle.tga"), "cutrle.ppm")
+            if check(ours is not None, "cut run-length TGA does not open"):
+                rows = ours.reshape(-1, 3)
+                check((first & 0x80) != 0, f"the writer's first packet {first:#x} is no run")
+                check((rows[:count] == (10, 200, 30)).all() and (rows[count:] == 0).all(),
+                      "cut run-length TGA: not the first run and the rest black")
 
 main()
 ghcheck.finish()

@@ -3,8 +3,9 @@ Python's configparser (session times within a minute of now, the counts, the
 version and the machine's facts against /proc/meminfo and the screen, the
 running sums across a deleted file, the first-run date); the bridge stand-in's
 call log for an attach, a failing and a refusing component and no component
-at all; and the splash window on the headless desktop, centred, its client
-pixels the bitmap exactly inside a white ring, also under a later window."""
+at all; and the splash window on the headless desktop, centred on the
+screen, its client pixels the bitmap exactly inside a white ring, also under
+a later window."""
 import configparser
 import datetime
 import os
@@ -18,7 +19,6 @@ from PIL import Image
 BUILD = os.path.dirname(os.path.dirname(os.path.abspath(ghcheck.GHTOOL)))
 SPLASH_PNG = os.path.join(BUILD, "libs", "ZCL", "generated", "skins", "BMP_SPLASH.png")
 TIME = "%H:%M:%S %d.%m.%Y"
-STRIP = 30  # the desktop's task strip below the work area
 
 
 def log_file(folder):
@@ -149,7 +149,7 @@ with ghcheck.scratch(prefix="gh-check-shell-services-") as s:
             check(fields.get("client") == f"{bw},{bh}" and fields.get("image") == f"{bw},{bh}" and
                   fields.get("host") == "hidden", f"{what}: {line}")
             check((w, h) == (bw + 2, bh + 2), f"{what}: window {w} x {h}")
-            check(left == (sw - w) // 2 and top == (sh - STRIP - h) // 2, f"{what}: not centred: {line}")
+            check(left == (sw - w) // 2 and top == (sh - h) // 2, f"{what}: not centred on the screen: {line}")
             check(np.array_equal(ghcheck.read_pnm(own), bitmap), f"{what}: the image's bitmap is not BMP_SPLASH")
             pixels = ghcheck.read_pnm(shot)
             window = pixels[top:top + h, left:left + w]

@@ -38,9 +38,7 @@ def program_folder(root, name):
     folder = os.path.join(root, name)
     os.mkdir(folder)
     shutil.copy2(PROGRAM, os.path.join(folder, "glimmerhaus"))
-    for entry in os.listdir(APP):
-        if entry in ("glimmerhaus", "CMakeFiles") or entry.endswith((".a", ".cmake", ".stamp")):
-            continue
+    for entry in ghcheck.program_data_entries():
         os.symlink(os.path.join(APP, entry), os.path.join(folder, entry))
     return folder
 

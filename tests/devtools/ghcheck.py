@@ -23,6 +23,23 @@ APP_FOLDER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(GHTOOL
 PROGRAM_ENTRIES = ("skins", "fx", "gradients", "Install.cfg", "Bridge.dll", "Brushes")
 
 
+# What a run of the program writes into its own folder: the settings, the
+# usage log and its archive, logs. A copy of the build's program folder never
+# takes these, so that a run started there by hand changes no check.
+RUN_WRITTEN_SUFFIXES = (".ini", ".log", ".dat", ".tmp")
+BUILD_ONLY = ("glimmerhaus", "CMakeFiles")
+BUILD_SUFFIXES = (".a", ".cmake", ".stamp")
+
+
+def program_data_entries():
+    """The names in the build's program folder that are the program's data
+    and components: not the program itself, not the build's own files, not
+    what a run left there."""
+    return sorted(entry for entry in os.listdir(APP_FOLDER)
+                  if entry not in BUILD_ONLY and not entry.startswith(".")
+                  and not entry.lower().endswith(BUILD_SUFFIXES + RUN_WRITTEN_SUFFIXES))
+
+
 def program_folder(folder, entries=PROGRAM_ENTRIES):
     """Makes folder a program folder for `--data`: the build's program data
     linked in, so that the run's settings and usage log stay in folder."""

@@ -188,11 +188,12 @@ TEST(BmpLoaderTest, HeaderVariantsAndRefusals)
     many.bitCount = 8;
     many.palette = palette(257);
     EXPECT_EQ(decode(kFormatBMP, many.bytes()).open, kResultBadHeader);
-    // Rows missing after a valid header.
+    // Rows missing after a valid header: the file cannot hold the size it
+    // declares, refused before a row is allocated.
     Bmp shortRows;
     shortRows.height = 3;
     shortRows.data = std::string(8, '\0');
-    EXPECT_EQ(decode(kFormatBMP, shortRows.bytes()).read, kResultIOError);
+    EXPECT_EQ(decode(kFormatBMP, shortRows.bytes()).open, kResultBadHeader);
 }
 
 TEST(BmpLoaderTest, UncompressedRows)
@@ -325,13 +326,17 @@ TEST(BmpLoaderTest, RunLengthRows)
     EXPECT_EQ(d.at(3, 0), entry(6));
     EXPECT_EQ(d.at(4, 0), entry(6));
 
-    // Runs past the width are cut; data ending inside a row fail.
+    // Runs past the width are cut, then the picture ends; data ending inside
+    // a row fail.
     Bmp wide = b8;
     wide.data = std::string("\xff\x01\x00\x01", 4);
     d = decode(kFormatBMP, wide.bytes());
     ASSERT_EQ(d.read, kResultOk);
     EXPECT_EQ(d.at(3, 2), entry(1));
-    EXPECT_EQ(d.at(0, 1), kBlack);
+    // The rows after the end of the picture get no pixels: they stay empty.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(d.at(x, y), 0u) << x << "," << y;
     Bmp cut = b8;
     cut.data = std::string("\x02\x01", 2);
     EXPECT_EQ(decode(kFormatBMP, cut.bytes()).read, kResultIOError);

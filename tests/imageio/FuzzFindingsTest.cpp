@@ -77,9 +77,10 @@ TEST(FuzzFindings, PngTextChunkClaimingGigabytesAllocatesNothing)
     }
 }
 
-// A run-length Sun raster of 2.5 million rows over 73 bytes: the preview
-// skips the rows past the data, which all read as bytes 0xFF (white).
-TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
+// A run-length Sun raster of 2.5 million rows over 73 bytes: its rows need
+// at least three bytes for every 256, so the file cannot hold the size it
+// declares and is refused before anything is decoded.
+TEST(FuzzFindings, TallRasterOverShortDataIsRefused)
 {
     GImageLoaderPool pool;
     std::unique_ptr<GImage> image(pool.newImage());
@@ -88,12 +89,7 @@ TEST(FuzzFindings, TallRasterOverShortDataPreviewsWhiteBelowTheData)
     request.boxHeight = 16;
     std::vector<uint8_t> box(16 * 16 * 4, 0);
     request.pixels = box.data();
-    ASSERT_EQ(image->open(finding("loader_ras/found-tall-rle-short-data.ras").c_str(), &request), kResultOk);
-    ASSERT_GE(request.previewHeight, 1);
-    const uint8_t* last = box.data() + std::size_t(request.previewHeight - 1) * 16 * 4;
-    EXPECT_EQ(last[0], 255);
-    EXPECT_EQ(last[1], 255);
-    EXPECT_EQ(last[2], 255);
+    EXPECT_EQ(image->open(finding("loader_ras/found-tall-rle-short-data.ras").c_str(), &request), kResultBadHeader);
 }
 
 // PackBits rows where single bytes stand between runs of two grow by a

@@ -170,19 +170,44 @@ TEST(GImageLoaderPCX, TwoHundredFiftySixColoursTakeTheLastBytesOfTheFile)
     EXPECT_EQ(Bytes(p.box.begin(), p.box.begin() + 8), (Bytes{0xFF, 0, 0, 0xEE, 0xF8, 3, 7, 0xEE}));
 }
 
-TEST(GImageLoaderPCX, RawDataThatEndEarlyLeaveTheRestBlack)
+TEST(GImageLoaderPCX, RawPlanesTheFileCannotHoldAreRefused)
 {
-    // 4 x 3 true colour, raw: row 1 ends inside its blue plane after one
-    // byte, so pixel 0 of row 1 is whole and the rest is black.
+    // 4 x 3 true colour, raw: 36 plane bytes. A file that ends inside them
+    // declares more than it holds and is refused before anything is read.
     PcxHeader h = sized(4, 3, 3, 8, 4);
     h.encoding = 0;
-    const std::string file = header(h) + std::string(12, '\x40') + std::string(8, '\x50') + "\x60";
-    for (int run = 0; run < 2; ++run) {
-        const Decoded d = decode(kFormatPCX, file);
-        ASSERT_EQ(d.read, kResultOk);
-        std::string expected = std::string(12, '\x40') + "\x50\x50\x60" + std::string(21, '\0');
-        EXPECT_EQ(d.rgb(), expected);
-    }
+    const std::string whole = header(h) + std::string(12, '\x40') + std::string(12, '\x50') + std::string(12, '\x60');
+    const Decoded d = decode(kFormatPCX, whole);
+    ASSERT_EQ(d.read, kResultOk);
+    EXPECT_EQ(d.rgb().substr(0, 3), "\x40\x40\x40");
+    EXPECT_EQ(decode(kFormatPCX, whole.substr(0, whole.size() - 1)).open, kResultBadHeader);
+}
+
+TEST(GImageLoaderPCX, RunLengthDataEndAtTheEndOfTheFile)
+{
+    // 8 x 600 true colour: 14400 plane bytes, which runs can give from 114
+    // bytes at best. 80 bytes of 0x11 and 47 of 0x22 come from the data;
+    // past its end every byte reads as 0xFF, as the runs of 63 0xFF the end
+    // reads as would give, however tall the window.
+    PcxHeader h = sized(8, 600, 3, 8, 8);
+    std::string data;
+    for (int i = 0; i < 10; ++i)
+        data += "\xC8\x11";
+    for (int i = 0; i < 47; ++i)
+        data += "\xC1\x22";
+    ASSERT_EQ(data.size(), 114u);
+    const Decoded d = decode(kFormatPCX, header(h) + data);
+    ASSERT_EQ(d.read, kResultOk);
+    std::string planes = std::string(80, '\x11') + std::string(47, '\x22');
+    planes.resize(14400, '\xFF');
+    std::string expected;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int p = 0; p < 3; ++p)
+                expected += planes[std::size_t(y * 24 + p * 8 + x)];
+    EXPECT_EQ(d.rgb(), expected);
+    // One byte less cannot give the window.
+    EXPECT_EQ(decode(kFormatPCX, header(h) + data.substr(0, 113)).open, kResultBadHeader);
 }
 
 TEST(GImageLoaderPCX, RefusedHeaders)
@@ -197,6 +222,12 @@ TEST(GImageLoaderPCX, RefusedHeaders)
         {"bytes per line below the width", sized(4, 2, 3, 8, 3), kResultBadHeader},
         {"bit rows below the width", sized(17, 2, 1, 1, 2), kResultBadHeader},
         {"bytes per line 0", sized(1, 1, 1, 8, 0), kResultBadHeader},
+        // Plane rows are padded to 4 bytes at most: longer ones would only
+        // make the decoder produce bytes no pixel shows.
+        {"bytes per line past the padding", sized(8, 2, 1, 8, 12), kResultBadHeader},
+        {"bit rows past the padding", sized(17, 2, 1, 1, 5), kResultBadHeader},
+        {"the largest bytes per line", sized(16384, 2, 1, 8, 65535), kResultBadHeader},
+        {"bytes per line padded to 4", sized(9, 2, 1, 8, 12), kResultOk},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(kFormatPCX, header(c.h) + std::string(64, '\0')).open, c.code) << c.what;

@@ -160,14 +160,17 @@ TEST(GImageLoaderRAS, ByteOrderOfTwentyFourBitsAndMonochrome)
         EXPECT_EQ(m.pixels[std::size_t(4 * i)], black[i] ? 0 : 255) << i;
 }
 
-TEST(GImageLoaderRAS, RawDataThatEndEarlyLeaveTheRestBlack)
+TEST(GImageLoaderRAS, DataTheFileCannotHoldAreRefused)
 {
-    const std::string file = header(3, 2, 24, 1) + std::string(10, '\x30') + "\x40\x40\x40\x40";
-    for (int run = 0; run < 2; ++run) {
-        const Decoded d = decode(kFormatRAS, file);
-        ASSERT_EQ(d.read, kResultOk);
-        EXPECT_EQ(d.rgb(), std::string(9, '\x30') + "\x40\x40\x40" + std::string(6, '\0'));
-    }
+    // 3 x 2 at 24 bits: rows of 10 bytes, 20 in all, after the colour map
+    // the header declares. A file that holds fewer is refused.
+    const std::string rows = std::string(10, '\x30') + std::string(10, '\x40');
+    EXPECT_EQ(decode(kFormatRAS, header(3, 2, 24, 1) + rows).read, kResultOk);
+    EXPECT_EQ(decode(kFormatRAS, header(3, 2, 24, 1) + rows.substr(0, 14)).open, kResultBadHeader);
+    // Run-length data give at most 256 bytes from three: 60000 x 1 at 24 bits
+    // (180000 bytes) needs at least 2112.
+    EXPECT_EQ(decode(kFormatRAS, header(60000, 1, 24, 2) + std::string(2111, '\x30')).open, kResultBadHeader);
+    EXPECT_EQ(decode(kFormatRAS, header(60000, 1, 24, 2) + std::string(2112, '\x30')).open, kResultOk);
 }
 
 TEST(GImageLoaderRAS, RefusedHeaders)

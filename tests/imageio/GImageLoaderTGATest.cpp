@@ -233,10 +233,11 @@ TEST(GImageLoaderTGA, ThirtyTwoBitFilesLoadOpaque)
     EXPECT_EQ(d.pixels, (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
 }
 
-TEST(GImageLoaderTGA, DataThatEndEarlyLeaveTheRestBlack)
+TEST(GImageLoaderTGA, DataThatEndEarly)
 {
-    // A raw 4 x 3 top-down file cut after five and a half pixels, and a
-    // run-length one that ends inside its second packet.
+    // A raw 4 x 3 top-down file cut after five and a half pixels cannot hold
+    // its declared size and is refused; a run-length one that ends inside
+    // its second packet opens with the rest black.
     TgaHeader h;
     h.width = 4;
     h.height = 3;
@@ -244,6 +245,7 @@ TEST(GImageLoaderTGA, DataThatEndEarlyLeaveTheRestBlack)
     for (int i = 0; i < 5; ++i)
         file += "\x10\x20\x30";
     file += "\x10";
+    EXPECT_EQ(decode(kFormatTGA, file).open, kResultBadHeader);
     Bytes expected(48, 0);
     for (int i = 0; i < 5; ++i) {
         expected[std::size_t(4 * i)] = 0x10;
@@ -252,16 +254,17 @@ TEST(GImageLoaderTGA, DataThatEndEarlyLeaveTheRestBlack)
     }
     for (std::size_t i = 3; i < expected.size(); i += 4)
         expected[i] = 255;
-    for (int run = 0; run < 3; ++run) {
-        const Decoded d = decode(kFormatTGA, file);
-        EXPECT_EQ(d.read, kResultOk);
-        EXPECT_EQ(d.pixels, expected);
-    }
     h.type = 10;
     const std::string rle = header(h) + char(0x84) + "\x10\x20\x30" + char(0x05) + "\x10\x20";
     const Decoded r = decode(kFormatTGA, rle);
     EXPECT_EQ(r.read, kResultOk);
     EXPECT_EQ(r.pixels, expected);
+    // Packets give at most 128 pixels: 40000 x 4 pixels need at least 1250
+    // packets of 4 bytes.
+    h.width = 40000;
+    h.height = 4;
+    EXPECT_EQ(decode(kFormatTGA, header(h) + std::string(4999, '\xFF')).open, kResultBadHeader);
+    EXPECT_EQ(decode(kFormatTGA, header(h) + std::string(5000, '\xFF')).open, kResultOk);
 }
 
 TEST(GImageLoaderTGA, RefusedHeaders)

@@ -17,7 +17,9 @@
 #include "Layer.h"
 #include "LoaderSrv.h"
 #include "Picture.h"
+#include "PictureKinds.h"
 #include "PixMapARGB32.h"
+#include "PlatFile.h"
 #include "PlatMemory.h"
 #include "PlatMessage.h"
 #include "Selection.h"
@@ -217,6 +219,23 @@ protected:
     plat::ScopedMessageRecorder messages;
 };
 
+TEST_F(LoaderSrvTest, ACopyWrittenForAnotherPurposeLeavesThePictureAsItWas)
+{
+    auto picture = layeredPicture();
+    picture->setFileName("/bilder/urlaub.tl");
+    picture->setFormat(kFormatQVI);
+    picture->setModified(true);
+    const std::string path = dir / "kopie.tl";
+    ASSERT_EQ(service.saveCopy(path.c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    EXPECT_TRUE(picture->isModified());
+    EXPECT_EQ(picture->fileName(), GString("/bilder/urlaub.tl"));
+    EXPECT_EQ(picture->format(), kFormatQVI);
+    GH::Picture* loaded = nullptr;
+    ASSERT_EQ(service.loadPicture(path.c_str(), &loaded, 0, false, false, nullptr), 0);
+    std::unique_ptr<GH::Picture> owner(loaded);
+    EXPECT_EQ(loaded->layerCount(), 2);
+}
+
 TEST_F(LoaderSrvTest, LayeredSaveAndLoadKeepObjectsAndSettings)
 {
     auto picture = layeredPicture();
@@ -375,6 +394,62 @@ TEST_F(LoaderSrvTest, FailedSaveLeavesTheOldFileAndNothingBeside)
     EXPECT_EQ(service.savePicture(path.c_str(), picture.get(), kFormatTIF, nullptr), 2);
     EXPECT_EQ(readFile(path), "old bytes");
     EXPECT_EQ(ghtest::folderListing(dir.path()), "alt.tl");
+}
+
+// A save the file system refuses says which file and why; the writer's own
+// failure says that the writer failed.
+TEST_F(LoaderSrvTest, FailedSavesSayWhichFileAndWhy)
+{
+    auto picture = layeredPicture();
+    EXPECT_EQ(service.savePicture((dir / "fehlt/bild.tl").c_str(), picture.get(), kFormatQVI, nullptr), 2);
+    EXPECT_EQ(std::string(service.lastError().c_str()), "cannot write bild.tl: No such file or directory");
+    {
+        plat::ScopedWriteFailure full(3);
+        EXPECT_EQ(service.savePicture((dir / "voll.tl").c_str(), picture.get(), kFormatQVI, nullptr), 2);
+    }
+    EXPECT_EQ(std::string(service.lastError().c_str()), "cannot write voll.tl: No space left on device");
+    g_format.failSave = true;
+    EXPECT_EQ(service.savePicture((dir / "kaputt.tl").c_str(), picture.get(), kFormatQVI, nullptr), 2);
+    EXPECT_EQ(std::string(service.lastError().c_str()), "cannot write kaputt.tl: the format's writer failed");
+    g_format.failSave = false;
+    ASSERT_EQ(service.savePicture((dir / "gut.tl").c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    EXPECT_TRUE(service.lastError().isEmpty());
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "gut.tl");
+
+    // A mask save on a full disk keeps the old mask byte for byte.
+    const std::string old = dir.write("maske.pam", std::string(10000, 'm'));
+    picture->selection()->pixels()[0] = 255;
+    picture->selection()->recomputeBounds();
+    {
+        plat::ScopedWriteFailure full(5);
+        EXPECT_FALSE(service.saveSelection(GFileName(old.c_str()), picture.get()));
+    }
+    EXPECT_EQ(std::string(service.lastError().c_str()), "cannot write maske.pam: No space left on device");
+    EXPECT_EQ(readFile(old), std::string(10000, 'm'));
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "gut.tl maske.pam");
+}
+
+// One limit for every picture a load makes: above it the load is refused
+// before the picture is allocated, with the reason.
+TEST_F(LoaderSrvTest, PicturesAboveTheMemoryLimitAreRefused)
+{
+    auto picture = layeredPicture();
+    const std::string path = (dir / "bild.tl").c_str();
+    ASSERT_EQ(service.savePicture(path.c_str(), picture.get(), kFormatQVI, nullptr), 0);
+    GH::Picture* loaded = nullptr;
+    // 4 x 3 and 2 x 2 pixels: 64 bytes.
+    setPictureMemoryLimit(63);
+    EXPECT_EQ(service.loadPicture(path.c_str(), &loaded, pickind::Plain, false, false, nullptr), 2);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(std::string(service.lastError().c_str()),
+              "the picture needs 1 MiB, more than the picture memory limit of 0 MiB");
+    setPictureMemoryLimit(64);
+    ASSERT_EQ(service.loadPicture(path.c_str(), &loaded, pickind::Plain, false, false, nullptr), 0);
+    delete loaded;
+    setPictureMemoryLimit(0);
+    EXPECT_EQ(pictureMemoryLimit(), defaultPictureMemoryLimit());
+    EXPECT_GT(defaultPictureMemoryLimit(), 0);
+    EXPECT_LE(defaultPictureMemoryLimit(), int64_t(4) << 30);
 }
 
 TEST_F(LoaderSrvTest, SuccessfulSaveRemovesTheSidecarOnlyWhenTheSettingIsOn)

@@ -392,7 +392,8 @@ TEST(PsdLoaderTest, MergedImagesOfDocumentsWithoutLayers)
         EXPECT_EQ(r.at(0, x, 1), x < 8 ? black : white);
     }
 
-    // Grey: the ramp; a merged RGB image cut short reads 0 in its place.
+    // Grey: the ramp; a merged RGB image cut short cannot hold its size and
+    // is refused, with raw rows as with PackBits ones.
     Doc grey;
     grey.mode = 1;
     grey.channels = 1;
@@ -406,11 +407,20 @@ TEST(PsdLoaderTest, MergedImagesOfDocumentsWithoutLayers)
     Doc rgb;
     rgb.width = 2;
     rgb.height = 1;
-    rgb.merged = std::string("\0\0\x01\x02\x03", 5);
+    rgb.merged = std::string("\0\0\x01\x02\x03\x04\x05\x06", 8);
     r = readPsd(build(rgb));
     ASSERT_EQ(r.read, kResultOk);
-    EXPECT_EQ(r.at(0, 0, 0), 0x000301ffu);
-    EXPECT_EQ(r.at(0, 1, 0), 0x000002ffu);
+    EXPECT_EQ(r.at(0, 0, 0), 0x050301ffu);
+    EXPECT_EQ(r.at(0, 1, 0), 0x060402ffu);
+    rgb.merged = std::string("\0\0\x01\x02\x03", 5);
+    EXPECT_EQ(readPsd(build(rgb)).open, kResultBadHeader);
+    // PackBits: the table of 2-byte counts and at least two bytes a row.
+    rgb.height = 1 << 16;
+    rgb.width = 1;
+    rgb.merged = std::string("\0\1", 2) + std::string(6 << 16, '\0');
+    EXPECT_EQ(readPsd(build(rgb)).open, kResultBadHeader);
+    rgb.merged = std::string("\0\1", 2) + std::string(12 << 16, '\0');
+    EXPECT_EQ(readPsd(build(rgb)).open, kResultOk);
 }
 
 TEST(PsdLoaderTest, PackBitsRowsCutAtTheRowEnd)

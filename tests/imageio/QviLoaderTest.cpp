@@ -36,7 +36,7 @@ struct Block {
     int y = 0;
     int transparency = 0;
     int mixOp = 0;
-    bool hidden = false;
+    int hidden = 0;  // the byte as written: 0 visible, anything else hidden
     std::string name;
     std::string pixels;  // width * height * 4 bytes
 };
@@ -68,7 +68,7 @@ std::string qvi(const char* magic, int width, int height, const std::string& bac
         be16(s, unsigned(b.y) & 0xffff);
         s += char(b.transparency);
         s += char(b.mixOp);
-        s += char(b.hidden ? 1 : 0);
+        s += char(b.hidden);
         std::string name = b.name.substr(0, 64);
         name.resize(64, '\0');
         s += name;
@@ -140,7 +140,7 @@ std::vector<Block> scriptedBlocks()
     hidden.y = -3;
     hidden.transparency = 40;
     hidden.mixOp = mixop::Multiply;
-    hidden.hidden = true;
+    hidden.hidden = 1;
     hidden.name = "Schatten";
     hidden.pixels = pattern(24, 5);
     Block named;
@@ -152,6 +152,20 @@ std::vector<Block> scriptedBlocks()
     named.name = kSeventy.substr(0, 70);
     named.pixels = pattern(12, 9);
     return {hidden, named};
+}
+
+TEST(QviLoaderTest, OnlyAHiddenByteOfZeroShowsTheLayer)
+{
+    for (int byte : {0, 1, 2, 255}) {
+        SCOPED_TRACE(byte);
+        Block b;
+        b.hidden = byte;
+        b.pixels = pattern(4, 3);
+        const Read r = readQvi(qvi("QVIF", 1, 1, pattern(4, 1), {b}));
+        ASSERT_EQ(r.read, kResultOk);
+        ASSERT_EQ(r.layers.count(), 2);
+        EXPECT_EQ(r.layers[1].visible, byte == 0);
+    }
 }
 
 TEST(QviLoaderTest, ReadsTheRecordTableAndWritesItBack)
@@ -292,7 +306,7 @@ TEST(QviLoaderTest, PreviewFitsAndBlendsVisibleNonZeroPixels)
         visible.pixels += char(upper >> (8 * k) & 255);
     Block hidden;
     hidden.width = 3;
-    hidden.hidden = true;
+    hidden.hidden = 1;
     hidden.pixels = std::string(12, '\x7f');
     std::string bytes = qvi("QVID", 3, 1, background, {visible, hidden});
     std::vector<uint8_t> box(4 * 2 * 4, 0xee);

@@ -325,3 +325,16 @@ TEST_F(EffectFixture, GradientThroughTheSelectionAndIntoTheEffectImage)
     ASSERT_TRUE(bg.fillGradient(GPoint(0, 0), GPoint(7, 0), panel, false));
     EXPECT_EQ(bg.paintMask()->pixels()[7], 255);
 }
+
+// What an effect changes is marked in the picture for the windows that show
+// it, in picture coordinates.
+TEST_F(EffectFixture, AnAppliedEffectMarksItsAreaInThePicture)
+{
+    ASSERT_TRUE(object->attachEffect(new EffectDouble(), 0));
+    picture.clearDirtyRect();
+    object->applyEffect(ClipRect(1, 1, 3, 2));
+    EXPECT_EQ(picture.dirtyRect(), ClipRect(3, 2, 5, 3));
+    picture.clearDirtyRect();
+    object->setEffectTransparency(50);
+    EXPECT_EQ(picture.dirtyRect(), ClipRect(2, 1, 6, 4));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -231,4 +233,172 @@ TEST(PlatClipboard, APackedDibIsAlsoABitmap)
     ASSERT_NE(SetClipboardData(CF_DIB, blockOf({40, 0, 0})), 0u);
     EXPECT_EQ(GetClipboardData(CF_BITMAP), 0u);
     CloseClipboard();
+}
+
+// --- the clipboard shared with other programs ---
+
+namespace {
+
+// Another program's side of the shared clipboard, as the test sets it.
+class FakeShare : public plat::ClipboardShare {
+public:
+    void publish(std::vector<plat::ClipboardItem> items) override { published.push_back(std::move(items)); }
+    bool foreignFormats(std::vector<UINT>& list, uint64_t& id) override
+    {
+        ++asked;
+        list = offered;
+        id = identity;
+        return foreign;
+    }
+    bool fetch(UINT format, std::vector<uint8_t>& bytes) override
+    {
+        fetched.push_back(format);
+        const auto it = data.find(format);
+        if (it == data.end())
+            return false;
+        bytes = it->second;
+        return true;
+    }
+
+    std::vector<std::vector<plat::ClipboardItem>> published;
+    bool foreign = false;
+    std::vector<UINT> offered;
+    std::map<UINT, std::vector<uint8_t>> data;
+    std::vector<UINT> fetched;
+    int asked = 0;
+    uint64_t identity = 0;
+};
+
+struct SharedClipboard {
+    explicit SharedClipboard(FakeShare& share) { plat::setClipboardShare(&share); }
+    ~SharedClipboard()
+    {
+        plat::setClipboardShare(nullptr);
+        CleanClipboard::clear();
+    }
+    CleanClipboard clean;
+};
+
+std::vector<uint8_t> textBytes(const char* text)
+{
+    return std::vector<uint8_t>(text, text + std::strlen(text) + 1);
+}
+
+}  // namespace
+
+TEST(PlatClipboardShare, WhatTheProcessSetsGoesOutWhenItClosesTheClipboard)
+{
+    FakeShare share;
+    SharedClipboard shared(share);
+    const UINT layer = RegisterClipboardFormatA("Glimmerhaus Layer 1.0");
+    char name[64] = {};
+    EXPECT_EQ(GetClipboardFormatNameA(layer, name, int(sizeof name)), 21);
+    EXPECT_STREQ(name, "Glimmerhaus Layer 1.0") << "the name as first given";
+    EXPECT_EQ(GetClipboardFormatNameA(layer, name, 5), 4);
+    EXPECT_STREQ(name, "Glim");
+    EXPECT_EQ(GetClipboardFormatNameA(CF_TEXT, name, int(sizeof name)), 0);
+    EXPECT_EQ(plat::findClipboardFormat("GLIMMERHAUS layer 1.0"), layer);
+    EXPECT_EQ(plat::findClipboardFormat("never registered"), 0u);
+
+    const uint32_t pixels[2] = {0x80112233, 0x00445566};
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, blockOf(textBytes("Grüße")));
+    SetClipboardData(layer, blockOf({1, 2, 3}));
+    SetClipboardData(CF_BITMAP, CreateBitmap(2, 1, 1, 32, pixels));
+    EXPECT_TRUE(share.published.empty()) << "nothing goes out while the clipboard is open";
+    ASSERT_TRUE(CloseClipboard());
+    ASSERT_EQ(share.published.size(), 1u);
+    const std::vector<plat::ClipboardItem>& items = share.published[0];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].format, CF_TEXT);
+    EXPECT_EQ(items[0].bytes, textBytes("Grüße"));
+    EXPECT_EQ(items[1].format, layer);
+    EXPECT_EQ(items[1].bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(items[2].format, CF_DIB) << "the bitmap goes out as its packed DIB";
+    std::vector<uint8_t> want = packedDib(2, 1, 32, {0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0x00});
+    want[20] = 8;  // biSizeImage
+    EXPECT_EQ(items[2].bytes, want);
+
+    // Opened and closed without a change: nothing new; emptied: an empty list.
+    ASSERT_TRUE(OpenClipboard(0));
+    CloseClipboard();
+    EXPECT_EQ(share.published.size(), 1u);
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    CloseClipboard();
+    ASSERT_EQ(share.published.size(), 2u);
+    EXPECT_TRUE(share.published[1].empty());
+}
+
+TEST(PlatClipboardShare, AnotherProgramsDataIsFetchedWhenFirstAskedFor)
+{
+    FakeShare share;
+    SharedClipboard shared(share);
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, blockOf(textBytes("ours")));
+    CloseClipboard();
+
+    // While the process owns the shared clipboard, its own data stays.
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(formats(), (std::vector<UINT>{CF_TEXT}));
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("ours"));
+    CloseClipboard();
+    EXPECT_TRUE(share.fetched.empty());
+
+    // Another program took it: its formats replace ours, fetched on request.
+    share.foreign = true;
+    share.offered = {CF_DIB, CF_TEXT};
+    share.data[CF_DIB] = packedDib(2, -1, 32, {0, 0, 255, 255, 255, 0, 0, 255});
+    share.data[CF_TEXT] = textBytes("theirs");
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(formats(), (std::vector<UINT>{CF_DIB, CF_TEXT, CF_BITMAP})) << "a bitmap made from their DIB";
+    EXPECT_TRUE(share.fetched.empty()) << "nothing fetched until asked for";
+    const HBITMAP bitmap = GetClipboardData(CF_BITMAP);
+    ASSERT_NE(bitmap, 0u);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(bitmap, int(sizeof info), &info), 0);
+    EXPECT_EQ(info.bmWidth, 2);
+    EXPECT_EQ(std::abs(info.bmHeight), 1);
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_DIB)), share.data[CF_DIB]);
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("theirs"));
+    EXPECT_EQ(share.fetched, (std::vector<UINT>{CF_DIB, CF_TEXT})) << "each fetched once";
+    CloseClipboard();
+    EXPECT_EQ(share.published.size(), 1u) << "reading their data publishes nothing";
+
+    // Data that tells itself from the next is fetched once over openings;
+    // without that, anew at each one.
+    share.fetched.clear();
+    share.identity = 7;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("theirs"));
+        CloseClipboard();
+    }
+    share.identity = 8;
+    share.data[CF_TEXT] = textBytes("newer");
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(bytesOf(GetClipboardData(CF_TEXT)), textBytes("newer"));
+    CloseClipboard();
+    share.identity = 0;
+    ASSERT_TRUE(OpenClipboard(0));
+    GetClipboardData(CF_TEXT);
+    CloseClipboard();
+    EXPECT_EQ(share.fetched, (std::vector<UINT>{CF_TEXT, CF_TEXT, CF_TEXT}));
+
+    // Data the other program cannot give, or nobody's at all.
+    share.data.erase(CF_TEXT);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0u);
+    CloseClipboard();
+    share.offered.clear();
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    // Setting ours makes it the process's again.
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, blockOf(textBytes("new")));
+    CloseClipboard();
+    ASSERT_EQ(share.published.size(), 2u);
+    EXPECT_EQ(share.published[1][0].bytes, textBytes("new"));
 }

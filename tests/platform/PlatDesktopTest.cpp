@@ -379,3 +379,55 @@ TEST_F(PlatDesktop, TheDisplayIsNamedAfterTheOldestShownWindowThatBelongsToNoSho
     ShowWindow(dialog, SW_HIDE);
     EXPECT_EQ(plat::desktopTitleWindow(), later);
 }
+
+// A program's windows under its hidden application window: the oldest one
+// stands for the program in the strip (its dialogs do not), and minimising
+// it gives up the activation until its button brings it back.
+TEST_F(PlatDesktop, TheMainWindowUnderAHiddenOwnerHasTheStripButton)
+{
+    HWND application = wintest::make("app", {0, 0, 1, 1}, 0, WS_POPUP);
+    m_windows.push_back(application);
+    HWND main = make("main", {100, 100, 400, 300}, kBlue);
+    HWND dialog = make("dialog", {150, 150, 250, 200}, kGreen);
+    SetWindowLongPtrA(main, GWLP_HWNDPARENT, LONG_PTR(application));
+    SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, LONG_PTR(application));
+    SetWindowTextA(main, "Hauptfenster");
+    SetWindowTextA(dialog, "Dialog");
+    ShowWindow(dialog, SW_HIDE);
+    SetActiveWindow(main);
+    wintest::pump();
+    auto texts = [] {
+        std::vector<std::string> out;
+        for (const plat::TaskStripButton& b : plat::taskStripButtons())
+            out.push_back(b.text);
+        return out;
+    };
+    EXPECT_EQ(texts(), std::vector<std::string>{"Hauptfenster"});
+    ShowWindow(dialog, SW_SHOWNA);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Hauptfenster"});
+    ShowWindow(dialog, SW_HIDE);
+
+    ShowWindow(main, SW_MINIMIZE);
+    wintest::pump();
+    EXPECT_EQ(GetActiveWindow(), HWND(0));
+    const std::vector<plat::TaskStripButton> buttons = plat::taskStripButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].window, main);
+    EXPECT_FALSE(buttons[0].active);
+    EXPECT_EQ(at(plat::desktopPixels(), 250, 200), pixelOf(GetSysColor(COLOR_DESKTOP)));
+
+    plat::InputEvent down;
+    down.type = T::ButtonDown;
+    down.x = (buttons[0].rect.left + buttons[0].rect.right) / 2;
+    down.y = (buttons[0].rect.top + buttons[0].rect.bottom) / 2;
+    down.time = 5000;
+    plat::InputEvent up = down;
+    up.type = T::ButtonUp;
+    up.time = 5010;
+    plat::postInput(down);
+    plat::postInput(up);
+    wintest::pump();
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(at(plat::desktopPixels(), 250, 200), pixelOf(kBlue));
+}

@@ -144,3 +144,90 @@ TEST(PlatFileInfo, ReplaceFileContentFollowsLinksAndKeepsTheCause)
         count += e.path().filename().string().rfind(".gh-tmp-", 0) == 0;
     EXPECT_EQ(count, 0u) << "no temporary file is left";
 }
+
+// The new content stays unnamed until the commit: while it is written, and
+// after an abandoned save, the folder holds only the old file; the commit
+// puts the whole content in its place with the old file's permissions.
+TEST(PlatFileInfo, SafeSaveNamesItsFileOnlyWhenComplete)
+{
+    ghtest::ScratchDir dir;
+    const std::string target = dir.write("photo.png", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    {
+        plat::SafeSave save(target);
+        ASSERT_TRUE(save.begun());
+        EXPECT_TRUE(save.unnamed()) << "the scratch folder's file system has unnamed files";
+        plat::FileHandle file = plat::openFile(save.writePath(), plat::FileCreation::OpenExisting,
+                                               plat::FileAccess::Write);
+        ASSERT_NE(file, plat::kInvalidFile);
+        ASSERT_EQ(plat::writeFile(file, "new content", 11), 11);
+        ASSERT_TRUE(plat::closeFile(file));
+        EXPECT_EQ(entries(dir), 1u);
+        EXPECT_EQ(ghtest::readWhole(target), "old");
+        ASSERT_TRUE(save.commit());
+        EXPECT_EQ(save.error(), 0);
+    }
+    EXPECT_EQ(ghtest::readWhole(target), "new content");
+    EXPECT_EQ(entries(dir), 1u);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Abandoned (a failed write): nothing new anywhere.
+    {
+        plat::SafeSave save(target);
+        ASSERT_TRUE(save.begun());
+        plat::FileHandle file = plat::openFile(save.writePath(), plat::FileCreation::OpenExisting,
+                                               plat::FileAccess::Write);
+        ASSERT_NE(file, plat::kInvalidFile);
+        plat::writeFile(file, "half", 4);
+        plat::closeFile(file);
+    }
+    EXPECT_EQ(ghtest::readWhole(target), "new content");
+    EXPECT_EQ(entries(dir), 1u);
+
+    // A missing folder and a folder as the target say why.
+    plat::SafeSave missing(dir / "missing/x.png");
+    EXPECT_FALSE(missing.begun());
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_FALSE(missing.commit());
+    int error = 0;
+    fs::create_directories(dir / "folder.png");
+    EXPECT_FALSE(plat::saveTargetWritable(dir / "folder.png", &error));
+    EXPECT_EQ(error, EISDIR);
+}
+
+// A file nobody may write is not replaced, also for a user the system lets
+// write anything; a path where nothing is yet may be saved.
+TEST(PlatFileInfo, SaveTargetWritableRefusesReadOnlyFiles)
+{
+    ghtest::ScratchDir dir;
+    const std::string target = dir.write("ro.jpg", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    int error = 0;
+    EXPECT_FALSE(plat::saveTargetWritable(target, &error));
+    EXPECT_EQ(error, EACCES);
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    EXPECT_TRUE(plat::saveTargetWritable(target, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(plat::saveTargetWritable(dir / "new.jpg", &error));
+}
+
+// The first failed write of the thread keeps its errno until cleared.
+TEST(PlatFileInfo, LastWriteErrorKeepsTheFirstFailure)
+{
+    ghtest::ScratchDir dir;
+    plat::clearWriteError();
+    plat::FileHandle file = plat::openFile(dir / "f", plat::FileCreation::CreateNew, plat::FileAccess::Write);
+    ASSERT_NE(file, plat::kInvalidFile);
+    {
+        plat::ScopedWriteFailure full(2);
+        EXPECT_EQ(plat::writeFile(file, "abcd", 4), 2);
+        EXPECT_EQ(plat::lastWriteError(), ENOSPC);
+        EXPECT_EQ(plat::writeFile(file, "ef", 2), -1);
+    }
+    EXPECT_EQ(plat::lastWriteError(), ENOSPC);
+    plat::closeFile(file);
+    plat::clearWriteError();
+    EXPECT_EQ(plat::lastWriteError(), 0);
+}

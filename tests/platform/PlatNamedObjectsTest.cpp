@@ -227,3 +227,41 @@ TEST(PlatNamedObjects, EventOfADeadCreatorCannotBeOpened)
     EXPECT_TRUE(event.created());
     EXPECT_EQ(event.wait(0), NamedWaitResult::Timeout);  // fresh, not the dead one's set state
 }
+
+// A start removes what killed runs left: the families nobody alive holds go
+// with every object they recorded (a mutex of any name included), those of
+// living users stay.
+TEST(PlatNamedObjects, StaleFamiliesAreRemovedAndLiveOnesKept)
+{
+    const std::string dead = uniqueName("dead block");
+    const std::string deadEvent = uniqueName("dead event");
+    const std::string live = uniqueName("live block");
+    const std::string mutex = uniqueName("a mutex of its own");
+    inDyingChild([&] {
+        SharedMemory memory;
+        NamedEvent event;
+        std::string e;
+        if (memory.open(dead, mutex, 8, e) && event.create(deadEvent, true, false))
+            memory.unlock();
+        _exit(0);
+    });
+    EXPECT_EQ(ghtest::namedObjectEntries(dead), 2);  // the block and its lock; the mutex has its own name
+    EXPECT_EQ(ghtest::namedObjectEntries(mutex), 1);
+    EXPECT_EQ(ghtest::namedObjectEntries(deadEvent), 2);
+    SharedMemory held;
+    std::string error;
+    ASSERT_TRUE(held.open(live, live + "-Mutex", 8, error)) << error;
+    held.unlock();
+    EXPECT_GE(plat::removeStaleNamedObjects(), 5);
+    EXPECT_EQ(ghtest::namedObjectEntries(dead), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(mutex), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(deadEvent), 0);
+    EXPECT_EQ(ghtest::namedObjectEntries(live), 3);
+    held.address()[0] = 1;
+    // Leaving at the end: the last user takes the names with it and the
+    // mapping stays usable until it is closed.
+    held.leaveFamily();
+    EXPECT_EQ(ghtest::namedObjectEntries(live), 0);
+    EXPECT_EQ(held.address()[0], 1);
+    held.close();
+}

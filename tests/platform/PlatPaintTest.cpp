@@ -264,3 +264,134 @@ TEST_F(PlatPaint, WindowDCReachesTheNonClientArea)
     EXPECT_EQ(pixelAt(a, 0, 0), 0x010101u);
     DestroyWindow(a);
 }
+
+namespace {
+
+// A window with a 3-pixel frame that it fills with `frame` on WM_NCPAINT,
+// counting the frames it drew; its client is filled with `client`.
+wintest::Handler framed(COLORREF frame, COLORREF client, int* frames)
+{
+    return [frame, client, frames](HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r) {
+        if (msg == WM_NCCALCSIZE && wParam) {
+            RECT& c = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+            c.left += 3;
+            c.top += 3;
+            c.right -= 3;
+            c.bottom -= 3;
+            r = 0;
+            return true;
+        }
+        if (msg == WM_NCPAINT) {
+            HDC dc = GetWindowDC(h);
+            RECT w{};
+            GetWindowRect(h, &w);
+            RECT all{0, 0, w.right - w.left, w.bottom - w.top};
+            HBRUSH b = CreateSolidBrush(frame);
+            FillRect(dc, &all, b);
+            DeleteObject(b);
+            ReleaseDC(h, dc);
+            ++*frames;
+            r = 0;
+            return true;
+        }
+        return filler(client)(h, msg, wParam, lParam, r);
+    };
+}
+
+}  // namespace
+
+// What a child uncovers is painted again by everything under it: the parent
+// (which clips its children) and the sibling below, frame included; a moved
+// child draws its frame at the new place.
+TEST_F(PlatPaint, AMovedChildLeavesNoPixelsOnItsParentOrTheSiblingBelow)
+{
+    HWND parent = make("P", RECT{0, 0, 100, 60}, 0, WS_CLIPCHILDREN);
+    HWND below = make("B", RECT{10, 10, 50, 50}, parent);
+    HWND above = make("A", RECT{30, 20, 70, 50}, parent);
+    int belowFrames = 0, aboveFrames = 0;
+    wintest::state().handlers[parent] = filler(RGB(0, 0, 255));
+    wintest::state().handlers[below] = framed(RGB(255, 255, 0), RGB(0, 255, 0), &belowFrames);
+    wintest::state().handlers[above] = framed(RGB(255, 0, 255), RGB(255, 0, 0), &aboveFrames);
+    for (HWND h : {below, above})
+        SetWindowPos(h, 0, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(parent, SW_SHOW);
+    wintest::pump();
+    // The upper window covers the lower's right frame edge.
+    ASSERT_EQ(pixelAt(parent, 48, 30), 0xFF0000u);
+    ASSERT_EQ(pixelAt(parent, 31, 30), 0xFF00FFu);
+
+    belowFrames = aboveFrames = 0;
+    SetWindowPos(above, 0, 60, 5, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    wintest::pump();
+    EXPECT_GE(belowFrames, 1);
+    EXPECT_GE(aboveFrames, 1);
+    EXPECT_EQ(pixelAt(parent, 48, 30), 0xFFFF00u) << "the lower window's frame is drawn again";
+    EXPECT_EQ(pixelAt(parent, 40, 30), 0x00FF00u) << "and its client";
+    EXPECT_EQ(pixelAt(parent, 55, 45), 0x0000FFu) << "and the parent";
+    EXPECT_EQ(pixelAt(parent, 60, 5), 0xFF00FFu) << "the moved window's frame is at its new place";
+
+    // A lower sibling never draws over a higher one, whatever its style.
+    SetWindowPos(above, 0, 20, 20, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    wintest::pump();
+    HDC dc = GetWindowDC(below);
+    RECT all{0, 0, 40, 40};
+    HBRUSH b = CreateSolidBrush(RGB(9, 9, 9));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    ReleaseDC(below, dc);
+    EXPECT_EQ(pixelAt(parent, 12, 12), 0x090909u);
+    EXPECT_EQ(pixelAt(parent, 30, 30), 0xFF0000u);
+    DestroyWindow(parent);
+}
+
+// Lowering a child shows the sibling that now lies above it.
+TEST_F(PlatPaint, ARestackedChildIsCoveredByTheSiblingNowAbove)
+{
+    HWND parent = make("P", RECT{0, 0, 100, 60}, 0, WS_CLIPCHILDREN);
+    HWND first = make("F", RECT{10, 10, 50, 50}, parent);
+    HWND second = make("S", RECT{30, 20, 70, 50}, parent);
+    wintest::state().handlers[parent] = filler(RGB(0, 0, 255));
+    wintest::state().handlers[first] = filler(RGB(0, 255, 0));
+    wintest::state().handlers[second] = filler(RGB(255, 0, 0));
+    for (HWND h : {first, second})
+        ShowWindow(h, SW_SHOW);
+    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(parent, SW_SHOW);
+    wintest::pump();
+    ASSERT_EQ(pixelAt(parent, 40, 30), 0xFF0000u);
+    SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    wintest::pump();
+    EXPECT_EQ(pixelAt(parent, 40, 30), 0x00FF00u);
+    SetWindowPos(first, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    wintest::pump();
+    EXPECT_EQ(pixelAt(parent, 40, 30), 0xFF0000u);
+    DestroyWindow(parent);
+}
+
+// Every window paints afresh: what was drawn outside any paint is gone.
+TEST_F(PlatPaint, RepaintAllWindowsDrawsEverythingAgain)
+{
+    HWND parent = make("P", RECT{0, 0, 60, 40}, 0, WS_CLIPCHILDREN);
+    HWND child = make("C", RECT{10, 10, 30, 30}, parent);
+    int frames = 0;
+    wintest::state().handlers[parent] = filler(RGB(0, 0, 255));
+    wintest::state().handlers[child] = framed(RGB(255, 255, 0), RGB(0, 255, 0), &frames);
+    SetWindowPos(child, 0, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    ShowWindow(parent, SW_SHOW);
+    wintest::pump();
+    HDC dc = GetWindowDC(parent);
+    RECT all{0, 0, 60, 40};
+    HBRUSH b = CreateSolidBrush(RGB(9, 9, 9));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    ReleaseDC(parent, dc);
+    ASSERT_EQ(pixelAt(parent, 5, 5), 0x090909u);
+    frames = 0;
+    plat::repaintAllWindows();
+    EXPECT_EQ(pixelAt(parent, 5, 5), 0x0000FFu);
+    EXPECT_EQ(pixelAt(parent, 20, 20), 0x00FF00u);
+    EXPECT_EQ(pixelAt(parent, 10, 10), 0xFFFF00u);
+    EXPECT_EQ(frames, 1);
+    DestroyWindow(parent);
+}

@@ -1,9 +1,13 @@
 #include "PlatSystem.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "../support/ScratchDir.h"
 
 TEST(PlatSystem, MemoryFiguresAreConsistent)
 {
@@ -55,4 +59,38 @@ TEST(PlatSystem, SetCursorAnswersThePreviousShape)
     EXPECT_EQ(plat::currentCursor(), plat::kCursorArrow);
     EXPECT_EQ(plat::setCursor(plat::kCursorWait), plat::kCursorArrow);
     EXPECT_EQ(plat::setCursor(plat::kCursorArrow), plat::kCursorWait);
+}
+
+TEST(PlatSystem, AnInstalledProgramWritesToTheUsersFolder)
+{
+    ghtest::ScratchDir dir;
+    const std::string program = dir.path() + "/lib/glimmerhaus/glimmerhaus";
+    std::filesystem::create_directories(dir.path() + "/lib/glimmerhaus");
+    plat::setExecutablePathForRun(program);
+    ghtest::ScopedEnv config("XDG_CONFIG_HOME", dir.path() + "/config");
+    ghtest::ScopedEnv home("HOME", dir.path() + "/home");
+    EXPECT_EQ(plat::writableProgramFolder(), dir.path() + "/lib/glimmerhaus") << "not installed: its own folder";
+
+    dir.write(std::string("lib/glimmerhaus/") + plat::kInstalledMarker, "installed\n");
+    EXPECT_EQ(plat::writableProgramFolder(), dir.path() + "/config/glimmerhaus");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() + "/config/glimmerhaus").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "made private to the user";
+    {
+        // A relative XDG_CONFIG_HOME counts as unset.
+        ghtest::ScopedEnv relative("XDG_CONFIG_HOME", "config");
+        EXPECT_EQ(plat::writableProgramFolder(), dir.path() + "/home/.config/glimmerhaus");
+    }
+    {
+        ghtest::ScopedEnv noConfig("XDG_CONFIG_HOME", "");
+        ghtest::ScopedEnv noHome("HOME", "");
+        EXPECT_EQ(plat::writableProgramFolder(), "") << "nowhere to write: no folder beside the program either";
+    }
+    dir.write("blocked", "a file where the folder should go");
+    {
+        ghtest::ScopedEnv blocked("XDG_CONFIG_HOME", dir.path() + "/blocked");
+        EXPECT_EQ(plat::writableProgramFolder(), "");
+    }
+    plat::setExecutablePathForRun("");
 }

@@ -183,6 +183,28 @@ TEST(VclForm, AModalFormThatClosesItselfWhileShowingEndsItsRun)
     EXPECT_FALSE(dialog.IsModal());
 }
 
+TEST(VclForm, AClientSizeSetBeforeTheWindowExistsIsTheOneItGets)
+{
+    for (TFormBorderStyle style : {bsNone, bsSingle, bsDialog, bsSizeable}) {
+        SCOPED_TRACE(int(style));
+        TForm form(nullptr);
+        form.SetBorderStyle(style);
+        form.SetClientWidth(300);
+        form.SetClientHeight(190);
+        EXPECT_FALSE(form.HandleAllocated());
+        form.Show();
+        RECT client{};
+        GetClientRect(form.GetHandle(), &client);
+        EXPECT_EQ(client.right - client.left, 300);
+        EXPECT_EQ(client.bottom - client.top, 190);
+        EXPECT_EQ(form.GetClientWidth(), 300);
+        EXPECT_EQ(form.GetClientHeight(), 190);
+        // Once the window is there the client size is kept as well.
+        form.SetClientHeight(120);
+        EXPECT_EQ(form.GetClientHeight(), 120);
+    }
+}
+
 TEST(VclForm, PositionScreenCenterCentresOnTheWorkArea)
 {
     TForm form(nullptr);

@@ -448,6 +448,35 @@ TEST(VclMenu, PopupOpensAtThePointAndStaysOnTheScreen)
     EXPECT_EQ(corner.Bottom, sh - 2);
 }
 
+TEST(VclMenu, SeparatorsShowOnlyBetweenItems)
+{
+    // Lines at the top, at the bottom, next to each other or around a
+    // hidden item show as the one line between the items that the demo has.
+    DemoPopup plain;
+    const int height = openRect(plain, 100, 100).Height();
+    DemoPopup doubled;
+    TMenuItem* items = doubled.popup->GetItems();
+    auto line = [&](int at) {
+        auto* item = new TMenuItem(doubled.popup);
+        item->SetCaption("-");
+        items->Insert(at, item);
+        return item;
+    };
+    line(0);
+    line(0);
+    line(5);
+    TMenuItem* hidden = new TMenuItem(doubled.popup);
+    hidden->SetCaption("Versteckt");
+    hidden->SetVisible(false);
+    items->Insert(6, hidden);
+    line(7);
+    line(items->GetCount());
+    EXPECT_EQ(openRect(doubled, 100, 100).Height(), height);
+    // The keys still step over the lines to the items.
+    const auto [before, after] = doubled.run({key(VK_DOWN), key(VK_DOWN), key(VK_RETURN)});
+    EXPECT_EQ(after, std::vector<std::string>{"&Zweites"});
+}
+
 TEST(VclMenu, PointerHoverOpensSubmenusAndAPressOutsideCloses)
 {
     DemoPopup d;
