@@ -49,6 +49,8 @@ public:
     // empty name.
     static void appendKeys(const char* list, GStringVector& keys);
 
+    const GFileName& path() const { return m_path; }
+
 private:
     GFileName m_path;
 };
