@@ -29,6 +29,7 @@
 #include "PlatGdi.h"
 #include "PlatMessage.h"
 #include "PlatNamedObjects.h"
+#include "PlatProfile.h"
 #include "PlatResource.h"
 #include "PlatWindow.h"
 #include "SkinFormEnv.h"
@@ -451,6 +452,9 @@ void firstStart(IPCInfo& ipc, const GStringVector& args)
     SkinHooks hooks;
     Core* core = new Core;
     theCore = core;
+    // The start reads and sets its settings in memory; they are written
+    // once the window has been painted.
+    auto settingsHolds = core->holdSettingsFiles();
     try {
         Application->SetTitle(core->getProgramTitle(true, true).c_str());
         core->splash = splash;
@@ -470,6 +474,7 @@ void firstStart(IPCInfo& ipc, const GStringVector& args)
                     theMainForm->showStartupOffers();
                     maybeStartUpgradeOffer(1);
                     runStartShot();
+                    settingsHolds.clear();
                     if (startHooks().started)
                         startHooks().started();
                     Application->Run();

@@ -9,6 +9,7 @@
 #include "EffectBrowser.h"
 #include "EffectSrv.h"
 #include "FxTable.h"
+#include "PlatProfile.h"
 #include "PlatSystem.h"
 #include "GFileStream.h"
 #include "GIniFile.h"
@@ -681,6 +682,15 @@ GIniFile* Core::openProgramIni() const
     if (folder != programFolder())
         path = GFileName(folder + path.getName());
     return new GIniFile(path);
+}
+
+std::vector<std::unique_ptr<plat::ProfileHold>> Core::holdSettingsFiles() const
+{
+    std::vector<std::unique_ptr<plat::ProfileHold>> holds;
+    std::unique_ptr<GIniFile> ini(openProgramIni());
+    holds.push_back(std::make_unique<plat::ProfileHold>(std::string(ini->path().c_str())));
+    holds.push_back(std::make_unique<plat::ProfileHold>(std::string(UserLogSrv::logFileIn(writableFolder()).c_str())));
+    return holds;
 }
 
 GFileName Core::writableFolder() const

@@ -39,6 +39,10 @@ class TWinControl;
 class ToolModeSrv;
 class UserLogSrv;
 
+namespace plat {
+class ProfileHold;
+}
+
 namespace GH {
 class Brush;
 class EffectSrv;
@@ -132,6 +136,10 @@ public:
     // Where the settings and the usage log are written: the program folder,
     // or for an installed program the user's own folder (trailing '/').
     GFileName writableFolder() const;
+    // Keeps the settings file and the usage log in memory while a start or a
+    // close works through their keys, so that each is written once, when the
+    // last hold ends (see plat::ProfileHold).
+    std::vector<std::unique_ptr<plat::ProfileHold>> holdSettingsFiles() const;
     // [Web] ProgName of Install.cfg; empty by default.
     GString getInstallProgName() const;
     void incrementStartCount();

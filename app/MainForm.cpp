@@ -38,6 +38,7 @@
 #include "ObjectMgr.h"
 #include "PlatCopyData.h"
 #include "PlatFileDrop.h"
+#include "PlatProfile.h"
 #include "Promotion.h"
 #include "ToolMode.h"
 #include "SkinSrv.h"
@@ -559,6 +560,10 @@ bool TMainForm::canClose()
 
 void TMainForm::FormClose(TObject*, TCloseAction& action)
 {
+    // The close writes each settings file once, when it is done with it.
+    std::vector<std::unique_ptr<plat::ProfileHold>> settingsHolds;
+    if (theCore)
+        settingsHolds = theCore->holdSettingsFiles();
     // 1
     maybeStartUpgradeOffer(2);
     // 2

@@ -66,7 +66,12 @@ int32_t UserLogSrv::count(const GString& name) const
 
 GFileName UserLogSrv::logFile() const
 {
-    GFileName file(*this);
+    return logFileIn(*this);
+}
+
+GFileName UserLogSrv::logFileIn(const GFileName& folder)
+{
+    GFileName file(folder);
     file += kLogName;
     return file;
 }

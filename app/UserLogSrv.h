@@ -40,6 +40,9 @@ public:
 
     const CounterMap& counters() const { return m_counters; }
 
+    // The usage log of a program whose writable folder is folder.
+    static GFileName logFileIn(const GFileName& folder);
+
 private:
     GFileName logFile() const;
 

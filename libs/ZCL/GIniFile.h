@@ -1,7 +1,9 @@
 #pragma once
 // GIniFile: read and write access to one ini file by its path. The object
-// holds only the path: every call goes to the file, so callers make one
-// object per access and a value written is visible to the next read at once.
+// holds only the path: every call goes to the file (or, while a
+// plat::ProfileHold on the path lasts, to its copy in memory), so callers
+// make one object per access and a value written is visible to the next
+// read at once.
 //
 // Value forms: integers "%d", booleans "1"/"0", doubles "%f" (six decimals).
 // Integers and booleans read the stored text the way atol does (leading
@@ -48,6 +50,8 @@ public:
     // Appends each name of a list of zero-terminated names that ends with an
     // empty name.
     static void appendKeys(const char* list, GStringVector& keys);
+
+    const GFileName& path() const { return m_path; }
 
 private:
     GFileName m_path;

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -132,7 +135,135 @@ bool changeFile(const std::string& givenPath, bool createWhenMissing, int& error
     return replaceFileContent(path, after.data(), after.size(), &error);
 }
 
+// --- holds -----------------------------------------------------------------
+
+using DocChange = std::function<void(ProfileDocument&)>;
+
+struct Held {
+    int holds = 0;
+    bool readable = false;   // the file was there and read when the hold began
+    ProfileDocument doc;     // that text with the collected changes applied
+    std::vector<DocChange> changes;
+    bool creates = false;    // a collected change makes the file when missing
+};
+
+std::mutex& heldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, Held>& heldFiles()
+{
+    static std::map<std::string, Held> files;
+    return files;
+}
+
+// The held copy of path, or null; the caller holds heldMutex.
+Held* findHeld(const std::string& path)
+{
+    auto& files = heldFiles();
+    auto it = files.find(path);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+// Writes held's collected changes to path and clears them; the caller
+// holds heldMutex.
+bool flushHeld(const std::string& path, Held& held, int& error)
+{
+    if (held.changes.empty())
+        return true;
+    std::vector<DocChange> changes;
+    changes.swap(held.changes);
+    const bool creates = held.creates;
+    held.creates = false;
+    bool ok = changeFile(path, creates, error, [&](ProfileDocument& doc) {
+        for (const DocChange& change : changes)
+            change(doc);
+        return true;
+    });
+    // What is on the disk now is what later reads of the hold start from.
+    if (ok && creates)
+        held.readable = true;
+    return ok;
+}
+
+// Reads section/key through a hold on path when there is one: true with
+// found set, false when the path is not held.
+template <typename Read>
+bool readHeld(const std::string& path, Read read)
+{
+    std::lock_guard<std::mutex> lock(heldMutex());
+    Held* held = findHeld(path);
+    if (!held)
+        return false;
+    read(held->readable ? &held->doc : nullptr);
+    return true;
+}
+
+// Collects a change for a held path; false when the path is not held.
+bool changeHeld(const std::string& path, bool creates, const DocChange& change)
+{
+    std::lock_guard<std::mutex> lock(heldMutex());
+    Held* held = findHeld(path);
+    if (!held)
+        return false;
+    if (!held->readable && !creates)
+        return true;  // nothing to change in a missing file
+    change(held->doc);
+    if (creates)
+        held->readable = true;
+    held->changes.push_back(change);
+    held->creates = held->creates || creates;
+    return true;
+}
+
 }  // namespace
+
+ProfileHold::ProfileHold(const std::string& path) : m_path(path)
+{
+    std::lock_guard<std::mutex> lock(heldMutex());
+    Held& held = heldFiles()[m_path];
+    if (held.holds++ > 0)
+        return;
+    std::string text;
+    held.readable = loadText(m_path, text) == ReadResult::Ok;
+    held.doc = ProfileDocument(text);
+}
+
+ProfileHold::~ProfileHold()
+{
+    std::lock_guard<std::mutex> lock(heldMutex());
+    auto& files = heldFiles();
+    auto it = files.find(m_path);
+    if (it == files.end() || --it->second.holds > 0)
+        return;
+    const int saved = errno;
+    int error = 0;
+    flushHeld(m_path, it->second, error);
+    files.erase(it);
+    errno = saved;
+}
+
+bool ProfileHold::flush()
+{
+    int error = 0;
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> lock(heldMutex());
+        if (Held* held = findHeld(m_path))
+            ok = flushHeld(m_path, *held, error);
+    }
+    if (!ok)
+        errno = error;
+    return ok;
+}
+
+bool profileHeld(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(heldMutex());
+    return findHeld(path) != nullptr;
+}
 
 // --- the document --------------------------------------------------------
 
@@ -344,6 +475,9 @@ std::string ProfileDocument::text() const
 bool profileRead(const std::string& path, const std::string& section, const std::string& key,
                  std::string& value)
 {
+    bool found = false;
+    if (readHeld(path, [&](const ProfileDocument* doc) { found = doc && doc->read(section, key, value); }))
+        return found;
     std::string text;
     if (loadText(path, text) != ReadResult::Ok)
         return false;
@@ -358,6 +492,8 @@ bool profileWrite(const std::string& path, const std::string& section, const std
         errno = EINVAL;
         return false;
     }
+    if (changeHeld(path, true, [section, key, value](ProfileDocument& doc) { doc.write(section, key, value); }))
+        return true;
     int error = 0;
     const bool ok =
         changeFile(path, true, error, [&](ProfileDocument& doc) { return doc.write(section, key, value); });
@@ -369,6 +505,8 @@ bool profileWrite(const std::string& path, const std::string& section, const std
 
 bool profileDeleteKey(const std::string& path, const std::string& section, const std::string& key)
 {
+    if (changeHeld(path, false, [section, key](ProfileDocument& doc) { doc.remove(section, key); }))
+        return true;
     int error = 0;
     const bool ok = changeFile(path, false, error, [&](ProfileDocument& doc) {
         doc.remove(section, key);
@@ -381,6 +519,12 @@ bool profileDeleteKey(const std::string& path, const std::string& section, const
 
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section)
 {
+    std::vector<std::string> keys;
+    if (readHeld(path, [&](const ProfileDocument* doc) {
+            if (doc)
+                keys = doc->keys(section);
+        }))
+        return keys;
     std::string text;
     if (loadText(path, text) != ReadResult::Ok)
         return {};
@@ -389,6 +533,9 @@ std::vector<std::string> profileKeys(const std::string& path, const std::string&
 
 bool profileHasSection(const std::string& path, const std::string& section)
 {
+    bool has = false;
+    if (readHeld(path, [&](const ProfileDocument* doc) { has = doc && doc->hasSection(section); }))
+        return has;
     std::string text;
     if (loadText(path, text) != ReadResult::Ok)
         return false;
@@ -401,6 +548,8 @@ bool profileAddSection(const std::string& path, const std::string& section)
         errno = EINVAL;
         return false;
     }
+    if (changeHeld(path, true, [section](ProfileDocument& doc) { doc.addSection(section); }))
+        return true;
     int error = 0;
     const bool ok = changeFile(path, true, error, [&](ProfileDocument& doc) { return doc.addSection(section); });
     if (!ok)

@@ -5,8 +5,8 @@
 // surrounding quotes dropped when a value is read. A write changes only the
 // line it concerns: comments, blank and unknown lines stay as they are.
 //
-// There is no cache: every call reads the file, so a value written is seen by
-// the next read at once, also in another process. A write replaces the file
+// Without a hold (ProfileHold) every call reads the file, so a value written
+// is seen by the next read at once, also in another process. A write replaces the file
 // by a complete new one (temporary file in the same folder, then rename)
 // while holding an advisory lock on the folder, so concurrent writers never
 // lose each other's changes and readers never see half a file.
@@ -97,5 +97,34 @@ bool profileHasSection(const std::string& path, const std::string& section);
 // Adds an empty section (see ProfileDocument::addSection), creating the file
 // when missing; true also when the section was there already.
 bool profileAddSection(const std::string& path, const std::string& section);
+
+// Keeps one profile file in memory while an owner works through many of its
+// keys (a start reading and setting dozens, a close writing them back). For
+// as long as a hold on the path lasts, the profile functions above given the
+// same path text read the copy taken when the hold began and collect their
+// changes in it, refusing what they would refuse otherwise; nothing is
+// written. The end of the last hold on the path (or flush) replays the
+// collected changes onto the file as it is then, under the folder lock, and
+// replaces it once, so another process's changes to other keys survive.
+// Holds on one path nest; they may be taken from any thread.
+class ProfileHold {
+public:
+    explicit ProfileHold(const std::string& path);
+    // Ends the hold (flushing when it is the last one).
+    ~ProfileHold();
+    ProfileHold(const ProfileHold&) = delete;
+    ProfileHold& operator=(const ProfileHold&) = delete;
+
+    // Writes the changes collected so far; the hold goes on. False when the
+    // file could not be replaced (errno says why; the changes are then
+    // dropped, as a direct write would have lost them).
+    bool flush();
+
+private:
+    std::string m_path;
+};
+
+// Whether a hold on the path text is in force.
+bool profileHeld(const std::string& path);
 
 }  // namespace plat

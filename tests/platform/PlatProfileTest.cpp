@@ -247,4 +247,77 @@ TEST_F(ProfileFile, ConcurrentWritersLoseNoKey)
     EXPECT_EQ(ghtest::folderListing(dir.path()), "settings.ini");
 }
 
+TEST_F(ProfileFile, HoldReadsItsCopyAndWritesOnceAtItsEnd)
+{
+    dir.write("settings.ini", "; kept\n[S]\nk=1\nold=x\n");
+    struct stat before, during, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    {
+        plat::ProfileHold hold(path);
+        EXPECT_TRUE(plat::profileHeld(path));
+        std::string value;
+        ASSERT_TRUE(plat::profileWrite(path, "S", "k", "2"));
+        ASSERT_TRUE(plat::profileWrite(path, "T", "n", "3"));
+        ASSERT_TRUE(plat::profileDeleteKey(path, "S", "old"));
+        ASSERT_TRUE(plat::profileAddSection(path, "Empty"));
+        EXPECT_FALSE(plat::profileWrite(path, "S", "k", "a\nb"));
+        {
+            plat::ProfileHold nested(path);
+            ASSERT_TRUE(plat::profileWrite(path, "S", "k", "4"));
+        }
+        ASSERT_TRUE(plat::profileRead(path, "s", "K", value));
+        EXPECT_EQ(value, "4");
+        EXPECT_FALSE(plat::profileRead(path, "S", "old", value));
+        EXPECT_EQ(plat::profileKeys(path, "T"), (std::vector<std::string>{"n"}));
+        EXPECT_TRUE(plat::profileHasSection(path, "Empty"));
+        // Nothing reached the disk, also after the nested hold ended.
+        EXPECT_EQ(ghtest::readWhole(path), "; kept\n[S]\nk=1\nold=x\n");
+        ASSERT_EQ(stat(path.c_str(), &during), 0);
+        EXPECT_EQ(before.st_ino, during.st_ino);
+        // Another writer meanwhile (another process, say): its key survives.
+        dir.write("settings.ini", "; kept\n[S]\nk=1\nold=x\nother=5\n");
+    }
+    EXPECT_FALSE(plat::profileHeld(path));
+    EXPECT_EQ(ghtest::readWhole(path), "; kept\n[S]\nk=4\nother=5\n\n[T]\nn=3\n\n[Empty]\n");
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "settings.ini");
+}
+
+TEST_F(ProfileFile, HoldWithoutChangesOrOnAMissingFileWritesNothing)
+{
+    {
+        plat::ProfileHold hold(path);
+        std::string value;
+        EXPECT_FALSE(plat::profileRead(path, "S", "k", value));
+        EXPECT_TRUE(plat::profileDeleteKey(path, "S", "k"));
+    }
+    EXPECT_EQ(ghtest::folderListing(dir.path()), "");
+    dir.write("settings.ini", "[S]\nk=1\n");
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    {
+        plat::ProfileHold hold(path);
+        EXPECT_TRUE(plat::profileWrite(path, "S", "k", "1"));
+    }
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(ProfileFile, HoldFlushWritesAndGoesOn)
+{
+    plat::ProfileHold hold(path);
+    ASSERT_TRUE(plat::profileWrite(path, "S", "k", "1"));
+    ASSERT_TRUE(hold.flush());
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=1\n");
+    ASSERT_TRUE(plat::profileWrite(path, "S", "k", "2"));
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=1\n");
+    ASSERT_TRUE(hold.flush());
+    EXPECT_EQ(ghtest::readWhole(path), "[S]\nk=2\n");
+    // A flush that cannot write says so.
+    plat::ProfileHold lost(dir / "no/such/folder.ini");
+    ASSERT_TRUE(plat::profileWrite(dir / "no/such/folder.ini", "S", "k", "1"));
+    EXPECT_FALSE(lost.flush());
+}
+
 }  // namespace
