@@ -17,7 +17,7 @@ PACKAGES=(
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl pngcheck unzip
   python3 python3-numpy python3-scipy python3-pil python3-freetype poppler-utils
   locales
-  libx11-dev libxext-dev xvfb xauth xdotool x11-utils xclip desktop-file-utils
+  libx11-dev libxext-dev xvfb xauth xdotool x11-utils xclip desktop-file-utils strace
 )
 
 missing=()
