@@ -116,10 +116,11 @@ public:
     static constexpr int kOrbits = 101;
     // The most orbits a stroke uses, whatever the record says.
     static constexpr int kMaxOrbits = 100;
-    // Rendering clamps the size it renders at into this range (the record
-    // keeps its value): a library record may hold any side.
+    // Rendering clamps the size it renders at into the size field's range
+    // (the record keeps its value): a library record may hold any side, and
+    // the soft edge's work grows with the cube of the side.
     static constexpr int kMinRenderSize = 1;
-    static constexpr int kMaxRenderSize = 2000;
+    static constexpr int kMaxRenderSize = 200;
 
     // Copies the record and params.storedTipSize² bytes of tip (the caller
     // holds that many, side at least 1); a record whose size is 0 takes

@@ -234,6 +234,8 @@ bool percentDecode(const std::string& in, std::string& out)
 {
     out.clear();
     for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\0')
+            return false;  // a file name holds no NUL, escaped or not
         if (in[i] != '%') {
             out += in[i];
             continue;

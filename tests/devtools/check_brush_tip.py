@@ -205,8 +205,8 @@ with ghcheck.scratch() as s:
     ghcheck.write_pgm(s("empty.pgm"), np.zeros((8, 8), np.uint8))
     out = ghcheck.output("brush-tip", "--tip", s("empty.pgm"), "rotate=30", s("e.pgm"))
     check("maskSize=1 " in out, f"an empty tip rotated: {out.strip()}")
-    # Sizes far outside the dialog's range render at 2000 and 1.
-    for size, side in ((5000, 2000), (-3, 1)):
+    # Sizes outside the size field's range render at 200 and 1.
+    for size, side in ((5000, 200), (-3, 1)):
         out = ghcheck.output("brush-tip", "--tip", full, f"size={size}", s("big.pgm"))
         check(f"size={size} maskSize={side} " in out, f"size {size}: {out.strip()}")
 

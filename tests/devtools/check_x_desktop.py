@@ -58,8 +58,15 @@ def clip_out(target, path):
 
 
 def clip_in(target, path):
-    # xclip stays behind to serve the selection: its output goes nowhere.
-    return f"sh xclip -selection clipboard -t {q(target)} -i {q(path)} >/dev/null 2>&1"
+    # xclip stays behind to serve the selection: its output goes nowhere. It
+    # takes the selection after it has gone to the background, so the step
+    # waits until the owner offers xclip's two targets only (TARGETS and the
+    # one given), not the program's list.
+    return f"sh xclip -selection clipboard -t {q(target)} -i {q(path)} >/dev/null 2>&1; {XCLIP_OWNS}"
+
+
+XCLIP_OWNS = ("for i in $(seq 100); do [ \"$(xclip -selection clipboard -t TARGETS -o 2>/dev/null | wc -l)\" -le 2 ] "
+              "&& break; sleep 0.05; done")
 
 
 def script(s, name, steps):
@@ -138,9 +145,9 @@ def check_clipboard(s, display):
         # Text: the selected layer's name (the dropped object) copied from its rename dialog, a name pasted in.
         "activate 0", "modal key Edit1 ctrl+a ctrl+c, press Abbrechen", "rename 0",
         clip_out("UTF8_STRING", s("text.txt")),
-        f"sh printf Wolke | xclip -selection clipboard -i >/dev/null 2>&1",
+        f"sh printf Wolke | xclip -selection clipboard -i >/dev/null 2>&1; {XCLIP_OWNS}",
         "modal key Edit1 ctrl+a ctrl+v, press OK", "rename 0", "print layers",
-        f"sh xclip -selection clipboard -i {q(s('utf8.txt'))} >/dev/null 2>&1", "print clipboard",
+        f"sh xclip -selection clipboard -i {q(s('utf8.txt'))} >/dev/null 2>&1; {XCLIP_OWNS}", "print clipboard",
         "modal press Nein", "modal press Nein", "modal press Nein"]
     out = app_run(s, "clip", display, steps, s("picture.png"))
 

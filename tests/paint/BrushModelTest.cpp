@@ -254,22 +254,23 @@ TEST(BrushTip, SoftEdgeKeepsZerosAndTheSide)
 
 TEST(BrushTip, SoftEdgeOfAWideWindowStaysRight)
 {
-    // q = 100 * 600 / 200 + 1 = 301: a window wider than 256 columns. A
-    // centred disc must stay symmetric left to right.
-    const int a = 600;
+    // q = 100 * 200 / 200 + 1 = 101: the widest window a rendered size
+    // gives. A centred disc must stay symmetric left to right, within the
+    // two levels the kernel's truncated sampling leaves between its halves.
+    const int a = 200;
     std::vector<uint8_t> tip(size_t(a * a), 0);
     for (int y = 0; y < a; ++y)
         for (int x = 0; x < a; ++x)
-            tip[size_t(y * a + x)] = (x - 299.5) * (x - 299.5) + (y - 299.5) * (y - 299.5) < 290 * 290 ? 255 : 0;
+            tip[size_t(y * a + x)] = (x - 99.5) * (x - 99.5) + (y - 99.5) * (y - 99.5) < 95 * 95 ? 255 : 0;
     GH::BrushParams p = plainParams(a);
     p.soft = 100;
     p.flat = 0;
     GH::Brush brush(p, tip.data(), "wide");
     ASSERT_EQ(brush.tipSize(), a);
     const uint8_t* m = brush.getTip();
-    for (int x = 0; x < a / 2; x += 7)
-        EXPECT_NEAR(m[300 * a + x], m[300 * a + (a - 1 - x)], 1) << x;
-    EXPECT_GT(m[300 * a + 300], m[300 * a + 15]);
+    for (int x = 0; x < a / 2; x += 3)
+        EXPECT_NEAR(m[100 * a + x], m[100 * a + (a - 1 - x)], 2) << x;
+    EXPECT_GT(m[100 * a + 100], m[100 * a + 8]);
 }
 
 TEST(BrushTip, RotationCropsToTheCoverage)
@@ -306,7 +307,7 @@ TEST(BrushTip, RotationCropsToTheCoverage)
 
 TEST(BrushTip, SizesOutsideTheDialogsRangeRenderClamped)
 {
-    for (auto [size, side] : {std::pair{5000, 2000}, std::pair{-3, 1}, std::pair{0, 1}}) {
+    for (auto [size, side] : {std::pair{5000, 200}, std::pair{201, 200}, std::pair{-3, 1}, std::pair{0, 1}}) {
         GH::BrushParams p = plainParams(4);
         p.size = size;
         p.maskSize = 0;

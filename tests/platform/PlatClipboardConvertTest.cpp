@@ -94,7 +94,8 @@ TEST(PlatClipboardConvert, UriListsGiveTheLocalFilesOnly)
                              "file://elsewhere/remote.png\r\n"
                              "file:///broken%2\r\n"
                              "file:///bad%zzescape\r\n"
-                             "file:///with%00nul\r\n"
+                             "file:///with%00nul\r\n" +
+                             std::string("file:///raw\0nul\r\n", 17) +
                              "file://relative\r\n"
                              "\r\n"
                              "file:///last/without/newline";
