@@ -3,6 +3,7 @@
 #include "GFunctor.h"
 #include "GcButton.h"
 #include "GcMessageBox.h"
+#include "PlatEditControl.h"
 #include "VclComCtrls.h"
 #include "VclForm.h"
 #include "VclStdCtrls.h"
@@ -154,6 +155,11 @@ void TBatchStatusDialog::finishRun()
 void TBatchStatusDialog::addLogLine(const GString& text)
 {
     Log->GetLines()->Add(text.c_str());
+    // The newest line stays in view.
+    if (Log->HandleAllocated()) {
+        Log->SetSelStart(int(Log->GetText().Length()));
+        SendMessageA(Log->GetHandle(), EM_SCROLLCARET, 0, 0);
+    }
 }
 
 void TBatchStatusDialog::setStepText(const GString& text)
