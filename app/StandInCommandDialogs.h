@@ -4,6 +4,9 @@
 // few fields the commands read back. They are made from StandInDialog's
 // table, so a person answers them under X11 and tests script the modal loop.
 
+#include <vector>
+
+#include "BatchRun.h"
 #include "BatchScript.h"
 #include "GFileName.h"
 #include "GString.h"
@@ -47,11 +50,26 @@ public:
     TShadowDialog(TComponent* owner, TPicFrame* frame);
 };
 
-class TBatchDialog : public StandInDialog {
+class TBatchDialog : public StandInDialog, public BatchJob {
     VCL_CLASS(TBatchDialog, StandInDialog)
 
 public:
     explicit TBatchDialog(TComponent* owner);
+
+    // Start: the status dialog runs the job modally; each finished run
+    // counts "BatchRuns".
+    void startRun();
+
+    int inputCount() const override { return int(inputLines.size()); }
+    GString inputLine(int index) const override { return inputLines[std::size_t(index)]; }
+    const BatchActionList& actions() const override { return actionList; }
+    GString destinationText() const override { return destination; }
+    bool warnBeforeOverwrite() const override { return warnOverwrite; }
+
+    std::vector<GString> inputLines;
+    GString destination;
+    bool warnOverwrite = true;
+    GImageFormat outputFormat = kFormatJPG;
 
     // The script operations over the action list, with their error boxes.
     void loadScript(const GFileName& path);
@@ -61,7 +79,7 @@ public:
         return BatchActionList::refreshParamRecord(stored, current);
     }
 
-    BatchActionList actions;
+    BatchActionList actionList;
 };
 
 class TJPEGWizard : public StandInDialog {
