@@ -94,6 +94,7 @@ TShadowDialog::TShadowDialog(TComponent* owner, TPicFrame*)
 TBatchDialog::TBatchDialog(TComponent* owner)
     : StandInDialog(owner, plainLayout("Stapelverarbeitung", "Mehrere Bilder umwandeln."))
 {
+    warn = true;
 }
 
 void TBatchDialog::startRun()
@@ -113,14 +114,14 @@ void TBatchDialog::startRun()
 
 void TBatchDialog::loadScript(const GFileName& path)
 {
-    const BatchActionList::LoadResult result = actionList.loadScript(path, effectSrv());
+    const BatchActionList::LoadResult result = list.loadScript(path, effectSrv());
     if (result != BatchActionList::LoadResult::Loaded)
         showErrorBox(batchLoadErrorText(result, theCore ? theCore->getProgramTitle(false, false) : GString()));
 }
 
 void TBatchDialog::saveScript(const GString& name)
 {
-    if (!actionList.saveScript(name, effectSrv()))
+    if (!list.saveScript(name, effectSrv()))
         showErrorBox(batchSaveErrorText());
 }
 

@@ -4,8 +4,6 @@
 // few fields the commands read back. They are made from StandInDialog's
 // table, so a person answers them under X11 and tests script the modal loop.
 
-#include <vector>
-
 #include "BatchRun.h"
 #include "BatchScript.h"
 #include "GFileName.h"
@@ -50,7 +48,7 @@ public:
     TShadowDialog(TComponent* owner, TPicFrame* frame);
 };
 
-class TBatchDialog : public StandInDialog, public BatchJob {
+class TBatchDialog : public StandInDialog, public BatchJobData {
     VCL_CLASS(TBatchDialog, StandInDialog)
 
 public:
@@ -60,17 +58,6 @@ public:
     // counts "BatchRuns".
     void startRun();
 
-    int inputCount() const override { return int(inputLines.size()); }
-    GString inputLine(int index) const override { return inputLines[std::size_t(index)]; }
-    const BatchActionList& actions() const override { return actionList; }
-    GString destinationText() const override { return destination; }
-    bool warnBeforeOverwrite() const override { return warnOverwrite; }
-
-    std::vector<GString> inputLines;
-    GString destination;
-    bool warnOverwrite = true;
-    GImageFormat outputFormat = kFormatJPG;
-
     // The script operations over the action list, with their error boxes.
     void loadScript(const GFileName& path);
     void saveScript(const GString& name);
@@ -79,7 +66,7 @@ public:
         return BatchActionList::refreshParamRecord(stored, current);
     }
 
-    BatchActionList actionList;
+    GImageFormat outputFormat = kFormatJPG;
 };
 
 class TJPEGWizard : public StandInDialog {

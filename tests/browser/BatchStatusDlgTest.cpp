@@ -23,16 +23,7 @@
 
 namespace {
 
-struct Job : BatchJob {
-    std::vector<std::string> inputs;
-    BatchActionList list;
-    std::string destination;
-    int inputCount() const override { return int(inputs.size()); }
-    GString inputLine(int index) const override { return inputs[std::size_t(index)].c_str(); }
-    const BatchActionList& actions() const override { return list; }
-    GString destinationText() const override { return destination.c_str(); }
-    bool warnBeforeOverwrite() const override { return false; }
-};
+using Job = BatchJobData;
 
 std::vector<std::string> logLines(TBatchStatusDialog& d)
 {
