@@ -30,7 +30,7 @@ public:
     virtual bool warnBeforeOverwrite() const = 0;
 };
 
-// A job held as plain values, for the tools that run one without the dialog.
+// A job held as plain values: the stand-in batch dialog, tools and tests.
 struct BatchJobData : BatchJob {
     std::vector<std::string> inputs;
     BatchActionList list;
