@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BatchStatusDlg.h"
 #include "Capture.h"
 #include "Config.h"
 #include "Core.h"
@@ -11,6 +12,7 @@
 #include "Picture.h"
 #include "PictureKinds.h"
 #include "PictureMerge.h"
+#include "UserLogSrv.h"
 
 namespace {
 
@@ -92,18 +94,34 @@ TShadowDialog::TShadowDialog(TComponent* owner, TPicFrame*)
 TBatchDialog::TBatchDialog(TComponent* owner)
     : StandInDialog(owner, plainLayout("Stapelverarbeitung", "Mehrere Bilder umwandeln."))
 {
+    warn = true;
+}
+
+void TBatchDialog::startRun()
+{
+    if (!theCore || !theCore->loaderSrv)
+        return;
+    std::unique_ptr<TBatchStatusDialog> status(
+        new TBatchStatusDialog(this, outputFormat, *theCore->loaderSrv, effectSrv()));
+    status->batchDialog = this;
+    status->readExif = theConfig.readExif;
+    status->onCountRun = [] {
+        if (theCore && theCore->userLogSrv)
+            theCore->userLogSrv->increment("BatchRuns");
+    };
+    status->showModal();
 }
 
 void TBatchDialog::loadScript(const GFileName& path)
 {
-    const BatchActionList::LoadResult result = actions.loadScript(path, effectSrv());
+    const BatchActionList::LoadResult result = list.loadScript(path, effectSrv());
     if (result != BatchActionList::LoadResult::Loaded)
         showErrorBox(batchLoadErrorText(result, theCore ? theCore->getProgramTitle(false, false) : GString()));
 }
 
 void TBatchDialog::saveScript(const GString& name)
 {
-    if (!actions.saveScript(name, effectSrv()))
+    if (!list.saveScript(name, effectSrv()))
         showErrorBox(batchSaveErrorText());
 }
 

@@ -4,6 +4,7 @@
 // few fields the commands read back. They are made from StandInDialog's
 // table, so a person answers them under X11 and tests script the modal loop.
 
+#include "BatchRun.h"
 #include "BatchScript.h"
 #include "GFileName.h"
 #include "GString.h"
@@ -47,11 +48,15 @@ public:
     TShadowDialog(TComponent* owner, TPicFrame* frame);
 };
 
-class TBatchDialog : public StandInDialog {
+class TBatchDialog : public StandInDialog, public BatchJobData {
     VCL_CLASS(TBatchDialog, StandInDialog)
 
 public:
     explicit TBatchDialog(TComponent* owner);
+
+    // Start: the status dialog runs the job modally; each finished run
+    // counts "BatchRuns".
+    void startRun();
 
     // The script operations over the action list, with their error boxes.
     void loadScript(const GFileName& path);
@@ -61,7 +66,7 @@ public:
         return BatchActionList::refreshParamRecord(stored, current);
     }
 
-    BatchActionList actions;
+    GImageFormat outputFormat = kFormatJPG;
 };
 
 class TJPEGWizard : public StandInDialog {

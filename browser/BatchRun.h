@@ -5,6 +5,8 @@
 // timer and shows what it reports through its view.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "BatchScript.h"
 #include "GFileName.h"
@@ -26,6 +28,19 @@ public:
     virtual const BatchActionList& actions() const = 0;
     virtual GString destinationText() const = 0;
     virtual bool warnBeforeOverwrite() const = 0;
+};
+
+// A job held as plain values: the stand-in batch dialog, tools and tests.
+struct BatchJobData : BatchJob {
+    std::vector<std::string> inputs;
+    BatchActionList list;
+    std::string destination;
+    bool warn = false;
+    int inputCount() const override { return int(inputs.size()); }
+    GString inputLine(int index) const override { return inputs[std::size_t(index)].c_str(); }
+    const BatchActionList& actions() const override { return list; }
+    GString destinationText() const override { return destination.c_str(); }
+    bool warnBeforeOverwrite() const override { return warn; }
 };
 
 // Where the run reports.

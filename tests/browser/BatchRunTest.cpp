@@ -29,17 +29,7 @@ using batchtest::makeService;
 
 namespace {
 
-struct Job : BatchJob {
-    std::vector<std::string> inputs;
-    BatchActionList list;
-    std::string destination;
-    bool warn = false;
-    int inputCount() const override { return int(inputs.size()); }
-    GString inputLine(int index) const override { return inputs[std::size_t(index)].c_str(); }
-    const BatchActionList& actions() const override { return list; }
-    GString destinationText() const override { return destination.c_str(); }
-    bool warnBeforeOverwrite() const override { return warn; }
-};
+using Job = BatchJobData;
 
 struct View : BatchRunView {
     std::vector<std::string> log, asked;
