@@ -118,15 +118,20 @@ int cmdBrushStroke(const Args& args)
         if (!effect)
             return fail("effect " + std::to_string(effectId) + " names no effect");
         paintColour = effect->id() == 36;
-        if (!layer->attachEffect(effect, 1))
+        if (!layer->attachEffect(effect, 1)) {
+            delete effect;
             return fail("the effect does not attach");
+        }
     }
     theConfig.paintColor = GColor();
     theConfig.paintColor.setARGB(uint32_t(colour));
     const GH::PaintColourSource before = GH::setPaintColourSource([] { return theConfig.paintColor; });
     brush->seedRandom(uint32_t(seed));
-    if (!dump.empty() && !dumpImages(dump, true, *layer, paintModes, error))
+    if (!dump.empty() && !dumpImages(dump, true, *layer, paintModes, error)) {
+        if (paintModes)
+            layer->detachEffect(true, true, true);
         return fail(error);
+    }
     brush->beginStroke();
     for (std::size_t i = 0; i + 1 < points.size() || i == 0; ++i) {
         const GPoint& to = i + 1 < points.size() ? points[i + 1] : points[i];
@@ -134,7 +139,11 @@ int cmdBrushStroke(const Args& args)
         printState(*brush);
     }
     GH::setPaintColourSource(before);
-    if (!dump.empty() && !dumpImages(dump, false, *layer, paintModes, error))
+    const bool dumped = dump.empty() || dumpImages(dump, false, *layer, paintModes, error);
+    // The layer holds the effect but does not own it.
+    if (paintModes)
+        layer->detachEffect(true, true, true);
+    if (!dumped)
         return fail(error);
     return 0;
 }

@@ -127,7 +127,7 @@ std::unique_ptr<FileDesc> entryFor(HDC dc, std::string path)
     LPITEMIDLIST relative = nullptr;
     if (whole) {
         LPCITEMIDLIST last = whole;
-        for (LPCITEMIDLIST next = ILNext(last); next && next->mkid.cb; next = ILNext(next))
+        for (LPCITEMIDLIST next = ILNext(last); ILItemBytes(next); next = ILNext(next))
             last = next;
         relative = cloneItemIdList(last);
     }

@@ -900,6 +900,14 @@ UINT ILGetSize(LPCITEMIDLIST pidl)
     }
 }
 
+USHORT ILItemBytes(LPCITEMIDLIST pidl)
+{
+    USHORT cb = 0;
+    if (pidl)
+        std::memcpy(&cb, pidl, sizeof cb);
+    return cb;
+}
+
 LPCITEMIDLIST ILNext(LPCITEMIDLIST pidl)
 {
     if (!pidl)

@@ -154,6 +154,9 @@ void ILFree(LPITEMIDLIST pidl);
 BOOL ILIsEqual(LPCITEMIDLIST a, LPCITEMIDLIST b);
 // The item after pidl's first one; null at the terminator.
 LPCITEMIDLIST ILNext(LPCITEMIDLIST pidl);
+// The size of pidl's first item (0 at the terminator or for null), read
+// bytewise: items lie at any byte offset.
+USHORT ILItemBytes(LPCITEMIDLIST pidl);
 
 // Any STRRET as a UTF-8 text into buffer (size bytes, NUL-ended, cut at a
 // character boundary); a STRRET_WSTR is freed. pidl is the item asked about

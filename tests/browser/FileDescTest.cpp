@@ -47,7 +47,7 @@ protected:
         LPITEMIDLIST parent = plat::pidlFromPath(folder);
         LPITEMIDLIST whole = plat::pidlFromPath(path);
         LPCITEMIDLIST last = whole;
-        for (LPCITEMIDLIST next = ILNext(last); next && next->mkid.cb; next = ILNext(next))
+        for (LPCITEMIDLIST next = ILNext(last); ILItemBytes(next); next = ILNext(next))
             last = next;
         auto e = std::make_unique<FileDesc>(0, parent, cloneItemIdList(last));
         ILFree(parent);
@@ -159,7 +159,7 @@ TEST_F(FileDescTest, ItemIdLists)
     LPITEMIDLIST file = plat::pidlFromPath(dir / "x.png");
     ASSERT_TRUE(folder && file);
     LPCITEMIDLIST last = file;
-    for (LPCITEMIDLIST next = ILNext(last); next && next->mkid.cb; next = ILNext(next))
+    for (LPCITEMIDLIST next = ILNext(last); ILItemBytes(next); next = ILNext(next))
         last = next;
     EXPECT_EQ(itemIdListSize(file), ILGetSize(file));
     LPITEMIDLIST joined = concatItemIdLists(folder, last);

@@ -54,6 +54,8 @@ def traced_start(s, folder, picture, run):
     env = dict(os.environ, GLIMMERHAUS_SESSION=f"settings{os.getpid()}", TMPDIR=s("tmp"), XDG_DATA_HOME=s("xdg"),
                GLIMMERHAUS_DISPLAY="headless", GLIMMERHAUS_SHOT=shot, GLIMMERHAUS_QUIT_AFTER="0")
     env.pop("DISPLAY", None)
+    # The leak checker of a sanitizer build cannot run under a tracer.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     os.makedirs(env["TMPDIR"], exist_ok=True)
     result = subprocess.run(["strace", "-f", "-qq", "-s", "4096", "-o", trace, "-e",
                              "trace=openat,rename,renameat,renameat2,linkat,fsync,fdatasync,sync_file_range,syncfs",
