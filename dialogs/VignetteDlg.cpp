@@ -115,6 +115,7 @@ bool TVignetteDialog::modalStep(const GString& step)
     edit->SetFocus();
     edit->SelectAll();
     edit->SetText(text.c_str());
+    edit->SetSelStart(int(edit->GetText().std().size()));
     return true;
 }
 
