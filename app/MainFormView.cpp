@@ -38,11 +38,11 @@
 #include "StandInCommandDialogs.h"
 #include "UserLogSrv.h"
 #include "VclApplication.h"
-#include "VignetteDlg.h"
 #include "VclDialogs.h"
 #include "VclForm.h"
 #include "VclPrinters.h"
 #include "VclTimer.h"
+#include "VignetteDlg.h"
 
 namespace {
 
