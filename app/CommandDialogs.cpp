@@ -134,16 +134,6 @@ StandInLayout histogramLayout()
     return l;
 }
 
-StandInLayout vignetteLayout()
-{
-    StandInLayout l;
-    l.caption = "Vignette";
-    l.clientWidth = 166;
-    l.fields = {editField("value", "Pixel", "0")};
-    l.buttons = {okButton(), cancelButton()};
-    return l;
-}
-
 }  // namespace
 
 TPicInfoDialog::TPicInfoDialog(TComponent* owner, GH::Picture* picture)
@@ -193,28 +183,4 @@ void TPrefsDialog::FormClose(TObject*, TCloseAction&)
                                  std::numeric_limits<int>::max());
     c.slideshowLoop = checked("slideshowLoop", c.slideshowLoop);
     theConfig = c;
-}
-
-// --- vignette ---
-
-TVignetteDialog::TVignetteDialog(TComponent* owner) : StandInDialog(owner, vignetteLayout()) {}
-
-void TVignetteDialog::setValue(int value)
-{
-    edit("value")->SetText(GString().format("%d", std::clamp(value, 0, m_maximum)).c_str());
-}
-
-int TVignetteDialog::getValue()
-{
-    return readInt(edit("value"), 0, 0, m_maximum);
-}
-
-void TVignetteDialog::setGroupBoxText(const GString& text)
-{
-    textLabel()->SetCaption(text.c_str());
-}
-
-GString TVignetteDialog::groupBoxText() const
-{
-    return GString(textLabel()->GetCaption().c_str());
 }

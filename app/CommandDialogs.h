@@ -1,6 +1,6 @@
 #pragma once
-// The dialogs of the picture information, histogram, preferences and
-// vignette commands in their plain form: a stand-in dialog over the values
+// The dialogs of the picture information, histogram and preferences
+// commands in their plain form: a stand-in dialog over the values
 // the commands hand them.
 
 #include "Config.h"
@@ -41,23 +41,4 @@ public:
 private:
     Config& m_copy;
     bool m_slideshowPage;
-};
-
-// One whole number of pixels, 0 up to the maximum (63 unless set).
-class TVignetteDialog : public StandInDialog {
-    VCL_CLASS(TVignetteDialog, StandInDialog)
-
-public:
-    explicit TVignetteDialog(TComponent* owner);
-    // Clamped to 0..maximum.
-    void setValue(int value);
-    void setMaximum(int maximum) { m_maximum = maximum; }
-    int maximum() const { return m_maximum; }
-    // The edit's number rounded, kept in 0..maximum; 0 for no number.
-    int getValue();
-    void setGroupBoxText(const GString& text);
-    GString groupBoxText() const;
-
-private:
-    int m_maximum = 63;
 };

@@ -33,6 +33,7 @@
 #include "UserLogSrv.h"
 #include "VclApplication.h"
 #include "VclRegistry.h"
+#include "VignetteDlg.h"
 
 namespace {
 
@@ -292,8 +293,8 @@ void TMainForm::MaskVignetteItemClick(TObject*)
         return;
     TVignetteDialog dialog(this);
     dialog.setValue(10);
-    dialog.setGroupBoxText(LoadRStr(50102));
-    if (dialog.ShowModal() != mrOk)
+    dialog.groupBox()->SetCaption(LoadRStr(50102).c_str());
+    if (dialog.showModal() != mrOk)
         return;
     picture->vignetteSelection(dialog.getValue());
     count("SelVignette");
@@ -306,8 +307,8 @@ void TMainForm::ObjVignetteItemClick(TObject*)
         return;
     TVignetteDialog dialog(this);
     dialog.setValue(10);
-    dialog.setGroupBoxText(LoadRStr(50103));
-    if (dialog.ShowModal() != mrOk)
+    dialog.groupBox()->SetCaption(LoadRStr(50103).c_str());
+    if (dialog.showModal() != mrOk)
         return;
     picture->vignetteLayerCentered(picture->activeLayerIndex(), dialog.getValue());
     count("ObjVignette");

@@ -42,6 +42,7 @@
 #include "VclForm.h"
 #include "VclPrinters.h"
 #include "VclTimer.h"
+#include "VignetteDlg.h"
 
 namespace {
 
@@ -276,11 +277,11 @@ void growOrShrink(TMainForm* form, int groupBoxId, int sign, const char* counter
     if (!selection || selection->isEmpty())
         return;
     std::unique_ptr<TVignetteDialog> dialog(new TVignetteDialog(form));
-    dialog->SetCaption(LoadRStr(49722).c_str());
-    dialog->setGroupBoxText(LoadRStr(groupBoxId));
+    dialog->setCaption(LoadRStr(49722));
+    dialog->groupBox()->SetCaption(LoadRStr(groupBoxId).c_str());
     dialog->setMaximum(99);
     dialog->setValue(10);
-    if (dialog->ShowModal() != mrOk)
+    if (dialog->showModal() != mrOk)
         return;
     if (picture->growSelection(sign * dialog->getValue()))
         count(counter);

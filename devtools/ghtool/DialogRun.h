@@ -53,6 +53,10 @@ struct DialogRunTable {
 // Prints one line of the run (stdout, flushed).
 void dialogRunPrint(const std::string& line);
 
+// ghtool dialog-run with these arguments (the class name first), for the
+// commands of one dialog that take the same run.
+int dialogRun(const std::vector<std::string>& args);
+
 }  // namespace ghtool
 
 #define GHTOOL_DIALOG_RUN(table) \

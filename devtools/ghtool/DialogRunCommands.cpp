@@ -300,6 +300,12 @@ int cmdDialogRun(const Args& args)
     return 0;
 }
 
+}  // namespace
+
+int dialogRun(const std::vector<std::string>& args) { return cmdDialogRun(args); }
+
+namespace {
+
 // --- the one-line edit dialog ----------------------------------------------
 
 class EditDlgInstance : public DialogRunInstance {

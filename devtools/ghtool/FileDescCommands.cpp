@@ -11,6 +11,7 @@
 #include "DescriptION.h"
 #include "DisplayGamma.h"
 #include "FileDesc.h"
+#include "FileDescEntry.h"
 #include "GImageLoaderPool.h"
 #include "GcEnv.h"
 #include "GhTool.h"
@@ -108,6 +109,8 @@ bool writeBits(const std::string& path, const void* bits, int width, int height,
     return savePPM(path, map, error);
 }
 
+}  // namespace
+
 std::unique_ptr<FileDesc> entryFor(HDC dc, std::string path)
 {
     if (path.empty() || path[0] != '/') {
@@ -143,6 +146,8 @@ std::unique_ptr<FileDesc> entryFor(HDC dc, std::string path)
         entry->name = leaf.c_str();
     return entry;
 }
+
+namespace {
 
 int cmdFileDesc(const Args& args)
 {

@@ -553,7 +553,7 @@ TEST_F(ViewCommands, GrowAndShrinkTheSelectionAsThePictureDoes)
             ASSERT_TRUE(expected->growSelection(c.pixels));
         }
         {
-            plat::ScopedModalScript script({{plat::ModalAction::clickCaption(c.answer)}});
+            plat::ScopedModalScript script({{plat::ModalAction::step(std::string("press ") + c.answer)}});
             if (c.grow)
                 m_form->MaskMaxItemClick(m_form);
             else
