@@ -52,7 +52,7 @@ protected:
         LPITEMIDLIST parent = plat::pidlFromPath(folder);
         LPITEMIDLIST whole = plat::pidlFromPath(path);
         LPCITEMIDLIST last = whole;
-        for (LPCITEMIDLIST next = ILNext(last); next && next->mkid.cb; next = ILNext(next))
+        for (LPCITEMIDLIST next = ILNext(last); ILItemBytes(next); next = ILNext(next))
             last = next;
         auto e = std::make_unique<FileDesc>(0, parent, cloneItemIdList(last));
         ILFree(parent);
