@@ -5,12 +5,12 @@
 
 namespace panelkit {
 
-void buildForm(TCustomForm* form, const FormSpec& spec)
+void buildForm(TCustomForm* form, const FormSpec& layout)
 {
-    form->SetCaption(spec.captionText ? LoadRStr(spec.captionText).c_str() : spec.caption);
-    form->SetClientWidth(spec.clientWidth);
-    form->SetClientHeight(spec.clientHeight);
-    for (const LabelSpec& l : spec.labels) {
+    form->SetCaption(layout.captionText ? LoadRStr(layout.captionText).c_str() : layout.caption);
+    form->SetClientWidth(layout.clientWidth);
+    form->SetClientHeight(layout.clientHeight);
+    for (const LabelSpec& l : layout.labels) {
         auto* label = new TLabel(form);
         label->SetName(l.name);
         label->SetParent(form);
@@ -26,7 +26,7 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
             label->SetLeft(l.left - label->GetWidth());
         }
     }
-    for (const BarSpec& b : spec.bars) {
+    for (const BarSpec& b : layout.bars) {
         auto* bar = new TTrackBar(form);
         bar->SetName(b.name);
         bar->SetParent(form);
@@ -44,7 +44,7 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
         if (b.onChange)
             form->BindMethod(b.onChange, bar->OnChange);
     }
-    for (const CheckSpec& c : spec.checks) {
+    for (const CheckSpec& c : layout.checks) {
         auto* box = new TCheckBox(form);
         box->SetName(c.name);
         box->SetParent(form);
@@ -53,7 +53,7 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
         if (c.onClick)
             form->BindMethod(c.onClick, box->OnClick);
     }
-    for (const BarSpec& b : spec.bars)
+    for (const BarSpec& b : layout.bars)
         if (b.tabOrder >= 0)
             static_cast<TWinControl*>(form->FindComponent(b.name))->SetTabOrder(b.tabOrder);
 }
@@ -61,40 +61,40 @@ void buildForm(TCustomForm* form, const FormSpec& spec)
 namespace {
 
 template <class Edit, class Spec>
-Edit* addEdit(TWinControl* panel, const Spec& spec)
+Edit* addEdit(TWinControl* panel, const Spec& layout)
 {
     auto* edit = new Edit(panel);
-    edit->SetName(spec.name);
+    edit->SetName(layout.name);
     edit->SetParent(panel);
-    edit->SetBounds(spec.left, spec.top, spec.width, spec.height);
-    edit->SetMax(spec.max);
-    edit->SetMin(spec.min);
-    edit->SetPosition(spec.position);
+    edit->SetBounds(layout.left, layout.top, layout.width, layout.height);
+    edit->SetMax(layout.max);
+    edit->SetMin(layout.min);
+    edit->SetPosition(layout.position);
     edit->SetModified(false);
-    edit->SetTabOrder(spec.tabOrder);
+    edit->SetTabOrder(layout.tabOrder);
     return edit;
 }
 
 }  // namespace
 
-TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec)
+TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& layout)
 {
-    return addEdit<TIntEdit>(panel, spec);
+    return addEdit<TIntEdit>(panel, layout);
 }
 
-TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec)
+TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& layout)
 {
-    return addEdit<TFloatEdit>(panel, spec);
+    return addEdit<TFloatEdit>(panel, layout);
 }
 
-TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& spec)
+TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& layout)
 {
     auto* button = new TBitBtn(panel);
-    button->SetName(spec.name);
+    button->SetName(layout.name);
     button->SetParent(panel);
-    button->SetBounds(spec.left, spec.top, spec.width, spec.height);
+    button->SetBounds(layout.left, layout.top, layout.width, layout.height);
     button->SetCaption("");
-    button->SetTabOrder(spec.tabOrder);
+    button->SetTabOrder(layout.tabOrder);
     drawColorGlyph(button->GetGlyph(), 0);
     return button;
 }

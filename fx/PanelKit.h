@@ -102,7 +102,7 @@ struct EditSpec {
 // The form of the table: caption, client size, then the labels, the bars
 // and the check boxes in table order (their tab order is their order, where
 // a bar names none).
-void buildForm(TCustomForm* form, const FormSpec& spec);
+void buildForm(TCustomForm* form, const FormSpec& layout);
 
 template <const FormSpec& Spec>
 void buildFrom(TCustomForm* form)
@@ -114,9 +114,9 @@ void buildFrom(TCustomForm* form)
 #define PANELKIT_CONCAT(a, b) PANELKIT_CONCAT2(a, b)
 // Registers the form builder of the table (a namespace-scope object with
 // static storage) under the resource name.
-#define PANELKIT_REGISTER_FORM(resource, spec, methods)                                              \
+#define PANELKIT_REGISTER_FORM(resource, layout, methods)                                              \
     const TFormBuilderRegistration PANELKIT_CONCAT(panelKitRegistration, __LINE__)(                   \
-        resource, &panelkit::buildFrom<spec>, &(methods))
+        resource, &panelkit::buildFrom<layout>, &(methods))
 
 struct FloatEditSpec {
     const char* name;
@@ -127,9 +127,9 @@ struct FloatEditSpec {
 
 // A TIntEdit on the panel at its place, size and tab order, with its range
 // and position; its OnChange is the caller's to set.
-TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& spec);
+TIntEdit* addIntEdit(TWinControl* panel, const EditSpec& layout);
 // The same for a TFloatEdit (whose OnChange hears its own writes too).
-TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& spec);
+TFloatEdit* addFloatEdit(TWinControl* panel, const FloatEditSpec& layout);
 
 struct ButtonSpec {
     const char* name;
@@ -139,7 +139,7 @@ struct ButtonSpec {
 
 // A colour button: a TBitBtn at its place, size and tab order whose 25 × 17
 // glyph shows a colour (see showColor); its OnClick is the caller's to set.
-TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& spec);
+TBitBtn* addColorButton(TWinControl* panel, const ButtonSpec& layout);
 // The glyph of a colour button for a Windows colour value (red in the low
 // byte): a dark grey frame on the transparent key colour, the rectangle
 // (3, 2)-(22, 15) filled with the colour. A colour equal to the usual key
