@@ -217,19 +217,6 @@ void pressKey(UINT vk, UINT mods, uint32_t codePoint)
         feedKey(VK_SHIFT, false, 0);
 }
 
-uint32_t keyCharacter(UINT vk, UINT mods)
-{
-    if (mods & (MOD_CONTROL | MOD_ALT))
-        return 0;
-    if (vk >= 'A' && vk <= 'Z')
-        return (mods & MOD_SHIFT) ? vk : vk - 'A' + 'a';
-    if (vk >= '0' && vk <= '9' && !(mods & MOD_SHIFT))
-        return vk;
-    if (vk == VK_SPACE)
-        return ' ';
-    return 0;
-}
-
 // The window that takes the control's keys and mouse (a windowless
 // control's parent).
 HWND windowOf(TControl* control)
@@ -595,7 +582,7 @@ void SkinForm::runModalStep(const std::string& step)
             }
             if (ok && !keys.empty())
                 for (const auto& [vk, mods] : keys)
-                    pressKey(vk, mods, keyCharacter(vk, mods));
+                    pressKey(vk, mods, plat::keyCharacter(vk, mods));
             ok = ok && !keys.empty();
         } else if (word == "check") {
             int v = 0;

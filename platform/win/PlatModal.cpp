@@ -115,19 +115,6 @@ void feedKey(UINT vk, bool down, uint32_t codePoint)
     postInput(e);
 }
 
-uint32_t keyCharacter(UINT vk, UINT modifiers)
-{
-    if (modifiers & (MOD_CONTROL | MOD_ALT))
-        return 0;
-    if (vk >= 'A' && vk <= 'Z')
-        return (modifiers & MOD_SHIFT) ? vk : vk - 'A' + 'a';
-    if (vk >= '0' && vk <= '9' && !(modifiers & MOD_SHIFT))
-        return vk;
-    if (vk == VK_SPACE)
-        return ' ';
-    return 0;
-}
-
 HWND findButtonByCaption(HWND parent, const std::string& caption)
 {
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -144,6 +131,19 @@ HWND findButtonByCaption(HWND parent, const std::string& caption)
 }
 
 }  // namespace
+
+uint32_t keyCharacter(UINT vk, UINT modifiers)
+{
+    if (modifiers & (MOD_CONTROL | MOD_ALT))
+        return 0;
+    if (vk >= 'A' && vk <= 'Z')
+        return (modifiers & MOD_SHIFT) ? vk : vk - 'A' + 'a';
+    if (vk >= '0' && vk <= '9' && !(modifiers & MOD_SHIFT))
+        return vk;
+    if (vk == VK_SPACE)
+        return ' ';
+    return 0;
+}
 
 // The desktop's own answer: without a person, the loop's default, logged once.
 void takeModalDefault(ModalLoop& loop)

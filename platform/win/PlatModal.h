@@ -112,5 +112,8 @@ private:
 // plus and minus) with shift+, ctrl+ and alt+
 // before them. False for an unknown name.
 bool parseKeyName(const std::string& name, UINT* vk, UINT* modifiers);
+// The character a key with those modifiers types (letters, digits, space);
+// 0 for the others and whenever Ctrl or Alt is held.
+uint32_t keyCharacter(UINT vk, UINT modifiers);
 
 }  // namespace plat
